@@ -1,0 +1,245 @@
+// The registry store in $MIROVANE_HOME/registry.json. The file is read again whenever
+// another process has changed it and written atomically, so rzsql, the demo and the
+// component see one registry.
+#include "registry/Registry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <map>
+
+namespace registry {
+
+namespace {
+
+struct Value
+{
+    QString name; // as first written
+    QVariant data;
+};
+
+struct Key
+{
+    QString path; // as first written
+    std::map<QString, Value> values; // by lower-case name
+};
+
+struct Store
+{
+    QString file;
+    QDateTime loadedStamp;
+    qint64 loadedSize = -1;
+    std::map<QString, Key> keys; // by lower-case normalized path
+};
+
+Store& TheStore()
+{
+    static Store store;
+    return store;
+}
+
+QString StoreFile()
+{
+    return ProductHome() + QStringLiteral("/registry.json");
+}
+
+QVariant FromJson(const QJsonValue& v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QVariant(qint64(d) >= INT32_MIN && qint64(d) <= INT32_MAX ? QVariant(int(d)) : QVariant(qint64(d)));
+        return d;
+    }
+    if (v.isBool())
+        return v.toBool();
+    return v.toString();
+}
+
+void Load(Store& s)
+{
+    const QString file = StoreFile();
+    const QFileInfo info(file);
+    if (s.file == file && info.exists() && info.lastModified() == s.loadedStamp && info.size() == s.loadedSize)
+        return;
+    s.file = file;
+    s.keys.clear();
+    s.loadedStamp = info.lastModified();
+    s.loadedSize = info.exists() ? info.size() : -1;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        Key key;
+        key.path = it.key();
+        const QJsonObject values = it.value().toObject();
+        for (auto v = values.begin(); v != values.end(); ++v)
+            key.values[v.key().toLower()] = Value{v.key(), FromJson(v.value())};
+        s.keys[key.path.toLower()] = std::move(key);
+    }
+}
+
+void Save(Store& s)
+{
+    QJsonObject root;
+    for (const auto& [lower, key] : s.keys) {
+        QJsonObject values;
+        for (const auto& [vlower, value] : key.values)
+            values.insert(value.name, QJsonValue::fromVariant(value.data));
+        root.insert(key.path, values);
+    }
+    QSaveFile f(s.file);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    f.commit();
+    const QFileInfo info(s.file);
+    s.loadedStamp = info.lastModified();
+    s.loadedSize = info.size();
+}
+
+Key& EnsureKey(Store& s, const QString& path)
+{
+    // Parents exist implicitly through their children; only the key itself is stored.
+    Key& key = s.keys[path.toLower()];
+    if (key.path.isEmpty())
+        key.path = path;
+    return key;
+}
+
+} // namespace
+
+QString ProductHome()
+{
+    QString home = qEnvironmentVariable("MIROVANE_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QStringLiteral("/.local/share/mirovane");
+    QDir().mkpath(home);
+    return QDir::cleanPath(home);
+}
+
+QString NormalizeKey(const QString& keyPath)
+{
+    QString p = keyPath;
+    p.replace(u'/', u'\\');
+    const QStringList parts = p.split(u'\\', Qt::SkipEmptyParts);
+    return parts.join(u'\\');
+}
+
+std::optional<QVariant> Read(const QString& keyPath, const QString& valueName)
+{
+    Store& s = TheStore();
+    Load(s);
+    const auto key = s.keys.find(NormalizeKey(keyPath).toLower());
+    if (key == s.keys.end())
+        return std::nullopt;
+    const auto value = key->second.values.find(valueName.toLower());
+    if (value == key->second.values.end())
+        return std::nullopt;
+    return value->second.data;
+}
+
+void Write(const QString& keyPath, const QString& valueName, const QVariant& value)
+{
+    Store& s = TheStore();
+    Load(s);
+    Key& key = EnsureKey(s, NormalizeKey(keyPath));
+    Value& v = key.values[valueName.toLower()];
+    if (v.name.isEmpty())
+        v.name = valueName;
+    v.data = value;
+    Save(s);
+}
+
+bool KeyExists(const QString& keyPath)
+{
+    Store& s = TheStore();
+    Load(s);
+    const QString lower = NormalizeKey(keyPath).toLower();
+    if (s.keys.count(lower))
+        return true;
+    const QString prefix = lower + u'\\';
+    for (const auto& [k, key] : s.keys)
+        if (k.startsWith(prefix))
+            return true;
+    return false;
+}
+
+void CreateKey(const QString& keyPath)
+{
+    Store& s = TheStore();
+    Load(s);
+    EnsureKey(s, NormalizeKey(keyPath));
+    Save(s);
+}
+
+bool DeleteValue(const QString& keyPath, const QString& valueName)
+{
+    Store& s = TheStore();
+    Load(s);
+    const auto key = s.keys.find(NormalizeKey(keyPath).toLower());
+    if (key == s.keys.end() || !key->second.values.erase(valueName.toLower()))
+        return false;
+    Save(s);
+    return true;
+}
+
+bool DeleteKey(const QString& keyPath)
+{
+    Store& s = TheStore();
+    Load(s);
+    const QString lower = NormalizeKey(keyPath).toLower();
+    const QString prefix = lower + u'\\';
+    bool removed = false;
+    for (auto it = s.keys.begin(); it != s.keys.end();) {
+        if (it->first == lower || it->first.startsWith(prefix)) {
+            it = s.keys.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed)
+        Save(s);
+    return removed;
+}
+
+QStringList SubKeys(const QString& keyPath)
+{
+    Store& s = TheStore();
+    Load(s);
+    const QString prefix = NormalizeKey(keyPath).toLower() + u'\\';
+    QStringList names;
+    QStringList seen;
+    for (const auto& [lower, key] : s.keys) {
+        if (!lower.startsWith(prefix))
+            continue;
+        const QString rest = key.path.mid(prefix.size());
+        const QString child = rest.section(u'\\', 0, 0);
+        if (!seen.contains(child.toLower())) {
+            seen << child.toLower();
+            names << child;
+        }
+    }
+    return names;
+}
+
+QStringList ValueNames(const QString& keyPath)
+{
+    Store& s = TheStore();
+    Load(s);
+    const auto key = s.keys.find(NormalizeKey(keyPath).toLower());
+    QStringList names;
+    if (key != s.keys.end())
+        for (const auto& [lower, value] : key->second.values)
+            names << value.name;
+    return names;
+}
+
+} // namespace registry

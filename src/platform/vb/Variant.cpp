@@ -1,0 +1,230 @@
+// Variant conversions as VB performs them.
+#include "vb/Variant.h"
+
+#include "vb/Error.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <limits>
+
+namespace vb {
+
+Variant Null()
+{
+    return QVariant::fromValue(NullValue{});
+}
+
+bool IsNull(const Variant& v)
+{
+    return v.metaType() == QMetaType::fromType<NullValue>();
+}
+
+namespace {
+
+// A text is numeric for VB when, trimmed of blanks, it is a decimal number (sign, digits,
+// one point, exponent) or "&H" hex.
+bool ParseNumber(QString text, double& out)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return false;
+    if (text.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const qlonglong n = text.mid(2).toLongLong(&ok, 16);
+        out = double(n);
+        return ok;
+    }
+    bool ok = false;
+    out = text.toDouble(&ok);
+    if (!ok)
+        return false;
+    // QString::toDouble accepts "inf"/"nan", VB does not.
+    return std::isfinite(out);
+}
+
+double ToNumber(const Variant& v)
+{
+    if (IsEmpty(v))
+        return 0;
+    if (IsNull(v))
+        Raise(err::InvalidUseOfNull);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? -1 : 0; // VB's True is -1
+    case QMetaType::QString: {
+        double d = 0;
+        if (!ParseNumber(v.toString(), d))
+            Raise(err::TypeMismatch);
+        return d;
+    }
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        Raise(err::TypeMismatch);
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        Raise(err::TypeMismatch);
+    return d;
+}
+
+template <typename T>
+T ToInteger(const Variant& v)
+{
+    const double r = RoundHalfEven(ToNumber(v));
+    if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
+        Raise(err::Overflow);
+    return T(r);
+}
+
+} // namespace
+
+bool IsNumeric(const Variant& v)
+{
+    if (IsEmpty(v))
+        return true;
+    if (IsNull(v))
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Char:
+        return true;
+    case QMetaType::QString: {
+        double d = 0;
+        return ParseNumber(v.toString(), d);
+    }
+    default:
+        return false;
+    }
+}
+
+double Val(const QString& text)
+{
+    // Val ignores blanks anywhere in the number ("1 2" is 12) and stops at anything else.
+    QString digits;
+    int i = 0;
+    const int n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r'))
+            ++i;
+    };
+    skipBlanks();
+    if (i + 1 < n && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h')) {
+        i += 2;
+        QString hex;
+        while (i < n && QStringLiteral("0123456789abcdefABCDEF").contains(text[i]))
+            hex += text[i++];
+        return hex.isEmpty() ? 0 : double(hex.toLongLong(nullptr, 16));
+    }
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        digits += text[i++];
+    bool point = false;
+    bool exponent = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u' ' || c == u'\t')
+            continue;
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+        } else if (c == u'.' && !point && !exponent) {
+            point = true;
+            digits += c;
+        } else if ((c == u'e' || c == u'E' || c == u'd' || c == u'D') && !exponent) {
+            exponent = true;
+            QString tail = QStringLiteral("e");
+            int j = i + 1;
+            if (j < n && (text[j] == u'-' || text[j] == u'+'))
+                tail += text[j++];
+            if (j < n && text[j].isDigit()) {
+                digits += tail;
+                i = j - 1;
+            } else {
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    bool ok = false;
+    const double d = digits.toDouble(&ok);
+    return ok ? d : 0;
+}
+
+double RoundHalfEven(double value)
+{
+    return std::nearbyint(value); // the default rounding mode is to nearest, ties to even
+}
+
+double Round(double value, int digits)
+{
+    const double scale = std::pow(10.0, digits);
+    return RoundHalfEven(value * scale) / scale;
+}
+
+qint32 CLng(const Variant& v)
+{
+    return ToInteger<qint32>(v);
+}
+
+qint16 CInt(const Variant& v)
+{
+    return ToInteger<qint16>(v);
+}
+
+double CDbl(const Variant& v)
+{
+    return ToNumber(v);
+}
+
+bool CBool(const Variant& v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return ToNumber(v) != 0;
+}
+
+QString CStr(const Variant& v)
+{
+    if (IsEmpty(v))
+        return QString();
+    if (IsNull(v))
+        Raise(err::InvalidUseOfNull);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        // VB prints up to 15 significant digits without a trailing ".0".
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace vb
