@@ -1,0 +1,60 @@
+// The engine runs one session's T-SQL statements on SQLite. It owns the session's SQLite
+// handles: the current database's file as "main", other databases ATTACHed under their own
+// names when a statement names them (db.dbo.t, db..t, master's sysdatabases), and the
+// session's temporary tables. ParseBatch compiles a whole batch before anything runs, so a
+// syntax error anywhere runs nothing; execute() then runs one statement at a time, each
+// inside a savepoint, so a statement that fails leaves no trace.
+#pragma once
+
+#include "ado/Provider.h"
+#include "sqlsrv/Catalog.h"
+#include "sqlsrv/Statement.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace sqlsrv {
+
+// Splits and compiles a batch; raises SqlError 102/156 for the first syntax error.
+QList<Statement> ParseBatch(const QString& text);
+
+class Engine
+{
+public:
+    Engine(Catalog& catalog, const QString& database);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    QString currentDatabase() const;
+    void use(const QString& database);
+
+    // Runs one statement of a parsed batch; "?" markers take `parameters` in order.
+    // Raises SqlError when the statement fails (the statement then leaves no trace).
+    QList<ado::Result> execute(const Statement& statement, const QList<ado::Parameter>& parameters);
+    // Runs a stored procedure of the current database; parameters by position, or by
+    // name when a parameter's name starts with "@".
+    QList<ado::Result> executeProcedure(const QString& name, const QList<ado::Parameter>& parameters);
+
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+
+    // Whether this engine has the database's file open (DROP DATABASE refuses then).
+    bool holds(const QString& database) const;
+    // Closes the engine's handle on the database (detaches it; the current one is left
+    // for master).
+    void release(const QString& database);
+
+    // Lays a new database file's own system tables: stored procedures and switched-off
+    // triggers.
+    static void InitializeDatabaseFile(const QString& hostPath);
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+} // namespace sqlsrv
