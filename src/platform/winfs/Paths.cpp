@@ -54,15 +54,6 @@ QString DefaultDriveC()
     return folder;
 }
 
-const Mapping* FindMapping(const std::vector<Mapping>& mappings, const QString& root)
-{
-    for (const Mapping& m : mappings) {
-        if (m.root == root)
-            return &m;
-    }
-    return nullptr;
-}
-
 QString Child(const QString& folder, const QString& name)
 {
     return folder == u"/" ? QString(u'/' + name) : QString(folder + u'/' + name);
@@ -141,6 +132,20 @@ std::vector<Mapping> Mappings()
     return drives;
 }
 
+std::optional<Mapping> MappingOf(const QString& driveSpec)
+{
+    QString root = DriveRoot(driveSpec);
+    if (root.isEmpty())
+        root = ShareRoot(driveSpec);
+    if (root.isEmpty())
+        return std::nullopt;
+    for (const Mapping& m : Mappings()) {
+        if (m.root == root)
+            return m;
+    }
+    return std::nullopt;
+}
+
 void MapDrive(const QString& letter, const QString& hostFolder)
 {
     const QString root = DriveRoot(letter);
@@ -177,8 +182,7 @@ QString ToHostPath(const QString& windowsPath)
         root = DriveRoot(s.left(1));
         rest = s.mid(2).split(u'\\');
     }
-    const std::vector<Mapping> mappings = Mappings();
-    const Mapping* mapping = root.isEmpty() ? nullptr : FindMapping(mappings, root);
+    const std::optional<Mapping> mapping = root.isEmpty() ? std::nullopt : MappingOf(root);
     if (!mapping)
         RaiseFor(vb::err::PathNotFound, windowsPath);
     return ResolveBelow(mapping->hostFolder, rest);

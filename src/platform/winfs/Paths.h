@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace winfs {
@@ -24,6 +25,9 @@ struct Mapping
 
 // Every drive letter (Z:, C: and the mapped ones, by letter) and every share.
 std::vector<Mapping> Mappings();
+
+// The mapping a drive ("D", "D:", "D:\") or share ("\\SERVER\SHARE") names; nullopt when none.
+std::optional<Mapping> MappingOf(const QString& driveSpec);
 
 // Maps a drive letter ("D", "D:" or "D:\") or a share ("\\SERVER\SHARE") to a host folder.
 // Z: is the host's root and cannot be remapped; a relative host folder is refused.
