@@ -1,0 +1,31 @@
+// The shared-properties store: one table for the process, by process id and by property
+// name, names compared without regard to case as the suite's late-bound callers expect.
+#include "suite/ShareProps.h"
+
+#include <QHash>
+
+namespace suite {
+
+namespace {
+
+using Properties = QHash<QString, vb::Variant>;
+
+QHash<qint32, Properties>& Store()
+{
+    static QHash<qint32, Properties> store;
+    return store;
+}
+
+} // namespace
+
+void ShareProps::addproperty(qint32 processId, const QString& name, const vb::Variant& value)
+{
+    Store()[processId].insert(name.toUpper(), value);
+}
+
+vb::Variant ShareProps::getproperty(qint32 processId, const QString& name)
+{
+    return Store().value(processId).value(name.toUpper());
+}
+
+} // namespace suite
