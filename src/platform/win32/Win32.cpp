@@ -1,10 +1,15 @@
 // The process and machine facts of Win32.h, read from the host: dladdr for the module that
-// holds this code, the host name for the
-// computer name.
+// holds this code, the host name for the computer name, getifaddrs for the address.
 #include "win32/Win32.h"
 
+#include "winfs/FileSystemObject.h"
+#include "winfs/Paths.h"
+
 #include <QFileInfo>
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -40,6 +45,39 @@ QString ComputerName()
         name = QString::fromLocal8Bit(host).section(u'.', 0, 0).left(15);
     }
     return name.toUpper();
+}
+
+qint32 GetCurrentProcessId()
+{
+    return qint32(getpid());
+}
+
+QString GetModuleFileName()
+{
+    return winfs::ToWindowsPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+}
+
+QString HostAddress()
+{
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return QStringLiteral("127.0.0.1");
+    QString address;
+    for (const ifaddrs* i = interfaces; i && address.isEmpty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)
+            || (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text))
+            address = QString::fromLatin1(text);
+    }
+    freeifaddrs(interfaces);
+    return address.isEmpty() ? QStringLiteral("127.0.0.1") : address;
+}
+
+QString SystemDirectory()
+{
+    return winfs::FileSystemObject().GetSpecialFolder(winfs::SystemFolder);
 }
 
 } // namespace win32
