@@ -1,0 +1,95 @@
+// BACKUP DATABASE | LOG ... TO DISK: the copy is made beside the target file and put in
+// place by renaming, so a failed backup leaves an earlier backup file as it was.
+#include "sqlsrv/Backup.h"
+#include "sqlsrv/Server.h"
+#include "sqlsrv/ServerSqlite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <cstdio>
+
+namespace sqlsrv {
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+SqlError Terminating(bool log)
+{
+    return SqlError(3013, log ? QStringLiteral("BACKUP LOG is terminating abnormally.")
+                              : QStringLiteral("BACKUP DATABASE is terminating abnormally."));
+}
+
+// The host path of the backup device; 3201 when its folder cannot be reached.
+QString DeviceHostPath(const BackupStatement& statement)
+{
+    const std::optional<QString> host = Server::HostPath(statement.disk);
+    if (!host || !QFileInfo(*host).dir().exists() || QFileInfo(*host).isDir())
+        throw SqlErrors({CannotOpenBackupDevice(statement.disk, false), Terminating(statement.log)});
+    return *host;
+}
+
+void WriteBackupTables(SqliteFile& copy, const BackupStatement& statement, const DatabaseRecord& record,
+                       const QString& serverName, const QDateTime& started)
+{
+    copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    copy.exec(QStringLiteral("BEGIN"));
+    copy.exec(QStringLiteral("CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
+                             "backup_type int, database_name nvarchar(128), server_name nvarchar(128), "
+                             "backup_start_date datetime, backup_finish_date datetime)").arg(QLatin1String(BackupSetTable)));
+    copy.exec(QStringLiteral("CREATE TABLE %1 (position int, file_id int, logical_name nvarchar(128), "
+                             "physical_name nvarchar(260), file_type char(1))").arg(QLatin1String(BackupFileTable)));
+    copy.exec(QStringLiteral("INSERT INTO %1 VALUES (1, ?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(BackupSetTable)),
+              {statement.name, statement.description, statement.log ? 2 : 1, record.name, serverName,
+               started.toString(DateFormat), QDateTime::currentDateTime().toString(DateFormat)});
+    for (const DatabaseFile& file : record.files) {
+        copy.exec(QStringLiteral("INSERT INTO %1 VALUES (1, ?, ?, ?, ?)").arg(QLatin1String(BackupFileTable)),
+                  {file.fileId, file.logicalName, file.physicalName, file.isLog ? QStringLiteral("L") : QStringLiteral("D")});
+    }
+    copy.exec(QStringLiteral("COMMIT"));
+}
+
+} // namespace
+
+void BackupDatabase(Server& server, const BackupStatement& statement)
+{
+    const QDateTime started = QDateTime::currentDateTime();
+    DatabaseRecord record;
+    QString sourceHost;
+    try {
+        record = server.openableDatabase(statement.database);
+        sourceHost = server.hostDataFile(record.name);
+    } catch (const SqlError& error) {
+        throw SqlErrors({error, Terminating(statement.log)});
+    }
+    if (statement.noLog)
+        return; // the log is not kept apart from the data: there is nothing to truncate
+
+    const QString device = DeviceHostPath(statement);
+    if (!statement.init && QFileInfo::exists(device))
+        throw SqlErrors({SqlError(3098, QStringLiteral("The backup cannot be performed because appending to the existing "
+                                                       "backup set on '%1' is not supported. Use WITH INIT to overwrite "
+                                                       "it, or back up to a new file.").arg(statement.disk)),
+                         Terminating(statement.log)});
+
+    const QString partial = device + QStringLiteral(".partial");
+    QFile::remove(partial);
+    try {
+        {
+            SqliteFile source(sourceHost, SqliteFile::Mode::ReadOnly);
+            source.copyTo(partial);
+        }
+        {
+            SqliteFile copy(partial, SqliteFile::Mode::ReadWrite);
+            WriteBackupTables(copy, statement, record, server.name(), started);
+        }
+        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(device).constData()) != 0)
+            throw CannotOpenBackupDevice(statement.disk, false);
+    } catch (const SqlError& error) {
+        QFile::remove(partial);
+        throw SqlErrors({error, Terminating(statement.log)});
+    }
+}
+
+} // namespace sqlsrv

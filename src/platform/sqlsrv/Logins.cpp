@@ -1,0 +1,31 @@
+// Login checks against master (see Logins.h).
+#include "sqlsrv/Logins.h"
+#include "sqlsrv/Master.h"
+#include "sqlsrv/SqlError.h"
+#include "win32/Win32.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace sqlsrv {
+
+QString OsUserName()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) {
+        if (const passwd* entry = getpwuid(getuid()))
+            user = QString::fromLocal8Bit(entry->pw_name);
+    }
+    return win32::ComputerName() + u'\\' + user;
+}
+
+QString CheckLogin(Master& master, const LoginRequest& request)
+{
+    const QString login = request.integrated ? OsUserName() : request.user.trimmed();
+    const bool admitted = request.integrated ? master.admits(login) : master.checkPassword(login, request.password);
+    if (!admitted)
+        throw SqlError(18456, QStringLiteral("Login failed for user '%1'.").arg(login), 14);
+    return login;
+}
+
+} // namespace sqlsrv

@@ -1,0 +1,212 @@
+// master's tables and the server's reading and writing of them (see Master.h).
+#include "sqlsrv/Master.h"
+#include "sqlsrv/Engine.h"
+#include "sqlsrv/Pbkdf2.h"
+#include "winfs/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace sqlsrv {
+
+namespace {
+
+constexpr int HashIterations = 20000;
+constexpr int HashBytes = 32;
+constexpr int SaltBytes = 16;
+constexpr int RestoringStatus = 32; // the "loading" bit of sysdatabases.status
+constexpr int MasterDbid = 1;
+constexpr int FirstUserDbid = 7;    // dbids below are the system databases'
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+const char* const Schema[] = {
+    "CREATE TABLE sysdatabases (name nvarchar(128) NOT NULL COLLATE NOCASE UNIQUE, dbid smallint NOT NULL UNIQUE, "
+    "mode smallint NOT NULL DEFAULT 0, status int NOT NULL DEFAULT 0, status2 int NOT NULL DEFAULT 0, "
+    "crdate datetime NOT NULL, reserved datetime NOT NULL, category int NOT NULL DEFAULT 0, "
+    "cmptlevel tinyint NOT NULL DEFAULT 80, filename nvarchar(260) NOT NULL, version smallint NOT NULL DEFAULT 539)",
+    "CREATE TABLE sysaltfiles (dbid smallint NOT NULL, fileid smallint NOT NULL, groupid smallint NOT NULL, "
+    "name nchar(128) NOT NULL, filename nchar(260) NOT NULL, PRIMARY KEY (dbid, fileid))",
+    "CREATE TABLE sysxlogins (name nvarchar(128) NOT NULL COLLATE NOCASE PRIMARY KEY, isntuser bit NOT NULL, "
+    "salt varbinary(16), iterations int, password varbinary(256))",
+};
+
+} // namespace
+
+QString DatabaseRecord::dataFile() const
+{
+    for (const DatabaseFile& file : files) {
+        if (!file.isLog)
+            return file.physicalName;
+    }
+    return {};
+}
+
+PasswordHash PasswordHash::Make(const QString& password)
+{
+    PasswordHash made;
+    made.salt.resize(SaltBytes);
+    QRandomGenerator::system()->generate(made.salt.begin(), made.salt.end());
+    made.iterations = HashIterations;
+    made.hash = Pbkdf2HmacSha256(password.toUtf8(), made.salt, made.iterations, HashBytes);
+    return made;
+}
+
+bool PasswordHash::matches(const QString& password) const
+{
+    if (iterations <= 0 || hash.isEmpty())
+        return false;
+    const QByteArray candidate = Pbkdf2HmacSha256(password.toUtf8(), salt, iterations, int(hash.size()));
+    // Compare every byte so that the time taken says nothing about where they differ.
+    char difference = 0;
+    for (qsizetype i = 0; i < hash.size(); ++i)
+        difference |= char(candidate[i] ^ hash[i]);
+    return difference == 0;
+}
+
+void Master::Create(const QString& dataFolder, const QString& login, const QString& password)
+{
+    QDir().mkpath(dataFolder);
+    const QString path = dataFolder + u'/' + QLatin1String(FileName);
+    const QString logPath = dataFolder + u'/' + QLatin1String(LogFileName);
+    Engine::InitializeDatabaseFile(path);
+    {
+        SqliteFile file(path, SqliteFile::Mode::ReadWrite);
+        CreateTables(file);
+    }
+    QFile log(logPath);
+    log.open(QIODevice::WriteOnly);
+    log.close();
+
+    Master master(dataFolder);
+    DatabaseRecord record;
+    record.name = QStringLiteral("master");
+    record.dbid = MasterDbid;
+    record.files = {{1, QStringLiteral("master"), winfs::ToWindowsPath(path), false},
+                    {2, QStringLiteral("mastlog"), winfs::ToWindowsPath(logPath), true}};
+    master.add(record);
+    master.addLogin(login, password);
+}
+
+void Master::CreateTables(SqliteFile& file)
+{
+    file.exec(QStringLiteral("BEGIN"));
+    for (const char* statement : Schema)
+        file.exec(QString::fromLatin1(statement));
+    file.exec(QStringLiteral("COMMIT"));
+}
+
+Master::Master(const QString& dataFolder)
+    : m_file(dataFolder + u'/' + QLatin1String(FileName), SqliteFile::Mode::ReadWrite)
+{
+}
+
+void Master::addLogin(const QString& login, const QString& password)
+{
+    const PasswordHash made = PasswordHash::Make(password);
+    m_file.exec(QStringLiteral("INSERT OR REPLACE INTO sysxlogins (name, isntuser, salt, iterations, password) "
+                               "VALUES (?, 0, ?, ?, ?)"),
+                {login, made.salt, made.iterations, made.hash});
+}
+
+bool Master::checkPassword(const QString& login, const QString& password)
+{
+    const auto rows = m_file.query(QStringLiteral("SELECT salt, iterations, password FROM sysxlogins "
+                                                  "WHERE name = ? AND isntuser = 0"), {login});
+    if (rows.isEmpty())
+        return false;
+    const PasswordHash stored{rows[0][0].toByteArray(), rows[0][1].toInt(), rows[0][2].toByteArray()};
+    return stored.matches(password);
+}
+
+void Master::admitOsUser(const QString& user)
+{
+    m_file.exec(QStringLiteral("INSERT OR REPLACE INTO sysxlogins (name, isntuser) VALUES (?, 1)"), {user});
+}
+
+bool Master::admits(const QString& osUser)
+{
+    return !m_file.query(QStringLiteral("SELECT 1 FROM sysxlogins WHERE name = ? AND isntuser = 1"), {osUser}).isEmpty();
+}
+
+DatabaseRecord Master::toRecord(const QVariantList& row)
+{
+    DatabaseRecord record;
+    record.name = row[0].toString();
+    record.dbid = row[1].toInt();
+    record.created = QDateTime::fromString(row[2].toString(), DateFormat);
+    record.restoring = (row[3].toInt() & RestoringStatus) != 0;
+    const auto files = m_file.query(QStringLiteral("SELECT fileid, rtrim(name), rtrim(filename) FROM sysaltfiles "
+                                                   "WHERE dbid = ? ORDER BY fileid"), {record.dbid});
+    for (const QVariantList& file : files)
+        record.files.append({file[0].toInt(), file[1].toString(), file[2].toString(), file[0].toInt() == 2});
+    return record;
+}
+
+std::optional<DatabaseRecord> Master::database(const QString& name)
+{
+    const auto rows = m_file.query(QStringLiteral("SELECT name, dbid, crdate, status FROM sysdatabases WHERE name = ?"),
+                                   {name.trimmed()});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return toRecord(rows[0]);
+}
+
+QList<DatabaseRecord> Master::databases()
+{
+    QList<DatabaseRecord> records;
+    for (const QVariantList& row : m_file.query(QStringLiteral("SELECT name, dbid, crdate, status FROM sysdatabases ORDER BY dbid")))
+        records.append(toRecord(row));
+    return records;
+}
+
+void Master::add(DatabaseRecord& record)
+{
+    m_file.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        if (record.dbid == 0) {
+            const auto rows = m_file.query(QStringLiteral("SELECT max(dbid) FROM sysdatabases"));
+            record.dbid = qMax(FirstUserDbid, rows[0][0].toInt() + 1);
+        }
+        if (!record.created.isValid())
+            record.created = QDateTime::currentDateTime();
+        const QString created = record.created.toString(DateFormat);
+        m_file.exec(QStringLiteral("INSERT INTO sysdatabases (name, dbid, status, crdate, reserved, filename) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {record.name, record.dbid, record.restoring ? RestoringStatus : 0, created, created,
+                     record.dataFile()});
+        for (const DatabaseFile& file : record.files) {
+            m_file.exec(QStringLiteral("INSERT INTO sysaltfiles (dbid, fileid, groupid, name, filename) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {record.dbid, file.fileId, file.isLog ? 0 : 1, file.logicalName, file.physicalName});
+        }
+        m_file.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_file.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void Master::remove(const QString& name)
+{
+    m_file.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        m_file.exec(QStringLiteral("DELETE FROM sysaltfiles WHERE dbid IN (SELECT dbid FROM sysdatabases WHERE name = ?)"),
+                    {name});
+        m_file.exec(QStringLiteral("DELETE FROM sysdatabases WHERE name = ?"), {name});
+        m_file.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_file.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void Master::setRestoring(const QString& name, bool restoring)
+{
+    m_file.exec(restoring ? QStringLiteral("UPDATE sysdatabases SET status = status | 32 WHERE name = ?")
+                          : QStringLiteral("UPDATE sysdatabases SET status = status & ~32 WHERE name = ?"),
+                {name});
+}
+
+} // namespace sqlsrv

@@ -1,0 +1,328 @@
+// RESTORE: reading a backup file's set and putting it back as a database (see Restore.h).
+#include "sqlsrv/Restore.h"
+#include "sqlsrv/Server.h"
+#include "sqlsrv/ServerSqlite.h"
+#include "vb/Variant.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace sqlsrv {
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+QString StatementKind(const RestoreStatement& statement)
+{
+    if (statement.fileListOnly)
+        return QStringLiteral("RESTORE FILELIST");
+    if (statement.headerOnly)
+        return QStringLiteral("RESTORE HEADERONLY");
+    return statement.log ? QStringLiteral("RESTORE LOG") : QStringLiteral("RESTORE DATABASE");
+}
+
+SqlError Terminating(const QString& kind)
+{
+    return SqlError(3013, kind + QStringLiteral(" is terminating abnormally."));
+}
+
+[[noreturn]] void Fail(const QList<SqlError>& causes, const QString& kind)
+{
+    QList<SqlError> errors = causes;
+    errors.append(Terminating(kind));
+    throw SqlErrors(errors);
+}
+
+// A problem with one target file, found while planning: the restore writes nothing.
+[[noreturn]] void FailPlanning(const SqlError& cause, const DatabaseFile& file, const QString& target, const QString& kind)
+{
+    Fail({cause,
+          SqlError(3156, QStringLiteral("File '%1' cannot be restored to '%2'. Use WITH MOVE to identify a valid location "
+                                        "for the file.").arg(file.logicalName, target)),
+          SqlError(3119, QStringLiteral("Problems were identified while planning for the RESTORE statement. Previous "
+                                        "messages provide details."))},
+         kind);
+}
+
+QString Canonical(const QString& hostPath)
+{
+    return QFileInfo(hostPath).absoluteFilePath();
+}
+
+// One file of the restored database: the backed-up file and where it goes.
+struct TargetFile
+{
+    DatabaseFile file;   // physicalName is the target's Windows path
+    QString hostPath;
+};
+
+QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement, const BackupSetInfo& set,
+                              const std::optional<DatabaseRecord>& existing, const QString& kind)
+{
+    for (const auto& [logical, target] : statement.moves) {
+        const bool known = std::any_of(set.files.begin(), set.files.end(), [&](const DatabaseFile& f) {
+            return f.logicalName.compare(logical.trimmed(), Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            Fail({SqlError(3234, QStringLiteral("Logical file '%1' is not part of database '%2'. Use RESTORE FILELISTONLY "
+                                                "to list the logical file names.").arg(logical, statement.database))},
+                 kind);
+    }
+    // Files of other databases must not be overwritten.
+    QMap<QString, QString> owners;
+    for (const DatabaseRecord& record : server.master().databases()) {
+        if (existing && record.dbid == existing->dbid)
+            continue;
+        for (const DatabaseFile& file : record.files) {
+            if (const std::optional<QString> host = Server::HostPath(file.physicalName))
+                owners.insert(Canonical(*host), record.name);
+        }
+    }
+    QSet<QString> replaceable;
+    if (existing) {
+        for (const DatabaseFile& file : existing->files) {
+            if (const std::optional<QString> host = Server::HostPath(file.physicalName))
+                replaceable.insert(Canonical(*host));
+        }
+    }
+
+    QList<TargetFile> targets;
+    for (DatabaseFile file : set.files) {
+        for (const auto& [logical, target] : statement.moves) {
+            if (file.logicalName.compare(logical.trimmed(), Qt::CaseInsensitive) == 0)
+                file.physicalName = target.trimmed();
+        }
+        if (statement.log && existing && statement.moves.isEmpty()) {
+            for (const DatabaseFile& current : existing->files) {
+                if (current.fileId == file.fileId)
+                    file.physicalName = current.physicalName;
+            }
+        }
+        const std::optional<QString> host = Server::HostPath(file.physicalName);
+        if (!host || !QFileInfo(*host).dir().exists() || QFileInfo(*host).isDir())
+            FailPlanning(DirectoryLookupFailed(file.physicalName), file, file.physicalName, kind);
+        const QString canonical = Canonical(*host);
+        if (owners.contains(canonical))
+            FailPlanning(SqlError(1834, QStringLiteral("The file '%1' cannot be overwritten.  It is being used by database '%2'.")
+                                            .arg(file.physicalName, owners.value(canonical))),
+                         file, file.physicalName, kind);
+        if (QFileInfo::exists(*host) && !statement.replace && !replaceable.contains(canonical))
+            Fail({SqlError(3142, QStringLiteral("File \"%1\" cannot be restored over the existing \"%2\". Reissue the RESTORE "
+                                                "statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to "
+                                                "identify an alternate location.").arg(file.logicalName, file.physicalName)),
+                  SqlError(3119, QStringLiteral("Problems were identified while planning for the RESTORE statement. Previous "
+                                                "messages provide details."))},
+                 kind);
+        for (const TargetFile& other : targets) {
+            if (Canonical(other.hostPath) == canonical)
+                FailPlanning(SqlError(3176, QStringLiteral("File '%1' is claimed by '%2'(%3) and '%4'(%5). The WITH MOVE clause "
+                                                           "can be used to relocate one or more files.")
+                                                .arg(file.physicalName, other.file.logicalName).arg(other.file.fileId)
+                                                .arg(file.logicalName).arg(file.fileId)),
+                             file, file.physicalName, kind);
+        }
+        targets.append({file, *host});
+    }
+    return targets;
+}
+
+// May the backup set go onto the target name as it stands?
+void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
+                 const std::optional<DatabaseRecord>& existing, const QString& kind)
+{
+    const bool sameDatabase = set.databaseName.compare(statement.database, Qt::CaseInsensitive) == 0;
+    if (statement.log) {
+        if (!existing || !existing->restoring)
+            Fail({SqlError(3117, QStringLiteral("The log or differential backup cannot be restored because no files are "
+                                                "ready to rollforward."))},
+                 kind);
+    }
+    if (!existing || statement.replace)
+        return;
+    if (!sameDatabase)
+        Fail({SqlError(3154, QStringLiteral("The backup set holds a backup of a database other than the existing '%1' "
+                                            "database.").arg(existing->name))},
+             kind);
+    if (!existing->restoring)
+        Fail({SqlError(3159, QStringLiteral("The tail of the log for the database \"%1\" has not been backed up. Use BACKUP "
+                                            "LOG WITH NORECOVERY to backup the log if it contains work you do not want to "
+                                            "lose. Use the WITH REPLACE or WITH STOPAT clause of the RESTORE statement to "
+                                            "just overwrite the contents of the log.").arg(existing->name))},
+             kind);
+}
+
+void WriteDataFile(const QString& backupHost, const QString& partial)
+{
+    QFile::remove(partial);
+    {
+        SqliteFile backup(backupHost, SqliteFile::Mode::ReadOnly);
+        backup.copyTo(partial);
+    }
+    SqliteFile copy(partial, SqliteFile::Mode::ReadWrite);
+    copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    copy.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(BackupSetTable)));
+    copy.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(BackupFileTable)));
+}
+
+// The replaced database's files that the restore put elsewhere.
+void RemoveFilesNotKept(const DatabaseRecord& replaced, const QList<TargetFile>& targets)
+{
+    QSet<QString> kept;
+    for (const TargetFile& target : targets)
+        kept.insert(Canonical(target.hostPath));
+    for (const DatabaseFile& old : replaced.files) {
+        const std::optional<QString> host = Server::HostPath(old.physicalName);
+        if (host && !kept.contains(Canonical(*host)))
+            QFile::remove(*host);
+    }
+}
+
+void WriteEmptyFile(const QString& hostPath, const QString& windowsPath)
+{
+    QFile file(hostPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error 5(Access is denied.).").arg(windowsPath));
+}
+
+QList<ado::Result> RecoverOnly(Server& server, const RestoreStatement& statement, const QString& kind)
+{
+    const std::optional<DatabaseRecord> existing = server.master().database(statement.database);
+    if (!existing)
+        Fail({DatabaseDoesNotExist(statement.database)}, kind);
+    if (existing->restoring && statement.recovery)
+        server.master().setRestoring(existing->name, false);
+    return {};
+}
+
+ado::Result FileList(const BackupSetInfo& set)
+{
+    ado::Result result;
+    result.hasRows = true;
+    result.rowSet.columns = {{QStringLiteral("LogicalName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("PhysicalName"), ado::type::VarWChar, 260},
+                             {QStringLiteral("Type"), ado::type::WChar, 1},
+                             {QStringLiteral("FileGroupName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("FileId"), ado::type::BigInt, 8}};
+    for (const DatabaseFile& file : set.files) {
+        result.rowSet.rows.append({file.logicalName, file.physicalName, file.isLog ? QStringLiteral("L") : QStringLiteral("D"),
+                                   file.isLog ? vb::Null() : QVariant(QStringLiteral("PRIMARY")), qint64(file.fileId)});
+    }
+    return result;
+}
+
+ado::Result Header(const BackupSetInfo& set, qint64 size)
+{
+    ado::Result result;
+    result.hasRows = true;
+    result.rowSet.columns = {{QStringLiteral("BackupName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("BackupDescription"), ado::type::VarWChar, 255},
+                             {QStringLiteral("BackupType"), ado::type::SmallInt, 2},
+                             {QStringLiteral("Position"), ado::type::SmallInt, 2},
+                             {QStringLiteral("DeviceType"), ado::type::TinyInt, 1},
+                             {QStringLiteral("ServerName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("DatabaseName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("BackupSize"), ado::type::Numeric, 20},
+                             {QStringLiteral("BackupStartDate"), ado::type::DBTimeStamp, 16},
+                             {QStringLiteral("BackupFinishDate"), ado::type::DBTimeStamp, 16}};
+    auto textOrNull = [](const QString& text) { return text.isEmpty() ? vb::Null() : QVariant(text); };
+    result.rowSet.rows.append({textOrNull(set.name), textOrNull(set.description), set.backupType, set.position, 2,
+                               set.serverName, set.databaseName, size, set.started, set.finished});
+    return result;
+}
+
+} // namespace
+
+BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QString& kind)
+{
+    const std::optional<QString> host = Server::HostPath(windowsPath);
+    if (!host || !QFileInfo(*host).isFile())
+        Fail({CannotOpenBackupDevice(windowsPath, true)}, kind);
+    const SqlError foreign(3241, QStringLiteral("The media family on device '%1' is incorrectly formed. SQL Server cannot "
+                                                "process this media family.").arg(windowsPath));
+    BackupSetInfo set;
+    try {
+        SqliteFile file(*host, SqliteFile::Mode::ReadOnly);
+        if (!file.hasTable(QLatin1String(BackupSetTable)) || !file.hasTable(QLatin1String(BackupFileTable)))
+            Fail({foreign}, kind);
+        const auto rows = file.query(QStringLiteral("SELECT position, name, description, backup_type, database_name, "
+                                                    "server_name, backup_start_date, backup_finish_date FROM %1 "
+                                                    "WHERE position = ?").arg(QLatin1String(BackupSetTable)), {position});
+        if (rows.isEmpty())
+            Fail({SqlError(4038, QStringLiteral("Cannot find file ID %1 on device '%2'.").arg(position).arg(windowsPath))}, kind);
+        const QVariantList& row = rows.first();
+        set = {row[0].toInt(), row[1].toString(), row[2].toString(), row[3].toInt(), row[4].toString(), row[5].toString(),
+               QDateTime::fromString(row[6].toString(), DateFormat), QDateTime::fromString(row[7].toString(), DateFormat), {}};
+        const auto files = file.query(QStringLiteral("SELECT file_id, logical_name, physical_name, file_type FROM %1 "
+                                                     "WHERE position = ? ORDER BY file_id").arg(QLatin1String(BackupFileTable)),
+                                      {position});
+        for (const QVariantList& f : files)
+            set.files.append({f[0].toInt(), f[1].toString(), f[2].toString(), f[3].toString() == u"L"});
+    } catch (const SqlError&) {
+        Fail({foreign}, kind); // not a SQLite file at all
+    }
+    return set;
+}
+
+QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& statement)
+{
+    const QString kind = StatementKind(statement);
+    if (statement.disk.isEmpty())
+        return RecoverOnly(server, statement, kind);
+
+    const BackupSetInfo set = ReadBackupSet(statement.disk, statement.file, kind);
+    if (statement.fileListOnly)
+        return {FileList(set)};
+    if (statement.headerOnly)
+        return {Header(set, QFileInfo(*Server::HostPath(statement.disk)).size())};
+
+    if ((set.backupType == 2) != statement.log)
+        Fail({SqlError(3135, QStringLiteral("The backup set in file '%1' was created by %2 and cannot be used for this "
+                                            "restore operation.")
+                                 .arg(statement.disk, set.backupType == 2 ? QStringLiteral("BACKUP LOG")
+                                                                          : QStringLiteral("BACKUP DATABASE")))},
+             kind);
+    const std::optional<DatabaseRecord> existing = server.master().database(statement.database);
+    CheckTarget(statement, set, existing, kind);
+    const QList<TargetFile> targets = PlanTargets(server, statement, set, existing, kind);
+
+    const TargetFile* data = nullptr;
+    for (const TargetFile& target : targets) {
+        if (!target.file.isLog)
+            data = &target;
+    }
+    if (!data)
+        Fail({SqlError(3241, QStringLiteral("The media family on device '%1' is incorrectly formed. SQL Server cannot "
+                                            "process this media family.").arg(statement.disk))},
+             kind);
+
+    const QString partial = data->hostPath + QStringLiteral(".partial");
+    try {
+        WriteDataFile(*Server::HostPath(statement.disk), partial);
+        for (const TargetFile& target : targets) {
+            if (target.file.isLog)
+                WriteEmptyFile(target.hostPath, target.file.physicalName);
+        }
+        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(data->hostPath).constData()) != 0)
+            throw SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error 5(Access is denied.).")
+                                     .arg(data->file.physicalName));
+        if (existing) {
+            server.master().remove(existing->name);
+            RemoveFilesNotKept(*existing, targets);
+        }
+        DatabaseRecord record;
+        record.name = existing ? existing->name : statement.database.trimmed();
+        record.restoring = !statement.recovery;
+        for (const TargetFile& target : targets)
+            record.files.append(target.file);
+        server.master().add(record);
+    } catch (const SqlError& error) {
+        QFile::remove(partial);
+        Fail({error}, kind);
+    }
+    return {};
+}
+
+} // namespace sqlsrv

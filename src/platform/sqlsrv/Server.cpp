@@ -1,0 +1,234 @@
+// Servers, their names and data folders, and the administration of databases that is not
+// backup or restore (see Server.h).
+#include "sqlsrv/Server.h"
+#include "sqlsrv/Engine.h"
+#include "registry/Registry.h"
+#include "vb/Error.h"
+#include "win32/Win32.h"
+#include "winfs/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace sqlsrv {
+
+namespace {
+
+SqlError ServerDoesNotExist()
+{
+    return SqlError(17, QStringLiteral("[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied."));
+}
+
+SqlError DatabaseInRestore(const QString& name)
+{
+    return SqlError(927, QStringLiteral("Database '%1' cannot be opened. It is in the middle of a restore.").arg(name), 14);
+}
+
+SqlError CreateDatabaseFailed()
+{
+    return SqlError(1802, QStringLiteral("CREATE DATABASE failed. Some file names listed could not be created. Check related errors."));
+}
+
+QString MasterPath(const QString& dataFolder)
+{
+    return dataFolder + u'/' + QLatin1String(Master::FileName);
+}
+
+const QString& ExistingDataFolder(const QString& folder)
+{
+    if (!QFileInfo::exists(MasterPath(folder)))
+        throw ServerDoesNotExist();
+    return folder;
+}
+
+bool IsLocalAlias(const QString& name)
+{
+    static const QStringList aliases = {QStringLiteral("(local)"), QStringLiteral("."), QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
+    return aliases.contains(name, Qt::CaseInsensitive);
+}
+
+// A new file of a database: refused when it exists or its folder does not.
+QString NewFileHostPath(const QString& windowsPath)
+{
+    const std::optional<QString> host = Server::HostPath(windowsPath);
+    if (!host || !QFileInfo(*host).dir().exists())
+        throw SqlErrors({DirectoryLookupFailed(windowsPath), CreateDatabaseFailed()});
+    if (QFileInfo::exists(*host))
+        throw SqlErrors({SqlError(5170, QStringLiteral("Cannot create file '%1' because it already exists. Change the "
+                                                       "file path or the file name, and retry the operation.").arg(windowsPath)),
+                         CreateDatabaseFailed()});
+    return *host;
+}
+
+void CreateEmptyFile(const QString& hostPath)
+{
+    QFile file(hostPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw SqlError(5123, QStringLiteral("CREATE FILE encountered operating system error 5(Access is denied.) while "
+                                            "attempting to open or create the physical file '%1'.").arg(hostPath));
+}
+
+} // namespace
+
+SqlError DirectoryLookupFailed(const QString& windowsPath)
+{
+    return SqlError(5133, QStringLiteral("Directory lookup for the file \"%1\" failed with the operating system error "
+                                         "3(The system cannot find the path specified.).").arg(windowsPath));
+}
+
+SqlError CannotOpenBackupDevice(const QString& windowsPath, bool forReading)
+{
+    const QString reason = forReading ? QStringLiteral("2(The system cannot find the file specified.)")
+                                      : QStringLiteral("3(The system cannot find the path specified.)");
+    return SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error %2.").arg(windowsPath, reason));
+}
+
+QString Server::CanonicalName(const QString& name)
+{
+    QString server = name.trimmed();
+    QString instance;
+    const qsizetype slash = server.indexOf(u'\\');
+    if (slash >= 0) {
+        instance = server.mid(slash);
+        server = server.left(slash);
+    }
+    if (IsLocalAlias(server) || server.isEmpty())
+        server = win32::ComputerName();
+    return (server + instance).toUpper();
+}
+
+QString Server::DataFolder(const QString& name)
+{
+    QString folder = CanonicalName(name);
+    folder.replace(u'\\', u'$'); // a named instance keeps its folder beside the default one
+    return registry::ProductHome() + u"/servers/" + folder;
+}
+
+bool Server::Exists(const QString& name)
+{
+    return QFileInfo::exists(MasterPath(DataFolder(name)));
+}
+
+void Server::Create(const QString& name, const QString& login, const QString& password)
+{
+    if (Exists(name))
+        throw SqlError(15025, QStringLiteral("The server '%1' already exists.").arg(CanonicalName(name)));
+    Master::Create(DataFolder(name), login, password);
+}
+
+Server::Server(const QString& name)
+    : m_name(CanonicalName(name)), m_master(ExistingDataFolder(DataFolder(name)))
+{
+}
+
+void Server::signIn(const LoginRequest& request)
+{
+    m_login = CheckLogin(m_master, request);
+}
+
+std::optional<QString> Server::HostPath(const QString& windowsPath)
+{
+    try {
+        return winfs::ToHostPath(windowsPath.trimmed());
+    } catch (const vb::Error&) {
+        return std::nullopt;
+    }
+}
+
+QString Server::windowsPathInDataFolder(const QString& fileName) const
+{
+    return winfs::ToWindowsPath(dataFolder() + u'/' + fileName);
+}
+
+DatabaseRecord Server::openableDatabase(const QString& database)
+{
+    const std::optional<DatabaseRecord> record = m_master.database(database);
+    if (!record)
+        throw DatabaseDoesNotExist(database);
+    if (record->restoring)
+        throw DatabaseInRestore(record->name);
+    return *record;
+}
+
+QString Server::hostDataFile(const QString& database)
+{
+    const DatabaseRecord record = openableDatabase(database);
+    const std::optional<QString> host = HostPath(record.dataFile());
+    if (!host)
+        throw DirectoryLookupFailed(record.dataFile());
+    return *host;
+}
+
+QList<DatabaseFile> Server::databaseFiles(const QString& database)
+{
+    return openableDatabase(database).files;
+}
+
+void Server::createDatabase(const CreateDatabaseStatement& statement)
+{
+    if (m_master.database(statement.name))
+        throw SqlError(1801, QStringLiteral("Database '%1' already exists.").arg(statement.name));
+    const DatabaseFileSpec data = statement.data.value_or(
+        DatabaseFileSpec{statement.name, windowsPathInDataFolder(statement.name + u".mdf")});
+    const DatabaseFileSpec log = statement.log.value_or(
+        DatabaseFileSpec{statement.name + u"_log", windowsPathInDataFolder(statement.name + u"_log.ldf")});
+    const QString dataHost = NewFileHostPath(data.fileName);
+    const QString logHost = NewFileHostPath(log.fileName);
+    try {
+        Engine::InitializeDatabaseFile(dataHost);
+        CreateEmptyFile(logHost);
+        DatabaseRecord record;
+        record.name = statement.name;
+        record.files = {{1, data.logicalName, data.fileName, false}, {2, log.logicalName, log.fileName, true}};
+        m_master.add(record);
+    } catch (...) {
+        QFile::remove(dataHost);
+        QFile::remove(logHost);
+        throw;
+    }
+}
+
+void Server::dropDatabase(const QString& name)
+{
+    const std::optional<DatabaseRecord> record = m_master.database(name);
+    if (!record)
+        throw SqlError(3701, QStringLiteral("Cannot drop the database '%1', because it does not exist or you do not have permission.").arg(name), 11);
+    if (record->dbid < 7)
+        throw SqlError(3708, QStringLiteral("Cannot drop the database '%1' because it is a system database.").arg(record->name));
+    m_master.remove(record->name);
+    for (const DatabaseFile& file : record->files) {
+        if (const std::optional<QString> host = HostPath(file.physicalName))
+            QFile::remove(*host);
+    }
+}
+
+void Server::detachDatabase(const QString& name)
+{
+    const std::optional<DatabaseRecord> record = m_master.database(name);
+    if (!record)
+        throw SqlError(15010, QStringLiteral("The database '%1' does not exist. Supply a valid database name. To see available databases, use sys.databases.").arg(name));
+    if (record->dbid < 7)
+        throw SqlError(7940, QStringLiteral("System databases master, model, msdb, and tempdb cannot be detached."));
+    m_master.remove(record->name);
+}
+
+void Server::attachSingleFileDatabase(const QString& name, const QString& dataFile)
+{
+    if (m_master.database(name))
+        throw SqlError(1801, QStringLiteral("Database '%1' already exists.").arg(name));
+    const std::optional<QString> dataHost = HostPath(dataFile);
+    if (!dataHost || !QFileInfo(*dataHost).isFile())
+        throw SqlError(5120, QStringLiteral("Unable to open the physical file \"%1\". Operating system error 2: "
+                                            "\"2(The system cannot find the file specified.)\".").arg(dataFile));
+    // The log file is made anew beside the data file, as SQL Server rebuilds a missing log.
+    const QString logFile = dataFile.left(dataFile.lastIndexOf(u'.')) + u"_log.ldf";
+    if (const std::optional<QString> logHost = HostPath(logFile); logHost && !QFileInfo::exists(*logHost))
+        CreateEmptyFile(*logHost);
+    DatabaseRecord record;
+    record.name = name;
+    record.files = {{1, name, dataFile, false}, {2, name + u"_log", logFile, true}};
+    m_master.add(record);
+}
+
+} // namespace sqlsrv

@@ -1,0 +1,84 @@
+// A server of the embedded SQL Server: a name with a data folder
+// ($MIROVANE_HOME/servers/<NAME>/) holding master and, by default, the databases' files.
+// This computer's name, "(local)", ".", "localhost" and "127.0.0.1" all name this computer's
+// server. The server answers the engine's questions about databases (Catalog) from master,
+// and carries out CREATE DATABASE, DROP DATABASE and the attach and detach procedures;
+// BACKUP and RESTORE are in Backup.cpp and Restore.cpp.
+#pragma once
+
+#include "sqlsrv/Catalog.h"
+#include "sqlsrv/Logins.h"
+#include "sqlsrv/Master.h"
+#include "sqlsrv/SqlError.h"
+#include "sqlsrv/Statement.h"
+
+#include <QList>
+#include <QString>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace sqlsrv {
+
+// One failure reported as SQL Server reports it: several messages, the cause first and the
+// statement's own "... is terminating abnormally." last.
+class SqlErrors : public std::exception
+{
+public:
+    explicit SqlErrors(QList<SqlError> errors) : m_errors(std::move(errors)) {}
+    const QList<SqlError>& errors() const { return m_errors; }
+    const char* what() const noexcept override { return m_errors.isEmpty() ? "" : m_errors.first().what(); }
+
+private:
+    QList<SqlError> m_errors;
+};
+
+// SQL Server's messages for the operating system's "path not found" on a file and a backup
+// device.
+SqlError DirectoryLookupFailed(const QString& windowsPath);                    // 5133
+SqlError CannotOpenBackupDevice(const QString& windowsPath, bool forReading);  // 3201
+
+class Server : public Catalog
+{
+public:
+    // The server's own name for a name as clients write it: upper case, local aliases
+    // replaced by this computer's name.
+    static QString CanonicalName(const QString& name);
+    static QString DataFolder(const QString& name);
+    static bool Exists(const QString& name);
+    // A new server with its first SQL login.
+    static void Create(const QString& name, const QString& login, const QString& password);
+
+    // Opens an existing server; error 17 when there is none.
+    explicit Server(const QString& name);
+    // Checks a login against master (18456 when refused); the session then runs as it.
+    void signIn(const LoginRequest& request);
+
+    const QString& name() const { return m_name; }
+    QString dataFolder() const { return DataFolder(m_name); }
+    Master& master() { return m_master; }
+
+    // The host path of a Windows file path; nullopt when no drive of this computer covers it.
+    static std::optional<QString> HostPath(const QString& windowsPath);
+    QString windowsPathInDataFolder(const QString& fileName) const;
+
+    QString hostDataFile(const QString& database) override;
+    QList<DatabaseFile> databaseFiles(const QString& database) override;
+    QString loginName() const override { return m_login; }
+
+    // A registered database that may be opened: 911 when missing, 927 while restoring.
+    DatabaseRecord openableDatabase(const QString& database);
+
+    void createDatabase(const CreateDatabaseStatement& statement);
+    // Removes files and registration; the caller has made sure no session uses it.
+    void dropDatabase(const QString& name);
+    void detachDatabase(const QString& name);
+    void attachSingleFileDatabase(const QString& name, const QString& dataFile);
+
+private:
+    QString m_name;
+    QString m_login;
+    Master m_master;
+};
+
+} // namespace sqlsrv

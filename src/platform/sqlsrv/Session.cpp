@@ -1,0 +1,268 @@
+// Sessions of the embedded server and the batches they run (see Session.h).
+#include "sqlsrv/Session.h"
+#include "sqlsrv/Backup.h"
+#include "sqlsrv/Restore.h"
+#include "sqlsrv/SqlOleDb.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace sqlsrv {
+
+namespace {
+
+// Every live session of this process, for the "in use" checks.
+QMutex& LiveLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QList<const Session*>& Live()
+{
+    static QList<const Session*> sessions;
+    return sessions;
+}
+
+bool IsYes(const QString& value)
+{
+    const QString v = value.trimmed().toLower();
+    return v == u"yes" || v == u"true" || v == u"sspi";
+}
+
+// The database a new session opens: 4060 (with the login failure) when it is missing,
+// 927 while it is restoring.
+QString DatabaseAtLogin(Server& server, const ConnectionSettings& settings)
+{
+    server.signIn(settings.login);
+    const QString name = settings.database.trimmed().isEmpty() ? QStringLiteral("master") : settings.database.trimmed();
+    try {
+        return server.openableDatabase(name).name;
+    } catch (const SqlError& error) {
+        if (error.number() != 911)
+            throw;
+        throw SqlErrors({CannotOpenDatabase(name, server.loginName()),
+                         SqlError(18456, QStringLiteral("Login failed for user '%1'.").arg(server.loginName()), 14)});
+    }
+}
+
+// The name of a procedure without its owner or database ("master..sp_detach_db").
+QString BareProcedureName(const QString& name)
+{
+    QString bare = name.trimmed();
+    bare = bare.mid(bare.lastIndexOf(u'.') + 1);
+    if (bare.startsWith(u'[') && bare.endsWith(u']'))
+        bare = bare.mid(1, bare.size() - 2);
+    return bare.toLower();
+}
+
+bool IsServerProcedure(const QString& bareName)
+{
+    static const QStringList names = {QStringLiteral("sp_detach_db"), QStringLiteral("sp_attach_db"),
+                                      QStringLiteral("sp_attach_single_file_db"), QStringLiteral("sp_configure"),
+                                      QStringLiteral("sp_dboption")};
+    return names.contains(bareName);
+}
+
+SqlError WrongArgumentCount(const QString& procedure)
+{
+    return SqlError(201, QStringLiteral("Procedure or function '%1' expects parameter which was not supplied.").arg(procedure));
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::From(const ado::ConnectProperties& properties)
+{
+    auto first = [&](std::initializer_list<const char*> keys) {
+        for (const char* key : keys) {
+            const QString value = properties.value(QLatin1String(key));
+            if (!value.isEmpty())
+                return value;
+        }
+        return QString();
+    };
+    ConnectionSettings settings;
+    settings.server = first({"server", "data source", "address", "addr"});
+    const QString database = first({"database", "initial catalog"});
+    if (!database.isEmpty())
+        settings.database = database;
+    settings.login.user = properties.userId.isEmpty() ? first({"user id", "uid"}) : properties.userId;
+    settings.login.password = properties.password.isEmpty() ? first({"password", "pwd"}) : properties.password;
+    settings.login.integrated = IsYes(first({"integrated security"})) || IsYes(first({"trusted_connection"}));
+    return settings;
+}
+
+Session::Session(const ConnectionSettings& settings)
+    : m_server(settings.server), m_engine(m_server, DatabaseAtLogin(m_server, settings))
+{
+    QMutexLocker locker(&LiveLock());
+    Live().append(this);
+}
+
+Session::~Session()
+{
+    QMutexLocker locker(&LiveLock());
+    Live().removeOne(this);
+}
+
+bool Session::uses(const QString& database) const
+{
+    return m_engine.currentDatabase().compare(database.trimmed(), Qt::CaseInsensitive) == 0
+           || m_engine.holds(database.trimmed());
+}
+
+void Session::claimExclusive(const QString& database, const SqlError& refusal)
+{
+    if (m_engine.currentDatabase().compare(database.trimmed(), Qt::CaseInsensitive) == 0)
+        throw refusal;
+    {
+        QMutexLocker locker(&LiveLock());
+        for (const Session* other : Live()) {
+            if (other != this && other->serverName() == serverName() && other->uses(database))
+                throw refusal;
+        }
+    }
+    m_engine.release(database.trimmed());
+}
+
+QList<ado::Result> Session::run(const QString& batch, const QList<ado::Parameter>& parameters)
+{
+    QList<Statement> statements;
+    try {
+        statements = ParseBatch(batch);
+    } catch (const SqlError& error) {
+        throw BatchError({error}, 1, {});
+    }
+    QList<ado::Result> results;
+    for (const Statement& statement : statements) {
+        try {
+            results += statement.admin ? runAdmin(*statement.admin) : m_engine.execute(statement, parameters);
+        } catch (const SqlError& error) {
+            throw BatchError({error}, statement.line, results);
+        } catch (const SqlErrors& errors) {
+            throw BatchError(errors.errors(), statement.line, results);
+        }
+    }
+    return results;
+}
+
+QList<ado::Result> Session::runProcedure(const QString& name, const QList<ado::Parameter>& parameters)
+{
+    try {
+        const QString bare = BareProcedureName(name);
+        if (!IsServerProcedure(bare))
+            return m_engine.executeProcedure(name, parameters);
+        ServerProcedureStatement statement{bare, {}};
+        for (const ado::Parameter& parameter : parameters)
+            statement.arguments.append(parameter.value.toString());
+        return runServerProcedure(statement);
+    } catch (const SqlError& error) {
+        throw BatchError({error}, 1, {});
+    } catch (const SqlErrors& errors) {
+        throw BatchError(errors.errors(), 1, {});
+    }
+}
+
+QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
+{
+    if (const auto* create = std::get_if<CreateDatabaseStatement>(&statement)) {
+        m_server.createDatabase(*create);
+    } else if (const auto* drop = std::get_if<DropDatabaseStatement>(&statement)) {
+        for (const QString& name : drop->names) {
+            if (m_server.master().database(name))
+                claimExclusive(name, SqlError(3702, QStringLiteral("Cannot drop database \"%1\" because it is currently in use.").arg(name)));
+            m_server.dropDatabase(name);
+        }
+    } else if (const auto* backup = std::get_if<BackupStatement>(&statement)) {
+        BackupDatabase(m_server, *backup);
+    } else if (const auto* restore = std::get_if<RestoreStatement>(&statement)) {
+        const bool writes = !restore->fileListOnly && !restore->headerOnly;
+        if (writes && m_server.master().database(restore->database)) {
+            try {
+                claimExclusive(restore->database, SqlError(3101, QStringLiteral("Exclusive access could not be obtained because the database is in use.")));
+            } catch (const SqlError& refusal) {
+                throw SqlErrors({refusal, SqlError(3013, (restore->log ? QStringLiteral("RESTORE LOG") : QStringLiteral("RESTORE DATABASE"))
+                                                             + QStringLiteral(" is terminating abnormally."))});
+            }
+        }
+        return RestoreDatabase(m_server, *restore);
+    } else if (const auto* procedure = std::get_if<ServerProcedureStatement>(&statement)) {
+        return runServerProcedure(*procedure);
+    }
+    return {};
+}
+
+QList<ado::Result> Session::runServerProcedure(const ServerProcedureStatement& statement)
+{
+    const QStringList& arguments = statement.arguments;
+    if (statement.procedure == u"sp_detach_db") {
+        if (arguments.isEmpty())
+            throw WrongArgumentCount(statement.procedure);
+        if (m_server.master().database(arguments[0]))
+            claimExclusive(arguments[0], SqlError(3703, QStringLiteral("Cannot detach the database '%1' because it is currently in use.").arg(arguments[0])));
+        m_server.detachDatabase(arguments[0]);
+    } else if (statement.procedure == u"sp_attach_single_file_db" || statement.procedure == u"sp_attach_db") {
+        if (arguments.size() < 2)
+            throw WrongArgumentCount(statement.procedure);
+        m_server.attachSingleFileDatabase(arguments[0], arguments[1]);
+    }
+    // sp_configure and sp_dboption change nothing that this server has: accepted.
+    return {};
+}
+
+QList<ado::Result> Session::Execute(const QString& text, const QList<ado::Parameter>& parameters, int)
+{
+    try {
+        return run(text, parameters);
+    } catch (const BatchError& error) {
+        throw ToProviderError(error.errors());
+    }
+}
+
+QList<ado::Result> Session::ExecuteProcedure(const QString& name, const QList<ado::Parameter>& parameters, int)
+{
+    try {
+        return runProcedure(name, parameters);
+    } catch (const BatchError& error) {
+        throw ToProviderError(error.errors());
+    }
+}
+
+namespace {
+template <typename F>
+void Guarded(F&& action)
+{
+    try {
+        action();
+    } catch (const SqlError& error) {
+        throw ToProviderError({error});
+    }
+}
+} // namespace
+
+void Session::BeginTrans()
+{
+    Guarded([&] { m_engine.beginTrans(); });
+}
+
+void Session::CommitTrans()
+{
+    Guarded([&] { m_engine.commitTrans(); });
+}
+
+void Session::RollbackTrans()
+{
+    Guarded([&] { m_engine.rollbackTrans(); });
+}
+
+QString Session::currentDatabase() const
+{
+    return m_engine.currentDatabase();
+}
+
+void Session::setCurrentDatabase(const QString& name)
+{
+    Guarded([&] { m_engine.use(name); });
+}
+
+} // namespace sqlsrv
