@@ -1,42 +1,26 @@
-// Profile-file parsing: one pass over the decoded lines into a map of sections.
+// Profile-file parsing: the file read as a text stream, then one pass over its lines into a
+// map of sections.
 #include "runtime/IniReader.h"
 
 #include "vb/Error.h"
-#include "winfs/Paths.h"
-
-#include <QFile>
-#include <QStringDecoder>
-
-namespace {
-
-// The file's text: UTF-16 little-endian after its byte-order mark, else UTF-8 (the "ANSI"
-// code page) with an optional byte-order mark of its own.
-QString DecodeProfile(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder fromUtf16(QStringDecoder::Utf16LE);
-        return fromUtf16(bytes.mid(2));
-    }
-    return QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-}
-
-} // namespace
+#include "winfs/FileSystemObject.h"
 
 bool IniReader::Load(const QString& filePath)
 {
     m_sections.clear();
-    QString hostPath;
+    QString text;
     try {
-        hostPath = winfs::ToHostPath(filePath);
+        // The default format reads "ANSI" and follows a Unicode file's byte-order mark.
+        auto stream = winfs::FileSystemObject().OpenTextFile(filePath, winfs::ForReading, false,
+            winfs::TristateUseDefault);
+        if (!stream->AtEndOfStream())
+            text = stream->ReadAll();
     } catch (const vb::Error&) {
-        return false; // a path outside every drive is a file that is not there
+        return false; // missing, unreadable, or outside every drive: nothing to find
     }
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
 
     std::map<QString, QString>* section = nullptr;
-    const QStringList lines = DecodeProfile(file.readAll()).split(u'\n');
+    const QStringList lines = text.split(u'\n');
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
