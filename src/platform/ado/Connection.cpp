@@ -72,15 +72,17 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         Raise(err::ObjectOpen, progid::Connection());
     if (!connectionString.isEmpty())
         m_connectionString = connectionString;
-    ConnectProperties properties;
-    properties.entries = ParseConnectionString(m_connectionString);
-    if (properties.value(QStringLiteral("provider")).trimmed().isEmpty())
-        properties.entries.insert(QStringLiteral("provider"), m_provider);
-    properties.userId = userId.isEmpty() ? FirstEntry(properties.entries, {"user id", "uid"}) : userId;
-    properties.password = password.isEmpty() ? FirstEntry(properties.entries, {"password", "pwd"}) : password;
-    properties.connectionTimeout = m_connectionTimeout;
-    Guarded([&] { m_session = OpenSession(properties); });
-    m_provider = properties.value(QStringLiteral("provider")).trimmed();
+    Guarded([&] {
+        ConnectProperties properties;
+        properties.entries = ParseConnectionString(m_connectionString);
+        if (properties.value(QStringLiteral("provider")).trimmed().isEmpty())
+            properties.entries.insert(QStringLiteral("provider"), m_provider);
+        properties.userId = userId.isEmpty() ? FirstEntry(properties.entries, {"user id", "uid"}) : userId;
+        properties.password = password.isEmpty() ? FirstEntry(properties.entries, {"password", "pwd"}) : password;
+        properties.connectionTimeout = m_connectionTimeout;
+        m_session = OpenSession(properties);
+        m_provider = properties.value(QStringLiteral("provider")).trimmed();
+    });
     m_transactionLevel = 0;
 }
 

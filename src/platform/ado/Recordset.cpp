@@ -78,9 +78,8 @@ Field Fields::Item(int index) const
 
 Field Fields::Item(const QString& name) const
 {
-    const QString wanted = name.trimmed();
     for (int i = 0; i < Count(); ++i) {
-        if (m_recordset->m_columns.at(i).name.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (m_recordset->m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
             return Field(*m_recordset, i);
     }
     Raise(err::ItemNotFound, progid::Recordset());
