@@ -6,8 +6,7 @@
 #include "com/Com.h"
 
 #include <QPointer>
-
-class QTextBrowser;
+#include <QTextBrowser>
 
 namespace suite {
 
