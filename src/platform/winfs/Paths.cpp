@@ -108,11 +108,10 @@ std::vector<Mapping> Mappings()
         else
             it->hostFolder = folder;
     };
-    const QString drivesKey = QString::fromUtf16(DrivesKey);
     bool haveC = false;
-    for (const QString& name : registry::ValueNames(drivesKey)) {
+    for (const QString& name : registry::ValueNames(DrivesKey)) {
         const QString root = DriveRoot(name);
-        const QString folder = registry::Read(drivesKey, name).value_or(QVariant()).toString();
+        const QString folder = registry::Read(DrivesKey, name).value_or(QVariant()).toString();
         if (root.isEmpty() || root == u"Z:" || folder.isEmpty())
             continue;
         setDrive(root, AbsoluteFolder(folder));
@@ -122,10 +121,9 @@ std::vector<Mapping> Mappings()
         setDrive(u"C:"_s, DefaultDriveC());
     std::sort(drives.begin(), drives.end(), [](const Mapping& a, const Mapping& b) { return a.root < b.root; });
 
-    const QString sharesKey = QString::fromUtf16(SharesKey);
-    for (const QString& name : registry::ValueNames(sharesKey)) {
+    for (const QString& name : registry::ValueNames(SharesKey)) {
         const QString root = ShareRoot(name);
-        const QString folder = registry::Read(sharesKey, name).value_or(QVariant()).toString();
+        const QString folder = registry::Read(SharesKey, name).value_or(QVariant()).toString();
         if (!root.isEmpty() && !folder.isEmpty())
             drives.push_back({root, AbsoluteFolder(folder), true});
     }
@@ -152,7 +150,7 @@ void MapDrive(const QString& letter, const QString& hostFolder)
     if (root.isEmpty() || root == u"Z:" || !QDir::isAbsolutePath(hostFolder))
         throw vb::Error(vb::err::InvalidCall, u"MapDrive"_s,
             u"Cannot map drive \"" + letter + u"\" to \"" + hostFolder + u"\"");
-    registry::Write(QString::fromUtf16(DrivesKey), root, AbsoluteFolder(hostFolder));
+    registry::Write(DrivesKey, root, AbsoluteFolder(hostFolder));
 }
 
 void MapShare(const QString& unc, const QString& hostFolder)
@@ -161,7 +159,7 @@ void MapShare(const QString& unc, const QString& hostFolder)
     if (root.isEmpty() || !QDir::isAbsolutePath(hostFolder))
         throw vb::Error(vb::err::InvalidCall, u"MapShare"_s,
             u"Cannot map share \"" + unc + u"\" to \"" + hostFolder + u"\"");
-    registry::Write(QString::fromUtf16(SharesKey), root, AbsoluteFolder(hostFolder));
+    registry::Write(SharesKey, root, AbsoluteFolder(hostFolder));
 }
 
 QString ToHostPath(const QString& windowsPath)

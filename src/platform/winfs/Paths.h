@@ -12,8 +12,8 @@
 namespace winfs {
 
 // Where the mappings live: values "D:" -> host folder, and "\\SERVER\SHARE" -> host folder.
-inline constexpr auto DrivesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Drives";
-inline constexpr auto SharesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Shares";
+inline const QString DrivesKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Drives");
+inline const QString SharesKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Shares");
 
 // One Windows root and the host folder it stands for.
 struct Mapping
