@@ -140,14 +140,14 @@ void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
                                                 "ready to rollforward."))},
                  kind);
     }
-    if (!existing || statement.replace)
+    // A database left restoring takes the next backup of its chain.
+    if (!existing || statement.replace || existing->restoring)
         return;
     if (!sameDatabase)
         Fail({SqlError(3154, QStringLiteral("The backup set holds a backup of a database other than the existing '%1' "
                                             "database.").arg(existing->name))},
              kind);
-    if (!existing->restoring)
-        Fail({SqlError(3159, QStringLiteral("The tail of the log for the database \"%1\" has not been backed up. Use BACKUP "
+    Fail({SqlError(3159, QStringLiteral("The tail of the log for the database \"%1\" has not been backed up. Use BACKUP "
                                             "LOG WITH NORECOVERY to backup the log if it contains work you do not want to "
                                             "lose. Use the WITH REPLACE or WITH STOPAT clause of the RESTORE statement to "
                                             "just overwrite the contents of the log.").arg(existing->name))},

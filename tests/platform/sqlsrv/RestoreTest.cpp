@@ -1,0 +1,240 @@
+// BACKUP and RESTORE: what a restore refuses, where it puts the files, the restoring state
+// of NORECOVERY, and that the restored database holds exactly what was backed up.
+#include "ServerFixture.h"
+#include "sqlsrv/Backup.h"
+#include "sqlsrv/Restore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace sqlsrv::test {
+
+class RestoreFixture : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        createDatabase(QStringLiteral("Source"), {{1, QStringLiteral("one")}, {2, QStringLiteral("二")}});
+        backup(QStringLiteral("Source"), QStringLiteral("Source.bak"));
+    }
+
+    void backup(const QString& database, const QString& file, bool log = false)
+    {
+        BackupStatement statement;
+        statement.database = database;
+        statement.disk = windowsPath(file);
+        statement.init = true;
+        statement.log = log;
+        statement.name = database + u" backup";
+        BackupDatabase(*server, statement);
+    }
+
+    RestoreStatement restoreAs(const QString& database, const QString& file = QStringLiteral("Source.bak"))
+    {
+        RestoreStatement statement;
+        statement.database = database;
+        statement.disk = windowsPath(file);
+        statement.moves = {{QStringLiteral("Source"), windowsPath(database + u"_Data.mdf")},
+                           {QStringLiteral("Source_log"), windowsPath(database + u"_log.ldf")}};
+        return statement;
+    }
+};
+
+TEST_F(RestoreFixture, RestoresExactlyTheBackedUpDataWhereMovePutsIt)
+{
+    // Changes after the backup are not in it.
+    {
+        SqliteFile file(server->hostDataFile(QStringLiteral("Source")), SqliteFile::Mode::ReadWrite);
+        file.exec(QStringLiteral("INSERT INTO t VALUES (3, 'later')"));
+    }
+    RestoreDatabase(*server, restoreAs(QStringLiteral("REZ2010")));
+
+    EXPECT_EQ(rowsOf(QStringLiteral("REZ2010")), (QList<QVariantList>{{1, QStringLiteral("one")}, {2, QStringLiteral("二")}}));
+    const QList<DatabaseFile> files = server->databaseFiles(QStringLiteral("REZ2010"));
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].logicalName, u"Source"); // logical names travel with the backup
+    EXPECT_EQ(files[0].physicalName, windowsPath(QStringLiteral("REZ2010_Data.mdf")));
+    EXPECT_EQ(files[1].physicalName, windowsPath(QStringLiteral("REZ2010_log.ldf")));
+    EXPECT_EQ(server->hostDataFile(QStringLiteral("REZ2010")), hostPath(QStringLiteral("REZ2010_Data.mdf")));
+    EXPECT_TRUE(QFileInfo::exists(hostPath(QStringLiteral("REZ2010_log.ldf"))));
+
+    // The copy carries none of the backup's own tables.
+    SqliteFile restored(hostPath(QStringLiteral("REZ2010_Data.mdf")), SqliteFile::Mode::ReadOnly);
+    EXPECT_FALSE(restored.hasTable(QLatin1String(BackupSetTable)));
+    EXPECT_FALSE(restored.hasTable(QLatin1String(BackupFileTable)));
+    // The source is untouched.
+    EXPECT_EQ(rowsOf(QStringLiteral("Source")).size(), 3);
+}
+
+TEST_F(RestoreFixture, AWrongLogicalNameInMoveRestoresNothing)
+{
+    RestoreStatement statement = restoreAs(QStringLiteral("New"));
+    statement.moves[0].first = QStringLiteral("Source_Data");
+    try {
+        RestoreDatabase(*server, statement);
+        FAIL();
+    } catch (const SqlErrors& errors) {
+        ASSERT_EQ(errors.errors().size(), 2);
+        EXPECT_EQ(errors.errors()[0].number(), 3234);
+        EXPECT_EQ(errors.errors()[0].message(), u"Logical file 'Source_Data' is not part of database 'New'. Use RESTORE "
+                                                 u"FILELISTONLY to list the logical file names.");
+        EXPECT_EQ(errors.errors()[1].number(), 3013);
+        EXPECT_EQ(errors.errors()[1].message(), u"RESTORE DATABASE is terminating abnormally.");
+    }
+    EXPECT_FALSE(server->master().database(QStringLiteral("New")));
+    EXPECT_FALSE(QFileInfo::exists(hostPath(QStringLiteral("New_Data.mdf"))));
+}
+
+TEST_F(RestoreFixture, AnExistingDatabaseIsOverwrittenOnlyWithReplace)
+{
+    createDatabase(QStringLiteral("Other"), {{9, QStringLiteral("nine")}});
+    RestoreStatement statement = restoreAs(QStringLiteral("Other"));
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, statement); }), (QList<qint32>{3154, 3013}));
+    EXPECT_EQ(rowsOf(QStringLiteral("Other")), (QList<QVariantList>{{9, QStringLiteral("nine")}}));
+
+    // The same database too: its later work would be lost.
+    RestoreStatement same = restoreAs(QStringLiteral("Source"));
+    same.moves.clear();
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, same); }), (QList<qint32>{3159, 3013}));
+
+    statement.replace = true;
+    const QString oldData = server->hostDataFile(QStringLiteral("Other"));
+    RestoreDatabase(*server, statement);
+    EXPECT_EQ(rowsOf(QStringLiteral("Other")).size(), 2);
+    EXPECT_EQ(server->hostDataFile(QStringLiteral("Other")), hostPath(QStringLiteral("Other_Data.mdf")));
+    EXPECT_FALSE(QFileInfo::exists(oldData)); // the replaced database's files went with it
+}
+
+TEST_F(RestoreFixture, WithoutMoveTheBackedUpPathsAreUsedButNeverAnotherDatabasesFiles)
+{
+    RestoreStatement statement = restoreAs(QStringLiteral("Copy"));
+    statement.moves.clear();
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, statement); }), (QList<qint32>{1834, 3156, 3119, 3013}));
+    EXPECT_EQ(rowsOf(QStringLiteral("Source")).size(), 2);
+
+    // Once the source is gone its paths are free again.
+    const QString sourcePath = server->databaseFiles(QStringLiteral("Source"))[0].physicalName;
+    server->dropDatabase(QStringLiteral("Source"));
+    RestoreDatabase(*server, statement);
+    EXPECT_EQ(server->databaseFiles(QStringLiteral("Copy"))[0].physicalName, sourcePath);
+    EXPECT_EQ(rowsOf(QStringLiteral("Copy")).size(), 2);
+}
+
+TEST_F(RestoreFixture, NoRecoveryLeavesTheDatabaseUnopenableUntilRecovery)
+{
+    RestoreStatement statement = restoreAs(QStringLiteral("Chain"));
+    statement.recovery = false;
+    RestoreDatabase(*server, statement);
+    try {
+        server->hostDataFile(QStringLiteral("Chain"));
+        FAIL();
+    } catch (const SqlError& error) {
+        EXPECT_EQ(error.number(), 927);
+        EXPECT_EQ(error.message(), u"Database 'Chain' cannot be opened. It is in the middle of a restore.");
+    }
+    EXPECT_EQ(errorNumbers([&] {
+                  BackupStatement backup{false, QStringLiteral("Chain"), windowsPath(QStringLiteral("c.bak")), true};
+                  BackupDatabase(*server, backup);
+              }),
+              (QList<qint32>{927, 3013}));
+
+    // A log backup taken later continues the chain and brings its later rows.
+    {
+        SqliteFile file(server->hostDataFile(QStringLiteral("Source")), SqliteFile::Mode::ReadWrite);
+        file.exec(QStringLiteral("INSERT INTO t VALUES (3, 'three')"));
+    }
+    backup(QStringLiteral("Source"), QStringLiteral("Source.trn"), true);
+    RestoreStatement log;
+    log.log = true;
+    log.database = QStringLiteral("Chain");
+    log.disk = windowsPath(QStringLiteral("Source.trn"));
+    log.recovery = false;
+    RestoreDatabase(*server, log);
+    EXPECT_EQ(errorNumbers([&] { server->hostDataFile(QStringLiteral("Chain")); }), QList<qint32>{927});
+
+    RestoreStatement recover;
+    recover.database = QStringLiteral("Chain");
+    RestoreDatabase(*server, recover);
+    EXPECT_EQ(rowsOf(QStringLiteral("Chain")).size(), 3);
+    EXPECT_EQ(server->hostDataFile(QStringLiteral("Chain")), hostPath(QStringLiteral("Chain_Data.mdf")));
+}
+
+TEST_F(RestoreFixture, ALogRestoreNeedsARestoringDatabase)
+{
+    backup(QStringLiteral("Source"), QStringLiteral("Source.trn"), true);
+    RestoreStatement log = restoreAs(QStringLiteral("Fresh"), QStringLiteral("Source.trn"));
+    log.log = true;
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, log); }), (QList<qint32>{3117, 3013}));
+    RestoreStatement database = restoreAs(QStringLiteral("Fresh"), QStringLiteral("Source.trn"));
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, database); }), (QList<qint32>{3135, 3013}));
+}
+
+TEST_F(RestoreFixture, FileListAndHeaderDescribeTheBackupSet)
+{
+    RestoreStatement statement;
+    statement.disk = windowsPath(QStringLiteral("Source.bak"));
+    statement.fileListOnly = true;
+    const QList<ado::Result> list = RestoreDatabase(*server, statement);
+    ASSERT_EQ(list.size(), 1);
+    ASSERT_EQ(list[0].rowSet.rows.size(), 2);
+    EXPECT_EQ(list[0].rowSet.columns[0].name, u"LogicalName");
+    EXPECT_EQ(list[0].rowSet.rows[0][0].toString(), u"Source");
+    EXPECT_EQ(list[0].rowSet.rows[0][1].toString(), server->windowsPathInDataFolder(QStringLiteral("Source.mdf")));
+    EXPECT_EQ(list[0].rowSet.rows[0][2].toString(), u"D");
+    EXPECT_EQ(list[0].rowSet.rows[1][0].toString(), u"Source_log");
+    EXPECT_EQ(list[0].rowSet.rows[1][2].toString(), u"L");
+
+    statement.fileListOnly = false;
+    statement.headerOnly = true;
+    const ado::RowSet header = RestoreDatabase(*server, statement)[0].rowSet;
+    ASSERT_EQ(header.rows.size(), 1);
+    QMap<QString, QVariant> fields;
+    for (int i = 0; i < header.columns.size(); ++i)
+        fields.insert(header.columns[i].name, header.rows[0][i]);
+    EXPECT_EQ(fields[QStringLiteral("DatabaseName")].toString(), u"Source");
+    EXPECT_EQ(fields[QStringLiteral("BackupName")].toString(), u"Source backup");
+    EXPECT_EQ(fields[QStringLiteral("BackupType")].toInt(), 1);
+    EXPECT_EQ(fields[QStringLiteral("Position")].toInt(), 1);
+}
+
+TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
+{
+    BackupStatement backup{false, QStringLiteral("Source"), windowsPath(QStringLiteral("no/such/folder/x.bak")), true};
+    try {
+        BackupDatabase(*server, backup);
+        FAIL();
+    } catch (const SqlErrors& errors) {
+        ASSERT_EQ(errors.errors().size(), 2);
+        EXPECT_EQ(errors.errors()[0].number(), 3201);
+        EXPECT_EQ(errors.errors()[0].message(), u"Cannot open backup device '" + backup.disk
+                                                    + u"'. Operating system error 3(The system cannot find the path specified.).");
+        EXPECT_EQ(errors.errors()[1].message(), u"BACKUP DATABASE is terminating abnormally.");
+    }
+    backup.database = QStringLiteral("Nowhere");
+    EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, backup); }), (QList<qint32>{911, 3013}));
+
+    // BACKUP LOG ... WITH NO_LOG writes nothing and needs no device.
+    BackupStatement noLog{true, QStringLiteral("Source"), QString(), false, true};
+    EXPECT_NO_THROW(BackupDatabase(*server, noLog));
+
+    // Appending to an existing set is refused, and the set stays usable.
+    BackupStatement append{false, QStringLiteral("Source"), windowsPath(QStringLiteral("Source.bak")), false};
+    EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, append); }), (QList<qint32>{3098, 3013}));
+
+    const auto restoreFrom = [&](const QString& file, int position = 1) {
+        RestoreStatement statement = restoreAs(QStringLiteral("R"), file);
+        statement.file = position;
+        return errorNumbers([&] { RestoreDatabase(*server, statement); });
+    };
+    EXPECT_EQ(restoreFrom(QStringLiteral("missing.bak")), (QList<qint32>{3201, 3013}));
+    EXPECT_EQ(restoreFrom(QStringLiteral("Source.bak"), 2), (QList<qint32>{4038, 3013}));
+    QFile junk(hostPath(QStringLiteral("junk.bak")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a backup");
+    junk.close();
+    EXPECT_EQ(restoreFrom(QStringLiteral("junk.bak")), (QList<qint32>{3241, 3013}));
+    EXPECT_EQ(restoreFrom(QStringLiteral("Source.bak")), QList<qint32>{});
+}
+
+} // namespace sqlsrv::test

@@ -1,0 +1,70 @@
+// A server of this computer with one SQL login, and databases with a little data, for the
+// tests of the server's administration. Data is written and read on the SQLite files
+// directly so that these tests do not depend on the T-SQL engine.
+#pragma once
+
+#include "sqlsrv/Server.h"
+#include "sqlsrv/ServerSqlite.h"
+#include "winfs/Paths.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace sqlsrv::test {
+
+inline const QString Login = QStringLiteral("sa");
+inline const QString Password = QStringLiteral("Secret-1");
+
+class ServerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Server::Create(QStringLiteral("(local)"), Login, Password);
+        server = std::make_unique<Server>(QStringLiteral("(local)"));
+        server->signIn({Login, Password, false});
+    }
+
+    // A new database holding table t with the given rows.
+    void createDatabase(const QString& name, const QList<QVariantList>& rows = {{1, QStringLiteral("one")}})
+    {
+        server->createDatabase({name, std::nullopt, std::nullopt});
+        SqliteFile file(server->hostDataFile(name), SqliteFile::Mode::ReadWrite);
+        file.exec(QStringLiteral("CREATE TABLE t (a int, b nvarchar(20))"));
+        for (const QVariantList& row : rows)
+            file.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), row);
+    }
+
+    QList<QVariantList> rowsOf(const QString& database)
+    {
+        SqliteFile file(server->hostDataFile(database), SqliteFile::Mode::ReadOnly);
+        return file.query(QStringLiteral("SELECT a, b FROM t ORDER BY a"));
+    }
+
+    // A Windows path in a folder of the test's own.
+    QString windowsPath(const QString& fileName) const { return winfs::ToWindowsPath(folder.path() + u'/' + fileName); }
+    QString hostPath(const QString& fileName) const { return folder.path() + u'/' + fileName; }
+
+    // The numbers of a failure's messages, in order.
+    template <typename F>
+    static QList<qint32> errorNumbers(F&& action)
+    {
+        try {
+            action();
+        } catch (const SqlErrors& errors) {
+            QList<qint32> numbers;
+            for (const SqlError& error : errors.errors())
+                numbers.append(error.number());
+            return numbers;
+        } catch (const SqlError& error) {
+            return {error.number()};
+        }
+        return {};
+    }
+
+    std::unique_ptr<Server> server;
+    QTemporaryDir folder;
+};
+
+} // namespace sqlsrv::test
