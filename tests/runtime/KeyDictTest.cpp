@@ -2,23 +2,13 @@
 // to case, defaults, bounds, and objects shared between containers.
 #include "runtime/ItemList.h"
 #include "runtime/KeyDict.h"
+#include "support/ErrorNumber.h"
 #include "vb/Error.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-qint32 ErrorNumberOf(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const vb::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
-} // namespace
+using testing_support::ErrorNumberOf;
 
 TEST(KeyDict, KeepsInsertionOrderAndIgnoresKeyCase)
 {

@@ -6,6 +6,7 @@
 #include "suite/LangInfo.h"
 #include "suite/ResLoader.h"
 #include "suite/SuiteComponents.h"
+#include "support/ErrorNumber.h"
 #include "vb/Error.h"
 #include "win32/Win32.h"
 
@@ -22,18 +23,9 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using testing_support::ErrorNumberOf;
 
 namespace {
-
-qint32 ErrorNumberOf(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const vb::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 std::shared_ptr<suite::IResLoader> NewLoader(const QString& language)
 {

@@ -40,6 +40,12 @@ void Raise(qint32 number, const QString& source)
     throw Error(number, source.isEmpty() ? QStringLiteral("Mirovane") : source, ErrorText(number));
 }
 
+ErrObject& Err()
+{
+    static ErrObject err;
+    return err;
+}
+
 bool RunOn(ErrObject& err, const std::function<void()>& statement)
 {
     try {
