@@ -87,9 +87,8 @@ RecordsetPtr Command::Execute(qint64* recordsAffected, int options)
     if (!m_connection)
         Raise(err::InvalidConnection, progid::Command());
     CheckValues();
-    const int commandType = m_commandType == adCmdStoredProc ? adCmdStoredProc : adCmdText;
     QList<Result> results =
-        m_connection->Run(m_commandText, m_parameters.list(), commandType, m_commandTimeout, progid::Command());
+        m_connection->Run(m_commandText, m_parameters.list(), m_commandType, m_commandTimeout, progid::Command());
     return m_connection->Answer(std::move(results), options, recordsAffected);
 }
 

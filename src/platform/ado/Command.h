@@ -45,7 +45,7 @@ public:
 
     QString CommandText() const { return m_commandText; }
     void setCommandText(const QString& text) { m_commandText = text; }
-    // adCmdText (1), adCmdStoredProc (4) or adCmdUnknown (8, taken as text).
+    // adCmdText (1), adCmdTable (2), adCmdStoredProc (4) or adCmdUnknown (8, run as text).
     int CommandType() const { return m_commandType; }
     void setCommandType(int type) { m_commandType = type; }
     int CommandTimeout() const { return m_commandTimeout; }
