@@ -199,17 +199,27 @@ TEST_F(AdoSession, CommandParametersReachTheProviderInOrder)
     EXPECT_EQ(ErrorNumber([&] { cmd.Parameters().Delete(0); }), ado::HResult(3265));
 }
 
-TEST_F(AdoSession, AStoredProcedureCommandCallsTheProcedure)
+TEST_F(AdoSession, CommandTypesChooseProcedureTableOrText)
 {
     provider.On(u"q9Reindex"_s, Kind::Procedure);
+    provider.On(u"select * from t_SubSys"_s).Return(adotest::Rows({{u"FNumber"_s, ado::type::VarChar, 20}}, {{u"GL"_s}}));
     ado::Command cmd;
     cmd.setActiveConnection(connectString); // a connection of the command's own
     cmd.setCommandType(ado::adCmdStoredProc);
     cmd.setCommandText(u"q9Reindex"_s);
     EXPECT_EQ(cmd.Execute()->State(), ado::adStateClosed);
-    ASSERT_EQ(provider.Calls(Kind::Procedure).size(), 1);
-    EXPECT_TRUE(provider.Statements().isEmpty());
     EXPECT_EQ(provider.Calls(Kind::Connect).size(), 1);
+
+    auto cn = Open();
+    cn->Execute(u"q9Reindex"_s, nullptr, ado::adCmdStoredProc);
+    EXPECT_EQ(provider.Calls(Kind::Procedure).size(), 2);
+    EXPECT_TRUE(provider.Statements().isEmpty());
+
+    ado::Recordset rs;
+    rs.Open(u"t_SubSys"_s, cn, ado::adOpenStatic, ado::adLockReadOnly, ado::adCmdTable);
+    EXPECT_EQ(rs.Fields()[u"FNumber"_s].DefinedSize(), 20);
+    EXPECT_EQ(rs.Fields()[u"FNumber"_s].Type(), ado::type::VarChar);
+    EXPECT_EQ(provider.Statements(), QStringList{u"select * from t_SubSys"_s});
 }
 
 TEST_F(AdoSession, ParametersAreCheckedBeforeAnythingIsSent)
