@@ -1,24 +1,13 @@
-// Helpers of the ADO tests: the number of the error a statement raises, and a small
-// account-list row set.
+// Helpers of the ADO tests: the shared error-number helper and a row-set builder.
 #pragma once
 
 #include "ado/ado.h"
 #include "ado/RecordingProvider.h"
-
-#include <functional>
+#include "support/ErrorNumber.h"
 
 namespace adotest {
 
-// The number of the vb::Error that statement raises, 0 when it raises none.
-inline qint32 ErrorNumber(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const vb::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_support::ErrorNumberOf;
 
 inline ado::RowSet Rows(QVector<ado::Column> columns, QVector<QVector<QVariant>> rows)
 {

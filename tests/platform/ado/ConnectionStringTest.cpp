@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using adotest::ErrorNumber;
+using adotest::ErrorNumberOf;
 
 TEST(ConnectionString, ReadsEntriesByAdosRules)
 {
@@ -40,7 +40,7 @@ TEST(ConnectionString, RefusesMalformedStrings)
     const QString cases[] = {u"Server"_s, u"Server=x;Database"_s, u"=x"_s, u"Password=\"abc"_s,
                              u"Password=\"abc\"def;x=1"_s};
     for (const QString& text : cases)
-        EXPECT_EQ(ErrorNumber([&] { ado::ParseConnectionString(text); }), qint32(0x80040E73u)) << text.toStdString();
+        EXPECT_EQ(ErrorNumberOf([&] { ado::ParseConnectionString(text); }), qint32(0x80040E73u)) << text.toStdString();
 }
 
 TEST(ConnectionString, QuotedValuesComeBackUnchanged)
@@ -93,7 +93,7 @@ TEST(ProviderRegistry, MatchesNamesWithoutCaseAndWithOptionalVersion)
     for (const Case& c : cases) {
         ado::RecordingProvider provider(c.registered);
         auto cn = std::make_shared<ado::Connection>();
-        const qint32 number = ErrorNumber([&] { cn->Open(u"Provider="_s + c.requested + u";Data Source=x"_s); });
+        const qint32 number = ErrorNumberOf([&] { cn->Open(u"Provider="_s + c.requested + u";Data Source=x"_s); });
         EXPECT_EQ(number, c.found ? 0 : ado::HResult(3706))
             << c.registered.toStdString() << " / " << c.requested.toStdString();
     }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using adotest::ErrorNumber;
+using adotest::ErrorNumberOf;
 using Kind = ado::RecordingProvider::CallKind;
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(AdoSession, AProviderFailureRaisesItsFirstRecordAndKeepsAllInErrors)
     EXPECT_EQ(second.SQLState(), u"42S02"_s);
     EXPECT_EQ(second.Source(), ServerSource);
     EXPECT_EQ(second.Description(), u"Invalid object name 't_Missing'."_s);
-    EXPECT_EQ(ErrorNumber([&] { cn->Errors().Item(2); }), ado::HResult(3265));
+    EXPECT_EQ(ErrorNumberOf([&] { cn->Errors().Item(2); }), ado::HResult(3265));
 
     cn->Execute(u"select 1"_s);
     EXPECT_EQ(cn->Errors().Count(), 0);
@@ -69,7 +69,7 @@ TEST_F(AdoSession, ARefusedLoginLeavesTheConnectionClosedWithItsErrors)
     provider.OnMatch(QString(), Kind::Connect)
         .Fail(ado::ErrorRecord{qint32(0x80040E4Du), 18456, u"42000"_s, ServerSource, u"Login failed for user 'sa'."_s});
     auto cn = std::make_shared<ado::Connection>();
-    EXPECT_EQ(ErrorNumber([&] { cn->Open(connectString); }), qint32(0x80040E4Du));
+    EXPECT_EQ(ErrorNumberOf([&] { cn->Open(connectString); }), qint32(0x80040E4Du));
     EXPECT_EQ(cn->State(), ado::adStateClosed);
     ASSERT_EQ(cn->Errors().Count(), 1);
     EXPECT_EQ(cn->Errors().Item(0).NativeError(), 18456);
@@ -141,8 +141,8 @@ TEST_F(AdoSession, StateTransactionsAndDefaultDatabase)
     cn->CommitTrans();
     EXPECT_EQ(cn->BeginTrans(), 1);
     cn->RollbackTrans();
-    EXPECT_EQ(ErrorNumber([&] { cn->Open(); }), ado::HResult(3705));
-    EXPECT_EQ(ErrorNumber([&] { cn->setConnectionString(u"x=1"_s); }), ado::HResult(3705));
+    EXPECT_EQ(ErrorNumberOf([&] { cn->Open(); }), ado::HResult(3705));
+    EXPECT_EQ(ErrorNumberOf([&] { cn->setConnectionString(u"x=1"_s); }), ado::HResult(3705));
     cn->Close();
 
     QList<Kind> kinds;
@@ -159,7 +159,7 @@ TEST_F(AdoSession, StateTransactionsAndDefaultDatabase)
         {"Close", [&] { cn->Close(); }},
     };
     for (const auto& [name, operation] : closedOperations)
-        EXPECT_EQ(ErrorNumber(operation), ado::HResult(3704)) << name;
+        EXPECT_EQ(ErrorNumberOf(operation), ado::HResult(3704)) << name;
     EXPECT_EQ(cn->State(), ado::adStateClosed);
 }
 
@@ -196,7 +196,7 @@ TEST_F(AdoSession, CommandParametersReachTheProviderInOrder)
     // The system clears a command's parameters by deleting the first until none is left.
     while (cmd.Parameters().Count() != 0)
         cmd.Parameters().Delete(0);
-    EXPECT_EQ(ErrorNumber([&] { cmd.Parameters().Delete(0); }), ado::HResult(3265));
+    EXPECT_EQ(ErrorNumberOf([&] { cmd.Parameters().Delete(0); }), ado::HResult(3265));
 }
 
 TEST_F(AdoSession, CommandTypesChooseProcedureTableOrText)
@@ -225,18 +225,18 @@ TEST_F(AdoSession, CommandTypesChooseProcedureTableOrText)
 TEST_F(AdoSession, ParametersAreCheckedBeforeAnythingIsSent)
 {
     ado::Command cmd;
-    EXPECT_EQ(ErrorNumber([&] { cmd.Execute(); }), ado::HResult(3709));
+    EXPECT_EQ(ErrorNumberOf([&] { cmd.Execute(); }), ado::HResult(3709));
 
     cmd.setActiveConnection(Open());
     cmd.setCommandText(u"Select * from Sysdatabases Where name = ?"_s);
-    EXPECT_EQ(ErrorNumber([&] { cmd.Parameters().Append(cmd.CreateParameter(u"n"_s, ado::type::VarChar)); }),
+    EXPECT_EQ(ErrorNumberOf([&] { cmd.Parameters().Append(cmd.CreateParameter(u"n"_s, ado::type::VarChar)); }),
               ado::HResult(3708));
     cmd.Parameters().Append(cmd.CreateParameter(u"Name"_s, ado::type::VarChar, ado::adParamInput, 5, u"ABC"_s));
     cmd.Parameters()[u"name"_s].value = u"TOOLONG"_s;
-    EXPECT_EQ(ErrorNumber([&] { cmd.Execute(); }), ado::HResult(3421));
+    EXPECT_EQ(ErrorNumberOf([&] { cmd.Execute(); }), ado::HResult(3421));
     EXPECT_TRUE(provider.Calls(Kind::Statement).isEmpty());
 
     cmd.Parameters().Delete(u"NAME"_s);
     EXPECT_EQ(cmd.Parameters().Count(), 0);
-    EXPECT_EQ(ErrorNumber([&] { cmd.Parameters()[u"Name"_s]; }), ado::HResult(3265));
+    EXPECT_EQ(ErrorNumberOf([&] { cmd.Parameters()[u"Name"_s]; }), ado::HResult(3265));
 }

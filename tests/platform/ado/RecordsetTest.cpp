@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using adotest::ErrorNumber;
+using adotest::ErrorNumberOf;
 using Kind = ado::RecordingProvider::CallKind;
 
 namespace {
@@ -55,8 +55,8 @@ TEST(Recordset, NavigatesAllRowsAndRefusesToRunOffTheEnds)
     rs->MoveNext();
     EXPECT_TRUE(rs->Eof());
     EXPECT_EQ(rs->AbsolutePosition(), ado::adPosEOF);
-    EXPECT_EQ(ErrorNumber([&] { rs->MoveNext(); }), NoCurrentRecord);
-    EXPECT_EQ(ErrorNumber([&] { rs->Fields()[0].Value(); }), NoCurrentRecord);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->MoveNext(); }), NoCurrentRecord);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->Fields()[0].Value(); }), NoCurrentRecord);
 
     rs->MovePrevious();
     EXPECT_EQ(rs->AbsolutePosition(), 5);
@@ -64,7 +64,7 @@ TEST(Recordset, NavigatesAllRowsAndRefusesToRunOffTheEnds)
     rs->MovePrevious();
     EXPECT_TRUE(rs->Bof());
     EXPECT_FALSE(rs->Eof());
-    EXPECT_EQ(ErrorNumber([&] { rs->MovePrevious(); }), NoCurrentRecord);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->MovePrevious(); }), NoCurrentRecord);
     rs->setAbsolutePosition(3);
     EXPECT_EQ(rs->Fields()[u"fAcctName"_s].Value().toString(), u"O'Brien"_s);
 }
@@ -76,9 +76,9 @@ TEST(Recordset, AnEmptySetIsAtBothEnds)
     EXPECT_TRUE(rs->Bof());
     EXPECT_EQ(rs->RecordCount(), 0);
     EXPECT_EQ(rs->Fields().Count(), 1);
-    EXPECT_EQ(ErrorNumber([&] { rs->MoveFirst(); }), NoCurrentRecord);
-    EXPECT_EQ(ErrorNumber([&] { rs->MoveNext(); }), NoCurrentRecord);
-    EXPECT_EQ(ErrorNumber([&] { rs->Fields()[u"Name"_s].Value(); }), NoCurrentRecord);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->MoveFirst(); }), NoCurrentRecord);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->MoveNext(); }), NoCurrentRecord);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->Fields()[u"Name"_s].Value(); }), NoCurrentRecord);
 }
 
 TEST(Recordset, FieldsByNameAndIndexCarryTheProvidersColumns)
@@ -100,16 +100,16 @@ TEST(Recordset, FieldsByNameAndIndexCarryTheProvidersColumns)
     EXPECT_EQ(fields[u"FAcctName"_s].ActualSize(), 4);
     EXPECT_EQ(fields[u"FNote"_s].ActualSize(), 2);
 
-    EXPECT_EQ(ErrorNumber([&] { rs->Fields()[u"FMissing"_s]; }), ItemNotFound);
-    EXPECT_EQ(ErrorNumber([&] { rs->Fields()[5]; }), ItemNotFound);
-    EXPECT_EQ(ErrorNumber([&] { rs->Fields()[-1]; }), ItemNotFound);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->Fields()[u"FMissing"_s]; }), ItemNotFound);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->Fields()[5]; }), ItemNotFound);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->Fields()[-1]; }), ItemNotFound);
 
     rs->Close();
     EXPECT_EQ(rs->State(), ado::adStateClosed);
-    EXPECT_EQ(ErrorNumber([&] { rs->Fields(); }), ObjectClosed);
-    EXPECT_EQ(ErrorNumber([&] { rs->Eof(); }), ObjectClosed);
-    EXPECT_EQ(ErrorNumber([&] { rs->RecordCount(); }), ObjectClosed);
-    EXPECT_EQ(ErrorNumber([&] { rs->Close(); }), ObjectClosed);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->Fields(); }), ObjectClosed);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->Eof(); }), ObjectClosed);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->RecordCount(); }), ObjectClosed);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->Close(); }), ObjectClosed);
 }
 
 TEST(RecordsetFilter, ShowsTheRowsThatMeetTheCriteria)
@@ -189,7 +189,7 @@ TEST(RecordsetFilter, RefusesMalformedCriteriaAndKeepsTheFilterItHad)
     auto rs = ado::Recordset::FromRowSet(AccountRows());
     rs->setFilter(u"FID<3"_s);
     for (const QString& criteria : malformed) {
-        EXPECT_EQ(ErrorNumber([&] { rs->setFilter(criteria); }), BadArguments) << criteria.toStdString();
+        EXPECT_EQ(ErrorNumberOf([&] { rs->setFilter(criteria); }), BadArguments) << criteria.toStdString();
         EXPECT_EQ(rs->RecordCount(), 2) << criteria.toStdString();
     }
     try {
@@ -199,8 +199,8 @@ TEST(RecordsetFilter, RefusesMalformedCriteriaAndKeepsTheFilterItHad)
         EXPECT_EQ(e.description(),
                   u"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."_s);
     }
-    EXPECT_EQ(ErrorNumber([&] { rs->setFilter(u"FMissing=1"_s); }), ItemNotFound);
-    EXPECT_EQ(ErrorNumber([&] { rs->setFilter(7); }), BadArguments);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->setFilter(u"FMissing=1"_s); }), ItemNotFound);
+    EXPECT_EQ(ErrorNumberOf([&] { rs->setFilter(7); }), BadArguments);
 }
 
 class RecordsetOnConnection : public ::testing::Test
@@ -259,11 +259,11 @@ TEST_F(RecordsetOnConnection, OpenRunsTheSourceOnTheGivenConnection)
     provider.On(u"update t set a=1"_s).Affect(4);
 
     ado::Recordset rs;
-    EXPECT_EQ(ErrorNumber([&] { rs.Open(u"select name from sysfiles  order by fileid"_s); }), ado::HResult(3709));
+    EXPECT_EQ(ErrorNumberOf([&] { rs.Open(u"select name from sysfiles  order by fileid"_s); }), ado::HResult(3709));
     rs.setCursorLocation(ado::adUseClient);
     rs.Open(u"select name from sysfiles  order by fileid"_s, cn, ado::adOpenStatic, ado::adLockReadOnly);
     EXPECT_EQ(rs.RecordCount(), 2);
-    EXPECT_EQ(ErrorNumber([&] { rs.Open(u"select name from sysfiles  order by fileid"_s, cn); }), ado::HResult(3705));
+    EXPECT_EQ(ErrorNumberOf([&] { rs.Open(u"select name from sysfiles  order by fileid"_s, cn); }), ado::HResult(3705));
     rs.Close();
 
     rs.Open(u"update t set a=1"_s, cn);
@@ -277,5 +277,5 @@ TEST_F(RecordsetOnConnection, OpenRunsTheSourceOnTheGivenConnection)
 
     cn->Close();
     ado::Recordset late;
-    EXPECT_EQ(ErrorNumber([&] { late.Open(u"select 1"_s, cn); }), ado::HResult(3709));
+    EXPECT_EQ(ErrorNumberOf([&] { late.Open(u"select 1"_s, cn); }), ado::HResult(3709));
 }
