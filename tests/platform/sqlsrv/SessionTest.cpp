@@ -1,0 +1,211 @@
+// Connecting through "SQLOLEDB.1": logins, databases and the errors ADO sees; and a
+// database in use that DROP DATABASE must leave alone.
+#include "ServerFixture.h"
+#include "sqlsrv/Logins.h"
+#include "sqlsrv/Restore.h"
+#include "sqlsrv/Session.h"
+#include "sqlsrv/SqlOleDb.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace sqlsrv::test {
+
+namespace {
+
+ado::ConnectProperties Properties(const QList<std::pair<QString, QString>>& entries)
+{
+    ado::ConnectProperties properties;
+    for (const auto& [key, value] : entries)
+        properties.entries.insert(key.toLower(), value);
+    return properties;
+}
+
+} // namespace
+
+class SessionLogins : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        RegisterProvider();
+        createDatabase(QStringLiteral("Ledger"));
+    }
+
+    // The first error record of a refused connection (an empty one when it connected).
+    static QList<ado::ErrorRecord> refusal(const ado::ConnectProperties& properties)
+    {
+        try {
+            ado::OpenSession(properties);
+        } catch (const ado::ProviderError& error) {
+            return error.records();
+        }
+        return {};
+    }
+};
+
+TEST_F(SessionLogins, ConnectsWithEachFormOfConnectionString)
+{
+    const ado::ConnectProperties forms[] = {
+        Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, Login}, {u"Password"_s, Password},
+                    {u"Server"_s, u"(local)"_s}, {u"database"_s, u"Ledger"_s}}),
+        Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"UID"_s, Login}, {u"PWD"_s, Password},
+                    {u"Data Source"_s, u"."_s}, {u"Initial Catalog"_s, u"ledger"_s}}),
+    };
+    for (const ado::ConnectProperties& properties : forms) {
+        const std::unique_ptr<ado::Session> session = ado::OpenSession(properties);
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->currentDatabase(), u"Ledger");
+    }
+    // No database named: master.
+    const auto session = ado::OpenSession(Properties({{u"Provider"_s, u"SQLOLEDB"_s}, {u"User ID"_s, u"SA"_s},
+                                                      {u"Password"_s, Password}, {u"Server"_s, u"localhost"_s}}));
+    EXPECT_EQ(session->currentDatabase(), u"master");
+}
+
+TEST_F(SessionLogins, RefusalsCarrySqlServersNumbersAndTexts)
+{
+    struct Case
+    {
+        QString user, password, server, database;
+        qint32 native;
+        qint32 hresult;
+        QString sqlState, description;
+    };
+    const Case cases[] = {
+        {Login, u"wrong"_s, u"(local)"_s, u"Ledger"_s, 18456, qint32(0x80040E4D), u"28000"_s, u"Login failed for user 'sa'."_s},
+        {u"nobody"_s, Password, u"(local)"_s, u"Ledger"_s, 18456, qint32(0x80040E4D), u"28000"_s,
+         u"Login failed for user 'nobody'."_s},
+        {Login, Password, u"NOSUCHSERVER"_s, u"Ledger"_s, 17, qint32(0x80004005), u"08001"_s,
+         u"[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied."_s},
+        {Login, Password, u"(local)"_s, u"Missing"_s, 4060, qint32(0x80004005), u"42000"_s,
+         u"Cannot open database \"Missing\" requested by the login. The login failed."_s},
+    };
+    for (const Case& c : cases) {
+        const QList<ado::ErrorRecord> records = refusal(Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, c.user},
+                                                                    {u"Password"_s, c.password}, {u"Server"_s, c.server},
+                                                                    {u"database"_s, c.database}}));
+        ASSERT_FALSE(records.isEmpty()) << c.description.toStdString();
+        EXPECT_EQ(records[0].nativeError, c.native);
+        EXPECT_EQ(records[0].number, c.hresult) << c.description.toStdString();
+        EXPECT_EQ(records[0].sqlState, c.sqlState);
+        EXPECT_EQ(records[0].description, c.description);
+        EXPECT_EQ(records[0].source, u"Microsoft OLE DB Provider for SQL Server");
+    }
+}
+
+TEST_F(SessionLogins, IntegratedSecurityAdmitsOnlyListedOsUsers)
+{
+    for (const auto& flag : {std::pair{u"Integrated Security"_s, u"SSPI"_s}, std::pair{u"Trusted_Connection"_s, u"yes"_s}}) {
+        const ado::ConnectProperties properties = Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, flag,
+                                                              {u"Server"_s, u"(local)"_s}, {u"database"_s, u"Ledger"_s}});
+        const QList<ado::ErrorRecord> records = refusal(properties);
+        ASSERT_FALSE(records.isEmpty());
+        EXPECT_EQ(records[0].nativeError, 18456);
+        EXPECT_EQ(records[0].description, u"Login failed for user '" + OsUserName() + u"'.");
+    }
+    server->master().admitOsUser(OsUserName());
+    Session session(ConnectionSettings::From(Properties({{u"Trusted_Connection"_s, u"Yes"_s}, {u"Server"_s, u"."_s}})));
+    EXPECT_EQ(session.loginName(), OsUserName());
+}
+
+TEST_F(SessionLogins, ARestoringDatabaseCannotBeOpened)
+{
+    BackupStatement backup{false, u"Ledger"_s, windowsPath(u"Ledger.bak"_s), true};
+    BackupDatabase(*server, backup);
+    RestoreStatement restore;
+    restore.database = u"Pending"_s;
+    restore.disk = backup.disk;
+    restore.recovery = false;
+    restore.moves = {{u"Ledger"_s, windowsPath(u"P.mdf"_s)}, {u"Ledger_log"_s, windowsPath(u"P.ldf"_s)}};
+    RestoreDatabase(*server, restore);
+    const QList<ado::ErrorRecord> records = refusal(Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, Login}, {u"Password"_s, Password},
+                                                                {u"Server"_s, u"(local)"_s}, {u"database"_s, u"Pending"_s}}));
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records[0].nativeError, 927);
+    EXPECT_EQ(records[0].description, u"Database 'Pending' cannot be opened. It is in the middle of a restore.");
+}
+
+class SessionInUse : public SessionLogins
+{
+protected:
+    std::unique_ptr<Session> connect(const QString& database)
+    {
+        ConnectionSettings settings;
+        settings.server = u"(local)"_s;
+        settings.database = database;
+        settings.login = {Login, Password, false};
+        return std::make_unique<Session>(settings);
+    }
+
+    static QList<qint32> batchErrors(Session& session, const QString& batch)
+    {
+        try {
+            session.run(batch, {});
+        } catch (const BatchError& error) {
+            QList<qint32> numbers;
+            for (const SqlError& e : error.errors())
+                numbers.append(e.number());
+            return numbers;
+        }
+        return {};
+    }
+};
+
+TEST_F(SessionInUse, DropDatabaseRefusesWhileAConnectionUsesItAndChangesNothing)
+{
+    const QString data = server->hostDataFile(u"Ledger"_s);
+    auto user = connect(u"Ledger"_s);
+    auto admin = connect(u"master"_s);
+    try {
+        admin->run(u"DROP DATABASE Ledger"_s, {});
+        FAIL();
+    } catch (const BatchError& error) {
+        ASSERT_EQ(error.errors().size(), 1);
+        EXPECT_EQ(error.errors()[0].number(), 3702);
+        EXPECT_EQ(error.errors()[0].message(), u"Cannot drop database \"Ledger\" because it is currently in use.");
+    }
+    EXPECT_TRUE(server->master().database(u"Ledger"_s));
+    EXPECT_TRUE(QFileInfo::exists(data));
+    EXPECT_EQ(rowsOf(u"Ledger"_s).size(), 1);
+
+    // Nor may a connection drop the database it is in.
+    EXPECT_EQ(batchErrors(*user, u"DROP DATABASE Ledger"_s), QList<qint32>{3702});
+    EXPECT_EQ(batchErrors(*admin, u"EXEC sp_detach_db 'Ledger'"_s), QList<qint32>{3703});
+
+    user.reset();
+    EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{});
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{3701});
+}
+
+TEST_F(SessionInUse, RestoreOverADatabaseInUseIsRefused)
+{
+    auto admin = connect(u"master"_s);
+    EXPECT_EQ(batchErrors(*admin, u"BACKUP DATABASE [Ledger] TO DISK = N'" + windowsPath(u"L.bak"_s) + u"' WITH  INIT"), QList<qint32>{});
+    auto user = connect(u"Ledger"_s);
+    EXPECT_EQ(batchErrors(*admin, u"RESTORE DATABASE Ledger FROM DISK = '" + windowsPath(u"L.bak"_s) + u"' WITH REPLACE"),
+              (QList<qint32>{3101, 3013}));
+    user.reset();
+    EXPECT_EQ(batchErrors(*admin, u"RESTORE DATABASE Ledger FROM DISK = '" + windowsPath(u"L.bak"_s) + u"' WITH REPLACE"),
+              QList<qint32>{});
+}
+
+TEST_F(SessionInUse, ProviderErrorsCarryEveryMessageOfAFailedStatement)
+{
+    auto admin = connect(u"master"_s);
+    try {
+        admin->Execute(u"BACKUP DATABASE Nowhere TO DISK = '" + windowsPath(u"n.bak"_s) + u"' WITH INIT", {}, 30);
+        FAIL();
+    } catch (const ado::ProviderError& error) {
+        ASSERT_EQ(error.records().size(), 2);
+        EXPECT_EQ(error.records()[0].nativeError, 911);
+        EXPECT_EQ(error.records()[0].number, qint32(0x80040E14));
+        EXPECT_EQ(error.records()[1].nativeError, 3013);
+        EXPECT_EQ(error.records()[1].description, u"BACKUP DATABASE is terminating abnormally.");
+    }
+}
+
+} // namespace sqlsrv::test
