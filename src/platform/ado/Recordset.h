@@ -2,7 +2,9 @@
 // opens, so RecordCount is true and the rows stay readable after the recordset is cut off
 // from its connection (ActiveConnection = Nothing). Fields are reached by 0-based index or
 // by name without regard to case. Filter hides the rows that fail its criteria; the
-// remaining results of a batch come with NextRecordset.
+// remaining results of a batch come with NextRecordset. ADO's EOF and BOF are Eof() and
+// Bof() here (EOF is a C macro). Navigation, fields and filters of a closed recordset raise
+// 3704; moving past an end, or reading a value with no current record, raises 3021.
 #pragma once
 
 #include "ado/Constants.h"
