@@ -33,8 +33,6 @@ bool WantsNoRecords(int options)
 
 } // namespace
 
-Connection::~Connection() = default;
-
 void Connection::setConnectionString(const QString& connectionString)
 {
     if (m_session)

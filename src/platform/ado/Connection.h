@@ -20,7 +20,6 @@ class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
     Connection() = default;
-    ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
