@@ -1,0 +1,91 @@
+// rzsql's arguments and its GO batch splitter (see Options.h).
+#include "Options.h"
+
+#include <QMap>
+
+namespace rzsql {
+
+std::optional<Options> ParseOptions(const QStringList& arguments, QString& problem)
+{
+    Options options;
+    const QMap<QString, QString Options::*> valued = {
+        {QStringLiteral("-S"), &Options::server},      {QStringLiteral("-U"), &Options::login},
+        {QStringLiteral("-P"), &Options::password},    {QStringLiteral("-d"), &Options::database},
+        {QStringLiteral("-Q"), &Options::query},       {QStringLiteral("-i"), &Options::inputFile},
+        {QStringLiteral("--create-server"), &Options::createServer},
+    };
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"-E") {
+            options.trusted = true;
+        } else if (argument == u"-b") {
+            options.abortOnError = true;
+        } else if (argument == u"-?" || argument == u"-h" || argument == u"--help") {
+            options.help = true;
+        } else if (valued.contains(argument)) {
+            if (i + 1 >= arguments.size()) {
+                problem = QStringLiteral("%1 needs a value.").arg(argument);
+                return std::nullopt;
+            }
+            options.*valued.value(argument) = arguments[++i];
+        } else if (argument.size() > 2 && valued.contains(argument.left(2))) {
+            options.*valued.value(argument.left(2)) = argument.mid(2); // "-Sserver", as sqlcmd takes it
+        } else {
+            problem = QStringLiteral("Unknown argument '%1'.").arg(argument);
+            return std::nullopt;
+        }
+    }
+    if (options.help)
+        return options;
+    if (!options.createServer.isEmpty()) {
+        if (options.login.isEmpty() || options.password.isEmpty()) {
+            problem = QStringLiteral("--create-server needs the first login: -U login -P password.");
+            return std::nullopt;
+        }
+        return options;
+    }
+    if (options.query.isEmpty() == options.inputFile.isEmpty()) {
+        problem = QStringLiteral("Give either -Q \"query\" or -i file.");
+        return std::nullopt;
+    }
+    if (!options.trusted && options.login.isEmpty()) {
+        problem = QStringLiteral("Give -U login (with -P password) or -E for a trusted connection.");
+        return std::nullopt;
+    }
+    return options;
+}
+
+QString Usage()
+{
+    return QStringLiteral(
+        "usage: rzsql --create-server NAME -U login -P password [-E]\n"
+        "       rzsql [-S server] (-U login -P password | -E) [-d database] (-Q \"query\" | -i file) [-b]\n"
+        "  --create-server  create a server with its first SQL login (-E also admits this OS user)\n"
+        "  -S  server (default: this computer)     -d  database (default: master)\n"
+        "  -U  login    -P  password    -E  trusted connection (integrated security)\n"
+        "  -Q  run a query and exit     -i  run a script whose batches end at lines holding only GO\n"
+        "  -b  stop at the first batch that fails\n"
+        "Exit code: 0 when everything ran, 1 when a login or a batch failed, 2 for bad arguments.\n");
+}
+
+QStringList SplitBatches(const QString& script)
+{
+    QStringList batches;
+    QStringList lines;
+    for (const QString& line : script.split(u'\n')) {
+        QString bare = line;
+        if (bare.endsWith(u'\r'))
+            bare.chop(1);
+        if (bare.trimmed().compare(u"go", Qt::CaseInsensitive) == 0) {
+            batches.append(lines.join(u'\n'));
+            lines.clear();
+        } else {
+            lines.append(bare);
+        }
+    }
+    batches.append(lines.join(u'\n'));
+    batches.removeIf([](const QString& batch) { return batch.trimmed().isEmpty(); });
+    return batches;
+}
+
+} // namespace rzsql

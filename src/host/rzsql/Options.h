@@ -1,0 +1,33 @@
+// rzsql's command line, with sqlcmd's flags where sqlcmd has them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace rzsql {
+
+struct Options
+{
+    QString createServer;   // --create-server NAME
+    QString server;         // -S
+    QString login;          // -U
+    QString password;       // -P
+    bool trusted = false;   // -E
+    QString database;       // -d
+    QString query;          // -Q
+    QString inputFile;      // -i
+    bool abortOnError = false; // -b: stop at the first failing batch
+    bool help = false;
+};
+
+// Parses the arguments after the program's name; nullopt with `problem` set when they make
+// no sense.
+std::optional<Options> ParseOptions(const QStringList& arguments, QString& problem);
+
+QString Usage();
+
+// A script cut into batches at lines holding only GO (any case).
+QStringList SplitBatches(const QString& script);
+
+} // namespace rzsql

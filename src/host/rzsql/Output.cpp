@@ -1,0 +1,99 @@
+// Text tables and error messages of rzsql (see Output.h).
+#include "Output.h"
+#include "vb/Variant.h"
+
+#include <QDateTime>
+
+namespace rzsql {
+
+namespace {
+
+QString CellText(const QVariant& value)
+{
+    if (!value.isValid() || vb::IsNull(value))
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QByteArray:
+        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex().toUpper());
+    default:
+        return value.toString();
+    }
+}
+
+bool IsNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PrintCount(QTextStream& out, qint64 count)
+{
+    out << "(" << count << " rows affected)\n";
+}
+
+} // namespace
+
+void PrintResult(QTextStream& out, const ado::Result& result)
+{
+    if (!result.hasRows) {
+        if (result.rowsAffected >= 0) {
+            PrintCount(out, result.rowsAffected);
+            out << "\n";
+        }
+        return;
+    }
+    const ado::RowSet& rows = result.rowSet;
+    QList<QStringList> cells;
+    QList<qsizetype> widths;
+    for (const ado::Column& column : rows.columns)
+        widths.append(column.name.size());
+    for (const QVector<QVariant>& row : rows.rows) {
+        QStringList texts;
+        for (int c = 0; c < row.size(); ++c) {
+            texts.append(CellText(row[c]));
+            widths[c] = qMax(widths[c], texts.last().size());
+        }
+        cells.append(texts);
+    }
+    QStringList header;
+    QStringList dashes;
+    for (int c = 0; c < rows.columns.size(); ++c) {
+        header.append(rows.columns[c].name.leftJustified(widths[c]));
+        dashes.append(QString(widths[c], u'-'));
+    }
+    out << header.join(u' ') << "\n" << dashes.join(u' ') << "\n";
+    for (int r = 0; r < cells.size(); ++r) {
+        QStringList line;
+        for (int c = 0; c < cells[r].size(); ++c)
+            line.append(IsNumber(rows.rows[r][c]) ? cells[r][c].rightJustified(widths[c]) : cells[r][c].leftJustified(widths[c]));
+        out << line.join(u' ') << "\n";
+    }
+    out << "\n";
+    PrintCount(out, rows.rows.size());
+    out << "\n";
+}
+
+void PrintError(QTextStream& err, const sqlsrv::SqlError& error, int line)
+{
+    err << "Msg " << error.number() << ", Level " << error.severity() << ", State " << error.state() << ", Line " << line
+        << "\n" << error.message() << "\n";
+}
+
+} // namespace rzsql

@@ -1,0 +1,87 @@
+// rzsql run as a process, as an administrator would: create a server, create a database,
+// run a script of several GO batches, list sysdatabases, and read the exit codes.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    std::string out; // as UTF-8, so that a failing comparison shows the text
+    std::string err;
+};
+
+Outcome Rzsql(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("MIROVANE_APP_PATH") + u"/rzsql"_s, arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+const QStringList Login = {u"-S"_s, u"(local)"_s, u"-U"_s, u"sa"_s, u"-P"_s, u"Secret-1"_s};
+
+class RzsqlProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const Outcome created = Rzsql({u"--create-server"_s, u"(local)"_s, u"-U"_s, u"sa"_s, u"-P"_s, u"Secret-1"_s});
+        ASSERT_EQ(created.exitCode, 0) << created.err;
+    }
+
+    Outcome query(const QString& text, const QStringList& more = {}) { return Rzsql(Login + more + QStringList{u"-Q"_s, text}); }
+};
+
+} // namespace
+
+TEST_F(RzsqlProcess, CreatesADatabaseRunsAScriptAndListsSysdatabases)
+{
+    const Outcome created = query(u"CREATE DATABASE Books"_s);
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+
+    QTemporaryDir folder;
+    QFile script(folder.filePath(u"books.sql"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("create table t_Book (FID int, FName varchar(40))\n"
+                 "go\n"
+                 "insert into t_Book (FID, FName) values (1, 'Ledger')\n"
+                 "insert into t_Book (FID, FName) values (2, 'Journal')\n"
+                 "  GO  \n"
+                 "select FID, FName from t_Book order by FID\n");
+    script.close();
+    const Outcome ran = Rzsql(Login + QStringList{u"-d"_s, u"Books"_s, u"-i"_s, script.fileName()});
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "(1 rows affected)\n\n(1 rows affected)\n\n"
+                       "FID FName  \n--- -------\n  1 Ledger \n  2 Journal\n\n(2 rows affected)\n\n");
+
+    const Outcome listed = query(u"select name from sysdatabases order by dbid"_s);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "name  \n------\nmaster\nBooks \n\n(2 rows affected)\n\n");
+}
+
+TEST_F(RzsqlProcess, FailuresGoToStderrWithSqlServersHeaderAndANonZeroExitCode)
+{
+    const Outcome missing = query(u"select 1 as one\nselect * from t_Missing"_s);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "one\n---\n  1\n\n(1 rows affected)\n\n"); // what ran before the failure is shown
+    EXPECT_EQ(missing.err, "Msg 208, Level 16, State 1, Line 2\nInvalid object name 't_Missing'.\n");
+
+    const Outcome login = Rzsql({u"-U"_s, u"sa"_s, u"-P"_s, u"wrong"_s, u"-Q"_s, u"select 1"_s});
+    EXPECT_EQ(login.exitCode, 1);
+    EXPECT_EQ(login.err, "Msg 18456, Level 14, State 1, Line 1\nLogin failed for user 'sa'.\n");
+
+    const Outcome server = Rzsql({u"-S"_s, u"elsewhere"_s, u"-U"_s, u"sa"_s, u"-P"_s, u"Secret-1"_s, u"-Q"_s, u"select 1"_s});
+    EXPECT_EQ(server.exitCode, 1);
+    EXPECT_NE(server.err.find("SQL Server does not exist or access denied."), std::string::npos);
+
+    EXPECT_EQ(Rzsql({u"-Q"_s, u"select 1"_s}).exitCode, 2);  // no login given
+    EXPECT_EQ(Rzsql({u"--create-server"_s, u"(local)"_s, u"-U"_s, u"sa"_s, u"-P"_s, u"x"_s}).exitCode, 1); // exists
+}
