@@ -2,6 +2,7 @@
 // shows each message, closes on Unload and lets Show return; without its animation file it
 // works the same, and a job's escaped error closes it and reaches the owner.
 #include "shared/Bar.h"
+#include "support/ErrorNumber.h"
 #include "ui/Animation.h"
 #include "vb/Error.h"
 
@@ -9,7 +10,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -117,13 +117,6 @@ TEST(ProgressWindow, AnErrorEscapingTheJobClosesTheWindowAndReachesTheOwner)
 TEST(ProgressWindow, MessagesNeedTheWindowUp)
 {
     Bar bar;
-    for (const auto& call : std::initializer_list<std::function<void()>>{
-             [&] { bar.SetMsg(u"x"_s); }, [&] { bar.Unload(); }}) {
-        try {
-            call();
-            ADD_FAILURE();
-        } catch (const vb::Error& e) {
-            EXPECT_EQ(e.number(), vb::err::ObjectVariableNotSet);
-        }
-    }
+    EXPECT_EQ(testing_support::ErrorNumberOf([&] { bar.SetMsg(u"x"_s); }), vb::err::ObjectVariableNotSet);
+    EXPECT_EQ(testing_support::ErrorNumberOf([&] { bar.Unload(); }), vb::err::ObjectVariableNotSet);
 }

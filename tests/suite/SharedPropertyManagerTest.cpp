@@ -2,7 +2,7 @@
 // one with its modes and value; a Standard group ends with its last reference, a Process
 // group lives on; modes outside the defined two are refused.
 #include "suite/SharedPropertyManager.h"
-#include "vb/Error.h"
+#include "support/ErrorNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -70,11 +70,8 @@ TEST(SharedPropertyManager, RefusesUnknownModes)
 {
     const std::pair<qint32, qint32> cases[] = {{2, 0}, {0, 2}, {-1, 1}};
     for (const auto& [isolation, release] : cases) {
-        try {
-            CreateGroup(u"Bad"_s, isolation, release);
-            ADD_FAILURE() << isolation << " " << release;
-        } catch (const vb::Error& e) {
-            EXPECT_EQ(e.number(), vb::err::InvalidCall);
-        }
+        EXPECT_EQ(testing_support::ErrorNumberOf([&] { CreateGroup(u"Bad"_s, isolation, release); }),
+                  vb::err::InvalidCall)
+            << isolation << " " << release;
     }
 }

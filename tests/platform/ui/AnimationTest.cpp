@@ -1,7 +1,7 @@
 // The animation control plays the installed "RZBook.Ani" in a loop and fails cleanly on a
 // missing or unreadable file.
 #include "ui/Animation.h"
-#include "vb/Error.h"
+#include "support/ErrorNumber.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +11,13 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using testing_support::ErrorNumberOf;
 
 namespace {
 
 QString InstalledAnimation()
 {
     return QDir(qEnvironmentVariable("MIROVANE_APP_PATH")).filePath(u"RZBook.Ani"_s);
-}
-
-qint32 ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const vb::Error& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 } // namespace
@@ -69,8 +60,8 @@ TEST(Animation, ABadFileLeavesTheControlEmpty)
     for (const auto& [path, number] : cases) {
         ui::Animation ani;
         ani.Open(InstalledAnimation());
-        EXPECT_EQ(ErrorOf([&] { ani.Open(path); }), number) << path.toStdString();
+        EXPECT_EQ(ErrorNumberOf([&] { ani.Open(path); }), number) << path.toStdString();
         EXPECT_EQ(ani.movie(), nullptr);
-        EXPECT_EQ(ErrorOf([&] { ani.Play(); }), vb::err::ObjectVariableNotSet);
+        EXPECT_EQ(ErrorNumberOf([&] { ani.Play(); }), vb::err::ObjectVariableNotSet);
     }
 }
