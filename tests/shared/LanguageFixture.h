@@ -1,0 +1,72 @@
+// Puts a test process into one of the suite's languages the way an installation does
+// (the registry store's language value, the real components), and fakes of the language
+// components for tests that must see what is asked of them.
+#pragma once
+
+#include "registry/Registry.h"
+#include "shared/mdlLanguage.h"
+#include "suite/LangInfo.h"
+#include "suite/ResLoader.h"
+#include "suite/SuiteComponents.h"
+#include "vb/Error.h"
+
+#include <QStringList>
+
+namespace testing_support {
+
+// Runs the process in the language of the code ("chs", "en", "cht"), from a fresh start.
+inline void UseLanguage(const QString& code)
+{
+    suite::RegisterComponents();
+    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey),
+                    QString::fromUtf16(suite::LangInfo::LanguageValue), code);
+    mdlLanguage::ResetLanguageState();
+}
+
+class FakeLangInfo : public suite::ILangInfo
+{
+public:
+    explicit FakeLangInfo(QString answer) : m_answer(std::move(answer)) {}
+    QString CurrentLanguage() override
+    {
+        if (m_answer.isNull())
+            throw vb::Error(70, QStringLiteral("FakeLangInfo"), QStringLiteral("Permission denied"));
+        return m_answer;
+    }
+
+private:
+    QString m_answer;
+};
+
+// A loader that records the keys asked and answers "<key>@<language>", or raises error
+// 326 for keys listed as untranslated.
+class FakeResLoader : public suite::IResLoader
+{
+public:
+    QString ResDirectory() const override { return m_directory; }
+    void SetResDirectory(const QString& directory) override { m_directory = directory; }
+    QString ResFileBaseName() const override { return m_baseName; }
+    void SetResFileBaseName(const QString& baseName) override { m_baseName = baseName; }
+    QString LanguageID() const override { return m_language; }
+    void SetLanguageID(const QString& languageCode) override { m_language = languageCode; }
+    QString LoadString(const QString& key) override { return Answer(key); }
+    QString LoadString2(const QString& key) override { return Answer(key + QStringLiteral("#2")); }
+
+    QStringList asked;
+    QStringList untranslated;
+
+private:
+    QString Answer(const QString& key)
+    {
+        asked << key;
+        if (untranslated.contains(key))
+            throw vb::Error(326, QStringLiteral("FakeResLoader"), QStringLiteral("not found"));
+        return key + u'@' + m_language;
+    }
+
+    QString m_directory;
+    QString m_baseName;
+    QString m_language;
+};
+
+} // namespace testing_support
