@@ -38,17 +38,12 @@ private:
     QString m_answer;
 };
 
-// A loader that records the keys asked and answers "<key>@<language>", or raises error
-// 326 for keys listed as untranslated.
-class FakeResLoader : public suite::IResLoader
+// The real loader's properties, answering "<key>@<language>" (LoadString2: "<key>#2@...")
+// instead of reading files, recording the keys asked, and raising error 326 for keys
+// listed as untranslated.
+class FakeResLoader : public suite::ResLoader
 {
 public:
-    QString ResDirectory() const override { return m_directory; }
-    void SetResDirectory(const QString& directory) override { m_directory = directory; }
-    QString ResFileBaseName() const override { return m_baseName; }
-    void SetResFileBaseName(const QString& baseName) override { m_baseName = baseName; }
-    QString LanguageID() const override { return m_language; }
-    void SetLanguageID(const QString& languageCode) override { m_language = languageCode; }
     QString LoadString(const QString& key) override { return Answer(key); }
     QString LoadString2(const QString& key) override { return Answer(key + QStringLiteral("#2")); }
 
@@ -61,12 +56,8 @@ private:
         asked << key;
         if (untranslated.contains(key))
             throw vb::Error(326, QStringLiteral("FakeResLoader"), QStringLiteral("not found"));
-        return key + u'@' + m_language;
+        return key + u'@' + LanguageID();
     }
-
-    QString m_directory;
-    QString m_baseName;
-    QString m_language;
 };
 
 } // namespace testing_support

@@ -105,7 +105,8 @@ int MsgBox(const QString& prompt, int buttons, const QString& title, const QStri
     // the way a user would; anything it cannot press closes the box and is raised here.
     std::optional<int> refusedAnswer;
     std::exception_ptr responderFailure;
-    if (const MsgBoxResponder responder = Responder()) {
+    const MsgBoxResponder responder = Responder(); // lives until the box is closed
+    if (responder) {
         QTimer::singleShot(0, &box, [&] {
             try {
                 const int answer = responder(box, call);

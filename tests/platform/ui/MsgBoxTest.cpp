@@ -99,3 +99,16 @@ TEST(MsgBox, AnUnknownButtonStyleIsRefusedBeforeShowing)
     EXPECT_THROW(vb::MsgBox(u"x"_s, 7), vb::Error);
     EXPECT_TRUE(recorder.boxes().empty());
 }
+
+TEST(MsgBox, TheResponderItselfAnswersWithWhatItHolds)
+{
+    // The responder's own state must still be there while the box is up.
+    const QString expectedPrompt = u"请确认"_s + QString(200, u'!');
+    vb::MsgBoxResponder previous = vb::SetMsgBoxResponder(
+        [expectedPrompt](QMessageBox& box, const vb::MsgBoxCall& call) {
+            return box.text() == expectedPrompt && call.prompt == expectedPrompt ? vb::result::No : vb::result::Yes;
+        });
+    const int answer = vb::MsgBox(expectedPrompt, vb::mb::YesNo);
+    vb::SetMsgBoxResponder(std::move(previous));
+    EXPECT_EQ(answer, vb::result::No);
+}
