@@ -1,6 +1,7 @@
 // Every stand-in of the suite's components, under its ProgID.
 #include "suite/SuiteComponents.h"
 
+#include "suite/AcctMgr.h"
 #include "suite/ChmHelp.h"
 #include "suite/FormTextLoader.h"
 #include "suite/LangInfo.h"
@@ -28,6 +29,7 @@ void RegisterComponents()
     RegisterComponent<ShareProps>();
     RegisterComponent<SharedPropertyGroupManager>();
     RegisterComponent<ChmHelp>();
+    RegisterComponent<AcctMgr>();
 }
 
 } // namespace suite

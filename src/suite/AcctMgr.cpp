@@ -1,0 +1,298 @@
+// The account-set manager's store and answers. Account sets live in one SQLite table of
+// acctmgr.db in the product home; every registration is checked before it is written, in
+// one transaction, so a refused one leaves the store as it was. The store holds the sets'
+// database logins, so its file is readable by its owner only.
+#include "suite/AcctMgr.h"
+
+#include "ado/ConnectionString.h"
+#include "registry/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+
+namespace suite {
+
+namespace {
+
+const QString Source = QStringLiteral("ZoRazuzu.AcctMgr");
+
+[[noreturn]] void Refuse(const QString& reason)
+{
+    throw vb::Error(AcctMgr::ErrRegistrationRefused, Source, reason);
+}
+
+// One open store; the table is made on first use.
+class Store
+{
+public:
+    Store()
+    {
+        const QString path = AcctMgr::StorePath();
+        const bool isNew = !QFile::exists(path);
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            Fail();
+        sqlite3_busy_timeout(m_db, 5000);
+        if (isNew)
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        Exec("create table if not exists t_Account ("
+             " FAcctID integer primary key autoincrement,"
+             " FAcctNumber text not null, FAcctName text not null, FDBName text not null,"
+             " FConnectString text not null, FAcctType integer not null, FDBType integer not null,"
+             " FServer text not null, FSysUser text not null, FSysPwd text not null,"
+             " FVersion text not null, FCreated text not null default (datetime('now')))");
+    }
+    ~Store() { sqlite3_close(m_db); }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    void Exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            Fail();
+    }
+
+    // Runs a statement with text parameters; calls onRow for each row it gives.
+    void Query(const char* sql, const QVariantList& parameters,
+               const std::function<void(sqlite3_stmt*)>& onRow = {})
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            Fail();
+        for (int i = 0; i < parameters.size(); ++i) {
+            const QVariant& value = parameters.at(i);
+            if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+            else
+                sqlite3_bind_text16(statement, i + 1, value.toString().utf16(), -1, SQLITE_TRANSIENT);
+        }
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+            if (onRow)
+                onRow(statement);
+        sqlite3_finalize(statement);
+        if (step != SQLITE_DONE)
+            Fail();
+    }
+
+    bool Exists(const char* sql, const QVariantList& parameters)
+    {
+        bool found = false;
+        Query(sql, parameters, [&](sqlite3_stmt*) { found = true; });
+        return found;
+    }
+
+    qint64 LastId() const { return sqlite3_last_insert_rowid(m_db); }
+
+private:
+    [[noreturn]] void Fail()
+    {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        throw vb::Error(vb::err::PathFileAccessError, Source,
+                        QStringLiteral("The account-set store %1 cannot be used: %2").arg(AcctMgr::StorePath(), message));
+    }
+
+    sqlite3* m_db = nullptr;
+};
+
+QString ColumnText(sqlite3_stmt* statement, int column)
+{
+    const void* text = sqlite3_column_text16(statement, column);
+    return text ? QString::fromUtf16(static_cast<const char16_t*>(text)) : QString();
+}
+
+ado::Column TextColumn(const QString& name, qint32 size)
+{
+    return ado::Column{name, ado::type::VarWChar, size};
+}
+
+ado::Column IntegerColumn(const QString& name)
+{
+    return ado::Column{name, ado::type::Integer, 4};
+}
+
+struct Dbms
+{
+    QString name;
+    QString version;
+};
+
+QString DbmsKey()
+{
+    return QString::fromUtf16(AcctMgr::RegistryKey) + QStringLiteral("\\DBMS");
+}
+
+// The database systems from the registry store. The suite's set-up lists them there; a
+// home without the list gets the systems this suite serves, written as the set-up would.
+QMap<qint32, Dbms> ReadDbmsList()
+{
+    if (!registry::KeyExists(DbmsKey())) {
+        const struct { qint32 id; const char* name; const char* version; } standard[] = {
+            {1, "SQL Server", "2000"},
+            {2, "Oracle", "8i"},
+        };
+        for (const auto& system : standard) {
+            const QString key = DbmsKey() + QLatin1Char('\\') + QString::number(system.id);
+            registry::Write(key, QStringLiteral("FName"), QString::fromLatin1(system.name));
+            registry::Write(key, QStringLiteral("FVersion"), QString::fromLatin1(system.version));
+            registry::Write(key, QStringLiteral("FTypeID"), system.id);
+        }
+    }
+    QMap<qint32, Dbms> systems;
+    for (const QString& subKey : registry::SubKeys(DbmsKey())) {
+        const QString key = DbmsKey() + QLatin1Char('\\') + subKey;
+        bool ok = false;
+        const qint32 id = registry::Read(key, QStringLiteral("FTypeID")).value_or(QVariant(subKey)).toInt(&ok);
+        if (!ok)
+            continue;
+        systems.insert(id, Dbms{registry::Read(key, QStringLiteral("FName")).value_or(QVariant()).toString(),
+                                registry::Read(key, QStringLiteral("FVersion")).value_or(QVariant()).toString()});
+    }
+    return systems;
+}
+
+// The connection string must open the database being registered on the server named.
+void CheckConnectString(const QString& connectString, const QString& server, const QString& dbName)
+{
+    QMap<QString, QString> entries;
+    try {
+        entries = ado::ParseConnectionString(connectString);
+    } catch (const vb::Error& error) {
+        Refuse(QStringLiteral("The connection string cannot be read: %1").arg(error.description()));
+    }
+    if (entries.value(QStringLiteral("provider")).trimmed().isEmpty())
+        Refuse(QStringLiteral("The connection string names no provider."));
+    const QString database = entries.value(QStringLiteral("initial catalog"), entries.value(QStringLiteral("database")));
+    if (database.trimmed().compare(dbName, Qt::CaseInsensitive) != 0)
+        Refuse(QStringLiteral("The connection string opens the database \"%1\", not \"%2\".").arg(database, dbName));
+    const QString host = entries.value(QStringLiteral("data source"), entries.value(QStringLiteral("server")));
+    if (host.trimmed().compare(server, Qt::CaseInsensitive) != 0)
+        Refuse(QStringLiteral("The connection string names the server \"%1\", not \"%2\".").arg(host, server));
+}
+
+void RequireText(const QString& value, const QString& what, int maxLength)
+{
+    if (value.trimmed().isEmpty())
+        Refuse(QStringLiteral("The %1 is empty.").arg(what));
+    if (value.size() > maxLength)
+        Refuse(QStringLiteral("The %1 is longer than %2 characters.").arg(what).arg(maxLength));
+}
+
+// Names are looked up with filters written "FDBNAME='...' AND FACCTNAME='...'", which a
+// quote would break: such a set could be registered but never chosen.
+void RequireNoQuote(const QString& value, const QString& what)
+{
+    if (value.contains(QLatin1Char('\'')))
+        Refuse(QStringLiteral("The %1 \"%2\" holds a quote.").arg(what, value));
+}
+
+} // namespace
+
+QString AcctMgr::StorePath()
+{
+    return QDir(registry::ProductHome()).filePath(QStringLiteral("acctmgr.db"));
+}
+
+ado::RecordsetPtr AcctMgr::GetAccountList()
+{
+    const QMap<qint32, Dbms> systems = ReadDbmsList();
+    ado::RowSet rows;
+    rows.columns = {TextColumn("FAcctName", 80),     TextColumn("FAcctNumber", 30), TextColumn("FDBName", 128),
+                    IntegerColumn("FAcctID"),         IntegerColumn("FDBType"),      TextColumn("FDBMSName", 50),
+                    TextColumn("FConnectString", 1024), TextColumn("FVersion", 30), TextColumn("FServer", 128),
+                    TextColumn("FDBVersion", 30),     TextColumn("FSysUser", 128),   TextColumn("FSysPwd", 128),
+                    IntegerColumn("FNodeID")};
+    Store store;
+    store.Query("select FAcctName, FAcctNumber, FDBName, FAcctID, FDBType, FConnectString, FVersion, FServer,"
+                " FSysUser, FSysPwd, FAcctType from t_Account order by FAcctID",
+                {}, [&](sqlite3_stmt* row) {
+                    const qint32 dbmsType = sqlite3_column_int(row, 4);
+                    const Dbms system = systems.value(dbmsType);
+                    rows.rows.append({ColumnText(row, 0), ColumnText(row, 1), ColumnText(row, 2),
+                                      sqlite3_column_int(row, 3), dbmsType, system.name, ColumnText(row, 5),
+                                      ColumnText(row, 6), ColumnText(row, 7), system.version, ColumnText(row, 8),
+                                      ColumnText(row, 9), sqlite3_column_int(row, 10)});
+                });
+    return ado::Recordset::FromRowSet(std::move(rows));
+}
+
+QString AcctMgr::GetProfile(const QString& key, const QString& section, const QString& defaultValue)
+{
+    const QString sectionKey = QString::fromUtf16(RegistryKey) + QLatin1Char('\\') + section;
+    const QVariant value = registry::Read(sectionKey, key).value_or(QVariant());
+    return value.isValid() ? value.toString() : defaultValue;
+}
+
+ado::RecordsetPtr AcctMgr::GetDBMSList()
+{
+    ado::RowSet rows;
+    rows.columns = {TextColumn("FName", 50), TextColumn("FVersion", 30), IntegerColumn("FTypeID")};
+    const QMap<qint32, Dbms> systems = ReadDbmsList();
+    for (auto it = systems.cbegin(); it != systems.cend(); ++it)
+        rows.rows.append({it->name, it->version, it.key()});
+    return ado::Recordset::FromRowSet(std::move(rows));
+}
+
+QString AcctMgr::GetSuperPropString(const vb::Variant& acctId)
+{
+    bool ok = false;
+    const qint64 id = acctId.toLongLong(&ok);
+    QString connectString;
+    bool found = false;
+    if (ok) {
+        Store store;
+        store.Query("select FConnectString from t_Account where FAcctID = ?", {id}, [&](sqlite3_stmt* row) {
+            connectString = ColumnText(row, 0);
+            found = true;
+        });
+    }
+    if (!found)
+        throw vb::Error(ErrUnknownAccount, Source,
+                        QStringLiteral("No account set is registered under the id \"%1\".").arg(acctId.toString()));
+    return QStringLiteral("ConnectString={%1};UserName=Administrator;UserID=16394;AcctID=%2").arg(connectString).arg(id);
+}
+
+vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctName, const QString& connectString,
+                                qint32 acctType, qint32 dbmsType, const QString& server, const QString& login,
+                                const QString& password, const QString& dbName, const QString& dbVersion)
+{
+    RequireText(acctNumber, QStringLiteral("account number"), 30);
+    RequireText(acctName, QStringLiteral("account-set name"), 80);
+    RequireText(dbName, QStringLiteral("database name"), 128);
+    RequireText(server, QStringLiteral("server name"), 128);
+    RequireText(dbVersion, QStringLiteral("database version"), 30);
+    RequireNoQuote(acctName, QStringLiteral("account-set name"));
+    RequireNoQuote(dbName, QStringLiteral("database name"));
+    if (acctType < 0)
+        Refuse(QStringLiteral("The account-set type %1 is not a type.").arg(acctType));
+    if (!ReadDbmsList().contains(dbmsType))
+        Refuse(QStringLiteral("The database system %1 is not one the manager knows.").arg(dbmsType));
+    CheckConnectString(connectString, server.trimmed(), dbName.trimmed());
+
+    Store store;
+    store.Exec("begin immediate");
+    try {
+        if (store.Exists("select 1 from t_Account where FAcctNumber = ?", {acctNumber.trimmed()}))
+            Refuse(QStringLiteral("The account number \"%1\" is registered already.").arg(acctNumber.trimmed()));
+        if (store.Exists("select 1 from t_Account where lower(FServer) = lower(?) and lower(FDBName) = lower(?)",
+                         {server.trimmed(), dbName.trimmed()}))
+            Refuse(QStringLiteral("The database \"%1\" on \"%2\" is registered already.").arg(dbName.trimmed(), server.trimmed()));
+        if (store.Exists("select 1 from t_Account where lower(FDBName) = lower(?) and FAcctName = ?",
+                         {dbName.trimmed(), acctName.trimmed()}))
+            Refuse(QStringLiteral("An account set \"%1\" on a database \"%2\" is registered already.")
+                       .arg(acctName.trimmed(), dbName.trimmed()));
+        store.Query("insert into t_Account (FAcctNumber, FAcctName, FDBName, FConnectString, FAcctType, FDBType,"
+                    " FServer, FSysUser, FSysPwd, FVersion) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {acctNumber.trimmed(), acctName.trimmed(), dbName.trimmed(), connectString, acctType, dbmsType,
+                     server.trimmed(), login, password, dbVersion.trimmed()});
+        const qint64 id = store.LastId();
+        store.Exec("commit");
+        return vb::Variant(qint32(id));
+    } catch (...) {
+        store.Exec("rollback");
+        throw;
+    }
+}
+
+} // namespace suite
