@@ -1,0 +1,332 @@
+// SQLite calls for the engine, and the translation of SQLite's messages into SQL Server's
+// numbers and texts, so that callers see "Invalid object name 't_x'." (208) and not
+// SQLite's "no such table".
+#include "sqlsrv/EngineSql.h"
+#include "sqlsrv/Functions.h"
+#include "sqlsrv/Parser.h"
+#include "vb/Variant.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace sqlsrv {
+
+namespace {
+
+QString LastName(const QString& qualified)
+{
+    const int dot = int(qualified.lastIndexOf(u'.'));
+    return dot < 0 ? qualified : qualified.mid(dot + 1);
+}
+
+QString WithoutSchema(const QString& qualified)
+{
+    for (const QString& prefix : {u"main."_qs, u"temp."_qs})
+        if (qualified.startsWith(prefix))
+            return qualified.mid(prefix.size());
+    return qualified;
+}
+
+} // namespace
+
+SqlError TranslateError(sqlite3* db, const QString& statement, const QString& database)
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_errcode(db) & 0xff;
+    const auto after = [&](const QString& prefix) { return message.mid(prefix.size()).trimmed(); };
+    const int function = int(message.indexOf(u"tsql#"_qs));
+    if (function >= 0) {
+        const QStringList parts = message.mid(function).split(u'#');
+        return SqlError(parts.value(1).toInt(), parts.mid(2).join(u'#'));
+    }
+    if (message.startsWith(u"no such table: "_qs))
+        return InvalidObjectName(WithoutSchema(after(u"no such table: "_qs)));
+    if (message.startsWith(u"no such column: "_qs))
+        return SqlError(207, QStringLiteral("Invalid column name '%1'.").arg(LastName(after(u"no such column: "_qs))));
+    if (message.startsWith(u"ambiguous column name: "_qs))
+        return SqlError(209, QStringLiteral("Ambiguous column name '%1'.").arg(LastName(after(u"ambiguous column name: "_qs))));
+    static const QRegularExpression exists(uR"x(^(table|view) "?([^"]*)"? already exists)x"_qs);
+    if (const auto m = exists.match(message); m.hasMatch())
+        return SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(m.captured(2)));
+    static const QRegularExpression indexExists(uR"x(^index "?([^"]*)"? already exists)x"_qs);
+    if (const auto m = indexExists.match(message); m.hasMatch()) {
+        const QString name = m.captured(1);
+        const int dot = int(name.indexOf(u'.'));
+        return SqlError(1913, QStringLiteral("The operation failed because an index or statistics with name '%1' already exists on table '%2'.")
+                                  .arg(name.mid(dot + 1), name.left(qMax(dot, 0))));
+    }
+    const bool update = statement.trimmed().startsWith(u"update"_qs, Qt::CaseInsensitive);
+    if (message.startsWith(u"NOT NULL constraint failed: "_qs)) {
+        const QString column = after(u"NOT NULL constraint failed: "_qs);
+        const int dot = int(column.indexOf(u'.'));
+        return SqlError(515, QStringLiteral("Cannot insert the value NULL into column '%1', table '%2.dbo.%3'; column does not allow nulls. %4 fails.")
+                                 .arg(column.mid(dot + 1), database, column.left(qMax(dot, 0)), update ? u"UPDATE"_qs : u"INSERT"_qs));
+    }
+    if (message.startsWith(u"UNIQUE constraint failed: "_qs) || message.startsWith(u"PRIMARY KEY constraint failed"_qs)) {
+        const QString column = after(u"UNIQUE constraint failed: "_qs);
+        const QString table = column.left(qMax(int(column.indexOf(u'.')), 0));
+        return SqlError(2627, QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'.").arg(table), 14);
+    }
+    if (message.startsWith(u"no such function: "_qs))
+        return SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(after(u"no such function: "_qs)), 15);
+    if (message.startsWith(u"no such index: "_qs))
+        return SqlError(3701, QStringLiteral("Cannot drop the index '%1', because it does not exist or you do not have permission.")
+                                  .arg(WithoutSchema(after(u"no such index: "_qs))), 11);
+    if (message.startsWith(u"no such view: "_qs))
+        return SqlError(3701, QStringLiteral("Cannot drop the view '%1', because it does not exist or you do not have permission.")
+                                  .arg(WithoutSchema(after(u"no such view: "_qs))), 11);
+    if (message.contains(u"values were supplied"_qs) || message.contains(u"values for"_qs))
+        return SqlError(213, u"Column name or number of supplied values does not match table definition."_qs);
+    if (message.contains(u"do not have the same number of result columns"_qs))
+        return SqlError(205, u"All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists."_qs);
+    static const QRegularExpression near(uR"x(^near "(.*)": syntax error)x"_qs);
+    if (const auto m = near.match(message); m.hasMatch())
+        return SyntaxErrorNear(m.captured(1));
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return SqlError(1222, u"Lock request time out period exceeded."_qs);
+    if (message.startsWith(u"misuse of aggregate"_qs))
+        return SqlError(147, u"An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."_qs, 15);
+    return SqlError(50000, message);
+}
+
+Prepared::Prepared(sqlite3* db, const QString& sql, const QString& statement, const QString& database)
+    : m_db(db), m_statement(statement), m_database(database)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw TranslateError(db, statement, database);
+    }
+}
+
+Prepared::~Prepared()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull() || vb::IsNull(value)) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar:
+    case QMetaType::Long: case QMetaType::ULong:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        return;
+    case QMetaType::Double: case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        return;
+    case QMetaType::QDateTime: {
+        const QByteArray text = FormatDateTime(value.toDateTime()).toUtf8();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QByteArray text = FormatDateTime(QDateTime(value.toDate(), QTime(0, 0))).toUtf8();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup)
+{
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(m_stmt, i));
+        if (name.startsWith(u'?')) {
+            const int index = name.mid(1).toInt() - 1;
+            if (index >= markers.size())
+                throw SqlError(8178, QStringLiteral("The parameterized query expects parameter %1, which was not supplied.").arg(index + 1));
+            const ado::Parameter& p = markers.at(index);
+            QVariant value = p.value;
+            if (p.type == ado::type::LongVarBinary || p.type == ado::type::VarBinary || p.type == ado::type::Binary)
+                value = value.toByteArray();
+            BindValue(m_stmt, i, value);
+        } else {
+            BindValue(m_stmt, i, lookup(name));
+        }
+    }
+}
+
+bool Prepared::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const SqlError error = TranslateError(m_db, m_statement, m_database);
+    sqlite3_reset(m_stmt);
+    throw error;
+}
+
+void Exec(sqlite3* db, const QString& sql, const QString& statement, const QString& database)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw TranslateError(db, statement.isEmpty() ? sql : statement, database);
+}
+
+ado::Column ColumnFor(const QString& name, const QString& declaredType)
+{
+    using namespace ado::type;
+    const TsqlType type = ParseType(declaredType);
+    struct Kind
+    {
+        int type;
+        qint32 size; // 0: the declared length
+    };
+    static const QHash<QString, Kind> kinds = {
+        {u"int"_qs, {Integer, 4}}, {u"integer"_qs, {Integer, 4}}, {u"smallint"_qs, {SmallInt, 2}},
+        {u"tinyint"_qs, {17, 1}}, {u"bigint"_qs, {BigInt, 8}}, {u"bit"_qs, {Boolean, 2}},
+        {u"decimal"_qs, {Numeric, 19}}, {u"numeric"_qs, {Numeric, 19}}, {u"money"_qs, {Currency, 8}},
+        {u"smallmoney"_qs, {Currency, 4}}, {u"float"_qs, {Double, 8}}, {u"real"_qs, {Single, 4}},
+        {u"datetime"_qs, {DBTimeStamp, 16}}, {u"smalldatetime"_qs, {DBTimeStamp, 16}},
+        {u"date"_qs, {DBTimeStamp, 16}}, {u"char"_qs, {Char, 0}}, {u"varchar"_qs, {VarChar, 0}},
+        {u"nchar"_qs, {WChar, 0}}, {u"nvarchar"_qs, {VarWChar, 0}}, {u"sysname"_qs, {VarWChar, 128}},
+        {u"text"_qs, {LongVarChar, 2147483647}}, {u"ntext"_qs, {LongVarWChar, 1073741823}},
+        {u"image"_qs, {LongVarBinary, 2147483647}}, {u"varbinary"_qs, {VarBinary, 0}},
+        {u"binary"_qs, {Binary, 0}}, {u"uniqueidentifier"_qs, {Guid, 16}}, {u"timestamp"_qs, {Binary, 8}},
+    };
+    ado::Column column;
+    column.name = name;
+    const auto found = kinds.constFind(type.name);
+    if (found == kinds.constEnd()) {
+        column.type = Empty; // decided by the values
+        return column;
+    }
+    column.type = found->type;
+    column.definedSize = found->size ? found->size : (type.length == -2 ? 2147483647 : qMax(type.length, 1));
+    return column;
+}
+
+namespace {
+
+QVariant ReadValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+    case SQLITE_NULL: return vb::Null();
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    }
+}
+
+bool LooksLikeStoredDateTime(const QString& text)
+{
+    static const QRegularExpression pattern(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"_qs);
+    return pattern.match(text).hasMatch();
+}
+
+// A value as the column's type gives it to ADO.
+QVariant Typed(const QVariant& value, int type)
+{
+    using namespace ado::type;
+    if (vb::IsNull(value))
+        return value;
+    switch (type) {
+    case Integer: case SmallInt: case 17: return QVariant(value.toInt());
+    case BigInt: return QVariant(value.toLongLong());
+    case Boolean: return QVariant(value.toLongLong() != 0);
+    case Numeric: case Currency: case Double: case Single: return QVariant(value.toDouble());
+    case DBTimeStamp: {
+        const QDateTime when = ParseDateTime(value.toString());
+        return when.isValid() ? QVariant(when) : value;
+    }
+    case Binary: case VarBinary: case LongVarBinary: return QVariant(value.toByteArray());
+    default: return QVariant(value.toString());
+    }
+}
+
+// A computed column's type, from its values: integers, doubles, stored datetimes or texts.
+void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, int i)
+{
+    using namespace ado::type;
+    int type = Empty;
+    qint32 size = 0;
+    bool fitsInt = true;
+    bool allDates = true;
+    for (const auto& row : rows) {
+        const QVariant& v = row.at(i);
+        if (vb::IsNull(v))
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            if (type == Empty)
+                type = Integer;
+            fitsInt = fitsInt && v.toLongLong() == qint64(qint32(v.toLongLong()));
+            break;
+        case QMetaType::Double:
+            if (type == Empty || type == Integer)
+                type = Double;
+            break;
+        case QMetaType::QByteArray:
+            type = LongVarBinary;
+            break;
+        default:
+            type = VarWChar;
+            allDates = allDates && LooksLikeStoredDateTime(v.toString());
+            size = qMax(size, qint32(v.toString().size()));
+        }
+    }
+    if (type == Integer && !fitsInt)
+        type = BigInt;
+    if (type == VarWChar && allDates)
+        type = DBTimeStamp;
+    if (type == Empty)
+        type = Integer;
+    column.type = type;
+    column.definedSize = type == VarWChar ? qMax(size, 1) : type == Integer ? 4 : type == DBTimeStamp ? 16 : 8;
+}
+
+} // namespace
+
+ado::RowSet Prepared::readAll()
+{
+    ado::RowSet set;
+    const int count = sqlite3_column_count(m_stmt);
+    set.columns.resize(count);
+    for (int i = 0; i < count; ++i) {
+        QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+        if (name.startsWith(u"__noname"_qs))
+            name.clear(); // a computed column without an alias has no name in SQL Server
+        set.columns[i] = ColumnFor(name, QString::fromUtf8(sqlite3_column_decltype(m_stmt, i)));
+    }
+    while (step()) {
+        QVector<QVariant> row(count);
+        for (int i = 0; i < count; ++i)
+            row[i] = ReadValue(m_stmt, i);
+        set.rows.append(row);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (set.columns.at(i).type == ado::type::Empty)
+            TypeByValues(set.columns[i], set.rows, i);
+        for (auto& row : set.rows)
+            row[i] = Typed(row.at(i), set.columns.at(i).type);
+    }
+    return set;
+}
+
+} // namespace sqlsrv

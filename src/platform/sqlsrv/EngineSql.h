@@ -1,0 +1,56 @@
+// The engine's SQLite helpers: prepared statements with T-SQL's variables and "?" markers
+// bound, result rows read into ADO's row sets with the column types SQL Server would give,
+// and SQLite's failures turned into SQL Server's errors.
+#pragma once
+
+#include "ado/Provider.h"
+#include "sqlsrv/SqlError.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sqlsrv {
+
+// SQL Server's error for SQLite's last failure on `db`; `statement` is the T-SQL text that
+// failed (to tell an INSERT from an UPDATE) and `database` the current database's name.
+SqlError TranslateError(sqlite3* db, const QString& statement, const QString& database);
+
+// A prepared statement that finalizes itself.
+class Prepared
+{
+public:
+    Prepared(sqlite3* db, const QString& sql, const QString& statement, const QString& database);
+    ~Prepared();
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    sqlite3_stmt* handle() const { return m_stmt; }
+    // Binds each parameter by its name: "?N" from `markers`, "@x" from `lookup`.
+    void bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup);
+    // Steps once; false when done. Raises the translated error.
+    bool step();
+    // Runs to the end, reading every row.
+    ado::RowSet readAll();
+    void run() { while (step()) { } }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_statement;
+    QString m_database;
+};
+
+void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+
+// Runs SQL text without results (one or more statements).
+void Exec(sqlite3* db, const QString& sql, const QString& statement = QString(), const QString& database = QString());
+
+// ADO's type and defined size for a declared T-SQL type ("varchar(80)" gives 200 and 80).
+ado::Column ColumnFor(const QString& name, const QString& declaredType);
+
+} // namespace sqlsrv

@@ -1,0 +1,25 @@
+// T-SQL's built-in functions and operators as SQLite functions: the ones SQLite lacks or
+// does differently (convert with date styles, "+" on texts, len without trailing spaces,
+// case-insensitive charindex and replace, dateadd/datediff, LIKE with [] classes, division
+// that fails on zero). The parser writes calls to them under the names "tsql_...".
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+struct sqlite3;
+
+namespace sqlsrv {
+
+void RegisterFunctions(sqlite3* db);
+
+// A function's failure travels through SQLite as a message of this form, which the engine
+// turns back into SQL Server's error: "tsql#245#Conversion failed ...".
+QString FunctionErrorText(int number, const QString& message);
+
+// Datetimes are kept as ISO text "yyyy-mm-dd hh:mi:ss.mmm"; these read the forms T-SQL
+// accepts for a date literal and write the stored form.
+QDateTime ParseDateTime(const QString& text);
+QString FormatDateTime(const QDateTime& value);
+
+} // namespace sqlsrv

@@ -1,0 +1,41 @@
+// The T-SQL tokenizer: turns a batch's text into tokens with their line numbers. It knows
+// T-SQL's lexical forms: [bracketed] and "quoted" names, N'...' and '...' strings with ''
+// escapes, numbers, 0x binary literals, @variables, @@globals, #temp and ##temp names, "?"
+// markers, operators, and -- and (nested) /* */ comments, which it drops.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace sqlsrv {
+
+struct Token
+{
+    enum Kind {
+        Word,          // a plain name or keyword, also #temp names
+        QuotedName,    // [x] or "x"; text holds the name without its quotes
+        String,        // text holds the value, quotes removed and '' undone
+        Number,
+        Binary,        // 0x...; text holds the hex digits
+        Variable,      // @x; text holds "@x"
+        Global,        // @@x; text holds "@@x"
+        Marker,        // ?
+        Symbol,        // operators and punctuation
+        End,
+    };
+    Kind kind = End;
+    QString text;
+    int begin = 0;     // offsets of the token's source text in the batch
+    int end = 0;
+    int line = 1;
+    bool unicode = false; // N'...'
+
+    bool is(const char* keyword) const; // a Word equal to keyword, regardless of case
+    bool isSymbol(const char* symbol) const;
+};
+
+// Raises SqlError 105 for an unclosed quotation mark and 102 for a character T-SQL does
+// not know. The list always ends with one End token.
+QList<Token> Tokenize(const QString& text);
+
+} // namespace sqlsrv

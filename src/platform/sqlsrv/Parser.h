@@ -1,0 +1,174 @@
+// The T-SQL parser: compiles each statement of a batch into the engine's own form. Queries
+// and data changes become SQLite SQL text in which the tables stay symbolic (SqlText), so
+// that the engine can place them in the right SQLite schema when the statement runs (the
+// current database may change with USE; #temp tables live in SQLite's temp schema; system
+// tables such as sysobjects are answered from the database's own catalogue). Everything
+// else (control flow, variables, procedures, triggers, administration) becomes a TsqlNode
+// for the engine to carry out. A form outside the supported set fails here with 102/156,
+// so nothing of a batch runs when any part of it cannot be compiled.
+#pragma once
+
+#include "sqlsrv/Lexer.h"
+#include "sqlsrv/Statement.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace sqlsrv {
+
+// A table, view or procedure as a statement names it: db.dbo.t, db..t, dbo.t, t, #t.
+struct ObjectName
+{
+    QString database; // empty: the current database
+    QString name;
+    bool isTemp() const { return name.startsWith(u'#'); }
+    QString display() const { return name; }
+};
+
+struct SqlPiece
+{
+    enum Kind { Text, Table };
+    Kind kind = Text;
+    QString text;
+    ObjectName object;
+    bool source = false; // in a FROM clause: system tables may be answered by a sub-select
+};
+
+class SqlText
+{
+public:
+    SqlText() = default;
+    SqlText(const QString& text) { append(text); }
+    SqlText& append(const QString& text);
+    SqlText& append(const SqlText& other);
+    SqlText& appendTable(const ObjectName& object, bool source);
+    SqlText& operator<<(const QString& text) { return append(text); }
+    SqlText& operator<<(const SqlText& other) { return append(other); }
+    bool isEmpty() const { return m_pieces.isEmpty(); }
+    const QList<SqlPiece>& pieces() const { return m_pieces; }
+
+private:
+    QList<SqlPiece> m_pieces;
+};
+
+// A declared T-SQL type: name in lower case, its length or precision and scale.
+struct TsqlType
+{
+    QString name;
+    int length = -1;    // char(n), varchar(n); -2 for (max)
+    int precision = -1; // decimal(p, s)
+    int scale = -1;
+    QString declaration() const; // as SQLite keeps it, e.g. "varchar(80)"
+    bool isText() const;
+};
+
+struct ColumnDefinition
+{
+    QString name;
+    TsqlType type;
+    bool identity = false;
+    qint64 identitySeed = 1;
+    bool notNull = false;
+    bool primaryKey = false;
+    bool unique = false;
+    bool hasDefault = false;
+    SqlText defaultValue;
+};
+
+struct ProcedureParameter
+{
+    QString name; // lower case, with "@"
+    TsqlType type;
+    bool hasDefault = false;
+    SqlText defaultValue;
+    bool output = false;
+};
+
+struct ExecArgument
+{
+    QString parameter;  // "@p" when passed by name, lower case
+    SqlText value;      // empty for DEFAULT
+    QString variable;   // the caller's variable for OUTPUT
+    bool output = false;
+    bool isDefault = false;
+};
+
+struct TsqlNode;
+using TsqlNodePtr = std::shared_ptr<const TsqlNode>;
+
+struct TsqlNode
+{
+    enum Kind {
+        Query,          // sql returns rows
+        Change,         // sql changes rows (INSERT, UPDATE, DELETE); counts them
+        Definition,     // sql changes the schema (CREATE INDEX, DROP ..., CREATE VIEW)
+        SelectAssign,   // sql's last row goes into `variables`
+        SelectInto,     // sql's rows go into the new table `object`
+        CreateTable,
+        AlterTableAdd,
+        AlterColumn,
+        DropTable,
+        TriggerSwitch,  // ALTER TABLE t ENABLE|DISABLE TRIGGER ...
+        Truncate,
+        If,             // sql = condition; children: then [, else]
+        While,          // sql = condition; children: body
+        Block,
+        Break,
+        Continue,
+        Declare,        // declarations
+        SetVariable,    // variables[0] = sql
+        SetOption,      // option name in `name`, `flag` = ON
+        Print,
+        Return,         // sql may be empty
+        Exec,           // object = procedure, arguments, variables[0] = return value's variable
+        ExecDynamic,    // sql = the text to run; arguments for sp_executesql
+        InsertExec,     // object = table, columns, children[0] = the Exec
+        Use,
+        BeginTran,
+        CommitTran,
+        RollbackTran,
+        CreateProcedure,// object, parameters, children = body, source = definition text
+        DropProcedure,
+        CreateTrigger,  // object = trigger, table, events, children = body
+        DropTrigger,
+        RaiseError,     // sql = message
+        Nothing,        // accepted and without effect (GRANT, RECONFIGURE, CHECKPOINT)
+        Admin,
+    };
+    Kind kind = Nothing;
+    QString text;
+    int line = 1;
+    SqlText sql;
+    QStringList variables;
+    QList<TsqlNodePtr> children;
+    ObjectName object;
+    ObjectName table;
+    QList<ColumnDefinition> columns;
+    QStringList constraintSql;        // PRIMARY KEY (...), UNIQUE (...)
+    QList<ObjectName> objects;        // DROP TABLE a, b
+    QList<TsqlType> types;            // Declare: one per variable
+    QList<SqlText> initialValues;     // Declare: empty when none
+    QList<ProcedureParameter> parameters;
+    QList<ExecArgument> arguments;
+    QStringList names;                // INSERT ... EXEC columns; trigger events; trigger names
+    QString name;
+    QString source;
+    bool flag = false;
+    std::optional<AdminStatement> admin;
+};
+
+// Compiles one statement (the tokens of a range the splitter found). `markers` counts the
+// "?" markers met so far in the batch, so that each is bound to its own parameter.
+TsqlNodePtr ParseStatement(const QString& batch, const QList<Token>& tokens, int begin, int end,
+                           int& markers, bool firstInBatch);
+
+// A name quoted for SQLite ("x"), and a text as an SQL literal ('x'), quotes doubled.
+QString QuoteName(const QString& name);
+QString QuoteText(const QString& value);
+
+// Parses a T-SQL type name such as "varchar(80)" or "decimal(18,2)".
+TsqlType ParseType(const QString& text);
+
+} // namespace sqlsrv

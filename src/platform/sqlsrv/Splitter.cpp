@@ -1,0 +1,220 @@
+// The statement splitter. It walks tokens keeping count of parentheses and CASE ... END, so
+// that only a keyword standing at the statement's own level can begin the next statement.
+#include "sqlsrv/Splitter.h"
+#include "sqlsrv/SqlError.h"
+
+#include <QSet>
+
+namespace sqlsrv {
+
+namespace {
+
+const QSet<QString>& StatementKeywords()
+{
+    static const QSet<QString> words = {
+        u"select"_qs, u"insert"_qs, u"update"_qs, u"delete"_qs, u"create"_qs, u"alter"_qs, u"drop"_qs,
+        u"if"_qs, u"while"_qs, u"begin"_qs, u"declare"_qs, u"set"_qs, u"exec"_qs, u"execute"_qs,
+        u"print"_qs, u"use"_qs, u"backup"_qs, u"restore"_qs, u"truncate"_qs, u"return"_qs, u"grant"_qs,
+        u"revoke"_qs, u"deny"_qs, u"commit"_qs, u"rollback"_qs, u"save"_qs, u"break"_qs, u"continue"_qs,
+        u"raiserror"_qs, u"reconfigure"_qs, u"checkpoint"_qs, u"dbcc"_qs, u"goto"_qs, u"waitfor"_qs,
+        u"open"_qs, u"close"_qs, u"fetch"_qs, u"deallocate"_qs, u"kill"_qs,
+    };
+    return words;
+}
+
+bool IsWord(const Token& t, const char* word)
+{
+    return t.is(word);
+}
+
+// Whether a statement-beginning keyword at `i` continues the statement that began at
+// `first` instead of ending it.
+bool Continues(const QList<Token>& tokens, int first, int i, bool& clauseTaken)
+{
+    const Token& head = tokens.at(first);
+    const Token& t = tokens.at(i);
+    const Token& previous = tokens.at(i - 1);
+    if (t.is("select")) {
+        if (previous.is("union") || previous.is("all") || previous.is("except") || previous.is("intersect"))
+            return true;
+        if (previous.is("as") && (head.is("create") || head.is("alter")))
+            return true;
+        if (previous.is("for") && head.is("declare"))
+            return true;
+    }
+    if ((t.is("select") || t.is("exec") || t.is("execute")) && head.is("insert") && !clauseTaken) {
+        clauseTaken = true;
+        return true;
+    }
+    if (t.is("set") && head.is("update") && !clauseTaken) {
+        clauseTaken = true;
+        return true;
+    }
+    const Token& next = tokens.at(qMin(i + 1, int(tokens.size()) - 1));
+    if ((t.is("alter") || t.is("drop")) && head.is("alter") && (next.is("column") || next.is("constraint")))
+        return true;
+    // ALTER TABLE t DISABLE TRIGGER ALL; GRANT SELECT, INSERT ON t TO x
+    if ((head.is("grant") || head.is("revoke") || head.is("deny")) && !previous.is("to"))
+        return true;
+    return false;
+}
+
+// One past the condition of IF or WHILE starting at `i`: it ends where a statement begins.
+int ConditionEnd(const QList<Token>& tokens, int i, int end)
+{
+    int depth = 0;
+    for (; i < end; ++i) {
+        const Token& t = tokens.at(i);
+        if (t.isSymbol("("))
+            ++depth;
+        else if (t.isSymbol(")"))
+            --depth;
+        else if (depth == 0 && BeginsStatement(t))
+            return i;
+    }
+    return i;
+}
+
+int SkipSemicolons(const QList<Token>& tokens, int i, int end)
+{
+    while (i < end && tokens.at(i).isSymbol(";"))
+        ++i;
+    return i;
+}
+
+[[noreturn]] void RaiseAtEnd(const QList<Token>& tokens, int end)
+{
+    RaiseSyntaxErrorAt(tokens.at(qMax(0, end - 1)));
+}
+
+int BlockEnd(const QList<Token>& tokens, int i, int end)
+{
+    while (true) {
+        i = SkipSemicolons(tokens, i, end);
+        if (i >= end)
+            RaiseAtEnd(tokens, end);
+        if (tokens.at(i).is("end"))
+            return i + 1;
+        i = StatementEnd(tokens, i, end);
+    }
+}
+
+int PlainStatementEnd(const QList<Token>& tokens, int first, int end)
+{
+    int depth = 0;
+    int cases = 0;
+    bool clauseTaken = false;
+    int i = first + 1;
+    for (; i < end; ++i) {
+        const Token& t = tokens.at(i);
+        if (t.isSymbol("(")) {
+            ++depth;
+        } else if (t.isSymbol(")")) {
+            if (--depth < 0)
+                return i;
+        } else if (depth > 0) {
+            continue;
+        } else if (t.isSymbol(";")) {
+            return i;
+        } else if (t.is("case")) {
+            ++cases;
+        } else if (t.is("end")) {
+            if (cases == 0)
+                return i;
+            --cases;
+        } else if (t.is("values") && tokens.at(first).is("insert")) {
+            clauseTaken = true; // INSERT ... VALUES (...) takes no SELECT after it
+        } else if (cases == 0 && t.is("else")) {
+            return i;
+        } else if (cases == 0 && BeginsStatement(t) && !Continues(tokens, first, i, clauseTaken)) {
+            return i;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
+bool BeginsStatement(const Token& token)
+{
+    return token.kind == Token::Word && StatementKeywords().contains(token.text.toLower());
+}
+
+bool IsReservedWord(const QString& word)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set = StatementKeywords();
+        for (const char* w : {"add", "all", "and", "any", "as", "asc", "between", "by", "case", "check",
+                              "clustered", "collate", "column", "constraint", "convert", "cross", "current",
+                              "cursor", "database", "default", "desc", "distinct", "else", "end", "escape",
+                              "except", "exists", "foreign", "for", "from", "full", "function", "group",
+                              "having", "identity", "in", "index", "inner", "intersect", "into", "is", "join",
+                              "key", "left", "like", "nonclustered", "not", "null", "of", "off", "on",
+                              "option", "or", "order", "outer", "over", "percent", "primary", "proc",
+                              "procedure", "references", "right", "some", "table", "then", "to", "top",
+                              "tran", "transaction", "trigger", "union", "unique", "values", "view", "when",
+                              "where", "with", "user"})
+            set.insert(QString::fromLatin1(w));
+        return set;
+    }();
+    return words.contains(word.toLower());
+}
+
+void RaiseSyntaxErrorAt(const Token& token)
+{
+    if (token.kind == Token::Word && IsReservedWord(token.text))
+        throw SqlError(156, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(token.text), 15);
+    QString near = token.text;
+    if (token.kind == Token::String)
+        near = u'\'' + token.text + u'\'';
+    throw SyntaxErrorNear(near);
+}
+
+int StatementEnd(const QList<Token>& tokens, int begin, int end)
+{
+    const Token& t = tokens.at(begin);
+    const Token& next = tokens.at(qMin(begin + 1, end));
+    if (t.is("begin") && !(next.is("tran") || next.is("transaction") || next.is("distributed")))
+        return BlockEnd(tokens, begin + 1, end);
+    if (t.is("if") || t.is("while")) {
+        int i = ConditionEnd(tokens, begin + 1, end);
+        if (i == begin + 1 || i >= end)
+            RaiseAtEnd(tokens, i);
+        i = StatementEnd(tokens, i, end);
+        if (t.is("if")) {
+            const int afterSemicolons = SkipSemicolons(tokens, i, end);
+            if (afterSemicolons < end && tokens.at(afterSemicolons).is("else")) {
+                if (afterSemicolons + 1 >= end)
+                    RaiseAtEnd(tokens, end);
+                i = StatementEnd(tokens, afterSemicolons + 1, end);
+            }
+        }
+        return i;
+    }
+    // A procedure's or trigger's body runs to the end of the batch.
+    if ((t.is("create") || t.is("alter"))
+        && (next.is("procedure") || next.is("proc") || next.is("trigger")))
+        return end;
+    if (!BeginsStatement(t) && t.kind != Token::Word)
+        RaiseSyntaxErrorAt(t);
+    return PlainStatementEnd(tokens, begin, end);
+}
+
+QList<TokenRange> SplitStatements(const QList<Token>& tokens, int begin, int end)
+{
+    QList<TokenRange> ranges;
+    int i = SkipSemicolons(tokens, begin, end);
+    while (i < end) {
+        const Token& t = tokens.at(i);
+        // A batch may begin with a procedure's name alone ("sp_helptext x").
+        const bool implicitExec = ranges.isEmpty() && t.kind == Token::Word && !IsReservedWord(t.text);
+        if (!BeginsStatement(t) && !implicitExec)
+            RaiseSyntaxErrorAt(t);
+        const int stop = StatementEnd(tokens, i, end);
+        ranges.append({i, stop});
+        i = SkipSemicolons(tokens, stop, end);
+    }
+    return ranges;
+}
+
+} // namespace sqlsrv

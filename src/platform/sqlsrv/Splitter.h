@@ -1,0 +1,34 @@
+// The T-SQL statement splitter: finds where each statement of a batch ends without needing
+// semicolons. A statement begins at a keyword that can only begin one (INSERT, UPDATE,
+// IF, BEGIN, ...), except where that keyword continues the statement before it: the SELECT
+// of INSERT ... SELECT or of UNION, the SET of UPDATE ... SET, the ALTER of ALTER COLUMN.
+// IF, WHILE and BEGIN ... END take their inner statements with them.
+#pragma once
+
+#include "sqlsrv/Lexer.h"
+
+#include <QList>
+
+namespace sqlsrv {
+
+struct TokenRange
+{
+    int begin = 0; // first token
+    int end = 0;   // one past the last token (a closing semicolon not included)
+};
+
+// The statements between tokens [begin, end), in order. Raises SqlError 102/156 when a
+// statement cannot begin where one must.
+QList<TokenRange> SplitStatements(const QList<Token>& tokens, int begin, int end);
+
+// One past the last token of the statement that begins at `begin`.
+int StatementEnd(const QList<Token>& tokens, int begin, int end);
+
+// Whether the token is a keyword that begins a statement.
+bool BeginsStatement(const Token& token);
+
+// Raised for a token where it cannot stand: 156 for keywords, 102 for the rest.
+[[noreturn]] void RaiseSyntaxErrorAt(const Token& token);
+bool IsReservedWord(const QString& word);
+
+} // namespace sqlsrv

@@ -1,0 +1,176 @@
+// The engine end to end: statements of each supported form with their effect on a small
+// fixture, results with SQL Server's column types, errors with SQL Server's numbers, and
+// the atomicity of statements and batches.
+#include "TsqlFixture.h"
+
+namespace sqlsrv::testing {
+namespace {
+
+using EngineTest = TsqlTest;
+
+TEST_F(EngineTest, CreatesInsertsAndSelects)
+{
+    run(u"create table t_Item (FItemID int identity(1,1) primary key, FNumber varchar(20) not null, "
+        "FName nvarchar(80) null, FPrice decimal(18,2) default (0), FDate datetime)\n"
+        "insert t_Item (FNumber, FName, FPrice, FDate) values ('01', N'Apple', 2.5, '2025-12-31')\n"
+        "insert into t_Item (FNumber, FName) values ('02', 'Pear')"_qs);
+    EXPECT_EQ(rows(u"select FItemID, FNumber, FName, FPrice, FDate from t_Item order by FItemID"_qs),
+              (QStringList{u"1|01|Apple|2.5|2025-12-31 00:00:00"_qs, u"2|02|Pear|0|NULL"_qs}));
+}
+
+TEST_F(EngineTest, GivesColumnsTheirAdoTypesAndSizes)
+{
+    run(u"create table t (a int, b varchar(80), c nvarchar(10), d decimal(18,2), e datetime, f bit, "
+        "g char(3), h money, i float, j text, k smallint, l tinyint)\n"
+        "insert t values (1, 'x', N'y', 1.5, '2026-01-01', 1, 'abc', 2, 3.5, 'long', 7, 8)"_qs);
+    const QList<ado::Result> results = run(u"select a, b, c, d, e, f, g, h, i, j, k, l, count(*) as n from t group by a, b, c, d, e, f, g, h, i, j, k, l"_qs);
+    ASSERT_EQ(results.size(), 1);
+    const auto& columns = results.first().rowSet.columns;
+    const std::pair<int, int> expected[] = {{3, 4}, {200, 80}, {202, 10}, {131, 19}, {135, 16}, {11, 2},
+                                            {129, 3}, {6, 8}, {5, 8}, {201, 2147483647}, {2, 2}, {17, 1}, {3, 4}};
+    ASSERT_EQ(columns.size(), 13);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(columns.at(i).type, expected[i].first) << i;
+        EXPECT_EQ(columns.at(i).definedSize, expected[i].second) << i;
+    }
+    const auto& row = results.first().rowSet.rows.first();
+    EXPECT_EQ(row.at(4).typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(row.at(3).typeId(), QMetaType::Double);
+    EXPECT_EQ(row.at(5).typeId(), QMetaType::Bool);
+}
+
+TEST_F(EngineTest, ComparesTextWithoutRegardToCase)
+{
+    run(u"create table t_Acct (FNumber varchar(20) primary key, FName varchar(50))\n"
+        "insert t_Acct values ('AbC', 'One')\ninsert t_Acct values ('xyz', 'Two')"_qs);
+    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber = 'ABC'"_qs), QStringList{u"One"_qs});
+    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber like 'a%'"_qs), QStringList{u"One"_qs});
+    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber like '[w-z]Y_'"_qs), QStringList{u"Two"_qs});
+    EXPECT_EQ(rows(u"select count(distinct upper(FNumber)) from t_Acct"_qs), QStringList{u"2"_qs});
+    EXPECT_EQ(errorOf(u"insert t_Acct values ('ABC', 'dup')"_qs), 2627);
+    EXPECT_EQ(rows(u"if 'abc' = 'ABC' select 1 else select 0"_qs), QStringList{u"1"_qs});
+}
+
+TEST_F(EngineTest, EvaluatesTsqlExpressions)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"select 'a' + 'b'"_qs, u"ab"_qs},
+        {u"select 1 + 2"_qs, u"3"_qs},
+        {u"select 7 / 2"_qs, u"3"_qs},
+        {u"select -7 / 2"_qs, u"-3"_qs},
+        {u"select 7.0 / 2"_qs, u"3.5"_qs},
+        {u"select isnull(null, 5)"_qs, u"5"_qs},
+        {u"select len('ab  ')"_qs, u"2"_qs},
+        {u"select charindex('C', 'abcabc')"_qs, u"3"_qs},
+        {u"select substring('abcdef', 2, 3)"_qs, u"bcd"_qs},
+        {u"select left('abcdef', 2) + right('abcdef', 2)"_qs, u"abef"_qs},
+        {u"select ltrim('  a ') + '|' + rtrim(' b  ')"_qs, u"a | b"_qs},
+        {u"select replace('aXbx', 'x', '-')"_qs, u"a-b-"_qs},
+        {u"select Convert(VARCHAR(10), '2025-03-04 10:11:12.000', 121)"_qs, u"2025-03-04"_qs},
+        {u"select convert(varchar(8), convert(datetime, '2025-03-04'), 112)"_qs, u"20250304"_qs},
+        {u"select convert(varchar(19), convert(datetime, '20250304'), 120)"_qs, u"2025-03-04 00:00:00"_qs},
+        {u"select convert(varchar(10), convert(datetime, '2025-3-4'), 102)"_qs, u"2025.03.04"_qs},
+        {u"select convert(varchar(10), convert(datetime, '2025-03-04'), 111)"_qs, u"2025/03/04"_qs},
+        {u"select convert(int, ' 42 ')"_qs, u"42"_qs},
+        {u"select cast('12.5' as decimal(10,1)) * 2"_qs, u"25"_qs},
+        {u"select year('2025-03-04') * 10000 + month('2025-03-04') * 100 + day('2025-03-04')"_qs, u"20250304"_qs},
+        {u"select datediff(day, '2025-12-31', '2026-01-02')"_qs, u"2"_qs},
+        {u"select datediff(month, '2025-12-31', '2026-01-01')"_qs, u"1"_qs},
+        {u"select convert(varchar(10), dateadd(month, 1, '2025-01-31'), 120)"_qs, u"2025-02-28"_qs},
+        {u"select datepart(quarter, '2025-05-01')"_qs, u"2"_qs},
+        {u"select case when 1 between 0 and 2 then 'in' else 'out' end"_qs, u"in"_qs},
+        {u"select case 2 when 1 then 'one' when 2 then 'two' end"_qs, u"two"_qs},
+        {u"select round(2.345, 2)"_qs, u"2.35"_qs},
+        {u"select floor(2.7) + ceiling(2.1) + abs(-1) + sign(-3)"_qs, u"5"_qs},
+        {u"select replicate('ab', 2) + space(1) + 'x'"_qs, u"abab x"_qs},
+        {u"select upper(N'abc') + lower('DEF')"_qs, u"ABCdef"_qs},
+        {u"select 'It''s'"_qs, u"It's"_qs},
+        {u"select 1 where 3 in (1, 2, 3)"_qs, u"1"_qs},
+        {u"select datalength('abc')"_qs, u"3"_qs},
+        {u"select db_name()"_qs, u"AIS2026"_qs},
+        {u"select suser_sname()"_qs, u"sa"_qs},
+        {u"select str(3.5, 5, 1)"_qs, u"  3.5"_qs},
+    };
+    for (const auto& [sql, expected] : cases)
+        EXPECT_EQ(rows(sql), QStringList{expected}) << sql.toStdString();
+}
+
+TEST_F(EngineTest, ReportsSqlServerErrors)
+{
+    run(u"create table t (a int not null, b varchar(10))"_qs);
+    const std::pair<QString, int> cases[] = {
+        {u"select * from t_Missing"_qs, 208},
+        {u"select nothere from t"_qs, 207},
+        {u"create table t (x int)"_qs, 2714},
+        {u"insert t (b) values ('x')"_qs, 515},
+        {u"select 1 / 0"_qs, 8134},
+        {u"declare @d int set @d = 0 select 5 / @d"_qs, 8134},
+        {u"select convert(int, 'abc')"_qs, 245},
+        {u"select convert(datetime, 'not a date')"_qs, 241},
+        {u"drop table t_Missing"_qs, 3701},
+        {u"exec p_Missing"_qs, 2812},
+        {u"exec xp_cmdshell 'dir'"_qs, 15281},
+        {u"select from where"_qs, 156},
+        {u"select nosuchfunction(1)"_qs, 195},
+        {u"select @undeclared"_qs, 137},
+        {u"use NoSuchDb"_qs, 911},
+    };
+    for (const auto& [sql, number] : cases)
+        EXPECT_EQ(errorOf(sql), number) << sql.toStdString() << " " << lastError.toStdString();
+    EXPECT_EQ(errorOf(u"select * from t_Missing"_qs), 208);
+    EXPECT_EQ(lastError, u"Invalid object name 't_Missing'."_qs);
+}
+
+TEST_F(EngineTest, RefusesUnsupportedSyntaxAndRunsNothingOfTheBatch)
+{
+    run(u"create table t (a int)"_qs);
+    const QString batches[] = {
+        u"insert t values (1)\nselect a from t for xml auto"_qs,
+        u"insert t values (1)\ninsert t values (2) garbage"_qs,
+        u"insert t values (1)\nmerge t using s on 1 = 1"_qs,
+        u"insert t values (1)\nselect top 5 percent a from t"_qs,
+    };
+    for (const QString& batch : batches) {
+        const int number = errorOf(batch);
+        EXPECT_TRUE(number == 102 || number == 156) << batch.toStdString() << " gave " << number;
+    }
+    EXPECT_EQ(rows(u"select count(*) from t"_qs), QStringList{u"0"_qs});
+}
+
+TEST_F(EngineTest, KeepsStatementsBeforeARuntimeFailureAndNoTraceOfTheFailedOne)
+{
+    run(u"create table t (a int primary key)"_qs);
+    EXPECT_EQ(errorOf(u"insert t values (1)\ninsert t values (2)\ninsert t select 3 union all select 1\ninsert t values (4)"_qs), 2627);
+    EXPECT_EQ(rows(u"select a from t order by a"_qs), (QStringList{u"1"_qs, u"2"_qs}));
+}
+
+TEST_F(EngineTest, RunsControlFlowAndVariables)
+{
+    run(u"create table t (a int, b varchar(10))"_qs);
+    EXPECT_EQ(rows(u"declare @i int, @s varchar(20)\n"
+                   "set @i = 0 set @s = ''\n"
+                   "while @i < 3 begin set @i = @i + 1 set @s = @s + convert(varchar(2), @i) end\n"
+                   "if not exists (select 1 from t where a = 1) begin insert t values (1, 'x') end else insert t values (9, 'y')\n"
+                   "select @s, count(*) from t"_qs),
+              QStringList{u"123|1"_qs});
+    EXPECT_EQ(rows(u"declare @n int\nselect @n = count(*) from t\nselect @n + 10"_qs), QStringList{u"11"_qs});
+    EXPECT_EQ(rows(u"insert t values (2, 'z')\nselect @@rowcount"_qs), QStringList{u"1"_qs});
+}
+
+TEST_F(EngineTest, BindsPositionalParameters)
+{
+    run(u"create table t (a varchar(10), b image)"_qs);
+    ado::Parameter text;
+    text.type = 200;
+    text.value = u"x'y"_qs;
+    ado::Parameter blob;
+    blob.type = 205;
+    blob.value = QByteArray("\x01\x02", 2);
+    run(u"insert t values (?, ?)"_qs, {text, blob});
+    const QList<ado::Result> results = run(u"select a, b from t where a = ?"_qs, {text});
+    ASSERT_EQ(results.first().rowSet.rows.size(), 1);
+    EXPECT_EQ(results.first().rowSet.rows.first().at(1).toByteArray(), QByteArray("\x01\x02", 2));
+}
+
+} // namespace
+} // namespace sqlsrv::testing

@@ -1,0 +1,109 @@
+// A T-SQL engine on temporary database files, with a catalogue of its own (a map of
+// database names to files), so that the engine's tests need no server.
+#pragma once
+
+#include "sqlsrv/Catalog.h"
+#include "sqlsrv/Engine.h"
+#include "sqlsrv/SqlError.h"
+#include "vb/Variant.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace sqlsrv::testing {
+
+class MapCatalog : public Catalog
+{
+public:
+    explicit MapCatalog(const QString& folder) : m_folder(folder) {}
+
+    QString add(const QString& database)
+    {
+        const QString path = QDir(m_folder).filePath(database + u".mdf"_qs);
+        Engine::InitializeDatabaseFile(path);
+        m_files.insert(database.toLower(), path);
+        return path;
+    }
+    QString hostDataFile(const QString& database) override
+    {
+        if (!m_files.contains(database.toLower()))
+            throw DatabaseDoesNotExist(database);
+        return m_files.value(database.toLower());
+    }
+    QList<DatabaseFile> databaseFiles(const QString& database) override
+    {
+        hostDataFile(database);
+        return {DatabaseFile{1, database + u"_Data"_qs, u"D:\\Data\\"_qs + database + u"_Data.mdf"_qs, false},
+                DatabaseFile{2, database + u"_Log"_qs, u"D:\\Data\\"_qs + database + u"_Log.ldf"_qs, true}};
+    }
+    QString loginName() const override { return u"sa"_qs; }
+
+private:
+    QString m_folder;
+    QMap<QString, QString> m_files;
+};
+
+class TsqlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        catalog = std::make_unique<MapCatalog>(dir.path());
+        catalog->add(u"master"_qs);
+        catalog->add(u"AIS2026"_qs);
+        engine = std::make_unique<Engine>(*catalog, u"AIS2026"_qs);
+    }
+
+    // Runs a batch as a session does: compiled whole, then statement by statement.
+    QList<ado::Result> run(const QString& batch, const QList<ado::Parameter>& parameters = {})
+    {
+        QList<ado::Result> results;
+        for (const Statement& statement : ParseBatch(batch))
+            results += engine->execute(statement, parameters);
+        return results;
+    }
+
+    // The rows of the batch's last row set, each row's values joined by "|" (Null: "NULL").
+    QStringList rows(const QString& batch, const QList<ado::Parameter>& parameters = {})
+    {
+        const QList<ado::Result> results = run(batch, parameters);
+        QStringList lines;
+        for (auto it = results.crbegin(); it != results.crend(); ++it) {
+            if (!it->hasRows)
+                continue;
+            for (const auto& row : it->rowSet.rows) {
+                QStringList values;
+                for (const QVariant& v : row)
+                    values.append(vb::IsNull(v) ? u"NULL"_qs
+                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_qs)
+                                                                         : v.toString());
+                lines.append(values.join(u'|'));
+            }
+            break;
+        }
+        return lines;
+    }
+
+    // The SQL Server error number a batch fails with (0 when it runs).
+    int errorOf(const QString& batch)
+    {
+        try {
+            run(batch);
+        } catch (const SqlError& error) {
+            lastError = error.message();
+            return error.number();
+        }
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MapCatalog> catalog;
+    std::unique_ptr<Engine> engine;
+    QString lastError;
+};
+
+} // namespace sqlsrv::testing
