@@ -19,7 +19,7 @@ void Bar::Show()
     m_clsPass = relay.get();
     m_Frm = form.get();
     m_jobError = nullptr;
-    form->exec();
+    m_Frm->exec();
     if (m_jobError)
         std::rethrow_exception(std::exchange(m_jobError, nullptr));
 }

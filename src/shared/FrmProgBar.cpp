@@ -3,6 +3,7 @@
 #include "shared/FrmProgBar.h"
 
 #include "shared/clsPass.h"
+#include "shared/mdlLanguage.h"
 #include "ui_FrmProgBar.h"
 #include "vb/vb.h"
 #include "win32/Win32.h"
@@ -51,6 +52,7 @@ void FrmProgBar::showEvent(QShowEvent* e)
 
 void FrmProgBar::Form_Load()
 {
+    mdlLanguage::SetFormFont(this);
     // Without its animation the window still shows the job's messages.
     try {
         ui->Ani->Open(QDir(win32::AppPath()).filePath(u"RZBook.Ani"_s));
@@ -68,6 +70,7 @@ void FrmProgBar::Form_Activate()
 
 void FrmProgBar::Form_Unload()
 {
+    ui->Ani->Stop();
     ui->Ani->Close();
 }
 
