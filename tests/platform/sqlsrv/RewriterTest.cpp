@@ -1,0 +1,189 @@
+// The statement forms the system sends, translated and run on a small fixture: the bill
+// settlement's clear-link updates, deletes and trigger switches, and the forms its other
+// batches use (UPDATE ... FROM, DELETE ... FROM ... JOIN, IF EXISTS, SELECT INTO, ...).
+#include "TsqlFixture.h"
+
+namespace sqlsrv::testing {
+namespace {
+
+class RewriterTest : public TsqlTest
+{
+protected:
+    // Heads 1..4 (type 21; 4 is after the cut-off), their lines, and purchase orders of
+    // which only 100 still exists.
+    void SetUp() override
+    {
+        TsqlTest::SetUp();
+        run(u"create table ICStockBill (FInterID int not null primary key, FTranType int, FDate datetime, "
+            "FOrderInterID int default 0, FOrderType int default 0, FNote varchar(20) null)\n"
+            "create table ICStockBillEntry (FInterID int not null, FEntryID int not null, FQty decimal(18,2), "
+            "FOrderInterID int, FSourceTranType int, FSourceInterID int)\n"
+            "create table POOrder (FInterID int primary key, FDate datetime)\n"
+            "insert ICStockBill (FInterID, FTranType, FDate, FOrderInterID) values (1, 21, '2025-03-01', 100)\n"
+            "insert ICStockBill (FInterID, FTranType, FDate, FOrderInterID) values (2, 21, '2025-06-01', 200)\n"
+            "insert ICStockBill (FInterID, FTranType, FDate, FOrderInterID) values (3, 21, '2025-09-01', 0)\n"
+            "insert ICStockBill (FInterID, FTranType, FDate, FOrderInterID) values (4, 21, '2026-02-01', 0)\n"
+            "insert ICStockBillEntry values (1, 1, 5, 100, 71, 100)\n"
+            "insert ICStockBillEntry values (2, 1, 0, 200, 71, 200)\n"
+            "insert ICStockBillEntry values (3, 1, 0, 0, 0, 0)\n"
+            "insert ICStockBillEntry values (3, 2, 0, 0, 0, 0)\n"
+            "insert ICStockBillEntry values (9, 1, 1, 0, 0, 0)\n"
+            "insert POOrder values (100, '2025-01-01')"_qs);
+    }
+    QStringList heads() { return rows(u"select FInterID, FOrderInterID from ICStockBill order by FInterID"_qs); }
+};
+
+TEST_F(RewriterTest, ClearsHeadLinksToRemovedBills)
+{
+    run(u"update t set t.FOrderInterID= 0,FOrderType=0 from ICStockBill as t where FTranType=21 and FOrderInterID>0 "
+        "and not exists (select 1 from POOrder where  t.FOrderInterID=FInterID)"_qs);
+    EXPECT_EQ(heads(), (QStringList{u"1|100"_qs, u"2|0"_qs, u"3|0"_qs, u"4|0"_qs}));
+}
+
+TEST_F(RewriterTest, ClearsLineLinksThroughTheHead)
+{
+    run(u"update b set FOrderInterID= 0,FSourceInterID=0 from ICStockBill as a left join ICStockBillEntry as b "
+        "on a.FInterID= b.FInterID where FTranType=21 and b.FSourceTranType=71 and  b.FOrderInterID>0 "
+        "AND not exists (select 1 from POOrder where  b.FOrderInterID=FInterID)"_qs);
+    EXPECT_EQ(rows(u"select FInterID, FOrderInterID, FSourceInterID from ICStockBillEntry where FEntryID = 1 order by FInterID"_qs),
+              (QStringList{u"1|100|100"_qs, u"2|0|0"_qs, u"3|0|0"_qs, u"9|0|0"_qs}));
+}
+
+TEST_F(RewriterTest, ClearsOrderLinksWithCaseAssignmentsSeeingOldValues)
+{
+    run(u"update b set b.FOrderInterID = 0,b.FSourceTranType = CASE WHEN b.FSourceTranType IN (71,1007101) THEN 0 "
+        "ELSE b.FSourceTranType END,b.FSourceInterID = CASE WHEN b.FSourceTranType IN (71,1007101) THEN 0 ELSE "
+        "b.FSourceInterID END from ICStockBill as a left join ICStockBillEntry as b on a.FInterID= b.FInterID "
+        "where FTranType=21 and  b.FOrderInterID>0 AND not exists (select 1 from POOrder where b.FOrderInterID=POOrder.FInterID)"_qs);
+    EXPECT_EQ(rows(u"select FOrderInterID, FSourceTranType, FSourceInterID from ICStockBillEntry where FInterID = 2"_qs),
+              QStringList{u"0|0|0"_qs});
+    EXPECT_EQ(rows(u"select FOrderInterID, FSourceTranType, FSourceInterID from ICStockBillEntry where FInterID = 1"_qs),
+              QStringList{u"100|71|100"_qs});
+}
+
+TEST_F(RewriterTest, DeletesBillsInLineFormWithExternalAndDownLinkConditions)
+{
+    run(u"create table T_Ext (FID int, FYear int)\ninsert T_Ext values (2, 2026)\ninsert T_Ext values (3, 2026)"_qs);
+    // Bill 2 is referred to by a later bill of another type: it stays.
+    run(u"create table POInStock (FInterID int, FDate datetime)\ncreate table POInStockEntry (FInterID int, FSourceInterID int, FSourceTranType int)\n"
+        "insert POInStock values (50, '2026-03-01')\ninsert POInStockEntry values (50, 2, 21)"_qs);
+    const QString batch =
+        u"alter table ICStockBill disable trigger all\r\n\r\n"
+        "delete a from ICStockBill as a left join (select a1.FInterID,isnull(sum(b1.FQty),0) as FQty from ICStockBill as a1 "
+        "left join ICStockBillEntry as b1 on a1.FInterID=b1.FInterID where FTranType=21 and (b1.FQty <>0 ) group by a1.FInterID) as b "
+        "on a.FInterID=b.FInterID where  a.FTranType=21 and a.FDate<'2026-01-01' and (b.FQty=0 or b.FQty is null)"
+        "and exists (select 1 from T_Ext where FID=a.FInterID and FYear=2026)"
+        " and not exists (select 1 from POInStock as a1 left join POInStockEntry as b1 on a1.FInterID= b1.FInterID where "
+        "b1.FSourceTranType=21 and  b1.FSourceInterID= a.FInterID and FDate >= '2026-01-01')\r\n"
+        "delete b from ICStockBillEntry as b left join ICStockBill as a on b.FInterID = a.FInterID where a.FInterID is null"_qs;
+    run(batch);
+    // 1 has a non-zero line, 2 is referred to, 4 is after the cut-off; 3 goes with its lines,
+    // and so does the orphan line of 9.
+    EXPECT_EQ(rows(u"select FInterID from ICStockBill order by FInterID"_qs), (QStringList{u"1"_qs, u"2"_qs, u"4"_qs}));
+    EXPECT_EQ(rows(u"select distinct FInterID from ICStockBillEntry order by FInterID"_qs), (QStringList{u"1"_qs, u"2"_qs}));
+}
+
+TEST_F(RewriterTest, DeletesBillsInHeadForm)
+{
+    run(u"delete a from ICStockBill as a  where a.FTranType=21 and a.FDate<'2026-01-01' and  a.FOrderInterID=0\r\n"_qs);
+    EXPECT_EQ(rows(u"select FInterID from ICStockBill order by FInterID"_qs), (QStringList{u"1"_qs, u"2"_qs, u"4"_qs}));
+}
+
+TEST_F(RewriterTest, DropsTheSettlementTablesWhenTheyExist)
+{
+    run(u"create table T_BillSettle (FBillType int)"_qs);
+    const QString batch = u"if exists (select 1 from sysobjects where xtype='U' and name ='T_BillSettle')\r\n\tdrop table T_BillSettle\r\n"
+                          "if exists (select 1 from sysobjects where xtype='U' and name ='T_BillDepend')\r\n\tdrop table T_BillDepend"_qs;
+    run(batch);
+    EXPECT_EQ(rows(u"select count(*) from sysobjects where name = 't_billsettle'"_qs), QStringList{u"0"_qs});
+    EXPECT_EQ(rows(u"select count(*) from sysobjects where xtype = 'U' and name = 'icstockbill'"_qs), QStringList{u"1"_qs});
+    run(batch); // neither exists now: nothing to do
+}
+
+TEST_F(RewriterTest, RunsTheSystemsOtherStatementForms)
+{
+    run(u"create table t_rp_systemprofile (fcategory varchar(20), fkey varchar(40), fvalue varchar(255))\n"
+        "insert into t_rp_systemprofile values ('ARP', 'FFinishInitAP', '1')\n"
+        "insert into t_rp_systemprofile values ('arp', 'FFinishInitAR', '1')"_qs);
+    EXPECT_EQ(rows(u"select sum(convert(int,fvalue))as FIsUsed from t_rp_systemprofile where fcategory='arp' and fkey in('FFinishInitAP','FFinishInitAR')"_qs),
+              QStringList{u"2"_qs});
+    run(u"If NOT Exists(select 1 from t_rp_systemprofile where fkey = 'New') Update t_rp_systemprofile set fvalue = '0' where fkey = 'FFinishInitAP'"_qs);
+    run(u"Delete from t_rp_systemprofile where fkey='FFinishInitAR' Insert into t_rp_systemprofile values ('arp', 'FFinishInitAR', '5')"_qs);
+    run(u"Update t_rp_systemprofile set fvalue = fvalue + '0' where fkey = 'FFinishInitAR'\r\nUpdate t_rp_systemprofile set fcategory = 'X' where fkey = 'FFinishInitAP'\r\n"_qs);
+    EXPECT_EQ(rows(u"select fcategory, fvalue from t_rp_systemprofile order by fkey"_qs), (QStringList{u"X|0"_qs, u"arp|50"_qs}));
+}
+
+TEST_F(RewriterTest, SelectsIntoTemporaryAndNewTables)
+{
+    run(u"select FInterID, FDate into #heads from ICStockBill where FInterID < 3\n"
+        "select h.FInterID into t_Copy from #heads as h"_qs);
+    EXPECT_EQ(rows(u"select count(*) from #heads"_qs), QStringList{u"2"_qs});
+    EXPECT_EQ(rows(u"select FInterID from dbo.t_Copy"_qs), (QStringList{u"1"_qs, u"2"_qs}));
+    EXPECT_EQ(errorOf(u"select 1 as a into t_Copy"_qs), 2714);
+    const QList<ado::Result> results = run(u"select FDate from #heads"_qs);
+    EXPECT_EQ(results.first().rowSet.columns.first().type, 135);
+}
+
+TEST_F(RewriterTest, AltersTablesKeepingDataAndIndexes)
+{
+    run(u"create index ix_note on ICStockBill (FNote)\n"
+        "alter table ICStockBill add FCheck int null default 0, FMemo varchar(10) null\n"
+        "update ICStockBill set FNote = 'n' + convert(varchar(5), FInterID)\n"
+        "alter table ICStockBill alter column FNote varchar(100) null"_qs);
+    const QList<ado::Result> results = run(u"select FNote, FCheck, FMemo from ICStockBill where FInterID = 3"_qs);
+    EXPECT_EQ(results.first().rowSet.columns.first().definedSize, 100);
+    EXPECT_EQ(rows(u"select FNote, FCheck, FMemo from ICStockBill where FInterID = 3"_qs), QStringList{u"n3|0|NULL"_qs});
+    EXPECT_EQ(rows(u"select count(*) from sysindexes where name = 'ix_note'"_qs), QStringList{u"1"_qs});
+    EXPECT_EQ(errorOf(u"create index ix_note on ICStockBill (FDate)"_qs), 1913);
+    run(u"drop index ICStockBill.ix_note"_qs);
+}
+
+TEST_F(RewriterTest, NamesOtherDatabasesAndMaster)
+{
+    catalog->add(u"AIS2025"_qs);
+    run(u"create table AIS2025.dbo.t_Old (FID int)\ninsert into AIS2025..t_Old values (7)\n"
+        "create table master.dbo.sysdatabases (name varchar(128), dbid int)\ninsert master..sysdatabases values ('AIS2026', 7)"_qs);
+    EXPECT_EQ(rows(u"select o.FID from AIS2025..t_Old as o join sysdatabases as d on d.dbid = o.FID"_qs), QStringList{u"7"_qs});
+    EXPECT_EQ(errorOf(u"select * from t_Old"_qs), 208);
+    run(u"use AIS2025"_qs);
+    EXPECT_EQ(engine->currentDatabase(), u"AIS2025"_qs);
+    EXPECT_EQ(rows(u"select FID from t_Old"_qs), QStringList{u"7"_qs});
+    EXPECT_EQ(rows(u"select name from sysfiles order by fileid"_qs), (QStringList{u"AIS2025_Data"_qs, u"AIS2025_Log"_qs}));
+    EXPECT_TRUE(engine->holds(u"AIS2025"_qs));
+}
+
+TEST_F(RewriterTest, StoresAndRunsProcedures)
+{
+    run(u"create procedure p_Count @type int, @total int = 0 output as\n"
+        "select @total = count(*) from ICStockBill where FTranType = @type\n"
+        "select FInterID from ICStockBill where FTranType = @type and FInterID > 3\n"
+        "return 5"_qs);
+    EXPECT_EQ(rows(u"declare @n int, @r int\nexec @r = p_Count 21, @n output\nselect @n, @r"_qs), QStringList{u"4|5"_qs});
+    EXPECT_EQ(rows(u"exec p_Count @type = 21"_qs), QStringList{u"4"_qs});
+    ado::Parameter type;
+    type.name = u"@type"_qs;
+    type.value = 21;
+    EXPECT_EQ(engine->executeProcedure(u"p_Count"_qs, {type}).first().rowSet.rows.size(), 1);
+    EXPECT_EQ(rows(u"select xtype from sysobjects where name = 'P_COUNT'"_qs), QStringList{u"P"_qs});
+    EXPECT_EQ(rows(u"sp_helptext p_Count"_qs).size(), 4);
+    EXPECT_EQ(errorOf(u"create procedure p_Count as select 1"_qs), 2714);
+    EXPECT_EQ(rows(u"select object_id('p_Count') - 1000000 > 0, object_id('ICStockBill') > 0, isnull(object_id('nothing'), -1)"_qs),
+              QStringList{u"1|1|-1"_qs});
+    run(u"drop procedure p_Count"_qs);
+    EXPECT_EQ(errorOf(u"exec p_Count 21"_qs), 2812);
+}
+
+TEST_F(RewriterTest, RunsDynamicSqlAndTransactions)
+{
+    run(u"declare @t varchar(30) set @t = 'POOrder' exec ('delete from ' + @t)"_qs);
+    EXPECT_EQ(rows(u"select count(*) from POOrder"_qs), QStringList{u"0"_qs});
+    run(u"exec sp_executesql N'insert POOrder (FInterID) values (@id)', N'@id int', @id = 8"_qs);
+    run(u"begin tran insert POOrder (FInterID) values (9) rollback tran"_qs);
+    engine->beginTrans();
+    run(u"insert POOrder (FInterID) values (10)"_qs);
+    engine->commitTrans();
+    EXPECT_EQ(rows(u"select FInterID from POOrder order by 1"_qs), (QStringList{u"8"_qs, u"10"_qs}));
+}
+
+} // namespace
+} // namespace sqlsrv::testing
