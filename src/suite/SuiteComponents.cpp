@@ -3,7 +3,11 @@
 
 #include "suite/AcctMgr.h"
 #include "suite/ChmHelp.h"
+#include "suite/DsnMaker.h"
+#include "suite/ErrorHandle.h"
+#include "suite/FarFolder.h"
 #include "suite/FormTextLoader.h"
+#include "suite/HostList.h"
 #include "suite/LangInfo.h"
 #include "suite/ResLoader.h"
 #include "suite/ShareProps.h"
@@ -29,6 +33,10 @@ void RegisterComponents()
     RegisterComponent<ShareProps>();
     RegisterComponent<SharedPropertyGroupManager>();
     RegisterComponent<ChmHelp>();
+    RegisterComponent<HostList>();
+    RegisterComponent<FarFolder>();
+    RegisterComponent<CheckADOError>();
+    RegisterComponent<DsnMaker>();
     RegisterComponent<AcctMgr>();
 }
 
