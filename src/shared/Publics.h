@@ -1,14 +1,25 @@
 // Publics: the shared module of plain procedures. Here: the standard message boxes, the
 // parser of the host's argument string, fixed-width packing of texts into one, name and
-// key-stroke checks, path and extension helpers, and the unpacking of stored passwords.
+// key-stroke checks, path and extension helpers, and the unpacking of stored passwords;
+// connections, the hour-glass, servers and account-set records.
 #pragma once
 
 #include "vb/Variant.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 class KeyDict;
+class QComboBox;
+
+namespace ado {
+class Connection;
+}
+namespace suite {
+class IAcctMgr;
+}
 
 namespace Publics {
 
@@ -61,5 +72,45 @@ QByteArray DecodeSixBit(const QString& text);
 // The password in a stored password form: the unpacked UTF-16 text less its fixed
 // 19-character prefix; "" for an empty form.
 QString DecodePassword(const QString& text);
+
+// Connections, login part and hour-glass (PublicsConnection.cpp).
+
+// A new open connection: read-write, client-side cursors, no connection time limit, an hour
+// of command time. Any failure raises 1001 from "getConnection" with the translated
+// connection message.
+std::shared_ptr<ado::Connection> getConnection(const QString& connectString);
+// Sets g_strLoginPart: integrated security, or the trimmed user and password (quoted where
+// a connection string needs it).
+void SetLoginString(bool integrated, const QString& user, const QString& password);
+// A value for a quoted SQL literal: its apostrophes doubled.
+QString SqlText(const QString& value);
+// The hour-glass counter: the first Begin shows the hour-glass, the End that brings the
+// counter back to 0 the default pointer. Neither raises.
+void BeginWaitCursor();
+void EndWaitCursor();
+
+// Servers, directory accessor and account-set records (PublicsServers.cpp).
+
+QString GetComputerNameStr();
+QString GetComputerNameUpper();
+// The machine of "machine\instance" (a backslash from the second character on), else the
+// whole name.
+QString GetServerMachine(const QString& name);
+// The host's network address, "" when it cannot be read; "" names this computer.
+QString GetHostAddress(const QString& host);
+// Whether the server name means this computer: by name, or by address for a name with ".".
+bool IsLocalServer(const QString& name);
+// The known servers in enumeration order, without double-byte names unless allowed; this
+// computer alone when fewer than two are found; empty when the enumeration fails.
+QStringList GetServerList(bool allowDoubleByte);
+// Fills the box's list with the single-byte server names, keeping its text; selects the
+// first when asked and there are two or more. Always False.
+bool FillServerList(QComboBox& combo, bool selectFirst);
+// A new account-set manager on g_strMidServer; failures are raised.
+std::shared_ptr<suite::IAcctMgr> GetAcctMgr();
+// True when no account set has the name or the number; message names the duplicate.
+bool CheckAcctUnique(const QString& number, const QString& name, QString& message);
+// Fills DctAcctInfo (holding ACCTName) with the record of the set on the database.
+bool GetAcctInfo(const QVariant& unused, const QString& dbName, KeyDict& DctAcctInfo);
 
 } // namespace Publics

@@ -1,0 +1,12 @@
+// Definitions of subsystem 1's process-wide state.
+#include "shared/GlobalState.h"
+
+#include "suite/FarFolderFiles.h"
+
+namespace Publics {
+
+QString g_strLoginPart;
+QString g_strMidServer;
+std::shared_ptr<suite::RZAcFiles> g_objDirAccessor;
+
+} // namespace Publics
