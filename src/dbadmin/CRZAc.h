@@ -1,0 +1,104 @@
+// CRZAc, the account-set database class: what an account set's database needs on SQL Server
+// or on Oracle. It signs in to a server (CheckRight, which also creates or widens the
+// account registry table t_RZAccount_gl in the server's system database), builds the
+// connection strings of its databases, probes a database's list, version, type and state,
+// makes Oracle users and data sources, runs outside tools, tests connections for real
+// errors, and drops databases with their registry rows. Its file members (drives, folders,
+// the backup description file) are RZAcFiles', shared with its remote twin.
+//
+// A method that fails leaves FailureText in strMsg: the translated message, CR LF, the
+// translated "错误描述:" and the error's description. It shows nothing and raises nothing,
+// except the methods documented as raising.
+#pragma once
+
+#include "ado/Connection.h"
+#include "ado/Recordset.h"
+#include "suite/FarFolderFiles.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CRZAc : public suite::RZAcFiles
+{
+public:
+    // The database server (SQL Server) or Oracle service name of every connection string.
+    QString StrServerName;
+    // The login; an empty user means integrated security (bWinNt).
+    QString StrSysUID;
+    QString StrSysPWD;
+    bool bWinNt = false;
+    // The system connection string that CheckRight accepted on an existing registry table.
+    QString g_ConnectString;
+
+    // "major.minor.revision" of this component.
+    static QString OBJVersion();
+
+    // The connection string of a database with the current login: "Provider=SQLOLEDB.1",
+    // the login part, ";Server=", StrServerName, ";database=" and the name. "" for an empty
+    // name unless the login is integrated. StrPWD is not used.
+    QString GetConnectString(const QString& StrUID, const QString& StrPWD = QString());
+    // Runs a command line hidden and waits; True for exit codes 0 and 1.
+    bool ExecCmd(const QString& cmdLine);
+    // Signs in to the server's system database (Oracle: the user's own schema) and makes
+    // the account registry table usable. With bOnlyGetStr only the string is kept.
+    bool CheckRight(const QString& StrUID, const QString& StrPWD, const QString& StrServer, bool bOnlyGetStr = false);
+    // Makes sure an ODBC data source named after the Oracle service exists.
+    bool CreateDsn(const QString& StrServerName);
+    // The names of the server's databases (Oracle: users). Errors go to the caller.
+    ado::RecordsetPtr GetDatabaseList();
+    // The account set's service-pack text, else its version text; "" on failure.
+    QString GetDatabaseVersion(const QString& StrDbName);
+    // The account set's type as the 0-based index into CreateDB.lst's types; 0 on failure.
+    qint32 GetDatabaseType(const QString& sConnect);
+    // Oracle: the account-set user with its tablespaces.
+    bool CreateUser(const QString& StrUID, const QString& StrPWD);
+    // The registry table's rows, ordered by database: one element per row in each list
+    // (dates as "yyyy-mm-dd", Null as ""). Expects the connection on the system database;
+    // an empty table leaves the lists as they were.
+    bool GetListView(QStringList& StrAccName, QStringList& StrDbName, QStringList& DBuildDate,
+                     QStringList& DDuplicateDate, QStringList& cDBVersion);
+    // True when the account set has closed its initialisation.
+    bool ifUse(const QString& StrDbName);
+    // (Re)opens the class's connection on the kept string (BClose) or on the given one.
+    void OpenConnect(const vb::Variant& StrUserConnectString, bool BClose);
+    // Accepted for the suite's callers and ignored.
+    com::ObjectPtr Props() const { return nullptr; }
+    void setProps(const com::ObjectPtr&) {}
+    // Whether the connection holds a real error (as the suite's checker tells them); with
+    // bRaiseError the first one is raised with every error's details as its description.
+    bool HasADOError(ado::Connection& cn, bool bRaiseError = true);
+    // Whether a file can be written in the folder, into bResult; the result is always False.
+    bool chkReadOnly(const QString& sFolderName, bool& bResult);
+    // The size of a SQL Server database's files (lBackupType 0) or log files (2).
+    qint32 GetDBSize(const QString& StrServerName, const QString& strVersion, const QString& StrAccName,
+                     const QString& StrUID, const QString& StrPWD, qint32 lBackupType);
+    // Whether the database (Oracle: user) exists, by name without regard to case.
+    bool ExistDatabase(const QString& StrUID);
+    // Drops the database (Oracle: its user, tablespace and data file) and its registry row.
+    bool DeleteDatabase(const QString& StrUID);
+
+protected:
+    QString LangText(const QString& text) const override;
+
+private:
+    // strMsg = FailureText of the message and the description.
+    void SetFailure(const QString& message, const QString& description);
+    // The class's connection, created on first use.
+    ado::Connection& Connection();
+    bool IsOpen() const { return mConnection && mConnection->State() == ado::adStateOpen; }
+    // A database name between square brackets, its closing brackets doubled.
+    static QString Bracketed(const QString& name);
+    // CheckRight's steps on an opened system connection.
+    void CreateRegistryTable();
+    void WidenRegistryTable(const ado::RecordsetPtr& table);
+
+    ado::ConnectionPtr mConnection;
+    ado::RecordsetPtr mRecordset;
+    QString mConnectString;
+    QString mDataFilePath;
+};
+
+// The one shared instance of the process, empty until GetRZAc first creates it.
+extern std::shared_ptr<CRZAc> g_objRZAc;
+std::shared_ptr<CRZAc> GetRZAc();

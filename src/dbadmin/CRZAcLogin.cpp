@@ -1,0 +1,215 @@
+// CRZAc's sign-in: the login probe that also makes the account registry table usable (it
+// is created when missing and widened when an older version of the product made it), and
+// the Oracle side's data source and account-set user.
+#include "dbadmin/CRZAc.h"
+
+#include "ado/Command.h"
+#include "shared/Publics.h"
+#include "suite/DsnMaker.h"
+#include "vb/vb.h"
+#include "win32/Win32.h"
+#include "winfs/Paths.h"
+
+namespace {
+
+const QString RegistryTableCheck = QStringLiteral("select * from t_RZaccount_gl");
+
+// One column the registry table must have: the name searched in the table's column list,
+// and its clause for SQL Server and Oracle when it is the first added and when it follows.
+struct RequiredColumn
+{
+    QString name;
+    QString first[2];
+    QString later[2];
+};
+
+const RequiredColumn RequiredColumns[] = {
+    {QStringLiteral("cacc_name"), {QStringLiteral("cacc_name  varchar(255)"), QStringLiteral("cacc_name  varchar(255)")},
+     {QStringLiteral("cacc_name  varchar(255)"), QStringLiteral("cacc_name  varchar(255)")}},
+    {QStringLiteral("cid"), {QStringLiteral("cid int"), QStringLiteral("cid integer")},
+     {QStringLiteral(",cid int"), QStringLiteral(",cid integer")}},
+    {QStringLiteral("cdbname"), {QStringLiteral("cdbname varchar(255)"), QStringLiteral("cdbname varchar(255)")},
+     {QStringLiteral(",cdbname varchar(255)"), QStringLiteral(",cdbname varchar(255)")}},
+    {QStringLiteral("dbuilddate"), {QStringLiteral("dbuilddate datetime"), QStringLiteral("dbuilddate date")},
+     {QStringLiteral(",DBuildDate datetime"), QStringLiteral(",DBuildDate date")}},
+    {QStringLiteral("dduplicatedate"), {QStringLiteral("dduplicatedate datetime"), QStringLiteral("dduplicatedate date")},
+     {QStringLiteral(",DDuplicateDate datetime"), QStringLiteral(",DDuplicateDate date")}},
+    {QStringLiteral("cdbversion"), {QStringLiteral("cdbversion varchar(20)"), QStringLiteral("cdbversion varchar(20)")},
+     {QStringLiteral(",cDBVersion varchar(20)"), QStringLiteral(",cDBVersion varchar(20)")}},
+};
+
+// Name columns that older versions made 20 characters wide.
+const QString NarrowColumns[] = {QStringLiteral("cdbname"), QStringLiteral("cacc_name")};
+
+} // namespace
+
+bool CRZAc::CheckRight(const QString& StrUID, const QString& StrPWD, const QString& StrServer, bool bOnlyGetStr)
+{
+    if (isOracle())
+        CreateDsn(StrServer);
+
+    QString connectString;
+    try {
+        StrSysUID = StrUID;
+        StrSysPWD = StrPWD;
+        StrServerName = StrServer;
+        bWinNt = StrUID.isEmpty();
+        connectString = isOracle() ? GetConnectString(StrUID, StrPWD) : GetConnectString(QStringLiteral("master"), StrPWD);
+        if (bOnlyGetStr) {
+            mConnectString = connectString;
+            return true;
+        }
+        vb::DoEvents();
+        mConnection = std::make_shared<ado::Connection>();
+        mConnection->Open(connectString, QString(), QString(), ado::adOptionUnspecified);
+    } catch (const vb::Error& e) {
+        SetFailure(QStringLiteral("登录的用户名/口令/数据库服务器名有误，请重新输入!"), e.description());
+        return false;
+    }
+
+    if (isOracle()) {
+        try {
+            mConnection->Execute(QStringLiteral("create user rz80_test_db identified by r"));
+            mConnection->Execute(QStringLiteral("drop user rz80_test_db"));
+        } catch (const vb::Error& e) {
+            SetFailure(QStringLiteral("当前用户无权修改数据库，请以系统管理员身份运行安装程序！"), e.description());
+            return false;
+        }
+    }
+
+    ado::RecordsetPtr table;
+    try {
+        table = mConnection->Execute(RegistryTableCheck);
+    } catch (const vb::Error&) {
+        CreateRegistryTable();
+        mConnectString = connectString;
+        StrServerName = StrServer;
+        return true;
+    }
+
+    try {
+        WidenRegistryTable(table);
+        table->Close();
+        mConnectString = connectString;
+        StrServerName = StrServer;
+        g_ConnectString = connectString;
+        return true;
+    } catch (const vb::Error& e) {
+        SetFailure(QStringLiteral("修改账套参数表有误！"), e.description());
+        return false;
+    }
+}
+
+void CRZAc::CreateRegistryTable()
+{
+    const QString statement = isOracle()
+        ? QStringLiteral("create table t_rzaccount_gl(cid integer,cacc_name varchar(255),cdbname varchar(255),"
+                         "DBuildDate date,DDuplicateDate Date,cDBVersion varchar(20))")
+        : QStringLiteral("create table t_rzaccount_gl(cid smallint,cacc_name  varchar(255),cdbname    varchar(255),"
+                         "DBuildDate datetime,DDuplicateDate DateTime,cDBVersion varchar(20))");
+    try {
+        mConnection->Execute(statement);
+    } catch (const vb::Error&) {
+        // A table that cannot be made now is reported by the first statement that needs it.
+    }
+}
+
+void CRZAc::WidenRegistryTable(const ado::RecordsetPtr& table)
+{
+    const ado::Fields fields = table->Fields();
+    QString columns;
+    for (int i = 0; i < fields.Count(); ++i) {
+        const ado::Field field = fields.Item(i);
+        if (i == 0) {
+            columns = vb::Trim(field.Name());
+            continue;
+        }
+        const QString name = vb::LCase(vb::Trim(field.Name()));
+        columns += u',' + name;
+        for (const QString& narrow : NarrowColumns) {
+            if (name == narrow && field.DefinedSize() == 20)
+                mConnection->Execute(u"alter table t_RZAccount_gl alter column " + narrow + u" varchar(255)");
+        }
+    }
+
+    const int system = isOracle() ? 1 : 0;
+    QString additions;
+    for (const RequiredColumn& column : RequiredColumns) {
+        if (vb::InStr(vb::LCase(columns), column.name, vb::Compare::Text) > 0)
+            continue;
+        additions += additions.isEmpty() ? column.first[system] : column.later[system];
+    }
+    if (!additions.isEmpty())
+        mConnection->Execute(u"alter table t_RZAccount_gl add " + additions);
+}
+
+bool CRZAc::CreateDsn(const QString& StrServerName)
+{
+    const QString name = vb::Trim(StrServerName);
+    const QString progId = QString::fromUtf16(suite::DsnMaker::ProgId);
+    std::shared_ptr<suite::IDsnMaker> maker;
+    try {
+        maker = com::CreateObjectAs<suite::IDsnMaker>(progId);
+    } catch (const vb::Error&) {
+    }
+    try {
+        if (!maker) {
+            ExecCmd(u"Regsvr32 -s " + FormatPath(winfs::ToWindowsPath(win32::AppPath())) + u"dsnmaker.dll");
+            maker = com::CreateObjectAs<suite::IDsnMaker>(progId);
+        }
+        QStringList sources;
+        maker->GetDataSourceList(sources);
+        bool exists = false;
+        for (const QString& source : sources)
+            exists = exists || vb::UCase(vb::Trim(source)) == vb::UCase(name);
+        if (!exists) {
+            QString dsnName = name;
+            maker->CreateDsn(dsnName, QStringLiteral("Microsoft ODBC for Oracle"), QString(), QString(),
+                             QStringLiteral("system"), QStringLiteral("manager"), QStringLiteral("Dsn For Oracle"),
+                             true, QString());
+        }
+        return true;
+    } catch (const vb::Error& e) {
+        strMsg = e.description();
+        return false;
+    }
+}
+
+bool CRZAc::CreateUser(const QString& StrUID, const QString& StrPWD)
+{
+    try {
+        auto connection = std::make_shared<ado::Connection>();
+        connection->setConnectionTimeout(3600);
+        connection->setCommandTimeout(3600);
+        connection->Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
+
+        mRecordset = connection->Execute(QStringLiteral("select * from DBA_TABLESPACES"));
+        bool hasData = false;
+        bool hasTemp = false;
+        const QString dataSpace = vb::UCase(StrUID) + u"_DATA";
+        for (; mRecordset->State() == ado::adStateOpen && !mRecordset->Eof(); mRecordset->MoveNext()) {
+            const QString name = vb::Trim(vb::CStr(mRecordset->Fields().Item(QStringLiteral("TABLESPACE_NAME")).Value()));
+            hasData = hasData || name.compare(dataSpace, Qt::CaseInsensitive) == 0;
+            hasTemp = hasTemp || name.compare(u"SARNOVA_TEMP", Qt::CaseInsensitive) == 0;
+        }
+        if (!hasData)
+            connection->Execute(u"CREATE TABLESPACE " + StrUID + u"_DATA DATAFILE '"
+                                + Publics::SqlText(FormatPath(mDataFilePath) + StrUID) + u"_DATA' SIZE 10M AUTOEXTEND ON NEXT 1M");
+        if (!hasTemp)
+            connection->Execute(QStringLiteral("CREATE TABLESPACE SARNOVA_TEMP DATAFILE 'SARNOVA_TEMP' SIZE 10M "
+                                               "AUTOEXTEND ON NEXT 1M MAXSIZE 30M TEMPORARY"));
+        const QString user = vb::Trim(StrUID);
+        connection->Execute(u"create user " + user + u" identified by " + StrPWD + u" DEFAULT TABLESPACE " + StrUID
+                            + u"_DATA TEMPORARY TABLESPACE SARNOVA_TEMP");
+        connection->Execute(u"grant connect,Resource to " + user);
+        connection->Execute(u"GRANT UNLIMITED TABLESPACE TO " + user);
+        if (mRecordset->State() == ado::adStateOpen)
+            mRecordset->Close();
+        mRecordset.reset();
+        connection->Close();
+        return true;
+    } catch (const vb::Error& e) {
+        strMsg = e.description();
+        return false;
+    }
+}
