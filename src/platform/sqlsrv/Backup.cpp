@@ -33,7 +33,9 @@ QString DeviceHostPath(const BackupStatement& statement)
 void WriteBackupTables(SqliteFile& copy, const BackupStatement& statement, const DatabaseRecord& record,
                        const QString& serverName, const QDateTime& started)
 {
+    // Like the file copy it stands for, the backup is left to the system's write-back.
     copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    copy.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     copy.exec(QStringLiteral("BEGIN"));
     copy.exec(QStringLiteral("CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
                              "backup_type int, database_name nvarchar(128), server_name nvarchar(128), "

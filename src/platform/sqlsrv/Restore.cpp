@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <filesystem>
 
 namespace sqlsrv {
 
@@ -154,17 +155,22 @@ void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
              kind);
 }
 
+// The backup file is written once and put in place by renaming, so a plain copy of it is
+// consistent; the copy then loses the backup's own tables.
 void WriteDataFile(const QString& backupHost, const QString& partial)
 {
-    QFile::remove(partial);
-    {
-        SqliteFile backup(backupHost, SqliteFile::Mode::ReadOnly);
-        backup.copyTo(partial);
-    }
+    std::error_code failure;
+    std::filesystem::copy_file(QFile::encodeName(backupHost).toStdString(), QFile::encodeName(partial).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, failure);
+    if (failure)
+        throw SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error %2.")
+                                 .arg(partial, QString::fromStdString(failure.message())));
     SqliteFile copy(partial, SqliteFile::Mode::ReadWrite);
-    copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    copy.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    copy.exec(QStringLiteral("BEGIN"));
     copy.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(BackupSetTable)));
     copy.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(BackupFileTable)));
+    copy.exec(QStringLiteral("COMMIT"));
 }
 
 // The replaced database's files that the restore put elsewhere.
