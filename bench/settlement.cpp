@@ -1,0 +1,161 @@
+// The bill settlement's head-form delete with a line-sum sub-select, run through the T-SQL
+// engine against the same work written by hand for SQLite, on identical copies of one
+// generated database: a million heads, two lines each, indexes on the join keys in both.
+// The database is generated once per run in a temporary folder under /tmp. Prints the
+// median of each side and their ratio; the aim is a ratio of at most 1.2.
+#include "sqlsrv/Catalog.h"
+#include "sqlsrv/Engine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+constexpr int Heads = 1000000;
+
+const char* const SettlementDelete =
+    "DELETE a FROM head AS a LEFT JOIN (select a1.FInterID, isnull(sum(b1.FX),0) as FX from head as a1 "
+    "left join line as b1 on a1.FInterID=b1.FInterID where (b1.FX <>0 ) group by a1.FInterID) as b "
+    "ON a.FInterID=b.FInterID where a.FDate<'2026-01-01' and (b.FX=0 or b.FX is null)";
+
+// What a developer would write for SQLite: keep a head while one of its lines is non-zero.
+const char* const HandWrittenDelete =
+    "DELETE FROM head WHERE FDate < '2026-01-01' AND NOT EXISTS "
+    "(SELECT 1 FROM line WHERE line.FInterID = head.FInterID AND line.FX <> 0)";
+
+class FileCatalog : public sqlsrv::Catalog
+{
+public:
+    QString path;
+    QString hostDataFile(const QString&) override { return path; }
+    QList<sqlsrv::DatabaseFile> databaseFiles(const QString&) override { return {}; }
+    QString loginName() const override { return QStringLiteral("sa"); }
+};
+
+struct Fixture
+{
+    QTemporaryDir folder{QStringLiteral("/tmp/mirovane-settle-XXXXXX")};
+    QString original;
+    std::vector<double> engineSeconds;
+    std::vector<double> handSeconds;
+};
+
+Fixture* fixture = nullptr;
+
+void Check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK) {
+        std::cerr << sqlite3_errmsg(db) << '\n';
+        std::exit(1);
+    }
+}
+
+// The tables as the engine creates them (its declared types and collations), filled by
+// SQLite in one transaction: every third head is before the cut-off with zero lines.
+void Generate(const QString& path)
+{
+    sqlsrv::Engine::InitializeDatabaseFile(path);
+    FileCatalog catalog;
+    catalog.path = path;
+    {
+        sqlsrv::Engine engine(catalog, QStringLiteral("Bench"));
+        for (const auto& statement : sqlsrv::ParseBatch(QStringLiteral(
+                 "create table head (FInterID int not null primary key, FDate datetime, FBillNo varchar(50))\n"
+                 "create table line (FInterID int not null, FEntryID int not null, FX decimal(18,2))")))
+            engine.execute(statement, {});
+    }
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    const std::string fill =
+        "BEGIN;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(Heads) + ") "
+        "INSERT INTO head SELECT i, CASE WHEN i % 2 = 0 THEN '2025-06-30 00:00:00.000' ELSE '2026-02-01 00:00:00.000' END, "
+        "'B' || i FROM n;"
+        "INSERT INTO line SELECT FInterID, 1, CASE WHEN FInterID % 3 = 0 THEN 0 ELSE 1.5 END FROM head;"
+        "INSERT INTO line SELECT FInterID, 2, 0 FROM head;"
+        "CREATE INDEX \"line.ix_inter\" ON line (FInterID);"
+        "COMMIT;";
+    Check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+QString FreshCopy(const QString& name)
+{
+    const QString path = fixture->folder.path() + u'/' + name;
+    QFile::remove(path);
+    QFile::copy(fixture->original, path);
+    return path;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ThroughEngine(benchmark::State& state)
+{
+    for (auto _ : state) {
+        FileCatalog catalog;
+        catalog.path = FreshCopy(QStringLiteral("engine.mdf"));
+        sqlsrv::Engine engine(catalog, QStringLiteral("Bench"));
+        const auto start = std::chrono::steady_clock::now();
+        const auto statements = sqlsrv::ParseBatch(QString::fromLatin1(SettlementDelete));
+        const auto results = engine.execute(statements.first(), {});
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        fixture->engineSeconds.push_back(seconds);
+        state.counters["deleted"] = double(results.first().rowsAffected);
+    }
+}
+
+void ByHand(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString path = FreshCopy(QStringLiteral("hand.db"));
+        sqlite3* db = nullptr;
+        Check(sqlite3_open(path.toUtf8().constData(), &db), db);
+        const auto start = std::chrono::steady_clock::now();
+        Check(sqlite3_exec(db, HandWrittenDelete, nullptr, nullptr, nullptr), db);
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        fixture->handSeconds.push_back(seconds);
+        state.counters["deleted"] = double(sqlite3_changes(db));
+        sqlite3_close(db);
+    }
+}
+
+BENCHMARK(ThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(ByHand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Fixture data;
+    fixture = &data;
+    data.original = data.folder.path() + QStringLiteral("/original.mdf");
+    Generate(data.original);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double engine = Median(data.engineSeconds);
+    const double hand = Median(data.handSeconds);
+    std::cout << "engine median " << engine * 1000 << " ms, by hand " << hand * 1000 << " ms, ratio "
+              << (hand > 0 ? engine / hand : 0) << " (aim: at most 1.2)\n";
+    return 0;
+}
