@@ -120,12 +120,9 @@ void CRZAc::WidenRegistryTable(const ado::RecordsetPtr& table)
     QString columns;
     for (int i = 0; i < fields.Count(); ++i) {
         const ado::Field field = fields.Item(i);
-        if (i == 0) {
-            columns = vb::Trim(field.Name());
-            continue;
-        }
         const QString name = vb::LCase(vb::Trim(field.Name()));
-        columns += u',' + name;
+        columns += (i == 0 ? QString() : QStringLiteral(",")) + name;
+        // Every column is tested, the first too: an old table may begin with a narrow one.
         for (const QString& narrow : NarrowColumns) {
             if (name == narrow && field.DefinedSize() == 20)
                 mConnection->Execute(u"alter table t_RZAccount_gl alter column " + narrow + u" varchar(255)");
