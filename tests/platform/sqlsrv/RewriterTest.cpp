@@ -187,3 +187,34 @@ TEST_F(RewriterTest, RunsDynamicSqlAndTransactions)
 
 } // namespace
 } // namespace sqlsrv::testing
+
+namespace sqlsrv::testing {
+namespace {
+
+TEST_F(RewriterTest, FiresTriggersForEachRowUntilSwitchedOff)
+{
+    run(u"create table t_Log (FInterID int, FEvent varchar(10), FOld int, FNew int)"_qs);
+    run(u"create trigger tr_Bill on ICStockBill for insert, update, delete as\n"
+        "insert t_Log select i.FInterID, 'changed', d.FOrderInterID, i.FOrderInterID from inserted as i left join deleted as d on d.FInterID = i.FInterID\n"
+        "insert t_Log select FInterID, 'gone', FOrderInterID, null from deleted where FInterID not in (select FInterID from inserted)"_qs);
+    run(u"update ICStockBill set FOrderInterID = FOrderInterID + 1 where FInterID <= 2\ndelete ICStockBill where FInterID = 3"_qs);
+    EXPECT_EQ(rows(u"select FInterID, FEvent, FOld, isnull(FNew, -1) from t_Log order by FInterID"_qs),
+              (QStringList{u"1|changed|100|101"_qs, u"2|changed|200|201"_qs, u"3|gone|0|-1"_qs}));
+    EXPECT_EQ(rows(u"select xtype from sysobjects where name = 'tr_Bill'"_qs), QStringList{u"TR"_qs});
+
+    // Switched off, the trigger stays off for every later session until switched on.
+    run(u"alter table ICStockBill disable trigger all"_qs);
+    engine = std::make_unique<Engine>(*catalog, u"AIS2026"_qs);
+    run(u"delete ICStockBill where FInterID = 4"_qs);
+    EXPECT_EQ(rows(u"select count(*) from t_Log"_qs), QStringList{u"3"_qs});
+    run(u"alter table ICStockBill enable trigger all\ninsert ICStockBill (FInterID, FTranType) values (5, 1)"_qs);
+    EXPECT_EQ(rows(u"select count(*) from t_Log where FInterID = 5"_qs), QStringList{u"1"_qs});
+
+    // A failing trigger fails its statement, which then leaves no trace.
+    run(u"drop trigger tr_Bill\ncreate trigger tr_Refuse on ICStockBill after delete as select 1 / 0"_qs);
+    EXPECT_EQ(errorOf(u"delete ICStockBill"_qs), 8134);
+    EXPECT_EQ(rows(u"select count(*) from ICStockBill"_qs), QStringList{u"3"_qs});
+}
+
+} // namespace
+} // namespace sqlsrv::testing
