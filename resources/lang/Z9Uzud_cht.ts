@@ -23,5 +23,53 @@
         <source>青岚提示</source>
         <translation>青嵐提示</translation>
     </message>
+    <message>
+        <source>数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。</source>
+        <translation>資料庫連接不成功，請確認資料庫服務是否存在，並輸入正確的使用者名稱及密碼。</translation>
+    </message>
+    <message>
+        <source>目标数据库的账套名重复！</source>
+        <translation>目標資料庫的帳套名重複！</translation>
+    </message>
+    <message>
+        <source>目标数据库的账套号重复！</source>
+        <translation>目標資料庫的帳套號重複！</translation>
+    </message>
+    <message>
+        <source>错误描述:</source>
+        <translation>錯誤描述:</translation>
+    </message>
+    <message>
+        <source>登录的用户名/口令/数据库服务器名有误，请重新输入!</source>
+        <translation>登入的使用者名稱/口令/資料庫伺服器名有誤，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>当前用户无权修改数据库，请以系统管理员身份运行安装程序！</source>
+        <translation>目前使用者無權修改資料庫，請以系統管理員身分執行安裝程式！</translation>
+    </message>
+    <message>
+        <source>修改账套参数表有误！</source>
+        <translation>修改帳套參數表有誤！</translation>
+    </message>
+    <message>
+        <source>数据库</source>
+        <translation>資料庫</translation>
+    </message>
+    <message>
+        <source>连接失败！</source>
+        <translation>連接失敗！</translation>
+    </message>
+    <message>
+        <source>在读账套信息时出错!</source>
+        <translation>在讀帳套資訊時出錯!</translation>
+    </message>
+    <message>
+        <source>删除账套失败！请检查账套是否正在使用!</source>
+        <translation>刪除帳套失敗！請檢查帳套是否正在使用!</translation>
+    </message>
+    <message>
+        <source>完全备份</source>
+        <translation>完全備份</translation>
+    </message>
 </context>
 </TS>
