@@ -142,6 +142,7 @@ struct Engine::Private
         sqlite3_create_function_v2(db, "tsql_suser_sname", 1, SQLITE_UTF8, this, &LoginName, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db, "tsql_object_id", 1, SQLITE_UTF8, this, &ObjectId, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db, "tsql_object_id", 2, SQLITE_UTF8, this, &ObjectId, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, "tsql_objectproperty", 2, SQLITE_UTF8, this, &ObjectProperty, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
     }
 
@@ -179,6 +180,41 @@ struct Engine::Private
         }
     }
 
+    // OBJECTPROPERTY(id, 'IsUserTable'|'IsView'|'IsProcedure'|'IsTrigger'), from the
+    // ranges of ids that sysobjects gives each kind.
+    static void ObjectProperty(sqlite3_context* context, int, sqlite3_value** argv)
+    {
+        auto* self = static_cast<Private*>(sqlite3_user_data(context));
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const qint64 id = sqlite3_value_int64(argv[0]);
+        const QString property = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toLower();
+        QString kind;
+        if (id >= 2000000) {
+            kind = u"TR"_qs;
+        } else if (id >= 1000000) {
+            kind = u"P"_qs;
+        } else {
+            try {
+                Prepared query(self->db, u"SELECT type FROM "_qs + self->schemaOf(QString()) + u".sqlite_master WHERE rowid = ?1"_qs,
+                               QString(), self->current);
+                sqlite3_bind_int64(query.handle(), 1, id);
+                if (query.step())
+                    kind = sqlite3_column_text(query.handle(), 0)[0] == 'v' ? u"V"_qs : u"U"_qs;
+            } catch (const SqlError&) {
+            }
+        }
+        static const QHash<QString, QString> kinds = {{u"isusertable"_qs, u"U"_qs}, {u"isview"_qs, u"V"_qs},
+                                                      {u"isprocedure"_qs, u"P"_qs}, {u"istrigger"_qs, u"TR"_qs},
+                                                      {u"istable"_qs, u"U"_qs}};
+        if (kind.isEmpty() || !kinds.contains(property))
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_int(context, kinds.value(property) == kind ? 1 : 0);
+    }
+
     bool inTransaction() const { return sqlite3_get_autocommit(db) == 0; }
 
     // The SQLite schema that holds a database's tables, attaching its file when needed.
@@ -210,11 +246,21 @@ struct Engine::Private
     }
 
     // ---- rendering -------------------------------------------------------------------
-    QString render(const SqlText& sql)
+    // SQLite text of a compiled statement. With `local`, tables of the statement's own
+    // database are named without a schema (for views, which are stored in that file).
+    QString render(const SqlText& sql, bool local = false)
     {
         QString text;
-        for (const SqlPiece& piece : sql.pieces())
-            text += piece.kind == SqlPiece::Text ? piece.text : tableReference(piece.object, piece.source);
+        bool first = true;
+        for (const SqlPiece& piece : sql.pieces()) {
+            if (piece.kind == SqlPiece::Text)
+                text += piece.text;
+            else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
+                text += QuoteName(piece.object.name);
+            else
+                text += tableReference(piece.object, piece.source);
+            first = first && piece.kind == SqlPiece::Text;
+        }
         return text;
     }
 
@@ -986,7 +1032,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         return Flow::Next;
     }
     case TsqlNode::Definition: {
-        const QString sql = render(node.sql);
+        const QString sql = render(node.sql, node.flag);
         atomically([&] { prepare(sql, node)->run(); });
         return Flow::Next;
     }

@@ -654,7 +654,7 @@ private:
             {u"space"_qs, {"tsql_replicate%' '", 1, 1}}, {u"replicate"_qs, {"tsql_replicate", 2, 2}},
             {u"newid"_qs, {"tsql_newid", 0, 0}},       {u"db_name"_qs, {"tsql_db_name", 0, 1}},
             {u"object_id"_qs, {"tsql_object_id", 1, 2}}, {u"suser_sname"_qs, {"tsql_suser_sname", 0, 1}},
-            {u"suser_name"_qs, {"tsql_suser_sname", 0, 1}}, {u"user_name"_qs, {"tsql_suser_sname", 0, 1}},
+            {u"objectproperty"_qs, {"tsql_objectproperty", 2, 2}}, {u"suser_name"_qs, {"tsql_suser_sname", 0, 1}}, {u"user_name"_qs, {"tsql_suser_sname", 0, 1}},
             {u"ascii"_qs, {"unicode", 1, 1}},          {u"unicode"_qs, {"unicode", 1, 1}},
             {u"char"_qs, {"char", 1, 1}},              {u"nchar"_qs, {"char", 1, 1}},
             {u"isnumeric"_qs, {"tsql_isnumeric", 1, 1}}, {u"reverse"_qs, {"tsql_reverse", 1, 1}},
@@ -1309,6 +1309,7 @@ private:
             auto node = make(TsqlNode::Definition);
             node->sql = SqlText(u"CREATE VIEW "_qs).appendTable(view, false) << u" AS "_qs << query(false);
             node->object = view;
+            node->flag = true; // a view names its tables without a schema: it moves with its file
             return finish(node);
         }
         if (accept("procedure") || accept("proc"))
@@ -1562,14 +1563,54 @@ private:
             }
             return finish(node);
         }
-        // Session options: NOCOUNT matters to the results; the others are accepted as the
-        // engine already behaves as SQL Server does with them on.
+        return finish(sessionOption());
+    }
+
+    // SET options. NOCOUNT matters to the results; the others listed are accepted because
+    // the engine already behaves as SQL Server does under them (or they concern locking
+    // and display only). An option that would change results otherwise is refused.
+    std::shared_ptr<TsqlNode> sessionOption()
+    {
         auto node = make(TsqlNode::SetOption);
-        node->name = identifier().toLower();
-        while (!atEnd())
+        static const QStringList onOff = {
+            u"nocount"_qs, u"ansi_nulls"_qs, u"quoted_identifier"_qs, u"ansi_warnings"_qs, u"ansi_padding"_qs,
+            u"arithabort"_qs, u"concat_null_yields_null"_qs, u"xact_abort"_qs, u"ansi_null_dflt_on"_qs,
+            u"numeric_roundabort"_qs, u"implicit_transactions"_qs, u"identity_insert"_qs, u"fmtonly"_qs,
+        };
+        const Token option = next();
+        if (option.kind != Token::Word)
+            RaiseSyntaxErrorAt(option);
+        node->name = option.text.toLower();
+        if (onOff.contains(node->name)) {
+            if (node->name == u"identity_insert"_qs)
+                objectName(); // explicit identity values are always accepted
+            if (!peek().is("on") && !peek().is("off"))
+                fail();
+            node->flag = next().is("on");
+            if ((node->name == u"numeric_roundabort"_qs || node->name == u"implicit_transactions"_qs
+                 || node->name == u"fmtonly"_qs) && node->flag)
+                RaiseSyntaxErrorAt(option);
+            return node;
+        }
+        if (node->name == u"transaction"_qs) {
+            expect("isolation");
+            expect("level");
+            while (!atEnd())
+                identifier();
+            return node;
+        }
+        if (node->name == u"lock_timeout"_qs || node->name == u"deadlock_priority"_qs || node->name == u"textsize"_qs
+            || node->name == u"language"_qs) {
             next();
-        const Token& last = m_tokens.at(m_end - 1);
-        node->flag = last.is("on");
+            return node;
+        }
+        // Values that are the engine's own behaviour already.
+        const Token value = next();
+        const bool same = (node->name == u"rowcount"_qs && value.text == u"0"_qs)
+                          || (node->name == u"dateformat"_qs && value.text.compare(u"ymd"_qs, Qt::CaseInsensitive) == 0)
+                          || (node->name == u"datefirst"_qs && value.text == u"7"_qs);
+        if (!same)
+            RaiseSyntaxErrorAt(option);
         return node;
     }
 

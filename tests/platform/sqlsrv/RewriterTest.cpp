@@ -218,3 +218,28 @@ TEST_F(RewriterTest, FiresTriggersForEachRowUntilSwitchedOff)
 
 } // namespace
 } // namespace sqlsrv::testing
+
+namespace sqlsrv::testing {
+namespace {
+
+TEST_F(RewriterTest, RunsTheIdiomsOfUpgradeScripts)
+{
+    run(u"set nocount on\nset ansi_nulls on\nset transaction isolation level read uncommitted\n"
+        "if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[v_Open]') and OBJECTPROPERTY(id, N'IsView') = 1)\n"
+        "drop view [dbo].[v_Open]\n"
+        "create view v_Open as select FInterID from ICStockBill where FDate >= '2026-01-01'\n"
+        "if not exists (select * from syscolumns where id = object_id('ICStockBill') and name = 'FCheckerID')\n"
+        "alter table ICStockBill add FCheckerID int null\n"
+        "create procedure p_Open as select FInterID, FCheckerID from ICStockBill where FInterID in (select FInterID from v_Open)"_qs);
+    EXPECT_EQ(rows(u"select count(*) from v_Open"_qs), QStringList{u"1"_qs});
+    run(u"create table #open (FInterID int, FCheckerID int)\ninsert #open exec p_Open"_qs);
+    EXPECT_EQ(rows(u"select FInterID, isnull(FCheckerID, 0) from #open"_qs), QStringList{u"4|0"_qs});
+    // With NOCOUNT on, changes report no counts.
+    EXPECT_TRUE(run(u"update ICStockBill set FNote = 'x'"_qs).isEmpty());
+    // Options that would change results here are refused rather than ignored.
+    EXPECT_EQ(errorOf(u"set rowcount 10"_qs), 102);
+    EXPECT_EQ(errorOf(u"set dateformat dmy"_qs), 102);
+}
+
+} // namespace
+} // namespace sqlsrv::testing
