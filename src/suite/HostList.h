@@ -40,7 +40,7 @@ public:
     void SetName(const QString& name) override { m_name = name; }
     qint32 count() override { return qint32(Items().size()); }
     // The embedded servers first, by name, then the recorded ones not already listed, in
-    // the order recorded; each name once, compared without regard to case.
+    // the registry store's order; each name once, compared without regard to case.
     QList<HostItem> Items() override;
 
 private:
