@@ -113,4 +113,7 @@ bool CheckAcctUnique(const QString& number, const QString& name, QString& messag
 // Fills DctAcctInfo (holding ACCTName) with the record of the set on the database.
 bool GetAcctInfo(const QVariant& unused, const QString& dbName, KeyDict& DctAcctInfo);
 
+// The backup folder last used on the server, "" when none (PublicsBackupPath.cpp).
+QString GetBackupPathSetting(const QString& serverName);
+
 } // namespace Publics

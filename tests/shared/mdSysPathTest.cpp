@@ -2,6 +2,7 @@
 // fallback when the host sits outside any edition tree, the registry read once the edition
 // is known, and the per-edition registry key.
 #include "shared/mdSysPath.h"
+#include "shared/Publics.h"
 
 #include "registry/Registry.h"
 #include "win32/Win32.h"
@@ -118,4 +119,12 @@ TEST(AddBackslash, EndsAPathWithOneBackslash)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(mdSysPath::AddBackslash(in), out) << in.toStdString();
+}
+
+TEST(GetBackupPathSetting, ReadsTheFolderRememberedForTheServer)
+{
+    const QString key = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\BKPath"_s;
+    registry::Write(key, u"ACC01"_s, u"D:\\Backup\\Acc01"_s);
+    EXPECT_EQ(Publics::GetBackupPathSetting(u"acc01"_s), u"D:\\Backup\\Acc01"_s);
+    EXPECT_EQ(Publics::GetBackupPathSetting(u"ACC02"_s), u""_s);
 }
