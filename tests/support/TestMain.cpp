@@ -1,5 +1,7 @@
 // The main of every test binary: a headless QApplication, and a product home of its own
-// for each test process so that no test sees another's registry, servers or files.
+// for each test process so that no test sees another's registry, servers or files. Qt's
+// runtime folder is the process's own too, so that a machine without a login session
+// (CI) neither warns about a missing XDG_RUNTIME_DIR nor shares one between tests.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -9,9 +11,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    if (!home.isValid())
+    QTemporaryDir runtime; // created with mode 0700, as Qt requires of a runtime folder
+    if (!home.isValid() || !runtime.isValid())
         return 2;
     qputenv("MIROVANE_HOME", home.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
