@@ -1,0 +1,62 @@
+// The size of a database's files on the embedded server, and the Oracle account-set user
+// with its tablespaces, checked by its statements.
+#include "EmbeddedServer.h"
+#include "RecordedServer.h"
+#include "dbadmin/CRZAc.h"
+
+using namespace Qt::StringLiterals;
+
+namespace dbadmin_test {
+
+class SizeOnServer : public EmbeddedServer
+{
+};
+
+TEST_F(SizeOnServer, SumsTheFilesPagesInMegabyteUnits)
+{
+    CRZAc rzac;
+    ASSERT_TRUE(rzac.CheckRight(Login, Password, u"(local)"_s)) << rzac.strMsg.toStdString();
+    Connect(u"master"_s)->Execute(u"CREATE DATABASE Acc2010"_s);
+    const auto set = Connect(u"Acc2010"_s);
+    double pages = 0;
+    const ado::RecordsetPtr files = set->Execute(u"select size from sysfiles"_s);
+    EXPECT_EQ(files->RecordCount(), 2);
+    for (; !files->Eof(); files->MoveNext())
+        pages += vb::CDbl(files->Fields().Item(0).Value());
+    rzac.strMsg.clear();
+    EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Acc2010"_s, {}, 0), qint32(vb::RoundHalfEven(pages / 1024)));
+    EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Acc2010"_s, {}, 2), 0); // the log file alone
+    EXPECT_TRUE(rzac.strMsg.isEmpty()) << rzac.strMsg.toStdString();
+    EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Acc2010"_s, {}, 1), 0);
+
+    rzac.strMsg.clear();
+    EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Missing"_s, {}, 0), 0);
+    EXPECT_TRUE(rzac.strMsg.startsWith(u"在读账套信息时出错!\r\n错误描述:")) << rzac.strMsg.toStdString();
+}
+
+class UserRecorded : public RecordedServer
+{
+};
+
+TEST_F(UserRecorded, MakesTheMissingTablespacesThenTheUser)
+{
+    server.On(u"select * from DBA_TABLESPACES"_s).Return(Rows({Text(u"TABLESPACE_NAME"_s)}, {{u"SYSTEM"_s}, {u" sarnova_temp "_s}}));
+    server.OnMatch(u"^(CREATE TABLESPACE|create user|grant|GRANT)"_s).Affect(0);
+    CRZAc rzac;
+    rzac.setDBMSName(u"Oracle8"_s);
+    ASSERT_TRUE(rzac.CheckRight(u"system"_s, u"pw"_s, u"ORASVC"_s, true));
+    ASSERT_TRUE(rzac.CreateUser(u"acc2010"_s, u"secret"_s)) << rzac.strMsg.toStdString();
+    EXPECT_EQ(server.Statements(),
+              (QStringList{u"select * from DBA_TABLESPACES"_s,
+                           u"CREATE TABLESPACE acc2010_DATA DATAFILE 'acc2010_DATA' SIZE 10M AUTOEXTEND ON NEXT 1M"_s,
+                           u"create user acc2010 identified by secret DEFAULT TABLESPACE acc2010_DATA TEMPORARY "
+                           "TABLESPACE SARNOVA_TEMP"_s,
+                           u"grant connect,Resource to acc2010"_s, u"GRANT UNLIMITED TABLESPACE TO acc2010"_s}));
+
+    ado::RecordingProvider refusing(u"SQLOLEDB.1"_s);
+    refusing.On(u"select * from DBA_TABLESPACES"_s).Fail(Refusal(942, u"ORA-00942: table or view does not exist"_s));
+    EXPECT_FALSE(rzac.CreateUser(u"acc2010"_s, u"secret"_s));
+    EXPECT_EQ(rzac.strMsg, u"ORA-00942: table or view does not exist");
+}
+
+} // namespace dbadmin_test
