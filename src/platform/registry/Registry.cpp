@@ -3,15 +3,16 @@
 // component see one registry.
 #include "registry/Registry.h"
 
-#include <QDateTime>
+#include "vb/Error.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
+#include <algorithm>
 #include <map>
+#include <sys/stat.h>
 
 namespace registry {
 
@@ -29,11 +30,31 @@ struct Key
     std::map<QString, Value> values; // by lower-case name
 };
 
+// What tells one version of the file from another. Every save replaces the file by a new
+// one (a new inode), so a change by another process is seen even when it keeps the size
+// and lands within the same clock tick.
+struct FileStamp
+{
+    bool exists = false;
+    ino_t inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 size = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const QString& file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return {true, st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
+}
+
 struct Store
 {
     QString file;
-    QDateTime loadedStamp;
-    qint64 loadedSize = -1;
+    FileStamp loaded;
     std::map<QString, Key> keys; // by lower-case normalized path
 };
 
@@ -64,13 +85,12 @@ QVariant FromJson(const QJsonValue& v)
 void Load(Store& s)
 {
     const QString file = StoreFile();
-    const QFileInfo info(file);
-    if (s.file == file && info.exists() && info.lastModified() == s.loadedStamp && info.size() == s.loadedSize)
+    const FileStamp stamp = StampOf(file);
+    if (s.file == file && stamp.exists && stamp == s.loaded)
         return;
     s.file = file;
     s.keys.clear();
-    s.loadedStamp = info.lastModified();
-    s.loadedSize = info.exists() ? info.size() : -1;
+    s.loaded = stamp;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return;
@@ -95,13 +115,15 @@ void Save(Store& s)
         root.insert(key.path, values);
     }
     QSaveFile f(s.file);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    f.commit();
-    const QFileInfo info(s.file);
-    s.loadedStamp = info.lastModified();
-    s.loadedSize = info.size();
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0
+        || !f.commit()) {
+        // The change never reached the file: forget it, so that nobody reads a value that
+        // is not stored, and tell the caller.
+        s.file.clear();
+        throw vb::Error(vb::err::PathFileAccessError, QStringLiteral("Registry"),
+                        vb::ErrorText(vb::err::PathFileAccessError) + u": " + f.fileName());
+    }
+    s.loaded = StampOf(s.file);
 }
 
 Key& EnsureKey(Store& s, const QString& path)
@@ -227,6 +249,9 @@ QStringList SubKeys(const QString& keyPath)
             names << child;
         }
     }
+    // Windows lists subkeys by name, without regard to case.
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return names;
 }
 

@@ -1,7 +1,8 @@
 // The registry store: the Windows registry as the system reads and writes it, kept in one
 // JSON file in the product home. Keys are written the way the system writes them
 // ("HKEY_LOCAL_MACHINE\SOFTWARE\Sarnova\BKPath"); key paths and value names compare
-// without regard to case, and the case first written is kept for display.
+// without regard to case, and the case first written is kept for display. Every change
+// is written through at once; one that cannot be written raises error 75 and is dropped.
 #pragma once
 
 #include <QString>
@@ -23,6 +24,7 @@ void CreateKey(const QString& keyPath);
 bool DeleteValue(const QString& keyPath, const QString& valueName);
 // Deletes a key with its subkeys and values.
 bool DeleteKey(const QString& keyPath);
+// The names of the key's direct subkeys, by name without regard to case.
 QStringList SubKeys(const QString& keyPath);
 QStringList ValueNames(const QString& keyPath);
 
