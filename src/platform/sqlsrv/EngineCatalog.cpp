@@ -1,0 +1,255 @@
+// How the engine names things: which SQLite schema holds a database (attaching its file on
+// demand), how a statement's tables are written for SQLite, and the system tables each
+// database answers (sysobjects, sysfiles, syscolumns, sysindexes, master's sysdatabases),
+// with object_id, OBJECTPROPERTY and sp_helptext.
+#include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/Lexer.h"
+#include "sqlsrv/SqlError.h"
+
+namespace sqlsrv {
+
+namespace {
+
+const char* const SystemTables[] = {
+    "CREATE TABLE IF NOT EXISTS %1.__tsql_procedures (name TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, "
+    "definition TEXT NOT NULL, crdate TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS %1.__tsql_triggers (name TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, "
+    "table_name TEXT NOT NULL COLLATE NOCASE, events TEXT NOT NULL, definition TEXT NOT NULL, crdate TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS %1.__tsql_disabled_triggers (table_name TEXT NOT NULL COLLATE NOCASE, "
+    "trigger_name TEXT NOT NULL COLLATE NOCASE, PRIMARY KEY (table_name, trigger_name))",
+};
+
+} // namespace
+
+void CreateSystemTables(sqlite3* db, const QString& schema)
+{
+    for (const char* sql : SystemTables)
+        Exec(db, QString::fromLatin1(sql).arg(schema));
+}
+
+void Engine::Private::ObjectId(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* self = static_cast<Private*>(sqlite3_user_data(context));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        const qint64 id = self->objectId(QString::fromUtf8(text));
+        if (id)
+            sqlite3_result_int64(context, id);
+        else
+            sqlite3_result_null(context);
+    } catch (const SqlError& error) {
+        const QByteArray message = FunctionErrorText(error.number(), error.message()).toUtf8();
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+    }
+}
+
+// OBJECTPROPERTY(id, 'IsUserTable'|'IsView'|'IsProcedure'|'IsTrigger'), from the
+// ranges of ids that sysobjects gives each kind.
+void Engine::Private::ObjectProperty(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* self = static_cast<Private*>(sqlite3_user_data(context));
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const qint64 id = sqlite3_value_int64(argv[0]);
+    const QString property = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toLower();
+    QString kind;
+    if (id >= 2000000) {
+        kind = u"TR"_qs;
+    } else if (id >= 1000000) {
+        kind = u"P"_qs;
+    } else {
+        try {
+            Prepared query(self->db, u"SELECT type FROM "_qs + self->schemaOf(QString()) + u".sqlite_master WHERE rowid = ?1"_qs,
+                           QString(), self->current);
+            sqlite3_bind_int64(query.handle(), 1, id);
+            if (query.step())
+                kind = sqlite3_column_text(query.handle(), 0)[0] == 'v' ? u"V"_qs : u"U"_qs;
+        } catch (const SqlError&) {
+        }
+    }
+    static const QHash<QString, QString> kinds = {{u"isusertable"_qs, u"U"_qs}, {u"isview"_qs, u"V"_qs},
+                                                  {u"isprocedure"_qs, u"P"_qs}, {u"istrigger"_qs, u"TR"_qs},
+                                                  {u"istable"_qs, u"U"_qs}};
+    if (kind.isEmpty() || !kinds.contains(property))
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_int(context, kinds.value(property) == kind ? 1 : 0);
+}
+
+// The SQLite schema that holds a database's tables, attaching its file when needed.
+QString Engine::Private::schemaOf(const QString& database)
+{
+    const QString name = database.isEmpty() ? current : database;
+    if (name.compare(mainDatabase, Qt::CaseInsensitive) == 0)
+        return u"main"_qs;
+    const QString key = name.toLower();
+    if (attached.contains(key))
+        return attached.value(key);
+    const QString path = catalog.hostDataFile(name);
+    if (inTransaction())
+        throw SqlError(50000, QStringLiteral("Database '%1' cannot be opened inside a transaction.").arg(name));
+    Prepared attach(db, u"ATTACH DATABASE ?1 AS "_qs + QuoteName(name), QString(), current);
+    BindValue(attach.handle(), 1, path);
+    attach.run();
+    attached.insert(key, QuoteName(name));
+    syncTriggers(attached.value(key));
+    return attached.value(key);
+}
+
+bool Engine::Private::exists(const QString& schema, const QString& table)
+{
+    Prepared query(db, u"SELECT 1 FROM "_qs + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_qs,
+                   QString(), current);
+    BindValue(query.handle(), 1, table);
+    return query.step();
+}
+
+// ---- rendering -------------------------------------------------------------------
+// SQLite text of a compiled statement. With `local`, tables of the statement's own
+// database are named without a schema (for views, which are stored in that file).
+QString Engine::Private::render(const SqlText& sql, bool local)
+{
+    QString text;
+    bool first = true;
+    for (const SqlPiece& piece : sql.pieces()) {
+        if (piece.kind == SqlPiece::Text)
+            text += piece.text;
+        else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
+            text += QuoteName(piece.object.name);
+        else
+            text += tableReference(piece.object, piece.source);
+        first = first && piece.kind == SqlPiece::Text;
+    }
+    return text;
+}
+
+QString Engine::Private::tableReference(const ObjectName& object, bool source)
+{
+    if (object.isTemp())
+        return u"temp."_qs + QuoteName(object.name);
+    const QString name = object.name.toLower();
+    if (!firing.isEmpty() && object.database.isEmpty() && (name == u"inserted"_qs || name == u"deleted"_qs)) {
+        const Trigger& trigger = triggers.value(firing.last());
+        return u"temp."_qs + QuoteName(name == u"inserted"_qs ? trigger.inserted : trigger.deleted);
+    }
+    if (name == u"sysdatabases"_qs)
+        return schemaOf(u"master"_qs) + u'.' + QuoteName(object.name);
+    if (source) {
+        if (name == u"sysobjects"_qs)
+            return sysObjects(schemaOf(object.database));
+        if (name == u"sysfiles"_qs)
+            return sysFiles(object.database.isEmpty() ? current : object.database);
+        if (name == u"syscolumns"_qs)
+            return sysColumns(schemaOf(object.database));
+        if (name == u"sysindexes"_qs)
+            return sysIndexes(schemaOf(object.database));
+    }
+    return schemaOf(object.database) + u'.' + QuoteName(object.name);
+}
+
+QString Engine::Private::sysObjects(const QString& schema)
+{
+    QString sql = u"(SELECT name COLLATE NOCASE AS name, id, xtype, xtype AS type, 1 AS uid, parent_obj, crdate FROM ("
+                  "SELECT name, rowid AS id, CASE type WHEN 'view' THEN 'V' ELSE 'U' END AS xtype, 0 AS parent_obj, "
+                  "NULL AS crdate FROM %1.sqlite_master WHERE type IN ('table', 'view') "
+                  "AND substr(name, 1, 7) NOT IN ('sqlite_', '__tsql_')"_qs.arg(schema);
+    if (exists(schema, u"__tsql_procedures"_qs))
+        sql += u" UNION ALL SELECT name, 1000000 + rowid, 'P', 0, crdate FROM %1.__tsql_procedures"_qs.arg(schema);
+    if (exists(schema, u"__tsql_triggers"_qs))
+        sql += u" UNION ALL SELECT t.name, 2000000 + t.rowid, 'TR', m.rowid, t.crdate FROM %1.__tsql_triggers AS t "
+               "LEFT JOIN %1.sqlite_master AS m ON m.type = 'table' AND m.name = t.table_name"_qs.arg(schema);
+    return sql + u"))"_qs;
+}
+
+QString Engine::Private::sysFiles(const QString& database)
+{
+    QStringList rows;
+    for (const DatabaseFile& file : catalog.databaseFiles(database))
+        rows.append(u"SELECT %1 AS fileid, %2 AS name, %3 AS filename, %4 AS status, 0 AS size, %5 AS groupid"_qs
+                        .arg(file.fileId)
+                        .arg(QuoteText(file.logicalName), QuoteText(file.physicalName))
+                        .arg(file.isLog ? 66 : 2)
+                        .arg(file.isLog ? 0 : 1));
+    if (rows.isEmpty())
+        rows.append(u"SELECT 0 AS fileid, '' AS name, '' AS filename, 0 AS status, 0 AS size, 0 AS groupid WHERE 0"_qs);
+    return u"(SELECT fileid, name COLLATE NOCASE AS name, filename, status, size, groupid FROM ("_qs
+           + rows.join(u" UNION ALL "_qs) + u"))"_qs;
+}
+
+QString Engine::Private::sysColumns(const QString& schema)
+{
+    return u"(SELECT m.rowid AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, p.type AS typename, "
+           "1 - p.\"notnull\" AS isnullable FROM %1.sqlite_master AS m JOIN pragma_table_info(m.name, '%2') AS p "
+           "WHERE m.type IN ('table', 'view'))"_qs.arg(schema, QString(schema).remove(u'"'));
+}
+
+QString Engine::Private::sysIndexes(const QString& schema)
+{
+    return u"(SELECT t.rowid AS id, substr(i.name, length(i.tbl_name) + 2) COLLATE NOCASE AS name, 2 AS indid "
+           "FROM %1.sqlite_master AS i JOIN %1.sqlite_master AS t ON t.type = 'table' AND t.name = i.tbl_name "
+           "WHERE i.type = 'index' AND i.sql IS NOT NULL)"_qs.arg(schema);
+}
+
+qint64 Engine::Private::objectId(const QString& qualified)
+{
+    const QList<Token> tokens = Tokenize(qualified);
+    QStringList parts;
+    for (const Token& t : tokens) {
+        if (t.kind == Token::Word || t.kind == Token::QuotedName)
+            parts.append(t.text);
+        else if (t.isSymbol(".") && !parts.isEmpty() && t.begin > 0 && qualified.at(t.begin - 1) == u'.')
+            parts.append(QString());
+    }
+    if (parts.isEmpty())
+        return 0;
+    const QString name = parts.last();
+    const QString database = parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
+    const QString schema = name.startsWith(u'#') ? u"temp"_qs : schemaOf(database);
+    Prepared query(db, sysObjects(schema).mid(1).chopped(1) + u" WHERE name = ?1"_qs, QString(), current);
+    BindValue(query.handle(), 1, name);
+    return query.step() ? sqlite3_column_int64(query.handle(), 1) : 0;
+}
+
+void Engine::Private::ensureSystemTables(const QString& schema)
+{
+    CreateSystemTables(db, schema);
+}
+
+void Engine::Private::helpText(const QString& object)
+{
+    const QString schema = schemaOf(QString());
+    QString definition;
+    for (const char* table : {"__tsql_procedures", "__tsql_triggers"}) {
+        if (!definition.isEmpty() || !exists(schema, QString::fromLatin1(table)))
+            continue;
+        Prepared query(db, u"SELECT definition FROM "_qs + schema + u'.' + QString::fromLatin1(table) + u" WHERE name = ?1"_qs,
+                       QString(), current);
+        BindValue(query.handle(), 1, object);
+        if (query.step())
+            definition = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
+    }
+    if (definition.isEmpty())
+        throw SqlError(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is invalid for this operation.").arg(object, current), 16);
+    ado::Result result;
+    result.hasRows = true;
+    result.rowSet.columns.append(ado::Column{u"Text"_qs, ado::type::VarWChar, 255});
+    // One row per line, each keeping its line break, as SQL Server lists a definition.
+    int start = 0;
+    while (start < definition.size()) {
+        int end = int(definition.indexOf(u'\n', start));
+        end = end < 0 ? int(definition.size()) : end + 1;
+        result.rowSet.rows.append({QVariant(definition.mid(start, end - start))});
+        start = end;
+    }
+    rowCount = result.rowSet.rows.size();
+    if (results)
+        results->append(result);
+}
+
+} // namespace sqlsrv

@@ -1,0 +1,170 @@
+// The engine's inside, shared by its files: the session's SQLite connection and state
+// (variables, transaction count, triggers) and the steps that carry out each kind of
+// statement. Engine.cpp runs statements; EngineCatalog.cpp answers names and the system
+// tables; EngineTables.cpp changes tables; EngineProcedures.cpp runs procedures and
+// dynamic SQL; EngineTriggers.cpp fires triggers.
+#pragma once
+
+#include "sqlsrv/Engine.h"
+#include "sqlsrv/EngineSql.h"
+#include "sqlsrv/Functions.h"
+#include "sqlsrv/Parser.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <sqlite3.h>
+
+namespace sqlsrv {
+
+// What ParseBatch keeps in Statement::parsed: the compiled statement and its batch, whose
+// identity scopes the variables.
+struct Batch
+{
+};
+
+struct Parsed
+{
+    TsqlNodePtr node;
+    std::shared_ptr<Batch> batch;
+};
+
+enum class Flow { Next, Break, Continue, Return };
+
+// A database's own tables for its procedures, its triggers and the switched-off triggers;
+// the "__tsql_" prefix keeps them apart from user tables and out of sysobjects.
+void CreateSystemTables(sqlite3* db, const QString& schema);
+
+inline QString CurrentDateTimeText()
+{
+    return FormatDateTime(QDateTime::currentDateTime());
+}
+
+struct Engine::Private
+{
+    Catalog& catalog;
+    QString mainDatabase;
+    QString current;
+    sqlite3* db = nullptr;
+    QHash<QString, QString> attached; // lower-case name -> schema name
+    QHash<QString, QVariant> variables;
+    QHash<QString, TsqlType> types;
+    std::shared_ptr<Batch> batch;
+    QList<ado::Parameter> markers;
+    QList<ado::Result>* results = nullptr;
+    qint64 rowCount = 0;
+    qint64 identity = 0;
+    int tranCount = 0;
+    bool noCount = false;
+    int savepoints = 0;
+    int procedureDepth = 0;
+    QVariant returnValue;
+    QHash<QString, TsqlNodePtr> procedureCache;
+
+    // T-SQL triggers fire through TEMP triggers of this connection that call tsql_fire
+    // for each row; the row's values wait in tables of the temp schema that the body
+    // reads as "inserted" and "deleted".
+    struct Trigger
+    {
+        QString schema;
+        QString name;
+        TsqlNodePtr node;
+        QString inserted;   // temp table names
+        QString deleted;
+        QString stash;      // old rows kept by the BEFORE trigger until the AFTER one fires
+        QString columns;    // the table's columns, quoted and joined
+    };
+    QHash<int, Trigger> triggers;
+    int nextTrigger = 0;
+    QList<int> firing;
+
+    Private(Catalog& c, const QString& database) : catalog(c), mainDatabase(database), current(database) {}
+
+    // ---- connection ------------------------------------------------------------------
+    void open(const QString& database);
+    void close();
+    void registerSessionFunctions();
+    static void DbName(sqlite3_context* context, int, sqlite3_value**);
+    static void LoginName(sqlite3_context* context, int, sqlite3_value**);
+    static void ObjectId(sqlite3_context* context, int, sqlite3_value** argv);
+
+    // OBJECTPROPERTY(id, 'IsUserTable'|'IsView'|'IsProcedure'|'IsTrigger'), from the
+    // ranges of ids that sysobjects gives each kind.
+    static void ObjectProperty(sqlite3_context* context, int, sqlite3_value** argv);
+    bool inTransaction() const { return sqlite3_get_autocommit(db) == 0; }
+
+    // The SQLite schema that holds a database's tables, attaching its file when needed.
+    QString schemaOf(const QString& database);
+    bool exists(const QString& schema, const QString& table);
+
+    // ---- rendering -------------------------------------------------------------------
+    // SQLite text of a compiled statement. With `local`, tables of the statement's own
+    // database are named without a schema (for views, which are stored in that file).
+    QString render(const SqlText& sql, bool local = false);
+    QString tableReference(const ObjectName& object, bool source);
+    QString sysObjects(const QString& schema);
+    QString sysFiles(const QString& database);
+    static QString sysColumns(const QString& schema);
+    static QString sysIndexes(const QString& schema);
+    qint64 objectId(const QString& qualified);
+
+    // ---- running ---------------------------------------------------------------------
+    QVariant lookup(const QString& name);
+    std::unique_ptr<Prepared> prepare(const QString& sql, const TsqlNode& node);
+
+    // Inside a trigger the firing statement's own savepoint covers the body.
+    template <typename Work>
+    void atomically(Work work)
+    {
+        if (!firing.isEmpty()) {
+            work();
+            return;
+        }
+        const QString name = u"tsql_"_qs + QString::number(++savepoints);
+        Exec(db, u"SAVEPOINT "_qs + name);
+        try {
+            work();
+        } catch (...) {
+            --savepoints;
+            sqlite3_exec(db, (u"ROLLBACK TO "_qs + name + u"; RELEASE "_qs + name).toUtf8().constData(), nullptr, nullptr, nullptr);
+            throw;
+        }
+        --savepoints;
+        Exec(db, u"RELEASE "_qs + name);
+    }
+
+    void addCount(qint64 count);
+    QVariant evaluate(const SqlText& expression, const TsqlNode& node);
+    static QVariant ReadCell(sqlite3_stmt* stmt, int i);
+
+    // A value converted to a variable's declared type, as T-SQL assigns.
+    QVariant converted(const QVariant& value, const TsqlType& type);
+    void assign(const QString& variable, const QVariant& value);
+    bool condition(const TsqlNode& node);
+    Flow run(const TsqlNode& node);
+    Flow runBlock(const QList<TsqlNodePtr>& statements);
+    void runQuery(const TsqlNode& node);
+    void runSelectAssign(const TsqlNode& node);
+    void runSelectInto(const TsqlNode& node);
+    void runCreateTable(const TsqlNode& node);
+    void runAlterColumn(const TsqlNode& node);
+    void runDropTable(const TsqlNode& node);
+    void runTriggerSwitch(const TsqlNode& node);
+    void runDeclare(const TsqlNode& node);
+    void runExec(const TsqlNode& node);
+    void runExecDynamic(const TsqlNode& node);
+    void runInsertExec(const TsqlNode& node);
+    void runCreateProcedure(const TsqlNode& node);
+    void runDropObject(const TsqlNode& node, const QString& table, const QString& kind);
+    void runCreateTrigger(const TsqlNode& node);
+    void syncTriggers(const QString& schema);
+    void fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow);
+    static void Fire(sqlite3_context* context, int argc, sqlite3_value** argv);
+    void runBatchText(const QString& text);
+    QString columnSql(const ColumnDefinition& column, bool rowidKey);
+    void ensureSystemTables(const QString& schema);
+    QVariant callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
+                           QHash<QString, QVariant>* outputs);
+    void helpText(const QString& object);
+};
+
+} // namespace sqlsrv

@@ -1,0 +1,231 @@
+// Stored procedures and dynamic SQL: CREATE PROCEDURE keeps the definition in the
+// database, EXEC runs its body with the parameters as variables of its own (OUTPUT ones
+// copied back), EXEC ('...') and sp_executesql compile and run a batch, INSERT ... EXEC
+// stores a procedure's rows; sp_helptext and xp_cmdshell are the server's own.
+#include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/SqlError.h"
+
+namespace sqlsrv {
+
+QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
+                                        QHash<QString, QVariant>* outputs)
+{
+    const QString lower = name.name.toLower();
+    if (lower == u"xp_cmdshell"_qs)
+        throw SqlError(15281, u"SQL Server blocked access to procedure 'sys.xp_cmdshell' of component 'xp_cmdshell' because this component is turned off as part of the security configuration for this server. A system administrator can enable the use of 'xp_cmdshell' by using sp_configure. For more information about enabling 'xp_cmdshell', search for 'xp_cmdshell' in SQL Server Books Online."_qs);
+    if (lower == u"sp_helptext"_qs) {
+        if (arguments.isEmpty())
+            throw SqlError(201, u"Procedure or function 'sp_helptext' expects parameter '@objname', which was not supplied."_qs);
+        helpText(arguments.first().second.toString());
+        return 0;
+    }
+    const QString schema = schemaOf(name.database);
+    QString definition;
+    if (exists(schema, u"__tsql_procedures"_qs)) {
+        Prepared query(db, u"SELECT definition FROM "_qs + schema + u".__tsql_procedures WHERE name = ?1"_qs, QString(), current);
+        BindValue(query.handle(), 1, name.name);
+        if (query.step())
+            definition = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
+    }
+    if (definition.isEmpty())
+        throw CouldNotFindProcedure(name.name);
+    if (procedureDepth >= 32)
+        throw SqlError(217, u"Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32)."_qs);
+    TsqlNodePtr procedure = procedureCache.value(definition);
+    if (!procedure) {
+        const QList<Statement> statements = ParseBatch(definition);
+        procedure = std::static_pointer_cast<const Parsed>(statements.first().parsed)->node;
+        procedureCache.insert(definition, procedure);
+    }
+    // The procedure's parameters are its own variables, apart from the caller's.
+    QHash<QString, QVariant> savedVariables;
+    QHash<QString, TsqlType> savedTypes;
+    savedVariables.swap(variables);
+    savedTypes.swap(types);
+    ++procedureDepth;
+    QVariant result = 0;
+    try {
+        for (int i = 0; i < procedure->parameters.size(); ++i) {
+            const ProcedureParameter& parameter = procedure->parameters.at(i);
+            types.insert(parameter.name, parameter.type);
+            std::optional<QVariant> value;
+            for (int a = 0; a < arguments.size(); ++a) {
+                const bool named = !arguments.at(a).first.isEmpty();
+                if ((named && arguments.at(a).first == parameter.name) || (!named && a == i))
+                    value = arguments.at(a).second;
+            }
+            if (!value) {
+                if (!parameter.hasDefault)
+                    throw SqlError(201, QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.").arg(name.name, parameter.name));
+                value = evaluate(parameter.defaultValue, *procedure);
+            }
+            assign(parameter.name, *value);
+        }
+        returnValue = 0;
+        if (runBlock(procedure->children) == Flow::Return)
+            result = returnValue;
+        // OUTPUT values go back by name and by position ("#0", "#1", ...).
+        if (outputs)
+            for (int i = 0; i < procedure->parameters.size(); ++i) {
+                const ProcedureParameter& parameter = procedure->parameters.at(i);
+                if (parameter.output) {
+                    outputs->insert(parameter.name, variables.value(parameter.name));
+                    outputs->insert(u'#' + QString::number(i), variables.value(parameter.name));
+                }
+            }
+    } catch (...) {
+        --procedureDepth;
+        variables.swap(savedVariables);
+        types.swap(savedTypes);
+        throw;
+    }
+    --procedureDepth;
+    variables.swap(savedVariables);
+    types.swap(savedTypes);
+    return result;
+}
+
+void Engine::Private::runExec(const TsqlNode& node)
+{
+    QList<QPair<QString, QVariant>> arguments;
+    for (const ExecArgument& argument : node.arguments) {
+        if (argument.isDefault)
+            continue;
+        arguments.append({argument.parameter, evaluate(argument.value, node)});
+    }
+    QHash<QString, QVariant> outputs;
+    const QVariant result = callProcedure(node.object, arguments, &outputs);
+    // OUTPUT arguments take the procedure's parameters back, by name or by position.
+    for (int i = 0; i < node.arguments.size(); ++i) {
+        const ExecArgument& argument = node.arguments.at(i);
+        if (!argument.output)
+            continue;
+        const QString parameter = argument.parameter.isEmpty() ? u'#' + QString::number(i) : argument.parameter;
+        if (outputs.contains(parameter))
+            assign(argument.variable, outputs.value(parameter));
+    }
+    if (!node.variables.isEmpty())
+        assign(node.variables.first(), result);
+}
+
+void Engine::Private::runBatchText(const QString& text)
+{
+    const QList<Statement> statements = ParseBatch(text);
+    for (const Statement& statement : statements) {
+        if (statement.admin)
+            throw SqlError(50000, u"A server statement cannot run inside dynamic SQL here."_qs);
+        run(*std::static_pointer_cast<const Parsed>(statement.parsed)->node);
+    }
+}
+
+void Engine::Private::runExecDynamic(const TsqlNode& node)
+{
+    const QString text = evaluate(node.sql, node).toString();
+    // Dynamic SQL has variables of its own: sp_executesql's declared parameters only.
+    QHash<QString, QVariant> savedVariables;
+    QHash<QString, TsqlType> savedTypes;
+    QList<QPair<QString, QVariant>> values;
+    for (int i = 1; i < node.arguments.size(); ++i)
+        values.append({node.arguments.at(i).parameter, evaluate(node.arguments.at(i).value, node)});
+    const QString declarations = node.arguments.isEmpty() ? QString() : evaluate(node.arguments.first().value, node).toString();
+    savedVariables.swap(variables);
+    savedTypes.swap(types);
+    try {
+        if (!declarations.trimmed().isEmpty()) {
+            const QList<Statement> declare = ParseBatch(u"DECLARE "_qs + declarations);
+            const TsqlNode& declaration = *std::static_pointer_cast<const Parsed>(declare.first().parsed)->node;
+            runDeclare(declaration);
+            for (int i = 0; i < values.size(); ++i) {
+                const QString variable = values.at(i).first.isEmpty() ? declaration.variables.value(i) : values.at(i).first;
+                assign(variable, values.at(i).second);
+            }
+        }
+        runBatchText(text);
+    } catch (...) {
+        variables.swap(savedVariables);
+        types.swap(savedTypes);
+        throw;
+    }
+    variables.swap(savedVariables);
+    types.swap(savedTypes);
+}
+
+void Engine::Private::runInsertExec(const TsqlNode& node)
+{
+    QList<ado::Result> produced;
+    QList<ado::Result>* saved = results;
+    results = &produced;
+    try {
+        run(*node.children.first());
+    } catch (...) {
+        results = saved;
+        throw;
+    }
+    results = saved;
+    qint64 count = 0;
+    const QString target = tableReference(node.object, false);
+    atomically([&] {
+        for (const ado::Result& result : produced) {
+            if (!result.hasRows)
+                continue;
+            QStringList marks;
+            for (int i = 0; i < result.rowSet.columns.size(); ++i)
+                marks.append(u'?' + QString::number(i + 1));
+            QStringList columns;
+            for (const QString& c : node.names)
+                columns.append(QuoteName(c));
+            Prepared insert(db, u"INSERT INTO "_qs + target + (columns.isEmpty() ? QString() : u" ("_qs + columns.join(u", "_qs) + u')')
+                                    + u" VALUES ("_qs + marks.join(u", "_qs) + u')', node.text, current);
+            for (const auto& row : result.rowSet.rows) {
+                sqlite3_reset(insert.handle());
+                for (int i = 0; i < row.size(); ++i)
+                    BindValue(insert.handle(), i + 1, row.at(i));
+                insert.run();
+                ++count;
+            }
+        }
+    });
+    addCount(count);
+}
+
+void Engine::Private::runCreateProcedure(const TsqlNode& node)
+{
+    const QString schema = schemaOf(node.object.database);
+    atomically([&] {
+        ensureSystemTables(schema);
+        const bool replace = node.flag;
+        const bool present = [&] {
+            Prepared query(db, u"SELECT 1 FROM "_qs + schema + u".__tsql_procedures WHERE name = ?1"_qs, node.text, current);
+            BindValue(query.handle(), 1, node.object.name);
+            return query.step();
+        }();
+        if (!replace && (present || exists(schema, node.object.name)))
+            throw SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(node.object.name));
+        if (replace && !present)
+            throw InvalidObjectName(node.object.name);
+        Prepared store(db, u"INSERT OR REPLACE INTO "_qs + schema + u".__tsql_procedures (name, definition, crdate) VALUES (?1, ?2, ?3)"_qs,
+                       node.text, current);
+        BindValue(store.handle(), 1, node.object.name);
+        BindValue(store.handle(), 2, node.source);
+        BindValue(store.handle(), 3, CurrentDateTimeText());
+        store.run();
+    });
+}
+
+void Engine::Private::runDropObject(const TsqlNode& node, const QString& table, const QString& kind)
+{
+    const QString schema = schemaOf(node.object.database);
+    bool dropped = false;
+    if (exists(schema, table)) {
+        atomically([&] {
+            Prepared drop(db, u"DELETE FROM "_qs + schema + u'.' + table + u" WHERE name = ?1"_qs, node.text, current);
+            BindValue(drop.handle(), 1, node.object.name);
+            drop.run();
+            dropped = sqlite3_changes(db) > 0;
+        });
+    }
+    if (!dropped)
+        throw SqlError(3701, QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you do not have permission.").arg(kind, node.object.name), 11);
+}
+
+} // namespace sqlsrv

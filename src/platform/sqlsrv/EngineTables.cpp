@@ -1,0 +1,240 @@
+// Statements that make or change tables: CREATE TABLE (IDENTITY as SQLite's own row
+// numbering, text columns compared without regard to case), ALTER COLUMN by rebuilding the
+// table with its data, indexes and triggers, DROP TABLE, SELECT ... INTO and the trigger
+// switches of ALTER TABLE.
+#include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/Lexer.h"
+#include "sqlsrv/SqlError.h"
+
+namespace sqlsrv {
+
+namespace {
+
+// The column definitions of a CREATE TABLE text, split at the commas of its own level.
+QStringList SplitDefinitions(const QString& body)
+{
+    QStringList parts;
+    int depth = 0;
+    QChar quote;
+    int start = 0;
+    for (int i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'' || c == u'[' || c == u'`') {
+            quote = c == u'[' ? QChar(u']') : c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            parts.append(body.mid(start, i - start).trimmed());
+            start = i + 1;
+        }
+    }
+    parts.append(body.mid(start).trimmed());
+    return parts;
+}
+
+} // namespace
+
+QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey)
+{
+    if (rowidKey)
+        return QuoteName(column.name) + u" INTEGER PRIMARY KEY AUTOINCREMENT"_qs;
+    QString sql = QuoteName(column.name) + u' ' + column.type.declaration();
+    if (column.notNull)
+        sql += u" NOT NULL"_qs;
+    if (column.hasDefault)
+        sql += u" DEFAULT ("_qs + render(column.defaultValue) + u')';
+    if (column.type.isText() || column.type.name == u"uniqueidentifier"_qs)
+        sql += u" COLLATE NOCASE"_qs;
+    if (column.primaryKey)
+        sql += u" PRIMARY KEY"_qs;
+    if (column.unique)
+        sql += u" UNIQUE"_qs;
+    return sql;
+}
+
+void Engine::Private::runCreateTable(const TsqlNode& node)
+{
+    const QString target = tableReference(node.object, false);
+    // SQLite numbers rows itself only through an INTEGER PRIMARY KEY; an IDENTITY column
+    // becomes that key, and a primary key declared elsewhere stays as a unique one.
+    int identity = -1;
+    for (int i = 0; i < node.columns.size(); ++i)
+        if (node.columns.at(i).identity)
+            identity = i;
+    QStringList parts;
+    for (int i = 0; i < node.columns.size(); ++i) {
+        ColumnDefinition column = node.columns.at(i);
+        if (identity >= 0 && i != identity && column.primaryKey) {
+            column.primaryKey = false;
+            column.unique = true;
+        }
+        parts.append(columnSql(column, i == identity));
+    }
+    for (QString constraint : node.constraintSql) {
+        if (identity >= 0 && constraint.startsWith(u"PRIMARY KEY"_qs)) {
+            if (constraint == u"PRIMARY KEY ("_qs + QuoteName(node.columns.at(identity).name) + u')')
+                continue;
+            constraint.replace(0, 11, u"UNIQUE"_qs);
+        }
+        parts.append(constraint);
+    }
+    atomically([&] {
+        Exec(db, u"CREATE TABLE "_qs + target + u" ("_qs + parts.join(u", "_qs) + u')', node.text, current);
+        if (identity >= 0 && node.columns.at(identity).identitySeed != 1) {
+            const QString schema = target.left(target.lastIndexOf(u'.'));
+            auto seed = prepare(u"INSERT INTO "_qs + schema + u".sqlite_sequence (name, seq) VALUES (?1, ?2)"_qs, node);
+            BindValue(seed->handle(), 1, node.object.name);
+            BindValue(seed->handle(), 2, node.columns.at(identity).identitySeed - 1);
+            seed->run();
+        }
+    });
+}
+
+void Engine::Private::runAlterColumn(const TsqlNode& node)
+{
+    const QString schema = node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database);
+    QString createSql;
+    QString table;
+    QStringList dependents;
+    {
+        Prepared query(db, u"SELECT sql, name FROM "_qs + schema + u".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"_qs,
+                       node.text, current);
+        BindValue(query.handle(), 1, node.object.name);
+        if (!query.step())
+            throw SqlError(4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have permissions.").arg(node.object.name));
+        createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
+        table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 1)));
+        Prepared others(db, u"SELECT sql FROM "_qs + schema + u".sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') AND sql IS NOT NULL"_qs,
+                        node.text, current);
+        BindValue(others.handle(), 1, table);
+        while (others.step())
+            dependents.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(others.handle(), 0))));
+    }
+    const ColumnDefinition& column = node.columns.first();
+    const int open = int(createSql.indexOf(u'('));
+    const int close = int(createSql.lastIndexOf(u')'));
+    QStringList parts = SplitDefinitions(createSql.mid(open + 1, close - open - 1));
+    int found = -1;
+    QStringList names;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QList<Token> tokens = Tokenize(parts.at(i));
+        if (tokens.isEmpty() || (tokens.first().kind != Token::QuotedName && tokens.first().kind != Token::Word))
+            continue;
+        if (tokens.first().kind == Token::Word && (tokens.first().is("primary") || tokens.first().is("unique")))
+            continue;
+        names.append(QuoteName(tokens.first().text));
+        if (tokens.first().text.compare(column.name, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (found < 0)
+        throw SqlError(4924, QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'.").arg(column.name, node.object.name));
+    QString definition = columnSql(column, false);
+    if (parts.at(found).contains(u"PRIMARY KEY"_qs, Qt::CaseInsensitive))
+        definition = parts.at(found); // the key column keeps its definition
+    parts[found] = definition;
+    const QString rebuilt = u"__tsql_rebuild"_qs;
+    const QString newSql = u"CREATE TABLE "_qs + schema + u'.' + QuoteName(rebuilt) + u" ("_qs + parts.join(u", "_qs) + u')';
+    atomically([&] {
+        Exec(db, newSql, node.text, current);
+        Exec(db, u"INSERT INTO "_qs + schema + u'.' + QuoteName(rebuilt) + u" ("_qs + names.join(u", "_qs) + u") SELECT "_qs
+                     + names.join(u", "_qs) + u" FROM "_qs + schema + u'.' + QuoteName(table), node.text, current);
+        Exec(db, u"DROP TABLE "_qs + schema + u'.' + QuoteName(table), node.text, current);
+        Exec(db, u"PRAGMA legacy_alter_table = ON"_qs);
+        Exec(db, u"ALTER TABLE "_qs + schema + u'.' + QuoteName(rebuilt) + u" RENAME TO "_qs + QuoteName(table), node.text, current);
+        Exec(db, u"PRAGMA legacy_alter_table = OFF"_qs);
+        for (const QString& sql : dependents) {
+            // CREATE INDEX "t.i" ON "t" ...: put it back in the table's schema.
+            QString again = sql;
+            const int nameAt = int(again.indexOf(u"INDEX "_qs, 0, Qt::CaseInsensitive));
+            if (nameAt >= 0 && !again.contains(u"INDEX "_qs + schema + u'.', Qt::CaseInsensitive) && schema != u"main"_qs)
+                again.insert(nameAt + 6, schema + u'.');
+            Exec(db, again, node.text, current);
+        }
+    });
+}
+
+void Engine::Private::runDropTable(const TsqlNode& node)
+{
+    for (const ObjectName& object : node.objects) {
+        const QString schema = object.isTemp() ? u"temp"_qs : schemaOf(object.database);
+        if (!exists(schema, object.name))
+            throw SqlError(3701, QStringLiteral("Cannot drop the table '%1', because it does not exist or you do not have permission.").arg(object.name), 11);
+        atomically([&] {
+            Exec(db, u"DROP TABLE "_qs + schema + u'.' + QuoteName(object.name), node.text, current);
+            if (exists(schema, u"__tsql_triggers"_qs)) {
+                for (const char* table : {"__tsql_triggers", "__tsql_disabled_triggers"}) {
+                    Prepared forget(db, u"DELETE FROM "_qs + schema + u'.' + QString::fromLatin1(table) + u" WHERE table_name = ?1"_qs,
+                                    node.text, current);
+                    BindValue(forget.handle(), 1, object.name);
+                    forget.run();
+                }
+            }
+        });
+    }
+}
+
+void Engine::Private::runTriggerSwitch(const TsqlNode& node)
+{
+    const QString schema = node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database);
+    if (!exists(schema, node.object.name))
+        throw SqlError(4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have permissions.").arg(node.object.name));
+    atomically([&] {
+        ensureSystemTables(schema);
+        const QStringList triggers = node.names.isEmpty() ? QStringList{u"*"_qs} : node.names;
+        if (node.flag) {
+            // Enabling all clears every switch of the table; enabling one clears its own.
+            const QString sql = u"DELETE FROM "_qs + schema + u".__tsql_disabled_triggers WHERE table_name = ?1"_qs
+                                + (node.names.isEmpty() ? QString() : u" AND trigger_name = ?2"_qs);
+            for (const QString& trigger : triggers) {
+                Prepared enable(db, sql, node.text, current);
+                BindValue(enable.handle(), 1, node.object.name);
+                if (!node.names.isEmpty())
+                    BindValue(enable.handle(), 2, trigger);
+                enable.run();
+            }
+        } else {
+            for (const QString& trigger : triggers) {
+                Prepared disable(db, u"INSERT OR IGNORE INTO "_qs + schema
+                                         + u".__tsql_disabled_triggers (table_name, trigger_name) VALUES (?1, ?2)"_qs,
+                                 node.text, current);
+                BindValue(disable.handle(), 1, node.object.name);
+                BindValue(disable.handle(), 2, trigger);
+                disable.run();
+            }
+        }
+    });
+}
+
+void Engine::Private::runSelectInto(const TsqlNode& node)
+{
+    const QString target = tableReference(node.object, false);
+    const QString select = render(node.sql);
+    atomically([&] {
+        QStringList columns;
+        {
+            auto query = prepare(select, node);
+            const int count = sqlite3_column_count(query->handle());
+            for (int i = 0; i < count; ++i) {
+                ColumnDefinition column;
+                column.name = QString::fromUtf8(sqlite3_column_name(query->handle(), i));
+                const char* declared = sqlite3_column_decltype(query->handle(), i);
+                column.type = ParseType(declared ? QString::fromUtf8(declared) : QString());
+                QString sql = columnSql(column, false);
+                if (column.type.name.isEmpty())
+                    sql = QuoteName(column.name);
+                columns.append(sql);
+            }
+        }
+        Exec(db, u"CREATE TABLE "_qs + target + u" ("_qs + columns.join(u", "_qs) + u')', node.text, current);
+        auto insert = prepare(u"INSERT INTO "_qs + target + u' ' + select, node);
+        insert->run();
+    });
+    addCount(sqlite3_changes64(db));
+}
+
+} // namespace sqlsrv
