@@ -141,15 +141,28 @@ QDateTime ToDateTime(const QVariant& value)
     return {};
 }
 
-// VB's date pattern letters in Qt's: y, d and h keep their meaning, "mm" after "h" is
-// minutes in VB too, but the system only writes "nn" or "mm" in "hhmmss" for minutes.
+// Whether the run of "m" from `first` to `last` means minutes: VB reads it so right after
+// an hour or right before seconds, separators between them allowed ("hh:mm:ss", "hhmmss");
+// anywhere else it is the month.
+bool MeansMinutes(const QString& pattern, qsizetype first, qsizetype last)
+{
+    qsizetype before = first - 1;
+    while (before >= 0 && !pattern[before].isLetter())
+        --before;
+    qsizetype after = last + 1;
+    while (after < pattern.size() && !pattern[after].isLetter())
+        ++after;
+    return (before >= 0 && pattern[before].toLower() == u'h')
+        || (after < pattern.size() && pattern[after].toLower() == u's');
+}
+
+// VB's date pattern letters in Qt's: y, d, h and s keep their meaning, "n" is the minute
+// and "m" the month or the minute as MeansMinutes tells.
 QString DatePattern(const QString& pattern)
 {
-    QString p = pattern;
-    const bool hasHour = p.contains(u'h', Qt::CaseInsensitive);
     QString out;
-    for (qsizetype i = 0; i < p.size(); ++i) {
-        const QChar c = p[i];
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
         switch (c.toLower().unicode()) {
         case 'y': out += u'y'; break;
         case 'd': out += u'd'; break;
@@ -157,11 +170,11 @@ QString DatePattern(const QString& pattern)
         case 's': out += u's'; break;
         case 'n': out += u'm'; break;
         case 'm': {
-            // "mm" right after an hour is minutes; elsewhere it is the month.
-            const bool afterHour = hasHour && i > 0 && p[i - 1].toLower() == u'h';
-            const bool inMinutes = hasHour && i > 0 && p[i - 1].toLower() == u'm'
-                && i > 1 && p[i - 2].toLower() == u'h';
-            out += (afterHour || inMinutes) ? u'm' : u'M';
+            qsizetype last = i;
+            while (last + 1 < pattern.size() && pattern[last + 1].toLower() == u'm')
+                ++last;
+            out += QString(last - i + 1, MeansMinutes(pattern, i, last) ? u'm' : u'M');
+            i = last;
             break;
         }
         default: out += c; break;

@@ -35,7 +35,8 @@ QString Replace(const QString& s, const QString& find, const QString& with,
 QStringList Split(const QString& s, const QString& delimiter);
 
 // Format for the patterns the system uses on dates ("yyyy-mm-dd", "yyyymmdd", "hhmmss", "yyyy")
-// and numbers ("0#", "00"): VB's "mm" in a date pattern is the month, "nn" the minute.
+// and numbers ("0#", "00"): in a date pattern "nn" is the minute and "mm" the month, except
+// right after an hour or before seconds ("hh:mm:ss"), where it is the minute as well.
 QString Format(const QVariant& value, const QString& pattern);
 
 } // namespace vb

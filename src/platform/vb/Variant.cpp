@@ -74,7 +74,8 @@ template <typename T>
 T ToInteger(const Variant& v)
 {
     const double r = RoundHalfEven(ToNumber(v));
-    if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
+    // Written so that a NaN fails the range test too.
+    if (!(r >= double(std::numeric_limits<T>::min()) && r <= double(std::numeric_limits<T>::max())))
         Raise(err::Overflow);
     return T(r);
 }
@@ -111,15 +112,14 @@ bool IsNumeric(const Variant& v)
 
 double Val(const QString& text)
 {
-    // Val ignores blanks anywhere in the number ("1 2" is 12) and stops at anything else.
+    // Val ignores blanks, tabs and line breaks anywhere in the number ("1 2" is 12) and
+    // stops at anything else.
     QString digits;
     int i = 0;
     const int n = text.size();
-    auto skipBlanks = [&] {
-        while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r'))
-            ++i;
-    };
-    skipBlanks();
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    while (i < n && isBlank(text[i]))
+        ++i;
     if (i + 1 < n && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h')) {
         i += 2;
         QString hex;
@@ -133,7 +133,7 @@ double Val(const QString& text)
     bool exponent = false;
     for (; i < n; ++i) {
         const QChar c = text[i];
-        if (c == u' ' || c == u'\t')
+        if (isBlank(c))
             continue;
         if (c.isDigit() && c.unicode() < 128) {
             digits += c;
@@ -211,8 +211,9 @@ QString CStr(const Variant& v)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
-        // VB prints up to 15 significant digits without a trailing ".0".
-        return QString::number(d, 'g', 15);
+        // VB prints up to 15 significant digits without a trailing ".0", and a large or
+        // small number as "1E+20".
+        return QString::number(d, 'g', 15).toUpper();
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();

@@ -1,0 +1,55 @@
+// DoEvents, the screen's mouse pointer and VB's one Err object of the process.
+#include "vb/vb.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(DoEvents, RunsWhatWaitsInTheEventQueue)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    vb::DoEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST(MousePointer, TheHourglassCoversTheApplicationUntilSetBack)
+{
+    EXPECT_EQ(vb::MousePointer(), vb::pointer::Default);
+    vb::SetMousePointer(vb::pointer::Hourglass);
+    vb::SetMousePointer(vb::pointer::Hourglass); // a second time changes nothing
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(vb::MousePointer(), vb::pointer::Hourglass);
+
+    vb::SetMousePointer(vb::pointer::Default);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(vb::MousePointer(), vb::pointer::Default);
+}
+
+TEST(Err, IsOneObjectForTheProcess)
+{
+    EXPECT_FALSE(vb::Err().pending());
+    vb::RunOn(vb::Err(), [] { throw vb::Error(1001, QStringLiteral("getConnection"), QStringLiteral("down")); });
+    EXPECT_EQ(vb::Err().Number(), 1001);
+    EXPECT_EQ(vb::Err().error().source(), QStringLiteral("getConnection"));
+    // A statement that completes leaves the error where it was.
+    EXPECT_TRUE(vb::RunOn(vb::Err(), [] {}));
+    EXPECT_EQ(vb::Err().Number(), 1001);
+    vb::Err().Clear();
+    EXPECT_FALSE(vb::Err().pending());
+}
+
+TEST(Raise, GivesVbsOwnDescription)
+{
+    try {
+        vb::Raise(vb::err::Overflow, QStringLiteral("CLng"));
+        FAIL() << "Raise returned";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), 6);
+        EXPECT_EQ(e.source(), QStringLiteral("CLng"));
+        EXPECT_EQ(e.description(), QStringLiteral("Overflow"));
+        EXPECT_STREQ(e.what(), "6 (CLng): Overflow");
+    }
+}
