@@ -131,12 +131,30 @@ bool Numbers(sqlite3_context* context, sqlite3_value** argv, double (&values)[2]
     return true;
 }
 
+bool IsStoredDateTime(sqlite3_value* v)
+{
+    static const QRegularExpression pattern(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"_qs);
+    return sqlite3_value_type(v) == SQLITE_TEXT && pattern.match(Text(v)).hasMatch();
+}
+
+// A stored datetime plus or minus a number of days (fractions are parts of a day).
+bool AddDays(sqlite3_context* context, sqlite3_value* date, sqlite3_value* days, int sign)
+{
+    if (!IsStoredDateTime(date) || !IsNumber(days))
+        return false;
+    const QDateTime when = ParseDateTime(Text(date));
+    ResultText(context, FormatDateTime(when.addMSecs(qint64(sign * sqlite3_value_double(days) * 86400000.0))));
+    return true;
+}
+
 void Add(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv)) {
         sqlite3_result_null(context);
         return;
     }
+    if (AddDays(context, argv[0], argv[1], 1) || AddDays(context, argv[1], argv[0], 1))
+        return;
     if (!IsNumber(argv[0]) && !IsNumber(argv[1])) {
         ResultText(context, Text(argv[0]) + Text(argv[1]));
         return;
@@ -153,6 +171,41 @@ void Add(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_int64(context, qint64(values[0]) + qint64(values[1]));
     else
         sqlite3_result_double(context, values[0] + values[1]);
+}
+
+void Subtract(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (AddDays(context, argv[0], argv[1], -1))
+        return;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        sqlite3_result_int64(context, sqlite3_value_int64(argv[0]) - sqlite3_value_int64(argv[1]));
+        return;
+    }
+    double values[2];
+    bool integral;
+    if (!Numbers(context, argv, values, integral))
+        return;
+    if (integral)
+        sqlite3_result_int64(context, qint64(values[0]) - qint64(values[1]));
+    else
+        sqlite3_result_double(context, values[0] - values[1]);
+}
+
+// The literal in the stored datetime form when the column's value is a stored datetime.
+void DateLike(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (IsStoredDateTime(argv[0])) {
+        const QDateTime when = ParseDateTime(Text(argv[1]));
+        if (when.isValid()) {
+            ResultText(context, FormatDateTime(when));
+            return;
+        }
+    }
+    sqlite3_result_value(context, argv[1]);
 }
 
 void DivideOrModulo(sqlite3_context* context, int argc, sqlite3_value** argv, bool modulo)
@@ -670,6 +723,7 @@ void RegisterFunctions(sqlite3* db)
     };
     static const Entry entries[] = {
         {"tsql_add", 2, Add, true},           {"tsql_div", 2, Divide, true},
+        {"tsql_subtract", 2, Subtract, true}, {"tsql_datelike", 2, DateLike, true},
         {"tsql_mod", 2, Modulo, true},        {"tsql_convert", 2, Convert, true},
         {"tsql_convert", 3, Convert, true},   {"tsql_round", 2, Round, true},
         {"tsql_round", 3, Round, true},       {"tsql_floor", 1, Floor, true},

@@ -7,6 +7,7 @@
 #include "sqlsrv/SqlError.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace sqlsrv {
 
@@ -255,8 +256,14 @@ private:
         };
         if (t.kind == Token::Symbol && comparisons.contains(t.text)) {
             ++m_pos;
-            const Expr right = additive();
-            return Wrap(SqlText(u"("_qs) << left.sql << Collation(left, right) << u' ' + comparisons.value(t.text) + u' '
+            const QString op = comparisons.value(t.text);
+            Expr right = additive();
+            // "<" and ">=" already order a stored datetime right against a date literal.
+            if (op != u"<"_qs && op != u">="_qs) {
+                right = DateLiteralFor(left, right);
+                left = DateLiteralFor(right, left);
+            }
+            return Wrap(SqlText(u"("_qs) << left.sql << Collation(left, right) << u' ' + op + u' '
                                           << right.sql << u")"_qs);
         }
         if (accept("is")) {
@@ -276,7 +283,7 @@ private:
         if (accept("between")) {
             const Expr low = additive();
             expect("and");
-            const Expr high = additive();
+            const Expr high = DateLiteralFor(left, additive());
             return Wrap(SqlText(u"("_qs) << left.sql << Collation(left, low) << no << u" BETWEEN "_qs << low.sql
                                          << u" AND "_qs << high.sql << u")"_qs);
         }
@@ -300,6 +307,23 @@ private:
         return left;
     }
 
+    // Datetimes are stored as "yyyy-mm-dd hh:mi:ss.mmm"; a date literal compared with a
+    // column is written that way when the column's value is such a datetime, so that
+    // FDate = '2026-01-01' and FDate <= '2025-12-31' hold at midnight as in SQL Server.
+    static Expr DateLiteralFor(const Expr& column, const Expr& literal)
+    {
+        static const QRegularExpression date(uR"(^\d{4}-\d{1,2}-\d{1,2}( \d{1,2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?$)"_qs);
+        if (column.kind != Expr::Column || literal.kind != Expr::String)
+            return literal;
+        const QString text = literal.sql.pieces().first().text;
+        if (!date.match(text.mid(1, text.size() - 2)).hasMatch())
+            return literal;
+        Expr e;
+        e.sql = SqlText(u"tsql_datelike("_qs) << column.sql << u", "_qs << literal.sql << u")"_qs;
+        e.kind = Expr::String;
+        return e;
+    }
+
     Expr additive()
     {
         Expr left = multiplicative();
@@ -309,6 +333,11 @@ private:
                 ++m_pos;
                 const Expr right = multiplicative();
                 left = Plus(left, right);
+            } else if (t.isSymbol("-") && !(left.kind == Expr::Number && peek(1).kind == Token::Number)) {
+                // A datetime minus a number of days: decided from the values, as "+".
+                ++m_pos;
+                const Expr right = multiplicative();
+                left = Wrap(SqlText(u"tsql_subtract("_qs) << left.sql << u", "_qs << right.sql << u")"_qs);
             } else if (t.isSymbol("-") || t.isSymbol("&") || t.isSymbol("|")) {
                 ++m_pos;
                 const Expr right = multiplicative();
@@ -323,7 +352,7 @@ private:
     // tsql_add decides from the values.
     static Expr Plus(const Expr& left, const Expr& right)
     {
-        if (left.kind == Expr::Number || right.kind == Expr::Number)
+        if (left.kind == Expr::Number && right.kind == Expr::Number)
             return Wrap(SqlText(u"("_qs) << left.sql << u" + "_qs << right.sql << u")"_qs);
         Expr e;
         if (left.kind == Expr::String && right.kind == Expr::String) {

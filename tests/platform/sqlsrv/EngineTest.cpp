@@ -90,6 +90,26 @@ TEST_F(EngineTest, EvaluatesTsqlExpressions)
         {u"select db_name()"_qs, u"AIS2026"_qs},
         {u"select suser_sname()"_qs, u"sa"_qs},
         {u"select str(3.5, 5, 1)"_qs, u"  3.5"_qs},
+        {u"select convert(varchar(10), convert(datetime, '2025-12-31') + 1, 120)"_qs, u"2026-01-01"_qs},
+        {u"select convert(varchar(10), convert(datetime, '2026-03-01') - 1, 120)"_qs, u"2026-02-28"_qs},
+        {u"select 10 - 2 - 3"_qs, u"5"_qs},
+    };
+    for (const auto& [sql, expected] : cases)
+        EXPECT_EQ(rows(sql), QStringList{expected}) << sql.toStdString();
+}
+
+TEST_F(EngineTest, ComparesStoredDatetimesWithDateLiterals)
+{
+    run(u"create table t (FDate datetime, FText varchar(20))\n"
+        "insert t values (convert(datetime, '2025-12-31'), '2025-12-31')\n"
+        "insert t values (getdate(), 'now')"_qs);
+    const std::pair<QString, QString> cases[] = {
+        {u"select count(*) from t where FDate = '2025-12-31'"_qs, u"1"_qs},
+        {u"select count(*) from t where FDate <= '2025-12-31'"_qs, u"1"_qs},
+        {u"select count(*) from t where FDate > '2025-12-31'"_qs, u"1"_qs},
+        {u"select count(*) from t where FDate < '2026-01-01'"_qs, u"1"_qs},
+        {u"select count(*) from t where FDate between '2025-01-01' and '2025-12-31'"_qs, u"1"_qs},
+        {u"select count(*) from t where FText = '2025-12-31'"_qs, u"1"_qs},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), QStringList{expected}) << sql.toStdString();
