@@ -35,6 +35,14 @@ QString CmdLineKey(const QString& letter)
     return QString();
 }
 
+// The upper case of a character of a name: only a to z change. Other letters keep their
+// code, so that neither "ß" (upper case "SS") nor "µ" (upper case a Greek letter beyond
+// code 255) can pass for a Latin letter or a double-byte character.
+QChar UpperLatin(QChar c)
+{
+    return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+}
+
 QString PaddedField(const QString& field)
 {
     return QString(field + QString(PackedFieldWidth, u' ')).left(PackedFieldWidth);
@@ -128,7 +136,7 @@ bool IsValidName(const QString& name, int maxLength, bool allowDoubleByte, bool 
     if (GetExtension(trimmed).isEmpty())
         return false;
     for (const QChar c : trimmed) {
-        const int code = winfs::AnsiCode(vb::UCase(QString(c)).at(0));
+        const int code = winfs::AnsiCode(UpperLatin(c));
         const bool valid = (code >= 65 && code <= 90) || (code >= 48 && code <= 57) || code == 95
                            || (code < 0 && allowDoubleByte) || (code == 46 && allowDot);
         if (!valid)

@@ -67,7 +67,8 @@ void AppendBackslash(QString& path);
 QString WithBackslash(const QString& path);
 
 // The bytes packed six bits a character (codes 32 to 95) in a stored password form; four
-// characters give three bytes. A character outside that range raises error 6.
+// characters give three bytes. Characters outside that range are not refused, but one
+// that would make a byte above 255 or below 0 raises error 6, as storing it in a byte does.
 QByteArray DecodeSixBit(const QString& text);
 // The password in a stored password form: the unpacked UTF-16 text less its fixed
 // 19-character prefix; "" for an empty form.

@@ -107,6 +107,9 @@ TEST(IsValidName, AcceptsLettersDigitsAndUnderscoreAndWhatIsAllowed)
         {u"账套12"_s, 6, true, false, true},
         {u"abcdef"_s, 5, false, false, false},
         {u"é"_s, 0, true, true, false},
+        // Upper-casing makes no Latin letter or double-byte character of these.
+        {u"straße"_s, 0, false, false, false},
+        {u"µ"_s, 0, true, false, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidName(c.name, c.maxLength, c.allowDoubleByte, c.allowDot), c.valid) << c.name.toStdString();
@@ -178,8 +181,10 @@ TEST(DecodeSixBit, UnpacksFourCharactersIntoThreeBytes)
     EXPECT_EQ(DecodeSixBit(u"    "_s), QByteArray(3, '\0'));
     EXPECT_EQ(DecodeSixBit(u""_s), QByteArray(1, '\0'));
     EXPECT_EQ(DecodeSixBit(u"!!!!!"_s), QByteArray("\x04\x10\x41\x00", 4));
-    // Characters above the six-bit range cannot make a byte.
+    // Characters outside the six-bit range are taken as they come while the bytes fit.
+    EXPECT_EQ(DecodeSixBit(u"!!!`"_s), QByteArray("\x04\x10\x80", 3));
     EXPECT_EQ(ErrorNumberOf([] { DecodeSixBit(u"zzzz"_s); }), vb::err::Overflow);
+    EXPECT_EQ(ErrorNumberOf([] { DecodeSixBit(u"\x1f!!!"_s); }), vb::err::Overflow);
 }
 
 TEST(DecodePassword, GivesThePasswordBehindTheFixedPrefix)
