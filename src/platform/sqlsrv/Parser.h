@@ -24,7 +24,6 @@ struct ObjectName
     QString database; // empty: the current database
     QString name;
     bool isTemp() const { return name.startsWith(u'#'); }
-    QString display() const { return name; }
 };
 
 struct SqlPiece

@@ -22,11 +22,6 @@ const QSet<QString>& StatementKeywords()
     return words;
 }
 
-bool IsWord(const Token& t, const char* word)
-{
-    return t.is(word);
-}
-
 // Whether a statement-beginning keyword at `i` continues the statement that began at
 // `first` instead of ending it.
 bool Continues(const QList<Token>& tokens, int first, int i, bool& clauseTaken)
