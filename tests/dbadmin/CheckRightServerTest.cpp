@@ -16,6 +16,9 @@ TEST_F(CheckRightServer, CreatesTheRegistryTableOnAFreshServer)
     CRZAc rzac;
     ASSERT_TRUE(rzac.CheckRight(Login, Password, u"(local)"_s)) << rzac.strMsg.toStdString();
     EXPECT_TRUE(rzac.g_ConnectString.isEmpty());
+    QStringList untouched{u"as passed"_s}, none;
+    ASSERT_TRUE(rzac.GetListView(untouched, none, none, none, none)); // an empty table
+    EXPECT_EQ(untouched, QStringList{u"as passed"_s});
     const auto master = Connect(u"master"_s);
     master->Execute(u"insert into t_RZAccount_gl(cid,cacc_name,cdbname,DBuildDate,cDBVersion) "
                     "values(1,'青岚','Acc2010','2010-01-01','2.8')"_s);
