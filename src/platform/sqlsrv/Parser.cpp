@@ -790,8 +790,13 @@ private:
             } else {
                 fail();
             }
-            if (peek().is("percent"))
-                fail();
+            // TOP 100 PERCENT (as views written for ORDER BY have it) keeps every row.
+            if (peek().is("percent")) {
+                if (limit.pieces().value(0).text != u"100"_qs)
+                    fail();
+                next();
+                limit = SqlText();
+            }
         }
         sql << selectList(topLevel ? parts : nullptr);
         if (accept("into")) {
@@ -1280,6 +1285,7 @@ private:
             accept("asc") || accept("desc");
         } while (acceptSymbol(","));
         expectSymbol(")");
+        skipWithOptions();
         return kind + u" ("_qs + columns.join(u", "_qs) + u')';
     }
 
@@ -1301,8 +1307,11 @@ private:
                 }
             } while (acceptSymbol(","));
             expectSymbol(")");
+            // Filegroups: a database is one file here.
             if (accept("on"))
-                identifier(); // filegroup
+                identifier();
+            if (accept("textimage_on"))
+                identifier();
             return finish(node);
         }
         if (peek().is("unique") || peek().is("clustered") || peek().is("nonclustered") || peek().is("index")) {
@@ -1350,18 +1359,19 @@ private:
         fail();
     }
 
+    // Storage options (WITH FILLFACTOR = 90, ON [PRIMARY]) mean nothing to one SQLite file.
     void skipWithOptions()
     {
-        if (!accept("with"))
-            return;
-        const bool parenthesised = acceptSymbol("(");
-        do {
-            identifier();
-            if (acceptSymbol("="))
-                next();
-        } while (acceptSymbol(","));
-        if (parenthesised)
-            expectSymbol(")");
+        if (accept("with")) {
+            const bool parenthesised = acceptSymbol("(");
+            do {
+                identifier();
+                if (acceptSymbol("="))
+                    next();
+            } while (acceptSymbol(","));
+            if (parenthesised)
+                expectSymbol(")");
+        }
         if (accept("on"))
             identifier();
     }

@@ -232,6 +232,10 @@ TEST_F(RewriterTest, RunsTheIdiomsOfUpgradeScripts)
         "alter table ICStockBill add FCheckerID int null\n"
         "create procedure p_Open as select FInterID, FCheckerID from ICStockBill where FInterID in (select FInterID from v_Open)"_qs);
     EXPECT_EQ(rows(u"select count(*) from v_Open"_qs), QStringList{u"1"_qs});
+    run(u"CREATE TABLE [dbo].[t_Scheme] ([FID] [int] NOT NULL, [FName] [nvarchar] (80) NULL, "
+        "CONSTRAINT [PK_Scheme] PRIMARY KEY CLUSTERED ([FID]) WITH FILLFACTOR = 90 ON [PRIMARY]) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]\n"
+        "create view v_Scheme as select top 100 percent FID, FName from t_Scheme order by FName"_qs);
+    EXPECT_EQ(errorOf(u"insert t_Scheme values (1, 'a') insert t_Scheme values (1, 'b')"_qs), 2627);
     run(u"create table #open (FInterID int, FCheckerID int)\ninsert #open exec p_Open"_qs);
     EXPECT_EQ(rows(u"select FInterID, isnull(FCheckerID, 0) from #open"_qs), QStringList{u"4|0"_qs});
     // With NOCOUNT on, changes report no counts.
