@@ -2,9 +2,26 @@
 // for each test process so that no test sees another's registry, servers or files. Qt's
 // runtime folder is the process's own too, so that a machine without a login session
 // (CI) neither warns about a missing XDG_RUNTIME_DIR nor shares one between tests.
+//
+// A message box that no test expected fails the running test and is answered with its
+// default button: nobody is there to press one, and the box would otherwise wait for ever.
+#include "ui/MsgBox.h"
+
 #include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace {
+
+int AnswerUnexpectedBox(QMessageBox& box, const vb::MsgBoxCall& call)
+{
+    ADD_FAILURE() << "unexpected message box \"" << call.title.toStdString() << "\": "
+                  << call.prompt.toStdString();
+    return vb::MsgBoxResult(box.standardButton(box.defaultButton()));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,5 +35,6 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    vb::SetMsgBoxResponder(AnswerUnexpectedBox);
     return RUN_ALL_TESTS();
 }

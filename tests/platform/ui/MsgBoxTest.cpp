@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -111,4 +112,12 @@ TEST(MsgBox, TheResponderItselfAnswersWithWhatItHolds)
     const int answer = vb::MsgBox(expectedPrompt, vb::mb::YesNo);
     vb::SetMsgBoxResponder(std::move(previous));
     EXPECT_EQ(answer, vb::result::No);
+}
+
+TEST(MsgBox, ABoxNoTestExpectedFailsTheTestInsteadOfWaiting)
+{
+    // Outside a recorder the box is answered with its default button, and the test fails.
+    EXPECT_NONFATAL_FAILURE(
+        EXPECT_EQ(vb::MsgBox(u"意外"_s, vb::mb::YesNo + vb::mb::DefaultButton2), vb::result::No),
+        "unexpected message box");
 }
