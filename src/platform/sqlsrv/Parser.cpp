@@ -1745,6 +1745,8 @@ private:
                     backup.init = true;
                 else if (option == u"noinit"_qs)
                     backup.init = false;
+                else if (option == u"differential"_qs)
+                    backup.differential = true;
                 else if (option == u"no_log"_qs || option == u"truncate_only"_qs)
                     backup.noLog = true;
                 else if (option == u"name"_qs)

@@ -21,6 +21,7 @@ struct BackupStatement
     QString database;
     QString disk;                // TO DISK = '...'
     bool init = false;           // INIT (overwrite) vs NOINIT (append)
+    bool differential = false;   // WITH DIFFERENTIAL: the changes since the last full backup
     bool noLog = false;          // WITH NO_LOG / TRUNCATE_ONLY: nothing written
     QString name;                // NAME = '...'
     QString description;         // DESCRIPTION = '...'

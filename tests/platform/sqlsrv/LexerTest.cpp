@@ -79,7 +79,7 @@ TEST(Splitter, FindsStatementsWithoutSemicolons)
 TEST(Splitter, ParsesServerStatementsForTheServer)
 {
     const QList<Statement> statements = ParseBatch(
-        u"BACKUP DATABASE [AIS1] TO DISK = N'D:\\Bak\\a.bak' WITH INIT, NAME = 'full', STATS = 10\n"
+        u"BACKUP DATABASE [AIS1] TO DISK = N'D:\\Bak\\a.bak' WITH  INIT , NOUNLOAD , DIFFERENTIAL, Name = N'AIS1 backup', NOSKIP , STATS = 10, NOFORMAT\n"
         "RESTORE DATABASE AIS2 FROM DISK = 'D:\\Bak\\a.bak' WITH FILE = 1, NORECOVERY, REPLACE, "
         "MOVE 'AIS1_Data' TO 'D:\\Data\\AIS2.mdf', MOVE 'AIS1_Log' TO 'D:\\Data\\AIS2.ldf'\n"
         "exec sp_detach_db 'AIS2'\nDROP DATABASE AIS3, AIS4\n"
@@ -89,6 +89,8 @@ TEST(Splitter, ParsesServerStatementsForTheServer)
     EXPECT_EQ(backup.database, u"AIS1"_qs);
     EXPECT_EQ(backup.disk, u"D:\\Bak\\a.bak"_qs);
     EXPECT_TRUE(backup.init);
+    EXPECT_TRUE(backup.differential);
+    EXPECT_EQ(backup.name, u"AIS1 backup"_qs);
     EXPECT_EQ(backup.stats, 10);
     const auto& restore = std::get<RestoreStatement>(*statements.at(1).admin);
     EXPECT_FALSE(restore.recovery);
