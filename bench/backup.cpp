@@ -67,7 +67,10 @@ double Timed(F&& action)
 void BackupRestoreVersusCopies(benchmark::State& state)
 {
     namespace fs = std::filesystem;
-    sqlsrv::BackupStatement backup{false, QStringLiteral("Big"), bench->windowsPath(QStringLiteral("Big.bak")), true};
+    sqlsrv::BackupStatement backup;
+    backup.database = QStringLiteral("Big");
+    backup.disk = bench->windowsPath(QStringLiteral("Big.bak"));
+    backup.init = true;
     sqlsrv::RestoreStatement restore;
     restore.database = QStringLiteral("BigCopy");
     restore.disk = backup.disk;

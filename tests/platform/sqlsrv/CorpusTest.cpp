@@ -359,14 +359,6 @@ protected:
         account->run(QString::fromUtf8(ReindexProcedure), {});
     }
 
-    std::unique_ptr<Session> connect(const QString& database)
-    {
-        ConnectionSettings settings;
-        settings.server = u"(local)"_s;
-        settings.database = database;
-        settings.login = {Login, Password, false};
-        return std::make_unique<Session>(settings);
-    }
 
     QString filled(QString sql) const
     {

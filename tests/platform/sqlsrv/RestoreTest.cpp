@@ -21,11 +21,7 @@ protected:
 
     void backup(const QString& database, const QString& file, bool log = false)
     {
-        BackupStatement statement;
-        statement.database = database;
-        statement.disk = windowsPath(file);
-        statement.init = true;
-        statement.log = log;
+        BackupStatement statement = DiskBackup(database, windowsPath(file), true, log);
         statement.name = database + u" backup";
         BackupDatabase(*server, statement);
     }
@@ -134,7 +130,7 @@ TEST_F(RestoreFixture, NoRecoveryLeavesTheDatabaseUnopenableUntilRecovery)
         EXPECT_EQ(error.message(), u"Database 'Chain' cannot be opened. It is in the middle of a restore.");
     }
     EXPECT_EQ(errorNumbers([&] {
-                  BackupStatement backup{false, QStringLiteral("Chain"), windowsPath(QStringLiteral("c.bak")), true};
+                  const BackupStatement backup = DiskBackup(QStringLiteral("Chain"), windowsPath(QStringLiteral("c.bak")));
                   BackupDatabase(*server, backup);
               }),
               (QList<qint32>{927, 3013}));
@@ -200,7 +196,7 @@ TEST_F(RestoreFixture, FileListAndHeaderDescribeTheBackupSet)
 
 TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
 {
-    BackupStatement backup{false, QStringLiteral("Source"), windowsPath(QStringLiteral("no/such/folder/x.bak")), true};
+    BackupStatement backup = DiskBackup(QStringLiteral("Source"), windowsPath(QStringLiteral("no/such/folder/x.bak")));
     try {
         BackupDatabase(*server, backup);
         FAIL();
@@ -215,11 +211,12 @@ TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
     EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, backup); }), (QList<qint32>{911, 3013}));
 
     // BACKUP LOG ... WITH NO_LOG writes nothing and needs no device.
-    BackupStatement noLog{true, QStringLiteral("Source"), QString(), false, true};
+    BackupStatement noLog = DiskBackup(QStringLiteral("Source"), QString(), false, true);
+    noLog.noLog = true;
     EXPECT_NO_THROW(BackupDatabase(*server, noLog));
 
     // Appending to an existing set is refused, and the set stays usable.
-    BackupStatement append{false, QStringLiteral("Source"), windowsPath(QStringLiteral("Source.bak")), false};
+    const BackupStatement append = DiskBackup(QStringLiteral("Source"), windowsPath(QStringLiteral("Source.bak")), false);
     EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, append); }), (QList<qint32>{3098, 3013}));
 
     const auto restoreFrom = [&](const QString& file, int position = 1) {

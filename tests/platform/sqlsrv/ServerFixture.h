@@ -4,7 +4,9 @@
 #pragma once
 
 #include "sqlsrv/Server.h"
+#include "sqlsrv/Statement.h"
 #include "sqlsrv/ServerSqlite.h"
+#include "sqlsrv/Session.h"
 #include "winfs/Paths.h"
 
 #include <QDir>
@@ -15,6 +17,17 @@ namespace sqlsrv::test {
 
 inline const QString Login = QStringLiteral("sa");
 inline const QString Password = QStringLiteral("Secret-1");
+
+// BACKUP [LOG] database TO DISK = 'disk' WITH INIT | NOINIT.
+inline BackupStatement DiskBackup(const QString& database, const QString& disk, bool init = true, bool log = false)
+{
+    BackupStatement statement;
+    statement.database = database;
+    statement.disk = disk;
+    statement.init = init;
+    statement.log = log;
+    return statement;
+}
 
 class ServerFixture : public ::testing::Test
 {
@@ -34,6 +47,16 @@ protected:
         file.exec(QStringLiteral("CREATE TABLE t (a int, b nvarchar(20))"));
         for (const QVariantList& row : rows)
             file.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), row);
+    }
+
+    // A session of the fixture's login on this computer's server.
+    static std::unique_ptr<Session> connect(const QString& database)
+    {
+        ConnectionSettings settings;
+        settings.server = QStringLiteral("(local)");
+        settings.database = database;
+        settings.login = {Login, Password, false};
+        return std::make_unique<Session>(settings);
     }
 
     QList<QVariantList> rowsOf(const QString& database)

@@ -113,7 +113,7 @@ TEST_F(SessionLogins, IntegratedSecurityAdmitsOnlyListedOsUsers)
 
 TEST_F(SessionLogins, ARestoringDatabaseCannotBeOpened)
 {
-    BackupStatement backup{false, u"Ledger"_s, windowsPath(u"Ledger.bak"_s), true};
+    const BackupStatement backup = DiskBackup(u"Ledger"_s, windowsPath(u"Ledger.bak"_s));
     BackupDatabase(*server, backup);
     RestoreStatement restore;
     restore.database = u"Pending"_s;
@@ -131,14 +131,6 @@ TEST_F(SessionLogins, ARestoringDatabaseCannotBeOpened)
 class SessionInUse : public SessionLogins
 {
 protected:
-    std::unique_ptr<Session> connect(const QString& database)
-    {
-        ConnectionSettings settings;
-        settings.server = u"(local)"_s;
-        settings.database = database;
-        settings.login = {Login, Password, false};
-        return std::make_unique<Session>(settings);
-    }
 
     static QList<qint32> batchErrors(Session& session, const QString& batch)
     {
