@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sys/stat.h>
 
@@ -73,13 +74,25 @@ QVariant FromJson(const QJsonValue& v)
 {
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
-            return QVariant(qint64(d) >= INT32_MIN && qint64(d) <= INT32_MAX ? QVariant(int(d)) : QVariant(qint64(d)));
+        // Whole numbers come back as the integers they were written from.
+        if (std::abs(d) < 9.0e18 && d == std::trunc(d)) {
+            const qint64 n = qint64(d);
+            return n >= INT32_MIN && n <= INT32_MAX ? QVariant(int(n)) : QVariant(n);
+        }
         return d;
     }
     if (v.isBool())
         return v.toBool();
     return v.toString();
+}
+
+[[noreturn]] void RaiseAccessError(Store& s, QString file, const QString& reason)
+{
+    // Nothing of the store is trusted any more: the next call reads the file again.
+    s.file.clear();
+    s.keys.clear();
+    throw vb::Error(vb::err::PathFileAccessError, QStringLiteral("Registry"),
+                    vb::ErrorText(vb::err::PathFileAccessError) + u": " + file + u" (" + reason + u')');
 }
 
 void Load(Store& s)
@@ -91,10 +104,19 @@ void Load(Store& s)
     s.file = file;
     s.keys.clear();
     s.loaded = stamp;
+    if (!stamp.exists || stamp.size == 0)
+        return;
+    // A store that cannot be read is an error, never an empty registry: the next change
+    // would write the empty one over it.
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+        RaiseAccessError(s, file, f.errorString());
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(f.readAll(), &parseError);
+    if (!document.isObject())
+        RaiseAccessError(s, file, parseError.error == QJsonParseError::NoError ? QStringLiteral("not a registry")
+                                                                                 : parseError.errorString());
+    const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         Key key;
         key.path = it.key();
@@ -118,10 +140,8 @@ void Save(Store& s)
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0
         || !f.commit()) {
         // The change never reached the file: forget it, so that nobody reads a value that
-        // is not stored, and tell the caller.
-        s.file.clear();
-        throw vb::Error(vb::err::PathFileAccessError, QStringLiteral("Registry"),
-                        vb::ErrorText(vb::err::PathFileAccessError) + u": " + f.fileName());
+        // is not stored.
+        RaiseAccessError(s, s.file, f.errorString());
     }
     s.loaded = StampOf(s.file);
 }

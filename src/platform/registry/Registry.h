@@ -3,6 +3,7 @@
 // ("HKEY_LOCAL_MACHINE\SOFTWARE\Sarnova\BKPath"); key paths and value names compare
 // without regard to case, and the case first written is kept for display. Every change
 // is written through at once; one that cannot be written raises error 75 and is dropped.
+// A store file that cannot be read raises error 75 too, and is never written over.
 #pragma once
 
 #include <QString>

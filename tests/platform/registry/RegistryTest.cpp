@@ -4,7 +4,6 @@
 #include "registry/Registry.h"
 #include "support/ErrorNumber.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -122,13 +121,53 @@ TEST(Registry, SeesWhatAnotherProcessWrote)
               u"them"_s);
 }
 
-TEST(Registry, AChangeThatCannotBeStoredIsRaisedAndNotKept)
+TEST(Registry, AStoreThatCannotBeReadIsRaisedAndNeverWrittenOver)
 {
     registry::Write(Sarnova + u"\\Kept"_s, u"Value"_s, 1);
-    // Something that is no file stands where the store must be written.
-    ASSERT_TRUE(QFile::remove(StoreFile()));
-    ASSERT_TRUE(QDir().mkpath(StoreFile() + u"/blocked"_s));
+    const QByteArray damaged = "{ \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\": { \"Value\": 1 ";
+    {
+        QFile f(StoreFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        try {
+            registry::Read(Sarnova + u"\\Kept"_s, u"Value"_s);
+            ADD_FAILURE() << "read a damaged store";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 75);
+            EXPECT_TRUE(e.description().contains(StoreFile())) << e.description().toStdString();
+        }
+    }
+    EXPECT_EQ(ErrorNumberOf([] { registry::Write(Sarnova + u"\\New"_s, u"Value"_s, 2); }), 75);
+    QFile f(StoreFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged);
+}
 
-    EXPECT_EQ(ErrorNumberOf([] { registry::Write(Sarnova + u"\\Lost"_s, u"Value"_s, 2); }), 75);
+TEST(Registry, AnEmptyStoreFileIsAnEmptyRegistry)
+{
+    QFile(StoreFile()).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(registry::Read(Sarnova, u"Value"_s));
+    registry::Write(Sarnova, u"Value"_s, 1);
+    EXPECT_EQ(registry::Read(Sarnova, u"Value"_s).value_or(QVariant()).toInt(), 1);
+}
+
+TEST(Registry, AChangeThatCannotBeStoredIsRaised)
+{
+    // The product home is a plain file, so no store can be written inside it.
+    const QString home = qEnvironmentVariable("MIROVANE_HOME");
+    const QString blocked = home + u"/blocked"_s;
+    QFile(blocked).open(QIODevice::WriteOnly);
+    qputenv("MIROVANE_HOME", blocked.toUtf8());
+
+    try {
+        registry::Write(Sarnova + u"\\Lost"_s, u"Value"_s, 2);
+        ADD_FAILURE() << "stored a change nowhere";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_TRUE(e.description().contains(blocked + u"/registry.json"_s)) << e.description().toStdString();
+    }
     EXPECT_FALSE(registry::Read(Sarnova + u"\\Lost"_s, u"Value"_s));
+    qputenv("MIROVANE_HOME", home.toUtf8());
 }
