@@ -364,7 +364,13 @@ Flow Engine::Private::run(const TsqlNode& node)
     case TsqlNode::Nothing:
         return Flow::Next;
     case TsqlNode::Admin:
-        throw SqlError(50000, u"This statement is carried out by the server."_qs);
+        if (!adminHandler)
+            throw SqlError(50000, u"This statement is carried out by the server."_qs);
+        if (results)
+            *results += adminHandler(*node.admin);
+        else
+            adminHandler(*node.admin);
+        return Flow::Next;
     }
     return Flow::Next;
 }
@@ -497,6 +503,11 @@ void Engine::release(const QString& database)
         d->close();
         d->open(d->current);
     }
+}
+
+void Engine::setAdminHandler(AdminHandler handler)
+{
+    d->adminHandler = std::move(handler);
 }
 
 void Engine::InitializeDatabaseFile(const QString& hostPath)

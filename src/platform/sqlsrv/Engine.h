@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace sqlsrv {
@@ -46,6 +47,12 @@ public:
     // Closes the engine's handle on the database (detaches it; the current one is left
     // for master).
     void release(const QString& database);
+
+    // Carries out a server statement met inside a compound statement (IF EXISTS (...)
+    // DROP DATABASE x; a procedure body); top-level ones come to the server directly.
+    // Without a handler such a statement fails.
+    using AdminHandler = std::function<QList<ado::Result>(const AdminStatement&)>;
+    void setAdminHandler(AdminHandler handler);
 
     // Lays a new database file's own system tables: stored procedures and switched-off
     // triggers.

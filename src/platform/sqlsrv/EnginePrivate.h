@@ -59,6 +59,7 @@ struct Engine::Private
     int procedureDepth = 0;
     QVariant returnValue;
     QHash<QString, TsqlNodePtr> procedureCache;
+    AdminHandler adminHandler;
 
     // T-SQL triggers fire through TEMP triggers of this connection that call tsql_fire
     // for each row; the row's values wait in tables of the temp schema that the body

@@ -173,6 +173,18 @@ TEST_F(RewriterTest, StoresAndRunsProcedures)
     EXPECT_EQ(errorOf(u"exec p_Count 21"_qs), 2812);
 }
 
+TEST_F(RewriterTest, HandsServerStatementsInsideCompoundOnesToTheServer)
+{
+    EXPECT_EQ(errorOf(u"if 1 = 1 drop database AIS2025"_qs), 50000);
+    QStringList dropped;
+    engine->setAdminHandler([&](const AdminStatement& statement) {
+        dropped += std::get<DropDatabaseStatement>(statement).names;
+        return QList<ado::Result>();
+    });
+    run(u"if not exists (select 1 from ICStockBill where FInterID = 99) drop database AIS2025"_qs);
+    EXPECT_EQ(dropped, QStringList{u"AIS2025"_qs});
+}
+
 TEST_F(RewriterTest, RunsDynamicSqlAndTransactions)
 {
     run(u"declare @t varchar(30) set @t = 'POOrder' exec ('delete from ' + @t)"_qs);
