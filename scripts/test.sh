@@ -7,4 +7,6 @@ bash "$root/scripts/build.sh"
 build="${BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)"
+# A test that hangs (a window waiting for a user) fails after five minutes instead of
+# holding the run.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300
