@@ -412,13 +412,16 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
     const auto parsed = std::static_pointer_cast<const Parsed>(statement.parsed);
     if (parsed->batch != d->batch) {
         d->batch = parsed->batch;
+        d->returned = false;
         d->variables.clear();
         d->types.clear();
     }
+    if (d->returned)
+        return results; // RETURN ended the batch
     d->markers = parameters;
     d->results = &results;
     try {
-        d->run(*parsed->node);
+        d->returned = d->run(*parsed->node) == Flow::Return;
     } catch (...) {
         d->results = nullptr;
         throw;

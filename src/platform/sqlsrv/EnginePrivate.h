@@ -26,6 +26,7 @@ struct Parsed
 {
     TsqlNodePtr node;
     std::shared_ptr<Batch> batch;
+    bool returned = false; // the batch met RETURN: its later statements do not run
 };
 
 enum class Flow { Next, Break, Continue, Return };
@@ -49,6 +50,7 @@ struct Engine::Private
     QHash<QString, QVariant> variables;
     QHash<QString, TsqlType> types;
     std::shared_ptr<Batch> batch;
+    bool returned = false; // the batch met RETURN: its later statements do not run
     QList<ado::Parameter> markers;
     QList<ado::Result>* results = nullptr;
     qint64 rowCount = 0;

@@ -175,6 +175,8 @@ TEST_F(EngineTest, RunsControlFlowAndVariables)
               QStringList{u"123|1"_qs});
     EXPECT_EQ(rows(u"declare @n int\nselect @n = count(*) from t\nselect @n + 10"_qs), QStringList{u"11"_qs});
     EXPECT_EQ(rows(u"insert t values (2, 'z')\nselect @@rowcount"_qs), QStringList{u"1"_qs});
+    EXPECT_EQ(rows(u"if exists (select 1 from t) return\ninsert t values (3, 'no')\nselect 1"_qs), QStringList());
+    EXPECT_EQ(rows(u"select count(*) from t"_qs), QStringList{u"2"_qs});
 }
 
 TEST_F(EngineTest, BindsPositionalParameters)
