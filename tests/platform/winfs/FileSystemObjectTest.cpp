@@ -1,5 +1,6 @@
 // The file-system object: VB's errors for each refusal, nothing changed by a refused call,
 // and the path texts.
+#include "support/ErrorNumber.h"
 #include "vb/Error.h"
 #include "winfs/FileSystemObject.h"
 #include "winfs/Paths.h"
@@ -12,18 +13,9 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using testing_support::ErrorNumberOf;
 
 namespace {
-
-qint32 ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const vb::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 class FileSystemObjectTest : public ::testing::Test
 {
@@ -89,7 +81,7 @@ TEST_F(FileSystemObjectTest, RefusesWithVbErrorsAndChangesNothing)
         {5, [&] { fso.GetSpecialFolder(7); }},
     };
     for (const auto& [number, call] : cases)
-        EXPECT_EQ(ErrorOf(call), number);
+        EXPECT_EQ(ErrorNumberOf(call), number);
     EXPECT_EQ(Read(u"Data/a.txt"_s), "old");
     EXPECT_FALSE(QFileInfo::exists(dir.path() + u"/NoFolder"));
 }
@@ -98,10 +90,10 @@ TEST_F(FileSystemObjectTest, ReadOnlyFilesNeedForce)
 {
     MakeReadOnly(u"Data/a.txt"_s);
     Write(u"b.txt"_s, "new");
-    EXPECT_EQ(ErrorOf([&] { fso.DeleteFile(u"D:\\Data\\A.TXT"_s); }), 70);
-    EXPECT_EQ(ErrorOf([&] { fso.DeleteFolder(u"D:\\Data"_s); }), 70);
-    EXPECT_EQ(ErrorOf([&] { fso.CopyFile(u"D:\\b.txt"_s, u"D:\\Data\\a.txt"_s); }), 70);
-    EXPECT_EQ(ErrorOf([&] { fso.OpenTextFile(u"D:\\Data\\a.txt"_s, winfs::ForAppending); }), 70);
+    EXPECT_EQ(ErrorNumberOf([&] { fso.DeleteFile(u"D:\\Data\\A.TXT"_s); }), 70);
+    EXPECT_EQ(ErrorNumberOf([&] { fso.DeleteFolder(u"D:\\Data"_s); }), 70);
+    EXPECT_EQ(ErrorNumberOf([&] { fso.CopyFile(u"D:\\b.txt"_s, u"D:\\Data\\a.txt"_s); }), 70);
+    EXPECT_EQ(ErrorNumberOf([&] { fso.OpenTextFile(u"D:\\Data\\a.txt"_s, winfs::ForAppending); }), 70);
     EXPECT_EQ(Read(u"Data/a.txt"_s), "old");
 
     fso.DeleteFile(u"D:\\Data\\*.TXT"_s, true);
