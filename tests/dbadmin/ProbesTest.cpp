@@ -26,6 +26,17 @@ TEST(CRZAcConnectString, FollowsTheLoginAndIgnoresThePassword)
               u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=ACCSRV;database=");
 }
 
+TEST(CRZAcVersion, IsMajorMinorAndRevision)
+{
+    const QStringList parts = CRZAc::OBJVersion().split(u'.');
+    ASSERT_EQ(parts.size(), 3);
+    for (const QString& part : parts) {
+        bool number = false;
+        part.toInt(&number);
+        EXPECT_TRUE(number) << part.toStdString();
+    }
+}
+
 TEST(CRZAcProcess, SucceedsForExitCodesZeroAndOne)
 {
     CRZAc rzac;
