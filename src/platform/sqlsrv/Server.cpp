@@ -213,7 +213,7 @@ void Server::detachDatabase(const QString& name)
     m_master.remove(record->name);
 }
 
-void Server::attachSingleFileDatabase(const QString& name, const QString& dataFile)
+void Server::attachDatabase(const QString& name, const QString& dataFile, const QString& givenLogFile)
 {
     if (m_master.database(name))
         throw SqlError(1801, QStringLiteral("Database '%1' already exists.").arg(name));
@@ -221,8 +221,7 @@ void Server::attachSingleFileDatabase(const QString& name, const QString& dataFi
     if (!dataHost || !QFileInfo(*dataHost).isFile())
         throw SqlError(5120, QStringLiteral("Unable to open the physical file \"%1\". Operating system error 2: "
                                             "\"2(The system cannot find the file specified.)\".").arg(dataFile));
-    // The log file is made anew beside the data file, as SQL Server rebuilds a missing log.
-    const QString logFile = dataFile.left(dataFile.lastIndexOf(u'.')) + u"_log.ldf";
+    const QString logFile = givenLogFile.isEmpty() ? dataFile.left(dataFile.lastIndexOf(u'.')) + u"_log.ldf" : givenLogFile;
     if (const std::optional<QString> logHost = HostPath(logFile); logHost && !QFileInfo::exists(*logHost))
         CreateEmptyFile(*logHost);
     DatabaseRecord record;

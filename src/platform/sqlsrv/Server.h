@@ -73,7 +73,9 @@ public:
     // Removes files and registration; the caller has made sure no session uses it.
     void dropDatabase(const QString& name);
     void detachDatabase(const QString& name);
-    void attachSingleFileDatabase(const QString& name, const QString& dataFile);
+    // Registers existing files as a database; without a log file one is made beside the data
+    // file, as SQL Server rebuilds a missing log.
+    void attachDatabase(const QString& name, const QString& dataFile, const QString& logFile = QString());
 
 private:
     QString m_name;

@@ -204,7 +204,7 @@ QList<ado::Result> Session::runServerProcedure(const ServerProcedureStatement& s
     } else if (statement.procedure == u"sp_attach_single_file_db" || statement.procedure == u"sp_attach_db") {
         if (arguments.size() < 2)
             throw WrongArgumentCount(statement.procedure);
-        m_server.attachSingleFileDatabase(arguments[0], arguments[1]);
+        m_server.attachDatabase(arguments[0], arguments[1], arguments.value(2));
     }
     // sp_configure and sp_dboption change nothing that this server has: accepted.
     return {};

@@ -102,9 +102,9 @@ TEST_F(ServerDatabases, DetachKeepsTheFileAndAttachRegistersItAgain)
     const QString data = server->databaseFiles(QStringLiteral("Moving"))[0].physicalName;
     server->detachDatabase(QStringLiteral("Moving"));
     EXPECT_FALSE(server->master().database(QStringLiteral("Moving")));
-    server->attachSingleFileDatabase(QStringLiteral("Moved"), data);
+    server->attachDatabase(QStringLiteral("Moved"), data);
     EXPECT_EQ(rowsOf(QStringLiteral("Moved")), (QList<QVariantList>{{7, QStringLiteral("seven")}}));
-    EXPECT_EQ(errorNumbers([&] { server->attachSingleFileDatabase(QStringLiteral("Ghost"), windowsPath(QStringLiteral("none.mdf"))); }),
+    EXPECT_EQ(errorNumbers([&] { server->attachDatabase(QStringLiteral("Ghost"), windowsPath(QStringLiteral("none.mdf"))); }),
               QList<qint32>{5120});
 }
 

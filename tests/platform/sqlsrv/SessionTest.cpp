@@ -126,6 +126,31 @@ TEST_F(SessionLogins, ARestoringDatabaseCannotBeOpened)
     ASSERT_FALSE(records.isEmpty());
     EXPECT_EQ(records[0].nativeError, 927);
     EXPECT_EQ(records[0].description, u"Database 'Pending' cannot be opened. It is in the middle of a restore.");
+
+    // Nor can a session move into it.
+    auto session = connect(u"master"_s);
+    try {
+        session->setCurrentDatabase(u"Pending"_s);
+        FAIL();
+    } catch (const ado::ProviderError& error) {
+        EXPECT_EQ(error.records()[0].nativeError, 927);
+    }
+    EXPECT_EQ(session->currentDatabase(), u"master");
+}
+
+TEST_F(SessionLogins, ABatchStopsAtItsFirstFailureAndKeepsWhatRanBefore)
+{
+    auto session = connect(u"Ledger"_s);
+    try {
+        session->run(u"insert into t (a, b) values (2, 'two')\nselect * from t_Missing\ninsert into t (a, b) values (3, 'three')"_s, {});
+        FAIL();
+    } catch (const BatchError& error) {
+        EXPECT_EQ(error.errors()[0].number(), 208);
+        EXPECT_EQ(error.line(), 2);
+        ASSERT_EQ(error.completed().size(), 1);
+        EXPECT_EQ(error.completed()[0].rowsAffected, 1);
+    }
+    EXPECT_EQ(rowsOf(u"Ledger"_s).size(), 2);
 }
 
 class SessionInUse : public SessionLogins
