@@ -5,6 +5,7 @@
 #include "vb/Variant.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace vb {
 
@@ -197,7 +198,9 @@ QString FormatNumber(double value, const QString& pattern)
     const QString intPart = point < 0 ? pattern : pattern.left(point);
     const QString fracPart = point < 0 ? QString() : pattern.mid(point + 1);
     const int decimals = int(fracPart.size());
-    const double rounded = Round(value, decimals);
+    // Format rounds halves away from zero (Format(2.5, "0") is "3"), unlike CLng and Round.
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
     QString text = QString::number(std::abs(rounded), 'f', decimals);
     QString whole = decimals ? text.left(text.indexOf(u'.')) : text;
     // Every placeholder right of the leftmost '0' shows a digit: Format(5, "0#") is "05".

@@ -37,6 +37,7 @@ QStringList Split(const QString& s, const QString& delimiter);
 // Format for the patterns the system uses on dates ("yyyy-mm-dd", "yyyymmdd", "hhmmss", "yyyy")
 // and numbers ("0#", "00"): in a date pattern "nn" is the minute and "mm" the month, except
 // right after an hour or before seconds ("hh:mm:ss"), where it is the minute as well.
+// Numbers are rounded half away from zero, as Format does (not to even, as CLng does).
 QString Format(const QVariant& value, const QString& pattern);
 
 } // namespace vb

@@ -143,6 +143,10 @@ TEST(Strings, FormatPatternsTheSystemUses)
         {12, u"0#"_s, u"12"_s},
         {3, u"00"_s, u"03"_s},
         {2.5, u"0.0#"_s, u"2.5"_s},
+        // Format rounds halves away from zero.
+        {2.5, u"0"_s, u"3"_s},
+        {-2.5, u"0"_s, u"-3"_s},
+        {0.125, u"0.00"_s, u"0.13"_s},
         {at, u"yyyy"_s, u"2026"_s},
         // "mm" next to an hour or seconds is the minute, elsewhere the month; "nn" the minute.
         {at, u"yyyy-mm-dd hh:mm:ss"_s, u"2026-03-07 09:05:04"_s},
