@@ -47,6 +47,28 @@ void Engine::Private::ObjectId(sqlite3_context* context, int, sqlite3_value** ar
     }
 }
 
+// OBJECT_NAME(id): the name sysobjects gives the id in the current database.
+void Engine::Private::ObjectNameOf(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* self = static_cast<Private*>(sqlite3_user_data(context));
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        const QString objects = self->sysObjects(self->schemaOf(QString()));
+        Prepared query(self->db, u"SELECT name, id FROM "_qs + objects + u" AS o WHERE id = ?1"_qs, QString(), self->current);
+        sqlite3_bind_int64(query.handle(), 1, sqlite3_value_int64(argv[0]));
+        if (query.step())
+            sqlite3_result_value(context, sqlite3_column_value(query.handle(), 0));
+        else
+            sqlite3_result_null(context);
+    } catch (const SqlError& error) {
+        const QByteArray message = FunctionErrorText(error.number(), error.message()).toUtf8();
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+    }
+}
+
 // OBJECTPROPERTY(id, 'IsUserTable'|'IsView'|'IsProcedure'|'IsTrigger'), from the
 // ranges of ids that sysobjects gives each kind.
 void Engine::Private::ObjectProperty(sqlite3_context* context, int, sqlite3_value** argv)
@@ -211,7 +233,7 @@ qint64 Engine::Private::objectId(const QString& qualified)
     const QString name = parts.last();
     const QString database = parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
     const QString schema = name.startsWith(u'#') ? u"temp"_qs : schemaOf(database);
-    Prepared query(db, sysObjects(schema).mid(1).chopped(1) + u" WHERE name = ?1"_qs, QString(), current);
+    Prepared query(db, u"SELECT name, id FROM "_qs + sysObjects(schema) + u" AS o WHERE name = ?1"_qs, QString(), current);
     BindValue(query.handle(), 1, name);
     return query.step() ? sqlite3_column_int64(query.handle(), 1) : 0;
 }

@@ -89,6 +89,7 @@ struct Engine::Private
     static void DbName(sqlite3_context* context, int, sqlite3_value**);
     static void LoginName(sqlite3_context* context, int, sqlite3_value**);
     static void ObjectId(sqlite3_context* context, int, sqlite3_value** argv);
+    static void ObjectNameOf(sqlite3_context* context, int, sqlite3_value** argv);
 
     // OBJECTPROPERTY(id, 'IsUserTable'|'IsView'|'IsProcedure'|'IsTrigger'), from the
     // ranges of ids that sysobjects gives each kind.

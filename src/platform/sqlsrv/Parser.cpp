@@ -683,7 +683,8 @@ private:
             {u"space"_qs, {"tsql_replicate%' '", 1, 1}}, {u"replicate"_qs, {"tsql_replicate", 2, 2}},
             {u"newid"_qs, {"tsql_newid", 0, 0}},       {u"db_name"_qs, {"tsql_db_name", 0, 1}},
             {u"object_id"_qs, {"tsql_object_id", 1, 2}}, {u"suser_sname"_qs, {"tsql_suser_sname", 0, 1}},
-            {u"objectproperty"_qs, {"tsql_objectproperty", 2, 2}}, {u"suser_name"_qs, {"tsql_suser_sname", 0, 1}}, {u"user_name"_qs, {"tsql_suser_sname", 0, 1}},
+            {u"objectproperty"_qs, {"tsql_objectproperty", 2, 2}}, {u"object_name"_qs, {"tsql_object_name", 1, 1}},
+            {u"scope_identity"_qs, {"", 0, 0}}, {u"suser_name"_qs, {"tsql_suser_sname", 0, 1}}, {u"user_name"_qs, {"tsql_suser_sname", 0, 1}},
             {u"ascii"_qs, {"unicode", 1, 1}},          {u"unicode"_qs, {"unicode", 1, 1}},
             {u"char"_qs, {"char", 1, 1}},              {u"nchar"_qs, {"char", 1, 1}},
             {u"isnumeric"_qs, {"tsql_isnumeric", 1, 1}}, {u"reverse"_qs, {"tsql_reverse", 1, 1}},
@@ -698,6 +699,10 @@ private:
             throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
         if (name == u"getdate"_qs) {
             e.sql = Now();
+            return e;
+        }
+        if (name == u"scope_identity"_qs) {
+            e.sql = u"@__identity"_qs;
             return e;
         }
         if (name == u"getutcdate"_qs) {

@@ -14,7 +14,8 @@ TEST_F(EngineTest, CreatesInsertsAndSelects)
         "FName nvarchar(80) null, FPrice decimal(18,2) default (0), FDate datetime)\n"
         "insert t_Item (FNumber, FName, FPrice, FDate) values ('01', N'Apple', 2.5, '2025-12-31')\n"
         "insert into t_Item (FNumber, FName) values ('02', 'Pear')"_qs);
-    EXPECT_EQ(rows(u"select FItemID, FNumber, FName, FPrice, FDate from t_Item order by FItemID"_qs),
+    EXPECT_EQ(rows(u"insert t_Item (FNumber) values ('03') select scope_identity(), @@identity"_qs), QStringList{u"3|3"_qs});
+    EXPECT_EQ(rows(u"select FItemID, FNumber, FName, FPrice, FDate from t_Item where FItemID < 3 order by FItemID"_qs),
               (QStringList{u"1|01|Apple|2.5|2025-12-31 00:00:00"_qs, u"2|02|Pear|0|NULL"_qs}));
 }
 

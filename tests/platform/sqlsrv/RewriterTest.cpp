@@ -169,6 +169,7 @@ TEST_F(RewriterTest, StoresAndRunsProcedures)
     EXPECT_EQ(errorOf(u"create procedure p_Count as select 1"_qs), 2714);
     EXPECT_EQ(rows(u"select object_id('p_Count') - 1000000 > 0, object_id('ICStockBill') > 0, isnull(object_id('nothing'), -1)"_qs),
               QStringList{u"1|1|-1"_qs});
+    EXPECT_EQ(rows(u"select object_name(object_id('[dbo].[icstockbill]'))"_qs), QStringList{u"ICStockBill"_qs});
     run(u"drop procedure p_Count"_qs);
     EXPECT_EQ(errorOf(u"exec p_Count 21"_qs), 2812);
 }
