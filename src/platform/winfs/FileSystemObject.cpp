@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +114,24 @@ QString TargetFile(const QString& sourceHost, const QString& destination)
     return target;
 }
 
+// Copies a file over an existing one through a new file that replaces it in one step
+// once complete, so that a failed copy leaves the old file as it was.
+bool CopyOver(const QString& from, const QString& to)
+{
+    QFile source(from);
+    QSaveFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            break;
+        }
+    }
+    return target.commit();
+}
+
 QString ExistingFile(const QString& fileSpec)
 {
     const QString host = ToHostPath(fileSpec);
@@ -188,13 +207,8 @@ void FileSystemObject::CopyFile(const QString& source, const QString& destinatio
             RaiseFor(vb::err::FileAlreadyExists, destination);
         if (IsReadOnly(to) || QFileInfo(to).canonicalFilePath() == QFileInfo(from).canonicalFilePath())
             RaiseFor(vb::err::PermissionDenied, destination);
-        // Copy beside the target first so that a failed copy leaves the old file in place.
-        const QString staged = to + u".copying";
-        QFile::remove(staged);
-        if (!QFile::copy(from, staged) || !QFile::remove(to) || !QFile::rename(staged, to)) {
-            QFile::remove(staged);
+        if (!CopyOver(from, to))
             RaiseFor(vb::err::PermissionDenied, destination);
-        }
         return;
     }
     if (!QFile::copy(from, to))

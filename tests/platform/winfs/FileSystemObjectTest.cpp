@@ -106,8 +106,11 @@ TEST_F(FileSystemObjectTest, CopiesMovesCreatesAndDeletes)
     fso.CopyFile(u"D:\\DATA\\A.TXT"_s, u"D:\\BAK\\"_s);
     EXPECT_EQ(Read(u"Bak/a.txt"_s), "old");
     Write(u"Data/a.txt"_s, "newer");
+    Write(u"Bak/a.txt.copying"_s, "mine"); // no name beside the target is used in passing
     fso.CopyFile(u"D:\\Data\\a.txt"_s, u"D:\\Bak\\a.txt"_s);
     EXPECT_EQ(Read(u"Bak/a.txt"_s), "newer");
+    EXPECT_EQ(Read(u"Bak/a.txt.copying"_s), "mine");
+    EXPECT_EQ(QDir(dir.path() + u"/Bak"_s).entryList(QDir::Files | QDir::Hidden).size(), 2);
     fso.MoveFile(u"D:\\Bak\\a.txt"_s, u"D:\\Bak\\moved.txt"_s);
     EXPECT_EQ(Read(u"Bak/moved.txt"_s), "newer");
     EXPECT_FALSE(QFileInfo::exists(dir.path() + u"/Bak/a.txt"));
