@@ -21,12 +21,15 @@ SqlError Terminating(bool log)
                               : QStringLiteral("BACKUP DATABASE is terminating abnormally."));
 }
 
-// The host path of the backup device; 3201 when its folder cannot be reached.
-QString DeviceHostPath(const BackupStatement& statement)
+// The host path of the backup device; 3201 when its folder cannot be reached or it is a
+// database's own file.
+QString DeviceHostPath(Server& server, const BackupStatement& statement)
 {
     const std::optional<QString> host = Server::HostPath(statement.disk);
     if (!host || !QFileInfo(*host).dir().exists() || QFileInfo(*host).isDir())
-        throw SqlErrors({CannotOpenBackupDevice(statement.disk, false), Terminating(statement.log)});
+        throw SqlErrors({CannotOpenBackupDevice(statement.disk, OsError::PathNotFound), Terminating(statement.log)});
+    if (server.fileOwners().contains(Server::CanonicalPath(*host)))
+        throw SqlErrors({CannotOpenBackupDevice(statement.disk, OsError::SharingViolation), Terminating(statement.log)});
     return *host;
 }
 
@@ -68,7 +71,7 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     if (statement.noLog)
         return; // the log is not kept apart from the data: there is nothing to truncate
 
-    const QString device = DeviceHostPath(statement);
+    const QString device = DeviceHostPath(server, statement);
     if (!statement.init && QFileInfo::exists(device))
         throw SqlErrors({SqlError(3098, QStringLiteral("The backup cannot be performed because appending to the existing "
                                                        "backup set on '%1' is not supported. Use WITH INIT to overwrite "
@@ -87,7 +90,7 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
             WriteBackupTables(copy, statement, record, server.name(), started);
         }
         if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(device).constData()) != 0)
-            throw CannotOpenBackupDevice(statement.disk, false);
+            throw CannotOpenBackupDevice(statement.disk, OsError::AccessDenied);
     } catch (const SqlError& error) {
         QFile::remove(partial);
         throw SqlErrors({error, Terminating(statement.log)});

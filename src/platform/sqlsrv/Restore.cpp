@@ -48,11 +48,6 @@ SqlError Terminating(const QString& kind)
          kind);
 }
 
-QString Canonical(const QString& hostPath)
-{
-    return QFileInfo(hostPath).absoluteFilePath();
-}
-
 // One file of the restored database: the backed-up file and where it goes.
 struct TargetFile
 {
@@ -72,21 +67,16 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
                                                 "to list the logical file names.").arg(logical, statement.database))},
                  kind);
     }
-    // Files of other databases must not be overwritten.
-    QMap<QString, QString> owners;
-    for (const DatabaseRecord& record : server.master().databases()) {
-        if (existing && record.dbid == existing->dbid)
-            continue;
-        for (const DatabaseFile& file : record.files) {
-            if (const std::optional<QString> host = Server::HostPath(file.physicalName))
-                owners.insert(Canonical(*host), record.name);
-        }
-    }
+    // Files of other databases, and the backup being read, must not be overwritten.
+    QMap<QString, QString> owners = server.fileOwners();
+    if (existing)
+        owners.removeIf([&](const auto& owner) { return owner.value().compare(existing->name, Qt::CaseInsensitive) == 0; });
+    const QString device = Server::CanonicalPath(*Server::HostPath(statement.disk));
     QSet<QString> replaceable;
     if (existing) {
         for (const DatabaseFile& file : existing->files) {
             if (const std::optional<QString> host = Server::HostPath(file.physicalName))
-                replaceable.insert(Canonical(*host));
+                replaceable.insert(Server::CanonicalPath(*host));
         }
     }
 
@@ -105,7 +95,9 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
         const std::optional<QString> host = Server::HostPath(file.physicalName);
         if (!host || !QFileInfo(*host).dir().exists() || QFileInfo(*host).isDir())
             FailPlanning(DirectoryLookupFailed(file.physicalName), file, file.physicalName, kind);
-        const QString canonical = Canonical(*host);
+        const QString canonical = Server::CanonicalPath(*host);
+        if (canonical == device)
+            FailPlanning(CannotOpenBackupDevice(statement.disk, OsError::SharingViolation), file, file.physicalName, kind);
         if (owners.contains(canonical))
             FailPlanning(SqlError(1834, QStringLiteral("The file '%1' cannot be overwritten.  It is being used by database '%2'.")
                                             .arg(file.physicalName, owners.value(canonical))),
@@ -118,7 +110,7 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
                                                 "messages provide details."))},
                  kind);
         for (const TargetFile& other : targets) {
-            if (Canonical(other.hostPath) == canonical)
+            if (Server::CanonicalPath(other.hostPath) == canonical)
                 FailPlanning(SqlError(3176, QStringLiteral("File '%1' is claimed by '%2'(%3) and '%4'(%5). The WITH MOVE clause "
                                                            "can be used to relocate one or more files.")
                                                 .arg(file.physicalName, other.file.logicalName).arg(other.file.fileId)
@@ -178,10 +170,10 @@ void RemoveFilesNotKept(const DatabaseRecord& replaced, const QList<TargetFile>&
 {
     QSet<QString> kept;
     for (const TargetFile& target : targets)
-        kept.insert(Canonical(target.hostPath));
+        kept.insert(Server::CanonicalPath(target.hostPath));
     for (const DatabaseFile& old : replaced.files) {
         const std::optional<QString> host = Server::HostPath(old.physicalName);
-        if (host && !kept.contains(Canonical(*host)))
+        if (host && !kept.contains(Server::CanonicalPath(*host)))
             QFile::remove(*host);
     }
 }
@@ -190,7 +182,7 @@ void WriteEmptyFile(const QString& hostPath, const QString& windowsPath)
 {
     QFile file(hostPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error 5(Access is denied.).").arg(windowsPath));
+        throw CannotOpenBackupDevice(windowsPath, OsError::AccessDenied);
 }
 
 QList<ado::Result> RecoverOnly(Server& server, const RestoreStatement& statement, const QString& kind)
@@ -245,7 +237,7 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
 {
     const std::optional<QString> host = Server::HostPath(windowsPath);
     if (!host || !QFileInfo(*host).isFile())
-        Fail({CannotOpenBackupDevice(windowsPath, true)}, kind);
+        Fail({CannotOpenBackupDevice(windowsPath, OsError::FileNotFound)}, kind);
     const SqlError foreign(3241, QStringLiteral("The media family on device '%1' is incorrectly formed. SQL Server cannot "
                                                 "process this media family.").arg(windowsPath));
     BackupSetInfo set;
@@ -312,8 +304,7 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
                 WriteEmptyFile(target.hostPath, target.file.physicalName);
         }
         if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(data->hostPath).constData()) != 0)
-            throw SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error 5(Access is denied.).")
-                                     .arg(data->file.physicalName));
+            throw CannotOpenBackupDevice(data->file.physicalName, OsError::AccessDenied);
         if (existing) {
             server.master().remove(existing->name);
             RemoveFilesNotKept(*existing, targets);

@@ -77,11 +77,16 @@ SqlError DirectoryLookupFailed(const QString& windowsPath)
                                          "3(The system cannot find the path specified.).").arg(windowsPath));
 }
 
-SqlError CannotOpenBackupDevice(const QString& windowsPath, bool forReading)
+SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error)
 {
-    const QString reason = forReading ? QStringLiteral("2(The system cannot find the file specified.)")
-                                      : QStringLiteral("3(The system cannot find the path specified.)");
-    return SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error %2.").arg(windowsPath, reason));
+    static const QMap<OsError, QString> reasons = {
+        {OsError::FileNotFound, QStringLiteral("The system cannot find the file specified.")},
+        {OsError::PathNotFound, QStringLiteral("The system cannot find the path specified.")},
+        {OsError::AccessDenied, QStringLiteral("Access is denied.")},
+        {OsError::SharingViolation, QStringLiteral("The process cannot access the file because it is being used by another process.")},
+    };
+    return SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error %2(%3).")
+                              .arg(windowsPath).arg(int(error)).arg(reasons.value(error)));
 }
 
 QString Server::CanonicalName(const QString& name)
@@ -139,6 +144,23 @@ std::optional<QString> Server::HostPath(const QString& windowsPath)
 QString Server::windowsPathInDataFolder(const QString& fileName) const
 {
     return winfs::ToWindowsPath(dataFolder() + u'/' + fileName);
+}
+
+QString Server::CanonicalPath(const QString& hostPath)
+{
+    return QFileInfo(hostPath).absoluteFilePath();
+}
+
+QMap<QString, QString> Server::fileOwners()
+{
+    QMap<QString, QString> owners;
+    for (const DatabaseRecord& record : m_master.databases()) {
+        for (const DatabaseFile& file : record.files) {
+            if (const std::optional<QString> host = HostPath(file.physicalName))
+                owners.insert(CanonicalPath(*host), record.name);
+        }
+    }
+    return owners;
 }
 
 DatabaseRecord Server::openableDatabase(const QString& database)

@@ -13,6 +13,7 @@
 #include "sqlsrv/Statement.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -36,7 +37,8 @@ private:
 // SQL Server's messages for the operating system's "path not found" on a file and a backup
 // device.
 SqlError DirectoryLookupFailed(const QString& windowsPath);                    // 5133
-SqlError CannotOpenBackupDevice(const QString& windowsPath, bool forReading);  // 3201
+enum class OsError { FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, SharingViolation = 32 };
+SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error);     // 3201
 
 class Server : public Catalog
 {
@@ -65,6 +67,10 @@ public:
     QString hostDataFile(const QString& database) override;
     QList<DatabaseFile> databaseFiles(const QString& database) override;
     QString loginName() const override { return m_login; }
+
+    // Every registered database's files: canonical host path -> database name.
+    QMap<QString, QString> fileOwners();
+    static QString CanonicalPath(const QString& hostPath);
 
     // A registered database that may be opened: 911 when missing, 927 while restoring.
     DatabaseRecord openableDatabase(const QString& database);

@@ -119,11 +119,14 @@ void SqliteFile::copyTo(const QString& targetHostPath)
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_db, "main");
     int status = SQLITE_ERROR;
     if (backup) {
-        do {
+        // A writer holding the source is waited for as long as any statement waits for it.
+        constexpr int PauseMs = 50;
+        for (int waited = 0;; waited += PauseMs) {
             status = sqlite3_backup_step(backup, -1);
-            if (status == SQLITE_BUSY || status == SQLITE_LOCKED)
-                sqlite3_sleep(50);
-        } while (status == SQLITE_BUSY || status == SQLITE_LOCKED);
+            if ((status != SQLITE_BUSY && status != SQLITE_LOCKED) || waited >= BusyTimeoutMs)
+                break;
+            sqlite3_sleep(PauseMs);
+        }
         sqlite3_backup_finish(backup);
     }
     const QString reason = QString::fromUtf8(sqlite3_errmsg(target));

@@ -207,6 +207,11 @@ TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
                                                     + u"'. Operating system error 3(The system cannot find the path specified.).");
         EXPECT_EQ(errors.errors()[1].message(), u"BACKUP DATABASE is terminating abnormally.");
     }
+    // A backup never lands on a database's own file.
+    backup.disk = server->databaseFiles(QStringLiteral("Source"))[0].physicalName;
+    EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, backup); }), (QList<qint32>{3201, 3013}));
+    EXPECT_EQ(rowsOf(QStringLiteral("Source")).size(), 2);
+
     backup.database = QStringLiteral("Nowhere");
     EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, backup); }), (QList<qint32>{911, 3013}));
 
@@ -231,6 +236,10 @@ TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
     junk.write("not a backup");
     junk.close();
     EXPECT_EQ(restoreFrom(QStringLiteral("junk.bak")), (QList<qint32>{3241, 3013}));
+    // Nor does a restore write over the backup it reads.
+    RestoreStatement ontoItself = restoreAs(QStringLiteral("R"));
+    ontoItself.moves[0].second = windowsPath(QStringLiteral("Source.bak"));
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, ontoItself); }), (QList<qint32>{3201, 3156, 3119, 3013}));
     EXPECT_EQ(restoreFrom(QStringLiteral("Source.bak")), QList<qint32>{});
 }
 
