@@ -94,6 +94,7 @@ QVariant Engine::Private::lookup(const QString& name)
         if (global == u"version"_qs) return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_qs;
         if (global == u"servername"_qs) return QString();
         if (global == u"spid"_qs) return 51;
+        if (global == u"fetch_status"_qs) return fetchStatus;
         return 0;
     }
     if (!types.contains(name))
@@ -210,6 +211,65 @@ void Engine::Private::runDeclare(const TsqlNode& node)
         variables.insert(name, QVariant());
         if (!node.initialValues.at(i).isEmpty())
             assign(name, evaluate(node.initialValues.at(i), node));
+    }
+}
+
+Engine::Private::Cursor& Engine::Private::cursor(const QString& name)
+{
+    if (!cursors.contains(name))
+        throw SqlError(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(name));
+    return cursors[name];
+}
+
+void Engine::Private::runCursor(const TsqlNode& node)
+{
+    switch (node.kind) {
+    case TsqlNode::DeclareCursor:
+        if (cursors.contains(node.name))
+            throw SqlError(16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(node.name));
+        cursors.insert(node.name, Cursor{std::make_shared<const TsqlNode>(node), {}, 0, false});
+        return;
+    case TsqlNode::OpenCursor: {
+        Cursor& c = cursor(node.name);
+        if (c.open)
+            throw SqlError(16905, u"The cursor is already open."_qs);
+        auto query = prepare(render(c.declaration->sql), node);
+        const int count = sqlite3_column_count(query->handle());
+        c.rows.clear();
+        while (query->step()) {
+            QList<QVariant> row;
+            for (int i = 0; i < count; ++i)
+                row.append(ReadCell(query->handle(), i));
+            c.rows.append(row);
+        }
+        c.position = 0;
+        c.open = true;
+        return;
+    }
+    case TsqlNode::FetchCursor: {
+        Cursor& c = cursor(node.name);
+        if (!c.open)
+            throw SqlError(16917, u"Cursor is not open."_qs);
+        if (c.position >= c.rows.size()) {
+            fetchStatus = -1;
+            return;
+        }
+        const QList<QVariant>& row = c.rows.at(c.position++);
+        if (row.size() != node.variables.size())
+            throw SqlError(16924, u"Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."_qs);
+        for (int i = 0; i < row.size(); ++i)
+            assign(node.variables.at(i), row.at(i));
+        fetchStatus = 0;
+        return;
+    }
+    case TsqlNode::CloseCursor:
+        cursor(node.name).open = false;
+        cursor(node.name).rows.clear();
+        return;
+    default:
+        cursor(node.name);
+        cursors.remove(node.name);
+        return;
     }
 }
 
@@ -362,6 +422,13 @@ Flow Engine::Private::run(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::RaiseError:
         throw SqlError(50000, evaluate(node.sql, node).toString());
+    case TsqlNode::DeclareCursor:
+    case TsqlNode::OpenCursor:
+    case TsqlNode::FetchCursor:
+    case TsqlNode::CloseCursor:
+    case TsqlNode::DeallocateCursor:
+        runCursor(node);
+        return Flow::Next;
     case TsqlNode::Nothing:
         return Flow::Next;
     case TsqlNode::Admin:

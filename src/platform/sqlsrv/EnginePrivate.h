@@ -63,6 +63,17 @@ struct Engine::Private
     QHash<QString, TsqlNodePtr> procedureCache;
     AdminHandler adminHandler;
 
+    // Cursors of the session: the query's rows are read when the cursor opens.
+    struct Cursor
+    {
+        TsqlNodePtr declaration;
+        QList<QList<QVariant>> rows;
+        int position = 0;
+        bool open = false;
+    };
+    QHash<QString, Cursor> cursors;
+    int fetchStatus = -1;
+
     // T-SQL triggers fire through TEMP triggers of this connection that call tsql_fire
     // for each row; the row's values wait in tables of the temp schema that the body
     // reads as "inserted" and "deleted".
@@ -154,6 +165,8 @@ struct Engine::Private
     void runDropTable(const TsqlNode& node);
     void runTriggerSwitch(const TsqlNode& node);
     void runDeclare(const TsqlNode& node);
+    void runCursor(const TsqlNode& node);
+    Cursor& cursor(const QString& name);
     void runExec(const TsqlNode& node);
     void runExecDynamic(const TsqlNode& node);
     void runInsertExec(const TsqlNode& node);

@@ -1573,9 +1573,51 @@ private:
         fail();
     }
 
+    // DECLARE name CURSOR [LOCAL|GLOBAL|FORWARD_ONLY|STATIC|READ_ONLY|...] FOR SELECT ...
+    TsqlNodePtr cursorDeclaration()
+    {
+        auto node = make(TsqlNode::DeclareCursor);
+        node->name = identifier().toLower();
+        expect("cursor");
+        static const QStringList options = {u"local"_qs, u"global"_qs, u"forward_only"_qs, u"static"_qs,
+                                            u"keyset"_qs, u"fast_forward"_qs, u"read_only"_qs, u"insensitive"_qs};
+        while (peek().kind == Token::Word && options.contains(peek().text.toLower()))
+            next();
+        expect("for");
+        node->sql = query(false);
+        return finish(node);
+    }
+
+    // OPEN c, FETCH [NEXT] [FROM] c INTO @a, ..., CLOSE c, DEALLOCATE c
+    TsqlNodePtr cursorStatement()
+    {
+        const Token verb = next();
+        TsqlNode::Kind kind = verb.is("open") ? TsqlNode::OpenCursor
+                              : verb.is("fetch") ? TsqlNode::FetchCursor
+                              : verb.is("close") ? TsqlNode::CloseCursor
+                                                 : TsqlNode::DeallocateCursor;
+        auto node = make(kind);
+        if (kind == TsqlNode::FetchCursor) {
+            accept("next");
+            accept("from");
+        }
+        node->name = identifier().toLower();
+        if (kind == TsqlNode::FetchCursor) {
+            expect("into");
+            do {
+                if (peek().kind != Token::Variable)
+                    fail();
+                node->variables.append(next().text.toLower());
+            } while (acceptSymbol(","));
+        }
+        return finish(node);
+    }
+
     TsqlNodePtr declareStatement()
     {
         expect("declare");
+        if (isName(peek()) && peek(1).is("cursor"))
+            return cursorDeclaration();
         auto node = make(TsqlNode::Declare);
         do {
             if (peek().kind != Token::Variable)
@@ -1930,6 +1972,8 @@ TsqlNodePtr Parser::statement(bool firstInBatch)
         next();
         return finish(make(t.is("break") ? TsqlNode::Break : TsqlNode::Continue));
     }
+    if (t.is("open") || t.is("fetch") || t.is("close") || t.is("deallocate"))
+        return cursorStatement();
     if (t.is("use")) {
         next();
         auto node = make(TsqlNode::Use);

@@ -135,6 +135,11 @@ struct TsqlNode
         RaiseError,     // sql = message
         Nothing,        // accepted and without effect (GRANT, RECONFIGURE, CHECKPOINT)
         Admin,
+        DeclareCursor,  // name, sql = the cursor's query
+        OpenCursor,     // name
+        FetchCursor,    // name, variables = INTO
+        CloseCursor,    // name
+        DeallocateCursor,
     };
     Kind kind = Nothing;
     QString text;

@@ -180,6 +180,18 @@ TEST_F(EngineTest, RunsControlFlowAndVariables)
     EXPECT_EQ(rows(u"select count(*) from t"_qs), QStringList{u"2"_qs});
 }
 
+TEST_F(EngineTest, WalksCursors)
+{
+    run(u"create table t (a int, b varchar(10))\ninsert t values (1, 'x')\ninsert t values (2, 'y')"_qs);
+    EXPECT_EQ(rows(u"declare @a int, @b varchar(10), @s varchar(50)\nset @s = ''\n"
+                   "declare c cursor local fast_forward for select a, b from t order by a\n"
+                   "open c\nfetch next from c into @a, @b\n"
+                   "while @@fetch_status = 0 begin set @s = @s + @b + convert(varchar(5), @a) fetch next from c into @a, @b end\n"
+                   "close c\ndeallocate c\nselect @s"_qs),
+              QStringList{u"x1y2"_qs});
+    EXPECT_EQ(errorOf(u"open nosuch"_qs), 16916);
+}
+
 TEST_F(EngineTest, BindsPositionalParameters)
 {
     run(u"create table t (a varchar(10), b image)"_qs);
