@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +60,26 @@ bool HasWildcards(const QString& name)
     return name.contains(u'*') || name.contains(u'?');
 }
 
+// Windows' wildcards, without regard to case: "*" stands for any run of characters and "?"
+// for one, and nothing else is special ("[x].txt" is a name). A pattern ending in ".*"
+// also takes names without an extension, so "*.*" is every name.
+QRegularExpression WildcardExpression(const QString& pattern)
+{
+    QString expression;
+    for (const QChar c : pattern) {
+        if (c == u'*')
+            expression += QStringLiteral(".*");
+        else if (c == u'?')
+            expression += u'.';
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    if (pattern.endsWith(QStringLiteral(".*")))
+        expression = u"(?:" + expression + u")|(?:" + WildcardExpression(pattern.chopped(2)).pattern() + u')';
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
 // The host files (or folders) that a spec names; its last component may hold wildcards.
 // None found: error 53 for files, 76 for folders.
 QStringList Matches(const QString& spec, bool folders)
@@ -73,8 +94,11 @@ QStringList Matches(const QString& spec, bool folders)
         if (!dir.exists())
             RaiseFor(vb::err::PathNotFound, spec);
         const QDir::Filters kind = (folders ? QDir::Dirs : QDir::Files) | QDir::Hidden | QDir::NoDotAndDotDot;
-        for (const QFileInfo& info : dir.entryInfoList({name}, kind))
-            found.append(info.filePath());
+        const QRegularExpression wildcard = WildcardExpression(name);
+        for (const QFileInfo& info : dir.entryInfoList(kind)) {
+            if (wildcard.match(info.fileName()).hasMatch())
+                found.append(info.filePath());
+        }
     } else {
         const QFileInfo info(ToHostPath(trimmed));
         if (info.exists() && info.isDir() == folders)

@@ -100,6 +100,24 @@ TEST_F(FileSystemObjectTest, ReadOnlyFilesNeedForce)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + u"/Data/a.txt"));
 }
 
+TEST_F(FileSystemObjectTest, DeletesWhatWindowsWildcardsName)
+{
+    const QString names[] = {u"README"_s, u"b.BAK"_s, u"c.bak.txt"_s, u"[x].txt"_s, u"x.txt"_s, u"ab.sql"_s};
+    for (const QString& name : names)
+        Write(u"Many/"_s + name, "x");
+    const auto remaining = [&] { return QDir(dir.path() + u"/Many"_s).entryList(QDir::Files, QDir::Name); };
+
+    fso.DeleteFile(u"D:\\Many\\[x]*.txt"_s); // brackets are part of the name, no class
+    EXPECT_EQ(remaining(), (QStringList{u"README"_s, u"ab.sql"_s, u"b.BAK"_s, u"c.bak.txt"_s, u"x.txt"_s}));
+    fso.DeleteFile(u"D:\\Many\\*.bak"_s);
+    EXPECT_EQ(remaining(), (QStringList{u"README"_s, u"ab.sql"_s, u"c.bak.txt"_s, u"x.txt"_s}));
+    fso.DeleteFile(u"D:\\Many\\a?.SQL"_s);
+    EXPECT_EQ(remaining(), (QStringList{u"README"_s, u"c.bak.txt"_s, u"x.txt"_s}));
+    fso.DeleteFile(u"D:\\Many\\*.*"_s); // every file, with an extension or without
+    EXPECT_TRUE(remaining().isEmpty());
+    EXPECT_EQ(ErrorNumberOf([&] { fso.DeleteFile(u"D:\\Many\\*.*"_s); }), 53);
+}
+
 TEST_F(FileSystemObjectTest, CopiesMovesCreatesAndDeletes)
 {
     fso.CreateFolder(u"D:\\Bak"_s);
