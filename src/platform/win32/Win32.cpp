@@ -5,6 +5,7 @@
 #include "winfs/FileSystemObject.h"
 #include "winfs/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -22,7 +23,7 @@ QString ContainingModuleFile()
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&ContainingModuleFile), &info) == 0 || !info.dli_fname)
         return QString();
-    return QString::fromLocal8Bit(info.dli_fname);
+    return QFile::decodeName(info.dli_fname);
 }
 
 } // namespace

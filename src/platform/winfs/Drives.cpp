@@ -4,6 +4,7 @@
 #include "winfs/Errors.h"
 #include "winfs/Paths.h"
 
+#include <QFile>
 #include <sys/statvfs.h>
 
 namespace winfs {
@@ -29,7 +30,7 @@ DriveType GetDriveType(const QString& driveSpec)
 DiskSpace GetDiskSpace(const QString& windowsPath)
 {
     struct statvfs fs {};
-    if (statvfs(ToHostPath(windowsPath).toLocal8Bit().constData(), &fs) != 0)
+    if (statvfs(QFile::encodeName(ToHostPath(windowsPath)).constData(), &fs) != 0)
         RaiseFor(vb::err::PathNotFound, windowsPath);
     const qint64 unit = qint64(fs.f_frsize);
     return {qint64(fs.f_bavail) * unit, qint64(fs.f_bfree) * unit, qint64(fs.f_blocks) * unit};
