@@ -314,6 +314,10 @@ Flow Engine::Private::run(const TsqlNode& node)
             syncTriggers(schemaOf(node.object.database));
         return Flow::Next;
     }
+    case TsqlNode::AlterConstraint:
+        runAlterConstraint(node);
+        syncTriggers(node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database));
+        return Flow::Next;
     case TsqlNode::AlterColumn:
         runAlterColumn(node);
         syncTriggers(node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database));

@@ -162,6 +162,9 @@ struct Engine::Private
     void runSelectInto(const TsqlNode& node);
     void runCreateTable(const TsqlNode& node);
     void runAlterColumn(const TsqlNode& node);
+    void runAlterConstraint(const TsqlNode& node);
+    void rebuildTable(const TsqlNode& node, const std::function<void(QStringList&)>& change);
+    static int columnPart(const QStringList& parts, const TsqlNode& node, const QString& column);
     void runDropTable(const TsqlNode& node);
     void runTriggerSwitch(const TsqlNode& node);
     void runDeclare(const TsqlNode& node);

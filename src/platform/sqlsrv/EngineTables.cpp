@@ -6,6 +6,9 @@
 #include "sqlsrv/Lexer.h"
 #include "sqlsrv/SqlError.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 namespace sqlsrv {
 
 namespace {
@@ -47,7 +50,8 @@ QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey
     if (column.notNull)
         sql += u" NOT NULL"_qs;
     if (column.hasDefault)
-        sql += u" DEFAULT ("_qs + render(column.defaultValue) + u')';
+        sql += (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_qs + QuoteName(column.defaultName))
+               + u" DEFAULT ("_qs + render(column.defaultValue) + u')';
     if (column.type.isText() || column.type.name == u"uniqueidentifier"_qs)
         sql += u" COLLATE NOCASE"_qs;
     if (column.primaryKey)
@@ -76,10 +80,10 @@ void Engine::Private::runCreateTable(const TsqlNode& node)
         parts.append(columnSql(column, i == identity));
     }
     for (QString constraint : node.constraintSql) {
-        if (identity >= 0 && constraint.startsWith(u"PRIMARY KEY"_qs)) {
-            if (constraint == u"PRIMARY KEY ("_qs + QuoteName(node.columns.at(identity).name) + u')')
+        if (identity >= 0 && constraint.contains(u"PRIMARY KEY"_qs)) {
+            if (constraint.endsWith(u"PRIMARY KEY ("_qs + QuoteName(node.columns.at(identity).name) + u')'))
                 continue;
-            constraint.replace(0, 11, u"UNIQUE"_qs);
+            constraint.replace(u"PRIMARY KEY"_qs, u"UNIQUE"_qs);
         }
         parts.append(constraint);
     }
@@ -95,7 +99,49 @@ void Engine::Private::runCreateTable(const TsqlNode& node)
     });
 }
 
-void Engine::Private::runAlterColumn(const TsqlNode& node)
+namespace {
+
+// The column a definition part names, or "" for a table constraint.
+QString ColumnOf(const QString& part)
+{
+    const QList<Token> tokens = Tokenize(part);
+    if (tokens.isEmpty() || (tokens.first().kind != Token::QuotedName && tokens.first().kind != Token::Word))
+        return QString();
+    const Token& first = tokens.first();
+    if (first.kind == Token::Word && (first.is("primary") || first.is("unique") || first.is("constraint")))
+        return QString();
+    return first.text;
+}
+
+// A column definition without its DEFAULT clause (and that clause's constraint name).
+QString WithoutDefault(const QString& part)
+{
+    static const QRegularExpression clause(uR"x(( CONSTRAINT "(?:[^"]|"")*")? DEFAULT \()x"_qs);
+    const QRegularExpressionMatch m = clause.match(part);
+    if (!m.hasMatch())
+        return part;
+    int depth = 1;
+    int i = int(m.capturedEnd());
+    QChar quote;
+    for (; i < part.size() && depth > 0; ++i) {
+        const QChar c = part.at(i);
+        if (!quote.isNull())
+            quote = c == quote ? QChar() : quote;
+        else if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+    }
+    return part.left(m.capturedStart()) + part.mid(i);
+}
+
+} // namespace
+
+// Rebuilds a table with its definition parts changed by `change`, keeping its rows,
+// indexes and SQLite triggers: SQLite alters columns and constraints no other way.
+void Engine::Private::rebuildTable(const TsqlNode& node, const std::function<void(QStringList&)>& change)
 {
     const QString schema = node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database);
     QString createSql;
@@ -115,28 +161,14 @@ void Engine::Private::runAlterColumn(const TsqlNode& node)
         while (others.step())
             dependents.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(others.handle(), 0))));
     }
-    const ColumnDefinition& column = node.columns.first();
     const int open = int(createSql.indexOf(u'('));
     const int close = int(createSql.lastIndexOf(u')'));
     QStringList parts = SplitDefinitions(createSql.mid(open + 1, close - open - 1));
-    int found = -1;
     QStringList names;
-    for (int i = 0; i < parts.size(); ++i) {
-        const QList<Token> tokens = Tokenize(parts.at(i));
-        if (tokens.isEmpty() || (tokens.first().kind != Token::QuotedName && tokens.first().kind != Token::Word))
-            continue;
-        if (tokens.first().kind == Token::Word && (tokens.first().is("primary") || tokens.first().is("unique")))
-            continue;
-        names.append(QuoteName(tokens.first().text));
-        if (tokens.first().text.compare(column.name, Qt::CaseInsensitive) == 0)
-            found = i;
-    }
-    if (found < 0)
-        throw SqlError(4924, QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'.").arg(column.name, node.object.name));
-    QString definition = columnSql(column, false);
-    if (parts.at(found).contains(u"PRIMARY KEY"_qs, Qt::CaseInsensitive))
-        definition = parts.at(found); // the key column keeps its definition
-    parts[found] = definition;
+    for (const QString& part : parts)
+        if (!ColumnOf(part).isEmpty())
+            names.append(QuoteName(ColumnOf(part)));
+    change(parts);
     const QString rebuilt = u"__tsql_rebuild"_qs;
     const QString newSql = u"CREATE TABLE "_qs + schema + u'.' + QuoteName(rebuilt) + u" ("_qs + parts.join(u", "_qs) + u')';
     atomically([&] {
@@ -155,6 +187,63 @@ void Engine::Private::runAlterColumn(const TsqlNode& node)
                 again.insert(nameAt + 6, schema + u'.');
             Exec(db, again, node.text, current);
         }
+    });
+}
+
+int Engine::Private::columnPart(const QStringList& parts, const TsqlNode& node, const QString& column)
+{
+    for (int i = 0; i < parts.size(); ++i)
+        if (ColumnOf(parts.at(i)).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    throw SqlError(4924, QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'.").arg(column, node.object.name));
+}
+
+void Engine::Private::runAlterColumn(const TsqlNode& node)
+{
+    const ColumnDefinition& column = node.columns.first();
+    rebuildTable(node, [&](QStringList& parts) {
+        const int found = columnPart(parts, node, column.name);
+        if (!parts.at(found).contains(u"PRIMARY KEY"_qs, Qt::CaseInsensitive)) // the key column keeps its definition
+            parts[found] = columnSql(column, false);
+    });
+}
+
+// ADD CONSTRAINT ... DEFAULT ... FOR c, ADD CONSTRAINT ... PRIMARY KEY|UNIQUE (...), and
+// DROP CONSTRAINT name.
+void Engine::Private::runAlterConstraint(const TsqlNode& node)
+{
+    rebuildTable(node, [&](QStringList& parts) {
+        if (node.name == u"default"_qs) {
+            const ColumnDefinition& column = node.columns.first();
+            const int found = columnPart(parts, node, column.name);
+            parts[found] = WithoutDefault(parts.at(found))
+                           + (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_qs + QuoteName(column.defaultName))
+                           + u" DEFAULT ("_qs + render(column.defaultValue) + u')';
+            return;
+        }
+        if (node.name == u"key"_qs) {
+            QString constraint = node.constraintSql.first();
+            const bool hasKey = std::any_of(parts.cbegin(), parts.cend(), [](const QString& part) {
+                return part.contains(u"PRIMARY KEY"_qs, Qt::CaseInsensitive);
+            });
+            // The table's rows are already numbered by an IDENTITY key: the new key stays unique.
+            if (hasKey)
+                constraint.replace(u"PRIMARY KEY"_qs, u"UNIQUE"_qs);
+            parts.append(constraint);
+            return;
+        }
+        const QString named = u"CONSTRAINT "_qs + QuoteName(node.names.first());
+        for (int i = 0; i < parts.size(); ++i) {
+            if (parts.at(i).startsWith(named, Qt::CaseInsensitive)) {
+                parts.removeAt(i);
+                return;
+            }
+            if (parts.at(i).contains(named + u" DEFAULT"_qs, Qt::CaseInsensitive)) {
+                parts[i] = WithoutDefault(parts.at(i));
+                return;
+            }
+        }
+        throw SqlError(3728, QStringLiteral("'%1' is not a constraint.").arg(node.names.first()));
     });
 }
 

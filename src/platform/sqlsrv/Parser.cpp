@@ -1260,7 +1260,9 @@ private:
                 accept("clustered") || accept("nonclustered");
                 column.unique = true;
             } else if (accept("constraint")) {
-                identifier();
+                const QString name = identifier();
+                if (peek().is("default"))
+                    column.defaultName = name;
             } else if (accept("collate")) {
                 identifier();
             } else {
@@ -1271,14 +1273,14 @@ private:
     }
 
     // PRIMARY KEY (a, b) and UNIQUE (a) of a table; returns the SQLite text.
-    QString tableConstraint()
+    QString tableConstraint(const QString& name = QString())
     {
-        QString kind;
+        QString kind = name.isEmpty() ? QString() : u"CONSTRAINT "_qs + QuoteName(name) + u' ';
         if (accept("primary")) {
             expect("key");
-            kind = u"PRIMARY KEY"_qs;
+            kind += u"PRIMARY KEY"_qs;
         } else if (accept("unique")) {
-            kind = u"UNIQUE"_qs;
+            kind += u"UNIQUE"_qs;
         } else {
             fail();
         }
@@ -1303,8 +1305,8 @@ private:
             expectSymbol("(");
             do {
                 if (accept("constraint")) {
-                    identifier();
-                    node->constraintSql.append(tableConstraint());
+                    const QString name = identifier();
+                    node->constraintSql.append(tableConstraint(name));
                 } else if (peek().is("primary") || peek().is("unique")) {
                     node->constraintSql.append(tableConstraint());
                 } else {
@@ -1506,23 +1508,53 @@ private:
             node->columns.append(columnDefinition());
             return finish(node);
         }
+        if (accept("with") && !accept("check"))
+            expect("nocheck"); // existing rows are not checked against a new constraint either way
         if (accept("add")) {
+            if (peek().is("constraint") || peek().is("primary") || peek().is("unique"))
+                return addConstraint(table);
             auto node = make(TsqlNode::AlterTableAdd);
             node->object = table;
-            do {
-                if (peek().is("constraint") || peek().is("primary") || peek().is("unique"))
-                    fail();
+            do
                 node->columns.append(columnDefinition());
-            } while (acceptSymbol(","));
+            while (acceptSymbol(","));
             return finish(node);
         }
-        if (accept("drop")) {
+        if (accept("drop") && accept("constraint")) {
+            auto node = make(TsqlNode::AlterConstraint);
+            node->object = table;
+            node->name = u"drop"_qs;
+            node->names.append(identifier());
+            return finish(node);
+        }
+        if (m_tokens.at(m_pos - 1).is("drop")) {
             expect("column");
             auto node = make(TsqlNode::Definition);
             node->sql = SqlText(u"ALTER TABLE "_qs).appendTable(table, false) << u" DROP COLUMN "_qs + QuoteName(identifier());
             return finish(node);
         }
         fail();
+    }
+
+    TsqlNodePtr addConstraint(const ObjectName& table)
+    {
+        auto node = make(TsqlNode::AlterConstraint);
+        node->object = table;
+        const QString name = accept("constraint") ? identifier() : QString();
+        if (accept("default")) {
+            ColumnDefinition column;
+            column.defaultName = name;
+            column.hasDefault = true;
+            column.defaultValue = unary().sql;
+            expect("for");
+            column.name = identifier();
+            node->name = u"default"_qs;
+            node->columns.append(column);
+        } else {
+            node->name = u"key"_qs;
+            node->constraintSql.append(tableConstraint(name));
+        }
+        return finish(node);
     }
 
     TsqlNodePtr dropStatement()

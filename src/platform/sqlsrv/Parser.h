@@ -73,6 +73,7 @@ struct ColumnDefinition
     bool primaryKey = false;
     bool unique = false;
     bool hasDefault = false;
+    QString defaultName; // CONSTRAINT name of the default, kept so that it can be dropped
     SqlText defaultValue;
 };
 
@@ -108,6 +109,7 @@ struct TsqlNode
         CreateTable,
         AlterTableAdd,
         AlterColumn,
+        AlterConstraint,// name: "default" (columns[0]), "key" (constraintSql[0]) or "drop" (names[0])
         DropTable,
         TriggerSwitch,  // ALTER TABLE t ENABLE|DISABLE TRIGGER ...
         Truncate,

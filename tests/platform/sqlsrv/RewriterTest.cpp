@@ -138,6 +138,23 @@ TEST_F(RewriterTest, AltersTablesKeepingDataAndIndexes)
     run(u"drop index ICStockBill.ix_note"_qs);
 }
 
+TEST_F(RewriterTest, AddsAndDropsConstraintsKeepingData)
+{
+    run(u"alter table ICStockBill add FMemo varchar(10) null\n"
+        "alter table ICStockBill add constraint DF_Memo default ('none') for FMemo\n"
+        "insert ICStockBill (FInterID, FTranType) values (5, 1)\n"
+        "alter table ICStockBill drop constraint DF_Memo\n"
+        "insert ICStockBill (FInterID, FTranType) values (6, 1)"_qs);
+    EXPECT_EQ(rows(u"select FInterID, isnull(FMemo, '-') from ICStockBill where FInterID >= 5 order by 1"_qs),
+              (QStringList{u"5|none"_qs, u"6|-"_qs}));
+    run(u"create table t_K (FID int not null, FName varchar(10))\ninsert t_K values (1, 'a')\n"
+        "alter table t_K with nocheck add constraint PK_K primary key clustered (FID)"_qs);
+    EXPECT_EQ(errorOf(u"insert t_K values (1, 'b')"_qs), 2627);
+    run(u"alter table t_K drop constraint PK_K\ninsert t_K values (1, 'b')"_qs);
+    EXPECT_EQ(rows(u"select count(*) from t_K"_qs), QStringList{u"2"_qs});
+    EXPECT_EQ(errorOf(u"alter table t_K drop constraint PK_Nothing"_qs), 3728);
+}
+
 TEST_F(RewriterTest, NamesOtherDatabasesAndMaster)
 {
     catalog->add(u"AIS2025"_qs);
