@@ -112,6 +112,12 @@ struct CorpusCase
     const char* skip = nullptr;  // why the case cannot run yet
 };
 
+// Shown by GoogleTest in place of the case's bytes.
+void PrintTo(const CorpusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 ado::Parameter Text(const QString& value, int type = ado::type::VarWChar)
 {
     return {QString(), type, 1, 128, value};
