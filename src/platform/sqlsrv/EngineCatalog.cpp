@@ -35,16 +35,13 @@ void Engine::Private::ObjectId(sqlite3_context* context, int, sqlite3_value** ar
         sqlite3_result_null(context);
         return;
     }
-    try {
+    AnswerFunction(context, [&] {
         const qint64 id = self->objectId(QString::fromUtf8(text));
         if (id)
             sqlite3_result_int64(context, id);
         else
             sqlite3_result_null(context);
-    } catch (const SqlError& error) {
-        const QByteArray message = FunctionErrorText(error.number(), error.message()).toUtf8();
-        sqlite3_result_error(context, message.constData(), int(message.size()));
-    }
+    });
 }
 
 // OBJECT_NAME(id): the name sysobjects gives the id in the current database.
@@ -55,7 +52,7 @@ void Engine::Private::ObjectNameOf(sqlite3_context* context, int, sqlite3_value*
         sqlite3_result_null(context);
         return;
     }
-    try {
+    AnswerFunction(context, [&] {
         const QString objects = self->sysObjects(self->schemaOf(QString()));
         Prepared query(self->db, u"SELECT name, id FROM "_qs + objects + u" AS o WHERE id = ?1"_qs, QString(), self->current);
         sqlite3_bind_int64(query.handle(), 1, sqlite3_value_int64(argv[0]));
@@ -63,10 +60,7 @@ void Engine::Private::ObjectNameOf(sqlite3_context* context, int, sqlite3_value*
             sqlite3_result_value(context, sqlite3_column_value(query.handle(), 0));
         else
             sqlite3_result_null(context);
-    } catch (const SqlError& error) {
-        const QByteArray message = FunctionErrorText(error.number(), error.message()).toUtf8();
-        sqlite3_result_error(context, message.constData(), int(message.size()));
-    }
+    });
 }
 
 // OBJECTPROPERTY(id, 'IsUserTable'|'IsView'|'IsProcedure'|'IsTrigger'), from the
@@ -78,30 +72,30 @@ void Engine::Private::ObjectProperty(sqlite3_context* context, int, sqlite3_valu
         sqlite3_result_null(context);
         return;
     }
-    const qint64 id = sqlite3_value_int64(argv[0]);
-    const QString property = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toLower();
-    QString kind;
-    if (id >= 2000000) {
-        kind = u"TR"_qs;
-    } else if (id >= 1000000) {
-        kind = u"P"_qs;
-    } else {
-        try {
-            Prepared query(self->db, u"SELECT type FROM "_qs + self->schemaOf(QString()) + u".sqlite_master WHERE rowid = ?1"_qs,
+    AnswerFunction(context, [&] {
+        const qint64 id = sqlite3_value_int64(argv[0]);
+        const QString property = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toLower();
+        QString kind;
+        if (id >= 2000000) {
+            kind = u"TR"_qs;
+        } else if (id >= 1000000) {
+            kind = u"P"_qs;
+        } else {
+            Prepared query(self->db, u"SELECT type FROM "_qs + self->schemaOf(QString())
+                                         + u".sqlite_master WHERE rowid = ?1 AND type IN ('table', 'view')"_qs,
                            QString(), self->current);
             sqlite3_bind_int64(query.handle(), 1, id);
             if (query.step())
                 kind = sqlite3_column_text(query.handle(), 0)[0] == 'v' ? u"V"_qs : u"U"_qs;
-        } catch (const SqlError&) {
         }
-    }
-    static const QHash<QString, QString> kinds = {{u"isusertable"_qs, u"U"_qs}, {u"isview"_qs, u"V"_qs},
-                                                  {u"isprocedure"_qs, u"P"_qs}, {u"istrigger"_qs, u"TR"_qs},
-                                                  {u"istable"_qs, u"U"_qs}};
-    if (kind.isEmpty() || !kinds.contains(property))
-        sqlite3_result_null(context);
-    else
-        sqlite3_result_int(context, kinds.value(property) == kind ? 1 : 0);
+        static const QHash<QString, QString> kinds = {{u"isusertable"_qs, u"U"_qs}, {u"isview"_qs, u"V"_qs},
+                                                      {u"isprocedure"_qs, u"P"_qs}, {u"istrigger"_qs, u"TR"_qs},
+                                                      {u"istable"_qs, u"U"_qs}};
+        if (kind.isEmpty() || !kinds.contains(property))
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_int(context, kinds.value(property) == kind ? 1 : 0);
+    });
 }
 
 // The SQLite schema that holds a database's tables, attaching its file when needed.

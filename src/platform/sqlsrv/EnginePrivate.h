@@ -9,6 +9,7 @@
 #include "sqlsrv/EngineSql.h"
 #include "sqlsrv/Functions.h"
 #include "sqlsrv/Parser.h"
+#include "sqlsrv/SqlError.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -34,6 +35,21 @@ enum class Flow { Next, Break, Continue, Return };
 // A database's own tables for its procedures, its triggers and the switched-off triggers;
 // the "__tsql_" prefix keeps them apart from user tables and out of sysobjects.
 void CreateSystemTables(sqlite3* db, const QString& schema);
+
+// Runs the work of a SQLite function that calls back into the engine; a failure becomes
+// the function's error (and so the failing statement's), never an exception through SQLite.
+template <typename Work>
+void AnswerFunction(sqlite3_context* context, Work work)
+{
+    try {
+        work();
+    } catch (const SqlError& error) {
+        const QByteArray message = FunctionErrorText(error.number(), error.message()).toUtf8();
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+    } catch (const std::exception& error) {
+        sqlite3_result_error(context, error.what(), -1);
+    }
+}
 
 inline QString CurrentDateTimeText()
 {

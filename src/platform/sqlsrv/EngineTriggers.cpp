@@ -117,13 +117,10 @@ void Engine::Private::syncTriggers(const QString& schema)
 void Engine::Private::Fire(sqlite3_context* context, int, sqlite3_value** argv)
 {
     auto* self = static_cast<Private*>(sqlite3_user_data(context));
-    try {
+    AnswerFunction(context, [&] {
         self->fire(sqlite3_value_int(argv[0]), argv[1], argv[2]);
         sqlite3_result_null(context);
-    } catch (const SqlError& error) {
-        const QByteArray message = FunctionErrorText(error.number(), error.message()).toUtf8();
-        sqlite3_result_error(context, message.constData(), int(message.size()));
-    }
+    });
 }
 
 // Runs a trigger's body for one row: "inserted" holds the row as it is now, "deleted" as
