@@ -280,6 +280,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         runQuery(node);
         return Flow::Next;
     case TsqlNode::Change: {
+        valueTypes = columnTypes(node.object);
         const QString sql = render(node.sql);
         atomically([&] { prepare(sql, node)->run(); });
         if (node.text.trimmed().startsWith(u"insert"_qs, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)

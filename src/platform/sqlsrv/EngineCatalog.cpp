@@ -129,6 +129,31 @@ bool Engine::Private::exists(const QString& schema, const QString& table)
 // ---- rendering -------------------------------------------------------------------
 // SQLite text of a compiled statement. With `local`, tables of the statement's own
 // database are named without a schema (for views, which are stored in that file).
+QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
+{
+    QHash<QString, QString> types;
+    const QString schema = table.isTemp() ? u"temp"_qs : QString(schemaOf(table.database)).remove(u'"');
+    Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_qs, QString(), current);
+    BindValue(info.handle(), 1, table.name);
+    BindValue(info.handle(), 2, schema);
+    for (int i = 0; info.step(); ++i) {
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 1)));
+        types.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0))).toLower(), type);
+        types.insert(u'#' + QString::number(i), type);
+    }
+    return types;
+}
+
+// Datetimes are stored in one form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form a value
+// written into a datetime column came in (and a text that is no date fails with 241).
+QString Engine::Private::valueConversion(const SqlPiece& mark) const
+{
+    static const QStringList dates = {u"datetime"_qs, u"smalldatetime"_qs, u"date"_qs};
+    if (!dates.contains(ParseType(valueTypes.value(mark.text.toLower())).name))
+        return QString();
+    return mark.kind == SqlPiece::ValueOpen ? u"tsql_convert('datetime', "_qs : u")"_qs;
+}
+
 QString Engine::Private::render(const SqlText& sql, bool local)
 {
     QString text;
@@ -136,6 +161,8 @@ QString Engine::Private::render(const SqlText& sql, bool local)
     for (const SqlPiece& piece : sql.pieces()) {
         if (piece.kind == SqlPiece::Text)
             text += piece.text;
+        else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
+            text += valueConversion(piece);
         else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
             text += QuoteName(piece.object.name);
         else

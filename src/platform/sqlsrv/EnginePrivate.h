@@ -131,6 +131,10 @@ struct Engine::Private
     // SQLite text of a compiled statement. With `local`, tables of the statement's own
     // database are named without a schema (for views, which are stored in that file).
     QString render(const SqlText& sql, bool local = false);
+    // The declared types of a table's columns, by lower-case name and by position ("#0").
+    QHash<QString, QString> columnTypes(const ObjectName& table);
+    QHash<QString, QString> valueTypes; // of the target of the statement being rendered
+    QString valueConversion(const SqlPiece& mark) const;
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);

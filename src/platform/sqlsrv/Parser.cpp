@@ -37,6 +37,14 @@ SqlText& SqlText::appendTable(const ObjectName& object, bool source)
     return *this;
 }
 
+SqlText& SqlText::appendValue(const QString& column, const SqlText& value)
+{
+    m_pieces.append({SqlPiece::ValueOpen, column, {}, false});
+    append(value);
+    m_pieces.append({SqlPiece::ValueClose, column, {}, false});
+    return *this;
+}
+
 QString QuoteName(const QString& name)
 {
     QString quoted = name;
@@ -1090,8 +1098,10 @@ private:
                 expectSymbol("(");
                 sql << (first ? u"("_qs : u", ("_qs);
                 const QList<SqlText> values = arguments();
-                for (int i = 0; i < values.size(); ++i)
-                    sql << (i ? u", "_qs : QString()) << values.at(i);
+                for (int i = 0; i < values.size(); ++i) {
+                    sql << (i ? u", "_qs : QString());
+                    sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i));
+                }
                 expectSymbol(")");
                 sql << u")"_qs;
                 first = false;
@@ -1107,6 +1117,7 @@ private:
         }
         auto node = make(TsqlNode::Change);
         node->sql = sql;
+        node->object = target;
         return finish(node);
     }
 
@@ -1162,11 +1173,14 @@ private:
         auto node = make(TsqlNode::Change);
         if (!accept("from")) {
             SqlText sql = SqlText(u"UPDATE "_qs).appendTable(target, false) << u" SET "_qs;
-            for (int i = 0; i < sets.size(); ++i)
-                sql << (i ? u", "_qs : QString()) << QuoteName(sets.at(i).column) << u" = "_qs << sets.at(i).value;
+            for (int i = 0; i < sets.size(); ++i) {
+                sql << (i ? u", "_qs : QString()) << QuoteName(sets.at(i).column) << u" = "_qs;
+                sql.appendValue(sets.at(i).column, sets.at(i).value);
+            }
             if (accept("where"))
                 sql << u" WHERE "_qs << condition();
             node->sql = sql;
+            node->object = target;
             return finish(node);
         }
         // UPDATE alias SET ... FROM ... : the joined rows are gathered first, with the new
@@ -1185,8 +1199,10 @@ private:
             throw InvalidObjectName(target.name);
         SqlText gathered = SqlText(u"WITH \"__u\" AS MATERIALIZED (SELECT "_qs) << QuoteName(names.at(index).first)
                            << u".rowid AS \"__rid\""_qs;
-        for (int i = 0; i < sets.size(); ++i)
-            gathered << u", "_qs << sets.at(i).value << u" AS \"__v"_qs + QString::number(i) + u'"';
+        for (int i = 0; i < sets.size(); ++i) {
+            gathered << u", "_qs;
+            gathered.appendValue(sets.at(i).column, sets.at(i).value) << u" AS \"__v"_qs + QString::number(i) + u'"';
+        }
         gathered << u" FROM "_qs << from;
         SqlText where = SqlText(u" WHERE "_qs) << QuoteName(names.at(index).first) << u".rowid IS NOT NULL"_qs;
         if (accept("where"))
@@ -1198,6 +1214,7 @@ private:
                      << QString::number(i) + u'"';
         gathered << u" FROM \"__u\" WHERE \"__u\".\"__rid\" = "_qs << QuoteName(table.name) << u".rowid"_qs;
         node->sql = gathered;
+        node->object = table;
         return finish(node);
     }
 

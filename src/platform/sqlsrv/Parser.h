@@ -28,7 +28,10 @@ struct ObjectName
 
 struct SqlPiece
 {
-    enum Kind { Text, Table };
+    // ValueOpen and ValueClose enclose a value written into the column named by `text`
+    // ("#2": the third column) of the statement's target: the engine converts a value for
+    // a datetime column to the stored form there.
+    enum Kind { Text, Table, ValueOpen, ValueClose };
     Kind kind = Text;
     QString text;
     ObjectName object;
@@ -43,6 +46,7 @@ public:
     SqlText& append(const QString& text);
     SqlText& append(const SqlText& other);
     SqlText& appendTable(const ObjectName& object, bool source);
+    SqlText& appendValue(const QString& column, const SqlText& value);
     SqlText& operator<<(const QString& text) { return append(text); }
     SqlText& operator<<(const SqlText& other) { return append(other); }
     bool isEmpty() const { return m_pieces.isEmpty(); }

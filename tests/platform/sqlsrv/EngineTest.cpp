@@ -114,6 +114,12 @@ TEST_F(EngineTest, ComparesStoredDatetimesWithDateLiterals)
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), QStringList{expected}) << sql.toStdString();
+    // Written in another form, a datetime is stored in the one form all the same.
+    run(u"insert t (FDate, FText) values ('2025/1/5 7:08', 'slash')\nupdate t set FDate = '20250106' where FText = 'now'"_qs);
+    EXPECT_EQ(rows(u"select FDate from t where FText in ('slash', 'now') order by FDate"_qs),
+              (QStringList{u"2025-01-05 07:08:00"_qs, u"2025-01-06 00:00:00"_qs}));
+    EXPECT_EQ(rows(u"select count(*) from t where FDate = '2025-01-05 07:08:00.000'"_qs), QStringList{u"1"_qs});
+    EXPECT_EQ(errorOf(u"update t set FDate = 'soon'"_qs), 241);
 }
 
 TEST_F(EngineTest, ReportsSqlServerErrors)
