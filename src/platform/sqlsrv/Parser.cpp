@@ -756,10 +756,10 @@ private:
                 sql << u" ALL"_qs;
             sql << u" "_qs;
             if (acceptSymbol("(")) {
-                sql << specification(false, nullptr);
+                sql << specification(false, nullptr, false);
                 expectSymbol(")");
             } else {
-                sql << specification(false, nullptr);
+                sql << specification(false, nullptr, false);
             }
         }
         if (accept("order")) {
@@ -785,7 +785,7 @@ private:
         return sql;
     }
 
-    SqlText specification(bool topLevel, SelectParts* parts)
+    SqlText specification(bool topLevel, SelectParts* parts, bool first = true)
     {
         expect("select");
         SqlText sql(u"SELECT "_qs);
@@ -831,16 +831,14 @@ private:
         if (accept("having"))
             sql << u" HAVING "_qs << condition();
         if (!limit.isEmpty()) {
-            // TOP belongs to its own specification; alone it becomes the query's LIMIT,
-            // after the ORDER BY that follows.
-            if (peek().is("union") || peek().is("except") || peek().is("intersect") || !topLevelOrSubquery())
+            // TOP belongs to its own specification: in a UNION it limits that part alone;
+            // a query of one part takes it as its LIMIT, after the ORDER BY that follows.
+            if (!first || peek().is("union") || peek().is("except") || peek().is("intersect"))
                 return SqlText(u"SELECT * FROM ("_qs) << sql << u" LIMIT "_qs << limit << u")"_qs;
             m_pendingLimit = limit;
         }
         return sql;
     }
-
-    bool topLevelOrSubquery() const { return m_pendingLimit.isEmpty(); }
 
     SqlText selectList(SelectParts* parts)
     {
@@ -1404,8 +1402,6 @@ private:
     {
         auto node = make(TsqlNode::CreateProcedure);
         node->object = objectName();
-        if (peek().kind == Token::Number && m_tokens.at(m_pos - 1).isSymbol(";"))
-            fail();
         const bool parenthesised = acceptSymbol("(");
         while (peek().kind == Token::Variable) {
             ProcedureParameter parameter;

@@ -94,6 +94,8 @@ TEST_F(EngineTest, EvaluatesTsqlExpressions)
         {u"select convert(varchar(10), convert(datetime, '2025-12-31') + 1, 120)"_qs, u"2026-01-01"_qs},
         {u"select convert(varchar(10), convert(datetime, '2026-03-01') - 1, 120)"_qs, u"2026-02-28"_qs},
         {u"select 10 - 2 - 3"_qs, u"5"_qs},
+        {u"select count(*) from (select 1 as a union all select top 1 2 from (select 1 as x union all select 2) as s) as u"_qs, u"2"_qs},
+        {u"select top 1 a from (select 3 as a union all select 1 union all select 2) as s order by a"_qs, u"1"_qs},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), QStringList{expected}) << sql.toStdString();
