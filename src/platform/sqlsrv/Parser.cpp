@@ -744,11 +744,11 @@ private:
         ObjectName into;
     };
 
-    // A whole query: specifications joined by UNION [ALL], then ORDER BY. With `top` the
-    // first specification may assign variables or name an INTO table.
+    // A whole query: SELECT parts joined by UNION [ALL], then ORDER BY. With `topLevel` the
+    // first part may assign variables or name an INTO table.
     SqlText query(bool topLevel, SelectParts* parts = nullptr)
     {
-        SqlText sql = specification(topLevel, parts);
+        SqlText sql = selectPart(topLevel, parts);
         while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
             const QString op = next().text.toUpper();
             sql << u' ' + op;
@@ -756,10 +756,10 @@ private:
                 sql << u" ALL"_qs;
             sql << u" "_qs;
             if (acceptSymbol("(")) {
-                sql << specification(false, nullptr, false);
+                sql << selectPart(false, nullptr, false);
                 expectSymbol(")");
             } else {
-                sql << specification(false, nullptr, false);
+                sql << selectPart(false, nullptr, false);
             }
         }
         if (accept("order")) {
@@ -785,7 +785,7 @@ private:
         return sql;
     }
 
-    SqlText specification(bool topLevel, SelectParts* parts, bool first = true)
+    SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true)
     {
         expect("select");
         SqlText sql(u"SELECT "_qs);
@@ -831,7 +831,7 @@ private:
         if (accept("having"))
             sql << u" HAVING "_qs << condition();
         if (!limit.isEmpty()) {
-            // TOP belongs to its own specification: in a UNION it limits that part alone;
+            // TOP belongs to its own SELECT part: in a UNION it limits that part alone;
             // a query of one part takes it as its LIMIT, after the ORDER BY that follows.
             if (!first || peek().is("union") || peek().is("except") || peek().is("intersect"))
                 return SqlText(u"SELECT * FROM ("_qs) << sql << u" LIMIT "_qs << limit << u")"_qs;
@@ -1474,22 +1474,22 @@ private:
 
     DatabaseFileSpec fileSpec()
     {
-        DatabaseFileSpec spec;
+        DatabaseFileSpec file;
         expectSymbol("(");
         do {
             const QString option = identifier().toLower();
             expectSymbol("=");
             const Token value = next();
             if (option == u"name"_qs)
-                spec.logicalName = value.text;
+                file.logicalName = value.text;
             else if (option == u"filename"_qs)
-                spec.fileName = value.text;
+                file.fileName = value.text;
             // SIZE, MAXSIZE, FILEGROWTH: a file grows as SQLite needs.
             if (value.kind == Token::Number && (peek().is("mb") || peek().is("kb") || peek().is("gb") || peek().isSymbol("%")))
                 next();
         } while (acceptSymbol(","));
         expectSymbol(")");
-        return spec;
+        return file;
     }
 
     TsqlNodePtr alterStatement()
