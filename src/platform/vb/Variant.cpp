@@ -208,13 +208,12 @@ QString CStr(const Variant& v)
     switch (v.typeId()) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    // VB prints up to 15 significant digits of a Double and 7 of a Single, without a
+    // trailing ".0", and a large or small number as "1E+20".
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        // VB prints up to 15 significant digits without a trailing ".0", and a large or
-        // small number as "1E+20".
-        return QString::number(d, 'g', 15).toUpper();
-    }
+        return QString::number(v.toDouble(), 'g', 15).toUpper();
+    case QMetaType::Float:
+        return QString::number(v.toFloat(), 'g', 7).toUpper();
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))

@@ -57,7 +57,7 @@ TEST(Variant, CStrWritesNumbersAsVbDoes)
 {
     const std::pair<QVariant, QString> cases[] = {
         {2.5, u"2.5"_s}, {100.0, u"100"_s}, {-1.25, u"-1.25"_s}, {0.1 + 0.2, u"0.3"_s},
-        {1e20, u"1E+20"_s}, {1.5e-7, u"1.5E-07"_s}, {42, u"42"_s}, {true, u"True"_s}, {false, u"False"_s},
+        {1e20, u"1E+20"_s}, {1.5e-7, u"1.5E-07"_s}, {0.1f, u"0.1"_s}, {42, u"42"_s}, {true, u"True"_s}, {false, u"False"_s},
         {QDate(2026, 3, 7), u"2026-03-07"_s},
     };
     for (const auto& [in, out] : cases)
