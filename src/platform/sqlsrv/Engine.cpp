@@ -334,9 +334,26 @@ Flow Engine::Private::run(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::Truncate: {
         const QString target = tableReference(node.object, false);
+        const QString schema = target.left(target.lastIndexOf(u'.'));
         atomically([&] {
+            // TRUNCATE fires no DELETE trigger: switched off for the statement's span.
+            const bool triggered = exists(schema, u"__tsql_disabled_triggers"_qs);
+            const QString switchSql = u" "_qs + schema + u".__tsql_disabled_triggers "_qs;
+            bool switched = false;
+            if (triggered) {
+                Prepared off(db, u"INSERT OR IGNORE INTO"_qs + switchSql + u"(table_name, trigger_name) VALUES (?1, '*')"_qs,
+                             node.text, current);
+                BindValue(off.handle(), 1, node.object.name);
+                off.run();
+                switched = sqlite3_changes(db) > 0;
+            }
             Exec(db, u"DELETE FROM "_qs + target, node.text, current);
-            const QString schema = target.left(target.lastIndexOf(u'.'));
+            if (switched) {
+                Prepared on(db, u"DELETE FROM"_qs + switchSql + u"WHERE table_name = ?1 AND trigger_name = '*'"_qs,
+                            node.text, current);
+                BindValue(on.handle(), 1, node.object.name);
+                on.run();
+            }
             if (exists(schema, u"sqlite_sequence"_qs)) {
                 Prepared reset(db, u"DELETE FROM "_qs + schema + u".sqlite_sequence WHERE name = ?1"_qs, node.text, current);
                 BindValue(reset.handle(), 1, node.object.name);

@@ -240,6 +240,14 @@ TEST_F(RewriterTest, FiresTriggersForEachRowUntilSwitchedOff)
     run(u"alter table ICStockBill enable trigger all\ninsert ICStockBill (FInterID, FTranType) values (5, 1)"_qs);
     EXPECT_EQ(rows(u"select count(*) from t_Log where FInterID = 5"_qs), QStringList{u"1"_qs});
 
+    // TRUNCATE TABLE fires no trigger.
+    run(u"create table t_Copy (FInterID int)\ninsert t_Copy values (1)\n"
+        "create trigger tr_Copy on t_Copy for delete as insert t_Log (FInterID, FEvent) values (0, 'truncated')\n"
+        "truncate table t_Copy"_qs);
+    EXPECT_EQ(rows(u"select count(*) from t_Log where FEvent = 'truncated'"_qs), QStringList{u"0"_qs});
+    run(u"insert t_Copy values (2)\ndelete t_Copy"_qs);
+    EXPECT_EQ(rows(u"select count(*) from t_Log where FEvent = 'truncated'"_qs), QStringList{u"1"_qs});
+
     // A failing trigger fails its statement, which then leaves no trace.
     run(u"drop trigger tr_Bill\ncreate trigger tr_Refuse on ICStockBill after delete as select 1 / 0"_qs);
     EXPECT_EQ(errorOf(u"delete ICStockBill"_qs), 8134);
