@@ -68,11 +68,24 @@ void Engine::Private::registerSessionFunctions()
     sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
 }
 
-void Engine::Private::DbName(sqlite3_context* context, int, sqlite3_value**)
+// DB_NAME(): the current database; DB_NAME(id): master's sysdatabases names it.
+void Engine::Private::DbName(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     auto* self = static_cast<Private*>(sqlite3_user_data(context));
-    const QByteArray name = self->current.toUtf8();
-    sqlite3_result_text(context, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (argc == 0) {
+        const QByteArray name = self->current.toUtf8();
+        sqlite3_result_text(context, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    AnswerFunction(context, [&] {
+        Prepared query(self->db, u"SELECT name FROM "_qs + self->schemaOf(u"master"_qs) + u".sysdatabases WHERE dbid = ?1"_qs,
+                       QString(), self->current);
+        sqlite3_bind_int64(query.handle(), 1, sqlite3_value_int64(argv[0]));
+        if (query.step())
+            sqlite3_result_value(context, sqlite3_column_value(query.handle(), 0));
+        else
+            sqlite3_result_null(context);
+    });
 }
 
 void Engine::Private::LoginName(sqlite3_context* context, int, sqlite3_value**)

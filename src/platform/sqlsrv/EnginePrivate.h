@@ -113,7 +113,7 @@ struct Engine::Private
     void open(const QString& database);
     void close();
     void registerSessionFunctions();
-    static void DbName(sqlite3_context* context, int, sqlite3_value**);
+    static void DbName(sqlite3_context* context, int argc, sqlite3_value** argv);
     static void LoginName(sqlite3_context* context, int, sqlite3_value**);
     static void ObjectId(sqlite3_context* context, int, sqlite3_value** argv);
     static void ObjectNameOf(sqlite3_context* context, int, sqlite3_value** argv);

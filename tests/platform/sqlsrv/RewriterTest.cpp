@@ -161,6 +161,7 @@ TEST_F(RewriterTest, NamesOtherDatabasesAndMaster)
     run(u"create table AIS2025.dbo.t_Old (FID int)\ninsert into AIS2025..t_Old values (7)\n"
         "create table master.dbo.sysdatabases (name varchar(128), dbid int)\ninsert master..sysdatabases values ('AIS2026', 7)"_qs);
     EXPECT_EQ(rows(u"select o.FID from AIS2025..t_Old as o join sysdatabases as d on d.dbid = o.FID"_qs), QStringList{u"7"_qs});
+    EXPECT_EQ(rows(u"select db_name(7), db_name()"_qs), QStringList{u"AIS2026|AIS2026"_qs});
     EXPECT_EQ(errorOf(u"select * from t_Old"_qs), 208);
     run(u"use AIS2025"_qs);
     EXPECT_EQ(engine->currentDatabase(), u"AIS2025"_qs);
