@@ -293,6 +293,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         runQuery(node);
         return Flow::Next;
     case TsqlNode::Change: {
+        refreshTriggers();
         valueTypes = columnTypes(node.object);
         const QString sql = render(node.sql);
         atomically([&] { prepare(sql, node)->run(); });

@@ -104,6 +104,7 @@ struct Engine::Private
         QString columns;    // the table's columns, quoted and joined
     };
     QHash<int, Trigger> triggers;
+    QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
     int nextTrigger = 0;
     QList<int> firing;
 
@@ -197,6 +198,8 @@ struct Engine::Private
     void runDropObject(const TsqlNode& node, const QString& table, const QString& kind);
     void runCreateTrigger(const TsqlNode& node);
     void syncTriggers(const QString& schema);
+    QString triggerSignature(const QString& schema);
+    void refreshTriggers();
     void fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow);
     static void Fire(sqlite3_context* context, int argc, sqlite3_value** argv);
     void runBatchText(const QString& text);

@@ -51,6 +51,7 @@ void Engine::Private::syncTriggers(const QString& schema)
         Exec(db, sql);
     for (auto it = triggers.begin(); it != triggers.end();)
         it = it->schema == schema ? triggers.erase(it) : std::next(it);
+    triggerSignatures.insert(schema, triggerSignature(schema));
     if (!exists(schema, u"__tsql_triggers"_qs))
         return;
     struct Row
@@ -112,6 +113,32 @@ void Engine::Private::syncTriggers(const QString& schema)
             }
         }
     }
+}
+
+// What the stored triggers of a schema are, in short: changes when one is created or
+// dropped, by this session or another.
+QString Engine::Private::triggerSignature(const QString& schema)
+{
+    if (!exists(schema, u"__tsql_triggers"_qs))
+        return QString();
+    Prepared query(db, u"SELECT group_concat(rowid || ':' || crdate) FROM "_qs + schema + u".__tsql_triggers"_qs,
+                   QString(), current);
+    query.step();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0));
+    return text ? QString::fromUtf8(text) : u"-"_qs;
+}
+
+// Before rows change, takes up the triggers other sessions created or dropped meanwhile.
+// (Not while a trigger runs: SQLite cannot drop a trigger that is running.)
+void Engine::Private::refreshTriggers()
+{
+    if (!firing.isEmpty())
+        return;
+    QStringList schemas{u"main"_qs};
+    schemas += attached.values();
+    for (const QString& schema : schemas)
+        if (triggerSignatures.value(schema) != triggerSignature(schema))
+            syncTriggers(schema);
 }
 
 void Engine::Private::Fire(sqlite3_context* context, int, sqlite3_value** argv)

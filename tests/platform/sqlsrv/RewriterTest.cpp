@@ -233,11 +233,18 @@ TEST_F(RewriterTest, FiresTriggersForEachRowUntilSwitchedOff)
               (QStringList{u"1|changed|100|101"_qs, u"2|changed|200|201"_qs, u"3|gone|0|-1"_qs}));
     EXPECT_EQ(rows(u"select xtype from sysobjects where name = 'tr_Bill'"_qs), QStringList{u"TR"_qs});
 
+    // A trigger another session creates fires here too.
+    Engine other(*catalog, u"AIS2026"_qs);
+    for (const Statement& statement : ParseBatch(u"create trigger tr_Order on POOrder for insert as insert t_Log (FInterID, FEvent) select FInterID, 'order' from inserted"_qs))
+        other.execute(statement, {});
+    run(u"insert POOrder values (300, '2026-01-01')"_qs);
+    EXPECT_EQ(rows(u"select count(*) from t_Log where FEvent = 'order'"_qs), QStringList{u"1"_qs});
+
     // Switched off, the trigger stays off for every later session until switched on.
     run(u"alter table ICStockBill disable trigger all"_qs);
     engine = std::make_unique<Engine>(*catalog, u"AIS2026"_qs);
     run(u"delete ICStockBill where FInterID = 4"_qs);
-    EXPECT_EQ(rows(u"select count(*) from t_Log"_qs), QStringList{u"3"_qs});
+    EXPECT_EQ(rows(u"select count(*) from t_Log where FEvent in ('changed', 'gone')"_qs), QStringList{u"3"_qs});
     run(u"alter table ICStockBill enable trigger all\ninsert ICStockBill (FInterID, FTranType) values (5, 1)"_qs);
     EXPECT_EQ(rows(u"select count(*) from t_Log where FInterID = 5"_qs), QStringList{u"1"_qs});
 
