@@ -420,6 +420,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         runExecDynamic(node);
         return Flow::Next;
     case TsqlNode::InsertExec:
+        refreshTriggers();
         runInsertExec(node);
         return Flow::Next;
     case TsqlNode::Use:
