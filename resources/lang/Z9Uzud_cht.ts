@@ -71,5 +71,145 @@
         <source>完全备份</source>
         <translation>完全備份</translation>
     </message>
+    <message>
+        <source>备份失败！</source>
+        <translation>備份失敗！</translation>
+    </message>
+    <message>
+        <source>在写服务器端文件时出错</source>
+        <translation>在寫伺服器端檔案時出錯</translation>
+    </message>
+    <message>
+        <source>在写服务器端说明性文件时出错!</source>
+        <translation>在寫伺服器端說明性檔案時出錯!</translation>
+    </message>
+    <message>
+        <source>在写账套信息时出错!</source>
+        <translation>在寫帳套資訊時出錯!</translation>
+    </message>
+    <message>
+        <source>用于恢复的数据文件</source>
+        <translation>用於恢復的資料檔案</translation>
+    </message>
+    <message>
+        <source>不存在，恢复失败!</source>
+        <translation>不存在，恢復失敗!</translation>
+    </message>
+    <message>
+        <source>用于增量恢复的最近完全备份的数据文件</source>
+        <translation>用於增量恢復的最近完全備份的資料檔案</translation>
+    </message>
+    <message>
+        <source>恢复失败！已经存在这样的数据实体名了</source>
+        <translation>恢復失敗！已經存在這樣的資料實體名了</translation>
+    </message>
+    <message>
+        <source>恢复失败!</source>
+        <translation>恢復失敗!</translation>
+    </message>
+    <message>
+        <source>恢复失败！Oracle上不能恢复!!</source>
+        <translation>恢復失敗！Oracle上不能恢復!!</translation>
+    </message>
+    <message>
+        <source>结转失败！已经存在这样的数据实体名了</source>
+        <translation>結轉失敗！已經存在這樣的資料實體名了</translation>
+    </message>
+    <message>
+        <source>Oracle 暂未实现此功能。</source>
+        <translation>Oracle 暫未實現此功能。</translation>
+    </message>
+    <message>
+        <source>无法备份数据库</source>
+        <translation>無法備份資料庫</translation>
+    </message>
+    <message>
+        <source>无法恢复数据库</source>
+        <translation>無法恢復資料庫</translation>
+    </message>
+    <message>
+        <source>无法进行结转</source>
+        <translation>無法進行結轉</translation>
+    </message>
+    <message>
+        <source>请检查目录</source>
+        <translation>請檢查目錄</translation>
+    </message>
+    <message>
+        <source>是否存在，以及系统空间是否充足</source>
+        <translation>是否存在，以及系統空間是否充足</translation>
+    </message>
+    <message>
+        <source>当前账套尚未升级到9.1版，优化账套功能不可使用。</source>
+        <translation>當前帳套尚未升級到9.1版，最佳化帳套功能不可使用。</translation>
+    </message>
+    <message>
+        <source>优化账套失败.</source>
+        <translation>最佳化帳套失敗.</translation>
+    </message>
+    <message>
+        <source>单位名称未设置!</source>
+        <translation>單位名稱未設定!</translation>
+    </message>
+    <message>
+        <source>会计期间未设置!</source>
+        <translation>會計期間未設定!</translation>
+    </message>
+    <message>
+        <source>当前会计年度不正确!</source>
+        <translation>當前會計年度不正確!</translation>
+    </message>
+    <message>
+        <source>启用会计期间不正确!</source>
+        <translation>啟用會計期間不正確!</translation>
+    </message>
+    <message>
+        <source>会计期间定义不正确!</source>
+        <translation>會計期間定義不正確!</translation>
+    </message>
+    <message>
+        <source>语句 </source>
+        <translation>語句 </translation>
+    </message>
+    <message>
+        <source> 无法执行,</source>
+        <translation> 無法執行,</translation>
+    </message>
+    <message>
+        <source>原因: </source>
+        <translation>原因: </translation>
+    </message>
+    <message>
+        <source>语句</source>
+        <translation>語句</translation>
+    </message>
+    <message>
+        <source>无法执行,</source>
+        <translation>無法執行,</translation>
+    </message>
+    <message>
+        <source>语句成功执行</source>
+        <translation>語句成功執行</translation>
+    </message>
+    <message>
+        <source>根据设置取消执行</source>
+        <translation>根據設定取消執行</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>檔案</translation>
+    </message>
+    <message>
+        <source>不存在，执行出错</source>
+        <translation>不存在，執行出錯</translation>
+    </message>
+    <message>
+        <source>语句中的文件名没有以"&gt;"结束</source>
+        <translation>語句中的檔案名沒有以"&gt;"結束</translation>
+    </message>
+    <message>
+        <source>数据库升级失败！SQL文件不全或SQL语句有误!</source>
+        <translation>資料庫升級失敗！SQL檔案不全或SQL語句有誤!</translation>
+    </message>
 </context>
 </TS>

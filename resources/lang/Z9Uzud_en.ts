@@ -71,5 +71,145 @@
         <source>完全备份</source>
         <translation>Full backup</translation>
     </message>
+    <message>
+        <source>备份失败！</source>
+        <translation>Backup failed!</translation>
+    </message>
+    <message>
+        <source>在写服务器端文件时出错</source>
+        <translation>Error writing the file on the server</translation>
+    </message>
+    <message>
+        <source>在写服务器端说明性文件时出错!</source>
+        <translation>Error writing the description file on the server!</translation>
+    </message>
+    <message>
+        <source>在写账套信息时出错!</source>
+        <translation>Error writing the account set information!</translation>
+    </message>
+    <message>
+        <source>用于恢复的数据文件</source>
+        <translation>The backup file for the restore </translation>
+    </message>
+    <message>
+        <source>不存在，恢复失败!</source>
+        <translation> does not exist; the restore failed!</translation>
+    </message>
+    <message>
+        <source>用于增量恢复的最近完全备份的数据文件</source>
+        <translation>The latest full backup file for the differential restore </translation>
+    </message>
+    <message>
+        <source>恢复失败！已经存在这样的数据实体名了</source>
+        <translation>Restore failed! A database of this name exists already.</translation>
+    </message>
+    <message>
+        <source>恢复失败!</source>
+        <translation>Restore failed!</translation>
+    </message>
+    <message>
+        <source>恢复失败！Oracle上不能恢复!!</source>
+        <translation>Restore failed! This restore is not available on Oracle!!</translation>
+    </message>
+    <message>
+        <source>结转失败！已经存在这样的数据实体名了</source>
+        <translation>Carry-forward failed! A database of this name exists already.</translation>
+    </message>
+    <message>
+        <source>Oracle 暂未实现此功能。</source>
+        <translation>This function is not yet available on Oracle.</translation>
+    </message>
+    <message>
+        <source>无法备份数据库</source>
+        <translation>The database cannot be backed up. </translation>
+    </message>
+    <message>
+        <source>无法恢复数据库</source>
+        <translation>The database cannot be restored. </translation>
+    </message>
+    <message>
+        <source>无法进行结转</source>
+        <translation>The carry-forward cannot be made. </translation>
+    </message>
+    <message>
+        <source>请检查目录</source>
+        <translation>Please check whether the folder </translation>
+    </message>
+    <message>
+        <source>是否存在，以及系统空间是否充足</source>
+        <translation> exists and whether there is enough disk space.</translation>
+    </message>
+    <message>
+        <source>当前账套尚未升级到9.1版，优化账套功能不可使用。</source>
+        <translation>The account set has not been upgraded to version 9.1; the account set optimisation cannot be used.</translation>
+    </message>
+    <message>
+        <source>优化账套失败.</source>
+        <translation>Optimising the account set failed.</translation>
+    </message>
+    <message>
+        <source>单位名称未设置!</source>
+        <translation>The company name is not set!</translation>
+    </message>
+    <message>
+        <source>会计期间未设置!</source>
+        <translation>The accounting periods are not set!</translation>
+    </message>
+    <message>
+        <source>当前会计年度不正确!</source>
+        <translation>The current accounting year is not correct!</translation>
+    </message>
+    <message>
+        <source>启用会计期间不正确!</source>
+        <translation>The starting accounting period is not correct!</translation>
+    </message>
+    <message>
+        <source>会计期间定义不正确!</source>
+        <translation>The accounting period definition is not correct!</translation>
+    </message>
+    <message>
+        <source>语句 </source>
+        <translation>The statement </translation>
+    </message>
+    <message>
+        <source> 无法执行,</source>
+        <translation> cannot be run,</translation>
+    </message>
+    <message>
+        <source>原因: </source>
+        <translation>Reason: </translation>
+    </message>
+    <message>
+        <source>语句</source>
+        <translation>The statement </translation>
+    </message>
+    <message>
+        <source>无法执行,</source>
+        <translation> cannot be run,</translation>
+    </message>
+    <message>
+        <source>语句成功执行</source>
+        <translation>The statement ran successfully</translation>
+    </message>
+    <message>
+        <source>根据设置取消执行</source>
+        <translation>Not run, as its condition says</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>The file </translation>
+    </message>
+    <message>
+        <source>不存在，执行出错</source>
+        <translation> does not exist; the statement failed</translation>
+    </message>
+    <message>
+        <source>语句中的文件名没有以"&gt;"结束</source>
+        <translation>A file name in the statement is not ended by "&gt;"</translation>
+    </message>
+    <message>
+        <source>数据库升级失败！SQL文件不全或SQL语句有误!</source>
+        <translation>Upgrading the database failed! SQL files are missing or an SQL statement is wrong!</translation>
+    </message>
 </context>
 </TS>

@@ -15,9 +15,13 @@
 #include "ado/Recordset.h"
 #include "suite/FarFolderFiles.h"
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class KeyDict;
 
 class CRZAc : public suite::RZAcFiles
 {
@@ -78,6 +82,58 @@ public:
     // Drops the database (Oracle: its user, tablespace and data file) and its registry row.
     bool DeleteDatabase(const QString& StrUID);
 
+    // Backup and restore (CRZAcBackup.cpp, CRZAcRestore.cpp). A backup writes its description
+    // file (the backup's name ending ".dbb") through the directory accessor and dates the
+    // registry row; a restore takes the logical file names the accessor last read from a
+    // description, puts the new files in StrPath as <name>_Data.mdf and <name>_log.ldf, reads
+    // the restored set's version into StrDBVersion and registers the new database. A name
+    // already taken is refused before anything is written.
+    bool ExportDatabase(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
+                        const QString& strVersion, const QString& StrAccName, const QString& StrUID,
+                        const QString& StrPWD, qint32 lBackupType);
+    // StrFileName lists the backups (or their descriptions) to restore, separated by CR.
+    bool ImportDatabase(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
+                        const QString& StrAccName, const QString& StrUID, const QString& StrPWD);
+    // The full backup described by CompleteDB, then the differential backup StrFileName.
+    bool ImportDatabaseI(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
+                         const QString& StrAccName, const QString& StrUID, const QString& StrPWD,
+                         const QString& CompleteDB);
+    // dicFiles' entries but the last, in order, then the log backup StrFileName.
+    bool ImportDatabaseL(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
+                         const QString& StrAccName, const QString& StrUID, const QString& StrPWD,
+                         const KeyDict& dicFiles);
+
+    // Maintenance (CRZAcMaintenance.cpp). A new account-set name in the registry table.
+    bool RenameDatabase(const QString& StrOldName, const QString& StrNewName);
+    // Runs the set's own index rebuild, q9Reindex.
+    bool ReindexDatabase(const QString& StrUID);
+    // The source set of the wizard (g_strSrc*) backed up into StrDataFilePath, restored as
+    // StrUID, carried by Carry.sql and registered as StrAccName.
+    bool CarryDatabase(const QString& StrAccName, const QString& StrUID, const QString& StrDataFilePath);
+
+    // System profile, currency and periods (CRZAcProfile.cpp), on the class's connection.
+    QString GetProfile(const QString& category, const QString& Key);
+    void SaveSystemProfile(const QString& category, const QString& Key, const QString& Value, const QString& Level,
+                           bool Readonly);
+    // The base currency (FCurrencyID 1): read into the arguments, or with BRead False
+    // written from them into the database StrDbName.
+    void GetCyInfo(QString& StrCyId, QString& StrCyName, qint16& IScale, bool BRead);
+    // Appends each period's start date to DateCol; whether the definition is valid.
+    static bool GetPeriods(qint16 nYear, qint16 PeriodCount, const QString& pers, QList<QDate>& DateCol);
+    // The days of month m (folded into 1..12); February has 28.
+    static qint16 GetMaxDays(qint16 m);
+    // Validates the ledger's settings and writes the closing marks of GL, PA and FA.
+    bool CloseInit(const QString& StrUID);
+
+    // Scripts (CRZAcScripts.cpp). Runs one statement on the class's connection; strMsg gets
+    // a query's rows as a text table, the success text or the failure.
+    void ExecSql(const QString& strSql);
+    // Runs Upgrade.Lst's scripts from sVer's section on, then records the target version
+    // in the set and in the registry table.
+    bool UpgradeDB(const QString& sDB, const QString& sVer, const QString& StrPWD);
+    // The target version: line 2 of Upgrade.Lst. Errors go to the caller.
+    static QString GetVersion();
+
 protected:
     QString LangText(const QString& text) const override;
 
@@ -92,6 +148,25 @@ private:
     // CheckRight's steps on an opened system connection.
     void CreateRegistryTable();
     void WidenRegistryTable(const ado::RecordsetPtr& table);
+    // The component's SQL folder (AppSqlDir): the component's folder and "SqlSrv\".
+    static QString AppSqlDir();
+    // The directory accessor, or this instance when none is set (a local server).
+    suite::RZAcFiles& DirAccessor();
+    // The restores' shared steps: refusing a taken name, the restore statement of one
+    // backup, and the closing steps that read the version and register the new database.
+    bool NameTaken(const QString& StrUID);
+    void OpenForRestore();
+    bool RequireBackupFile(QString backupPath);
+    QString RestoreStatement(const QString& head, const QString& StrUID, const QString& backupPath,
+                             const QString& options, const QString& StrPath);
+    bool FinishImport(const QString& StrAccName, const QString& StrUID);
+    // One batch of a script: its guard may cancel it, "insertfile" binds files; False when
+    // such a file is missing (strMsg says which).
+    bool ExecStatement(const QString& statement, ado::Connection& cn);
+    // Runs a script file batch by batch (a line holding only "go", "/" on Oracle, ends a
+    // batch). A batch that ExecStatement refuses raises error 1 with strMsg; the batch
+    // being collected or run is left in batch.
+    void RunBatchScript(const QString& path, ado::Connection& cn, QString& batch);
 
     ado::ConnectionPtr mConnection;
     ado::RecordsetPtr mRecordset;

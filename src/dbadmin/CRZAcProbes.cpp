@@ -16,12 +16,6 @@ QString ProfileQuery(const QString& key)
     return u"Select FValue From t_SystemProfile Where FCategory='Base' and FKey ='" + key + u"'";
 }
 
-// The component's SQL folder, where CreateDB.lst lists the account-set types.
-QString AppSqlDir()
-{
-    return winfs::ToWindowsPath(win32::AppPath()) + QStringLiteral("\\SqlSrv\\");
-}
-
 QString FieldText(const ado::RecordsetPtr& records, const QString& name)
 {
     const vb::Variant value = records->Fields().Item(name).Value();

@@ -22,4 +22,10 @@ extern QString g_strMidServer;
 // object whose file members the backup, restore and folder browser use).
 extern std::shared_ptr<suite::RZAcFiles> g_objDirAccessor;
 
+// The source account set chosen on the wizard's source page: its version, name and
+// database; CRZAc's carry backs that set up.
+extern QString g_strSrcVersion;
+extern QString g_strSrcAcctName;
+extern QString g_strSrcDBName;
+
 } // namespace Publics

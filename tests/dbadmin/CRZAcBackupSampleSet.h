@@ -1,0 +1,92 @@
+// A sample account set on the embedded server, signed in on through the shared CRZAc, with
+// a folder for backups and new data files: the ground of the backup, restore, carry and
+// upgrade tests. The set's whole content can be read back to compare two databases.
+#pragma once
+
+#include "EmbeddedServer.h"
+#include "dbadmin/CRZAc.h"
+#include "fixtures/SampleSet.h"
+#include "shared/GlobalState.h"
+#include "winfs/Paths.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace dbadmin_test {
+
+inline const QString SampleName = QStringLiteral("青岚示范");
+
+inline QString Today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+class SampleServer : public EmbeddedServer
+{
+protected:
+    void SetUp() override
+    {
+        EmbeddedServer::SetUp();
+        g_objRZAc.reset();
+        Publics::g_objDirAccessor.reset();
+        fixtures::SampleOptions options;
+        options.companyName = SampleName;
+        options.olderVersion = olderVersion;
+        fixtures::SampleSet::Create(QStringLiteral("(local)"), Login, Password, QStringLiteral("Acc2010"),
+                                    QDate::currentDate().year(), 6, options);
+        ASSERT_TRUE(rzac().CheckRight(Login, Password, QStringLiteral("(local)"))) << rzac().strMsg.toStdString();
+        master = Connect(QStringLiteral("master"));
+    }
+
+    void TearDown() override
+    {
+        g_objRZAc.reset();
+        Publics::g_objDirAccessor.reset();
+        EmbeddedServer::TearDown();
+    }
+
+    static CRZAc& rzac() { return *GetRZAc(); }
+
+    // The backup folder as the server names it, ending in a backslash.
+    QString folder() const { return winfs::ToWindowsPath(m_folder.path()) + u'\\'; }
+    QString hostFile(const QString& name) const { return m_folder.filePath(name); }
+
+    // Every user table's rows as sorted texts: two databases with equal content give equal
+    // lists.
+    static QStringList Content(const QString& database)
+    {
+        const auto connection = Connect(database);
+        QStringList tables;
+        for (auto rows = connection->Execute(QStringLiteral("select name from sysobjects where xtype = 'U' order by name"));
+             !rows->Eof(); rows->MoveNext())
+            tables.append(rows->Fields().Item(0).Value().toString());
+        QStringList content;
+        for (const QString& table : tables) {
+            QStringList lines;
+            for (auto rows = connection->Execute(u"select * from " + table); !rows->Eof(); rows->MoveNext()) {
+                QStringList cells;
+                for (int i = 0; i < rows->Fields().Count(); ++i)
+                    cells.append(rows->Fields().Item(i).Value().toString());
+                lines.append(table + u": " + cells.join(u'|'));
+            }
+            std::sort(lines.begin(), lines.end());
+            content += lines.isEmpty() ? QStringList{table + u": (empty)"} : lines;
+        }
+        return content;
+    }
+
+    QVariant Registry(const QString& column, const QString& database)
+    {
+        return Scalar(master, u"select " + column + u" from t_RZAccount_gl where cdbname = '" + database + u"'");
+    }
+
+    bool olderVersion = false;
+    ado::ConnectionPtr master;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+} // namespace dbadmin_test
