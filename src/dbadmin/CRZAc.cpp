@@ -2,6 +2,7 @@
 // process runner, the ADO error test, the folder write test and FailureText.
 #include "dbadmin/CRZAc.h"
 
+#include "ado/ConnectionString.h"
 #include "shared/GlobalState.h"
 #include "shared/Publics.h"
 #include "shared/mdlLanguage.h"
@@ -59,7 +60,10 @@ QString CRZAc::GetConnectString(const QString& StrUID, const QString&)
     Publics::SetLoginString(bWinNt, StrSysUID, StrSysPWD);
     if (StrUID.isEmpty() && !bWinNt)
         return QString();
-    return u"Provider=SQLOLEDB.1" + Publics::g_strLoginPart + u";Server=" + StrServerName + u";database=" + StrUID;
+    // A server or database name holding ";" or a quote is quoted, as the login part's values
+    // are, so that it names what it says instead of cutting the string.
+    return u"Provider=SQLOLEDB.1" + Publics::g_strLoginPart + u";Server=" + ado::QuoteConnectionValue(StrServerName)
+        + u";database=" + ado::QuoteConnectionValue(StrUID);
 }
 
 bool CRZAc::ExecCmd(const QString& cmdLine)

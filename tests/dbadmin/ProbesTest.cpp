@@ -21,6 +21,10 @@ TEST(CRZAcConnectString, FollowsTheLoginAndIgnoresThePassword)
     EXPECT_EQ(rzac.GetConnectString(u"Acc2010"_s, u"x"_s), rzac.GetConnectString(u"Acc2010"_s, u"y"_s));
     EXPECT_EQ(rzac.GetConnectString(u"Acc2010"_s), u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a;b\";Server=ACCSRV;database=Acc2010");
     EXPECT_EQ(rzac.GetConnectString(QString()), u"");
+    rzac.StrServerName = u"ACC;SRV"_s;
+    EXPECT_EQ(rzac.GetConnectString(u"Acc;2010"_s),
+              u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a;b\";Server=\"ACC;SRV\";database=\"Acc;2010\"");
+    rzac.StrServerName = u"ACCSRV"_s;
     rzac.bWinNt = true;
     EXPECT_EQ(rzac.GetConnectString(QString()),
               u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=ACCSRV;database=");
@@ -163,6 +167,13 @@ TEST_F(ProbesOnServer, InUseFollowsTheClosedMarkAndReturnsToMaster)
     EXPECT_TRUE(rzac.ifUse(u"Acc2010"_s));
     set->Execute(u"insert into t_SystemProfile values('Base','Version','2.8')"_s);
     EXPECT_EQ(rzac.GetDatabaseVersion(u"Acc2010"_s), u"2.8");
+
+    // A name holding ";" reaches its own database, not the one before the ";".
+    master->Execute(u"CREATE DATABASE [Acc2010;x]"_s);
+    const auto odd = Connect(u"\"Acc2010;x\""_s);
+    odd->Execute(u"create table t_SystemProfile(FCategory varchar(20),FKey varchar(50),FValue varchar(255))"_s);
+    odd->Execute(u"insert into t_SystemProfile values('Base','Version','3.0')"_s);
+    EXPECT_EQ(rzac.GetDatabaseVersion(u"Acc2010;x"_s), u"3.0") << rzac.strMsg.toStdString();
 
     rzac.strMsg.clear();
     EXPECT_FALSE(rzac.ifUse(u"Missing"_s));
