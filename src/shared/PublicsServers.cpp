@@ -25,11 +25,11 @@ const char* const AcctInfoFields[] = {"FAcctName", "FAcctNumber", "FDBName", "FA
                                       "FDBMSName", "FConnectString", "FVersion", "FServer", "FDBVersion",
                                       "FSysUser", "FSysPwd", "FNodeID"};
 
-// A field's text; Null matches no name or number.
-QString FieldText(const ado::RecordsetPtr& records, const char* name)
+// Whether a field holds the text; Null matches no name or number, not even an empty one.
+bool FieldIs(const ado::RecordsetPtr& records, const char* name, const QString& text)
 {
     const vb::Variant value = records->Fields().Item(QString::fromLatin1(name)).Value();
-    return vb::IsNull(value) ? QString() : vb::CStr(value);
+    return !vb::IsNull(value) && vb::CStr(value) == text;
 }
 
 } // namespace
@@ -120,12 +120,12 @@ bool CheckAcctUnique(const QString& number, const QString& name, QString& messag
         const ado::RecordsetPtr accounts = GetAcctMgr()->GetAccountList();
         bool unique = true;
         for (; accounts->State() == ado::adStateOpen && !accounts->Eof(); accounts->MoveNext()) {
-            if (FieldText(accounts, "FAcctName") == name) {
+            if (FieldIs(accounts, "FAcctName", name)) {
                 message = mdlLanguage::GetLangText(QStringLiteral("目标数据库的账套名重复！"));
                 unique = false;
                 break;
             }
-            if (FieldText(accounts, "FAcctNumber") == number) {
+            if (FieldIs(accounts, "FAcctNumber", number)) {
                 message = mdlLanguage::GetLangText(QStringLiteral("目标数据库的账套号重复！"));
                 unique = false;
                 break;

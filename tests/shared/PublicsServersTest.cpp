@@ -177,4 +177,18 @@ TEST_F(PublicsServers, AccountInfoIsTheRecordOfTheSetOnTheDatabase)
     EXPECT_TRUE(vb::IsNull(other.Item(u"FSysUser"_s))); // Null stays Null
 }
 
+TEST_F(PublicsServers, AccountWithoutNameOrNumberClashesWithNothing)
+{
+    ado::RowSet rows;
+    for (const char* name : {"FAcctName", "FAcctNumber"})
+        rows.columns.append(ado::Column{QString::fromLatin1(name), ado::type::VarWChar, 255});
+    rows.rows = {QVector<QVariant>{vb::Null(), vb::Null()}};
+    com::ScopedRegistration manager(QString::fromUtf16(suite::AcctMgr::ProgId),
+                                    [rows] { return std::make_shared<ListedAcctMgr>(rows); });
+
+    QString message = u"old"_s;
+    EXPECT_TRUE(Publics::CheckAcctUnique(QString(), QString(), message));
+    EXPECT_EQ(message, u"");
+}
+
 } // namespace
