@@ -95,6 +95,8 @@ ConnectionSettings ConnectionSettings::From(const ado::ConnectProperties& proper
 Session::Session(const ConnectionSettings& settings)
     : m_server(settings.server), m_engine(m_server, DatabaseAtLogin(m_server, settings))
 {
+    // BACKUP, RESTORE, DROP DATABASE ... met inside IF, BEGIN ... END or a procedure.
+    m_engine.setAdminHandler([this](const AdminStatement& statement) { return runAdmin(statement); });
     QMutexLocker locker(&LiveLock());
     Live().append(this);
 }

@@ -198,6 +198,28 @@ TEST_F(SessionInUse, DropDatabaseRefusesWhileAConnectionUsesItAndChangesNothing)
     EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{3701});
 }
 
+// Server statements inside IF, BEGIN ... END and procedures are carried out by the server,
+// with the same checks as at the top of a batch.
+TEST_F(SessionInUse, ServerStatementsInsideCompoundStatementsReachTheServer)
+{
+    auto admin = connect(u"master"_s);
+    const QString disk = windowsPath(u"Inside.bak"_s);
+    EXPECT_EQ(batchErrors(*admin, u"IF EXISTS (SELECT name FROM master..sysdatabases WHERE name = 'Ledger')\n"
+                                  "BEGIN\n  BACKUP DATABASE [Ledger] TO DISK = N'"_s + disk + u"' WITH INIT\nEND"_s),
+              QList<qint32>{});
+    EXPECT_TRUE(QFileInfo::exists(hostPath(u"Inside.bak"_s)));
+
+    auto user = connect(u"Ledger"_s);
+    const QString dropIfThere = u"IF EXISTS (SELECT * FROM sysdatabases WHERE name = 'Ledger') DROP DATABASE Ledger"_s;
+    EXPECT_EQ(batchErrors(*admin, dropIfThere), QList<qint32>{3702});
+    EXPECT_TRUE(server->master().database(u"Ledger"_s));
+    user.reset();
+
+    EXPECT_EQ(batchErrors(*admin, u"CREATE PROCEDURE p_Drop AS BEGIN "_s + dropIfThere + u" END"_s), QList<qint32>{});
+    EXPECT_EQ(batchErrors(*admin, u"EXEC p_Drop"_s), QList<qint32>{});
+    EXPECT_FALSE(server->master().database(u"Ledger"_s));
+}
+
 TEST_F(SessionInUse, RestoreOverADatabaseInUseIsRefused)
 {
     auto admin = connect(u"master"_s);
