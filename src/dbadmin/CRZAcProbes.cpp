@@ -102,8 +102,10 @@ qint32 CRZAc::GetDatabaseType(const QString& sConnect)
                 if (n != 1) {
                     typeName = vb::Replace(vb::Trim(list.GetValue(section, u"Item" + QString::number(n))),
                                            QStringLiteral("AcctType_"), QString(), vb::Compare::Text);
-                    mConnection->Execute(u"update t_systemprofile set fvalue='" + Publics::SqlText(typeName)
-                                         + u"' Where FCategory='Base' and FKey ='AcctType'");
+                    // A number this list does not know would blank the stored type: keep it.
+                    if (!typeName.isEmpty())
+                        mConnection->Execute(u"update t_systemprofile set fvalue='" + Publics::SqlText(typeName)
+                                             + u"' Where FCategory='Base' and FKey ='AcctType'");
                 }
             }
             if (typeName.isEmpty())

@@ -90,6 +90,7 @@ TEST_F(ProbesRecorded, DatabaseTypeIsTheIndexOfTheTypeInCreateDbList)
     const Case cases[] = {
         {u"Commerce"_s, {}, u"2.8.01.12"_s, 1, {}},        // type 1 of the service pack: the row as it is
         {u"Industry"_s, {}, u"2.8.03.12"_s, 2, u"Service"_s}, // the service pack's type wins and is written
+        {u"Commerce"_s, {}, u"2.8.09.12"_s, 1, {}},        // a type number the list lacks: the row is kept
         {{}, u"government"_s, {}, 3, {}},                  // the old type row
         {{}, {}, {}, 0, {}},                               // no type row
         {u"Unknown"_s, {}, {}, 4, {}},                     // a type the list lacks: the number of types
