@@ -68,7 +68,7 @@ bool CRZAc::ReindexDatabase(const QString& StrUID)
 bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, const QString& StrDataFilePath)
 {
     mDataFilePath = vb::Trim(StrDataFilePath);
-    const auto checkFolder = [&](const QString& what) {
+    const auto checkFolder = [&](const QString& what) -> QString {
         return LangText(what) + LangText(QStringLiteral("请检查目录")) + StrDataFilePath
             + LangText(QStringLiteral("是否存在，以及系统空间是否充足"));
     };
