@@ -32,10 +32,10 @@ void FrmProgBar::reject()
 
 bool FrmProgBar::event(QEvent* e)
 {
+    // Qt also activates the window when the user comes back from another application; the
+    // job is already running then and must not start again inside itself.
     if (e->type() == QEvent::WindowActivate && !m_activated)
         Form_Activate();
-    else if (e->type() == QEvent::WindowDeactivate)
-        m_activated = false;
     return QDialog::event(e);
 }
 

@@ -38,7 +38,9 @@ private:
 
     std::unique_ptr<Ui::FrmProgBar> ui;
     QPointer<clsPass> m_clsPass;
-    // Active is raised once per activation; a platform that never activates windows
-    // (offscreen) gets its one activation from the first show.
+    // Active is raised once per showing, at its first activation: the window is modal and
+    // its job shows nothing of its own, so a later activation can only come from another
+    // application. A platform that never activates windows (offscreen) gets its one
+    // activation from the show.
     bool m_activated = false;
 };

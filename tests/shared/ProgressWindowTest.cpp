@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,6 +86,25 @@ TEST(ProgressWindow, RunsTheJobInsideActiveAndReturnsAfterUnload)
         EXPECT_EQ(view.messagesShown, messages) << round;
         EXPECT_EQ(OpenProgressWindow(), nullptr) << round;
     }
+}
+
+TEST(ProgressWindow, ComingBackFromAnotherApplicationDoesNotStartTheJobAgain)
+{
+    int actives = 0;
+    Bar bar;
+    QObject::connect(&bar, &Bar::Active, [&] {
+        ++actives;
+        if (QDialog* form = OpenProgressWindow()) {
+            QEvent away(QEvent::WindowDeactivate);
+            QEvent back(QEvent::WindowActivate);
+            QApplication::sendEvent(form, &away);
+            QApplication::sendEvent(form, &back);
+        }
+        bar.SetMsg(u"正在修复"_s);
+        bar.Unload();
+    });
+    bar.Show();
+    EXPECT_EQ(actives, 1);
 }
 
 TEST(ProgressWindow, WorksWithoutItsAnimationFile)
