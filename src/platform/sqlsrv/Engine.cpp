@@ -40,6 +40,8 @@ void Engine::Private::open(const QString& database)
     db = handle;
     mainDatabase = database;
     attached.clear();
+    triggers.clear();
+    triggerSignatures.clear();
     sqlite3_busy_timeout(db, 10000);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -53,6 +55,44 @@ void Engine::Private::close()
 {
     sqlite3_close_v2(db);
     db = nullptr;
+}
+
+void Engine::Private::use(const QString& database)
+{
+    catalog.hostDataFile(database); // raises 911 for a database that does not exist
+    schemaOf(database);
+    const QString left = current;
+    current = database;
+    letGo(left);
+}
+
+// A database the session has left stays open only while something of the session still
+// needs it: a transaction, or #temp tables (which live on the connection of the main file,
+// so that file stays until they are gone, even past several USEs).
+void Engine::Private::letGo(const QString& database)
+{
+    if (inTransaction())
+        return;
+    if (database.compare(current, Qt::CaseInsensitive) != 0 && attached.contains(database.toLower()))
+        detach(database);
+    if (mainDatabase.compare(current, Qt::CaseInsensitive) != 0 && !hasTempTables()) {
+        close();
+        open(current);
+    }
+}
+
+void Engine::Private::detach(const QString& database)
+{
+    const QString schema = attached.take(database.toLower());
+    forgetTriggers(schema);
+    triggerSignatures.remove(schema);
+    Exec(db, u"DETACH DATABASE "_qs + schema);
+}
+
+bool Engine::Private::hasTempTables()
+{
+    Prepared query(db, u"SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_qs, QString(), current);
+    return query.step();
 }
 
 void Engine::Private::registerSessionFunctions()
@@ -424,9 +464,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         runInsertExec(node);
         return Flow::Next;
     case TsqlNode::Use:
-        catalog.hostDataFile(node.name); // raises 911 for a database that does not exist
-        schemaOf(node.name);
-        current = node.name;
+        use(node.name);
         return Flow::Next;
     case TsqlNode::BeginTran:
         if (tranCount++ == 0)
@@ -497,9 +535,7 @@ QString Engine::currentDatabase() const
 
 void Engine::use(const QString& database)
 {
-    d->catalog.hostDataFile(database);
-    d->schemaOf(database);
-    d->current = database;
+    d->use(database);
 }
 
 QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::Parameter>& parameters)
@@ -596,18 +632,12 @@ bool Engine::holds(const QString& database) const
 
 void Engine::release(const QString& database)
 {
-    const QString key = database.toLower();
-    if (d->attached.contains(key)) {
-        if (d->current.compare(database, Qt::CaseInsensitive) == 0)
-            return;
-        Exec(d->db, u"DETACH DATABASE "_qs + d->attached.value(key));
-        d->attached.remove(key);
+    if (d->current.compare(database, Qt::CaseInsensitive) == 0)
         return;
-    }
-    // The main file goes only when the session is elsewhere; the connection then reopens
-    // on the current database (temporary tables end with it).
-    if (database.compare(d->mainDatabase, Qt::CaseInsensitive) == 0
-        && d->current.compare(database, Qt::CaseInsensitive) != 0 && !d->inTransaction()) {
+    // A main file left this way takes the session's #temp tables with it.
+    if (d->attached.contains(database.toLower())) {
+        d->detach(database);
+    } else if (database.compare(d->mainDatabase, Qt::CaseInsensitive) == 0 && !d->inTransaction()) {
         d->close();
         d->open(d->current);
     }

@@ -113,6 +113,11 @@ struct Engine::Private
     // ---- connection ------------------------------------------------------------------
     void open(const QString& database);
     void close();
+    // USE: the database becomes current and the one left is let go when nothing needs it.
+    void use(const QString& database);
+    void letGo(const QString& database);
+    void detach(const QString& database);
+    bool hasTempTables();
     void registerSessionFunctions();
     static void DbName(sqlite3_context* context, int argc, sqlite3_value** argv);
     static void LoginName(sqlite3_context* context, int, sqlite3_value**);
@@ -198,6 +203,8 @@ struct Engine::Private
     void runDropObject(const TsqlNode& node, const QString& table, const QString& kind);
     void runCreateTrigger(const TsqlNode& node);
     void syncTriggers(const QString& schema);
+    // Drops this connection's TEMP triggers and pseudo tables for a schema's triggers.
+    void forgetTriggers(const QString& schema);
     QString triggerSignature(const QString& schema);
     void refreshTriggers();
     void fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow);

@@ -32,10 +32,7 @@ void Engine::Private::runCreateTrigger(const TsqlNode& node)
     syncTriggers(schema);
 }
 
-// Lays this connection's TEMP triggers for the T-SQL triggers a schema stores: a BEFORE
-// trigger keeps the old row of an UPDATE or DELETE, an AFTER trigger fires the body. A
-// switched-off trigger (ALTER TABLE ... DISABLE TRIGGER) is skipped by the WHEN clause.
-void Engine::Private::syncTriggers(const QString& schema)
+void Engine::Private::forgetTriggers(const QString& schema)
 {
     const QString key = QString(schema).remove(u'"');
     QStringList stale;
@@ -51,6 +48,15 @@ void Engine::Private::syncTriggers(const QString& schema)
         Exec(db, sql);
     for (auto it = triggers.begin(); it != triggers.end();)
         it = it->schema == schema ? triggers.erase(it) : std::next(it);
+}
+
+// Lays this connection's TEMP triggers for the T-SQL triggers a schema stores: a BEFORE
+// trigger keeps the old row of an UPDATE or DELETE, an AFTER trigger fires the body. A
+// switched-off trigger (ALTER TABLE ... DISABLE TRIGGER) is skipped by the WHEN clause.
+void Engine::Private::syncTriggers(const QString& schema)
+{
+    const QString key = QString(schema).remove(u'"');
+    forgetTriggers(schema);
     triggerSignatures.insert(schema, triggerSignature(schema));
     if (!exists(schema, u"__tsql_triggers"_qs))
         return;

@@ -198,6 +198,26 @@ TEST_F(SessionInUse, DropDatabaseRefusesWhileAConnectionUsesItAndChangesNothing)
     EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{3701});
 }
 
+// A session that USEs another database lets go of the one it left, unless its #temp
+// tables (or an open transaction) still need it.
+TEST_F(SessionInUse, UseLetsGoOfTheDatabaseLeft)
+{
+    createDatabase(u"Other"_s);
+    auto admin = connect(u"master"_s);
+    auto user = connect(u"Ledger"_s);
+    EXPECT_EQ(batchErrors(*user, u"CREATE TABLE #work (a int) INSERT #work VALUES (7) USE Other"_s), QList<qint32>{});
+    EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{3702});
+    const QList<ado::Result> kept = user->run(u"SELECT a FROM #work DROP TABLE #work USE master"_s, {});
+    ASSERT_EQ(kept.first().rowSet.rows.size(), 1);
+    EXPECT_EQ(kept.first().rowSet.rows.first().first().toInt(), 7);
+
+    EXPECT_EQ(user->currentDatabase(), u"master");
+    EXPECT_FALSE(user->uses(u"Ledger"_s));
+    EXPECT_FALSE(user->uses(u"Other"_s));
+    EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger DROP DATABASE Other"_s), QList<qint32>{});
+    EXPECT_EQ(batchErrors(*user, u"SELECT name FROM sysdatabases"_s), QList<qint32>{});
+}
+
 // Server statements inside IF, BEGIN ... END and procedures are carried out by the server,
 // with the same checks as at the top of a batch.
 TEST_F(SessionInUse, ServerStatementsInsideCompoundStatementsReachTheServer)
