@@ -414,6 +414,70 @@ create table SEOrderEntry (
 )
 go
 
+-- Purchase invoices: VAT invoices (75) and ordinary invoices (76) share one head table. Their
+-- lines refer to the receipts they invoice (FSource...) and to the order behind them.
+-- Payables hooks an invoice to its payments (FHookStatus 2).
+create table ICPurchase (
+    FInterID      int          not null primary key,
+    FBillNo       varchar(50)  not null,
+    FTranType     int          not null,
+    FDate         datetime     not null,
+    FSupplyID     int          not null default 0,
+    FCheckStatus  int          not null default 0,
+    FHookStatus   int          not null default 0,
+    FCancellation int          not null default 0
+)
+go
+create table ICPurchaseEntry (
+    FInterID        int           not null,
+    FEntryID        int           not null,
+    FItemID         int           not null,
+    FQty            decimal(20,4) not null default 0,
+    FAmount         decimal(20,2) not null default 0,
+    FOrderInterID   int           not null default 0,
+    FOrderType      int           not null default 0,
+    FOrderBillNo    varchar(50)   not null default '',
+    FOrderEntryID   int           not null default 0,
+    FSourceTranType int           not null default 0,
+    FSourceInterID  int           not null default 0,
+    FSourceEntryID  int           not null default 0,
+    FSourceBillNo   varchar(50)   not null default '',
+    primary key (FInterID, FEntryID)
+)
+go
+create index ix_ICPurchaseEntry_Source on ICPurchaseEntry (FSourceInterID)
+go
+
+-- Sales invoices: VAT invoices (80) and ordinary invoices (86) share one head table; their
+-- lines refer to the deliveries they invoice. Receivables hooks them to receipts of payment.
+create table ICSale (
+    FInterID      int          not null primary key,
+    FBillNo       varchar(50)  not null,
+    FTranType     int          not null,
+    FDate         datetime     not null,
+    FCustID       int          not null default 0,
+    FCheckStatus  int          not null default 0,
+    FHookStatus   int          not null default 0,
+    FCancellation int          not null default 0
+)
+go
+create table ICSaleEntry (
+    FInterID        int           not null,
+    FEntryID        int           not null,
+    FItemID         int           not null,
+    FQty            decimal(20,4) not null default 0,
+    FAmount         decimal(20,2) not null default 0,
+    FOrderInterID   int           not null default 0,
+    FSourceTranType int           not null default 0,
+    FSourceInterID  int           not null default 0,
+    FSourceEntryID  int           not null default 0,
+    FSourceBillNo   varchar(50)   not null default '',
+    primary key (FInterID, FEntryID)
+)
+go
+create index ix_ICSaleEntry_Source on ICSaleEntry (FSourceInterID)
+go
+
 -- When a bill was closed: an order may be settled only once it was closed before the
 -- cut-off (see T_BillExternalCondition).
 create table t_BillClose (
