@@ -2,7 +2,15 @@
 #include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/SqlError.h"
 
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sqlsrv {
 
@@ -53,6 +61,44 @@ QVariant Column(sqlite3_stmt* statement, int index)
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, index)),
                                  sqlite3_column_bytes(statement, index));
     }
+}
+
+// Copies a file's bytes with only async-signal-safe calls, as a child forked from a threaded
+// process may make; the descriptors close as the child exits. Returns 0 or an errno.
+int CopyFileContents(const char* from, const char* to)
+{
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    const int out = in < 0 ? -1 : ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    struct stat status;
+    if (in < 0 || out < 0 || ::fstat(in, &status) != 0)
+        return errno;
+    for (off_t left = status.st_size; left > 0;) {
+        const ssize_t copied = ::sendfile(out, in, nullptr, size_t(left));
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied <= 0)
+            return copied < 0 ? errno : EIO;
+        left -= copied;
+    }
+    return 0;
+}
+
+// Copies a database file in a child process: closing a descriptor of the file here would drop
+// every POSIX lock this process holds on it, SQLite's included.
+void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
+{
+    const QByteArray from = QFile::encodeName(sourceHostPath);
+    const QByteArray to = QFile::encodeName(targetHostPath);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(CopyFileContents(from.constData(), to.constData()));
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int failure = child < 0 ? errno : WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+    if (failure != 0)
+        throw SqlError(823, QStringLiteral("I/O error (%1) detected during copy of file '%2' to '%3'.")
+                                .arg(QString::fromLocal8Bit(std::strerror(failure)), sourceHostPath, targetHostPath), 24);
 }
 
 } // namespace
@@ -107,33 +153,19 @@ bool SqliteFile::hasTable(const QString& name)
 
 void SqliteFile::copyTo(const QString& targetHostPath)
 {
-    sqlite3* target = nullptr;
-    if (sqlite3_open_v2(targetHostPath.toUtf8().constData(), &target,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(target);
-        throw SqlError(823, QStringLiteral("I/O error detected during open of file '%1'.").arg(targetHostPath), 24);
+    // A write-ahead log would hold committed pages outside the database file.
+    if (query(QStringLiteral("PRAGMA journal_mode")).value(0).value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0)
+        throw SqlError(823, QStringLiteral("I/O error (write-ahead log in use) detected during copy of file '%1'.")
+                                .arg(m_path), 24);
+    exec(QStringLiteral("BEGIN"));
+    try {
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); // takes the shared lock
+        CopyFileApart(m_path, targetHostPath);
+    } catch (const SqlError&) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
-    sqlite3_busy_timeout(target, BusyTimeoutMs);
-    // The copy is a new file: nothing to roll back to, so no journal and no syncs per page.
-    sqlite3_exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-    sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_db, "main");
-    int status = SQLITE_ERROR;
-    if (backup) {
-        // A writer holding the source is waited for as long as any statement waits for it.
-        constexpr int PauseMs = 50;
-        for (int waited = 0;; waited += PauseMs) {
-            status = sqlite3_backup_step(backup, -1);
-            if ((status != SQLITE_BUSY && status != SQLITE_LOCKED) || waited >= BusyTimeoutMs)
-                break;
-            sqlite3_sleep(PauseMs);
-        }
-        sqlite3_backup_finish(backup);
-    }
-    const QString reason = QString::fromUtf8(sqlite3_errmsg(target));
-    sqlite3_close_v2(target);
-    if (status != SQLITE_DONE)
-        throw SqlError(823, QStringLiteral("I/O error (%1) detected during copy of file '%2' to '%3'.")
-                                .arg(reason, m_path, targetHostPath), 24);
+    exec(QStringLiteral("COMMIT"));
 }
 
 } // namespace sqlsrv

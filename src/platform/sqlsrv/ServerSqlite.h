@@ -28,8 +28,10 @@ public:
     void exec(const QString& sql, const QVariantList& arguments = {}) { query(sql, arguments); }
     bool hasTable(const QString& name);
 
-    // Copies this whole database into another file through SQLite's online backup, in one
-    // step so that the copy is one consistent moment of the source.
+    // Copies this whole database into another file as one moment of it. The databases keep a
+    // rollback journal, so under a read transaction the database file alone is the whole
+    // database: taking the transaction rolls back a hot journal that a crash left (the handle
+    // must be writable for that), and no writer can commit until it ends.
     void copyTo(const QString& targetHostPath);
 
 private:
