@@ -1,8 +1,9 @@
-// BACKUP DATABASE and BACKUP LOG. A backup file is a consistent SQLite copy of the database
-// made through SQLite's online backup, carrying two tables of its own: the backup set
-// (database, kind, name, dates, position) and its files (logical and physical names), which
-// RESTORE reads back. A log backup is a copy of the same kind, so that restoring it brings
-// the database to the moment of the log backup.
+// BACKUP DATABASE and BACKUP LOG. A backup file is a consistent copy of the database's file
+// carrying two tables of its own: the backup set (database, kind, name, dates, position)
+// and its files (logical and physical names), which RESTORE reads back. Log and differential
+// backups are copies of the same kind, so that restoring one brings the database to its
+// moment. master keeps a history of the backups taken, since a differential backup needs a
+// full backup of the same database before it.
 #pragma once
 
 #include "sqlsrv/Catalog.h"
@@ -16,13 +17,16 @@ namespace sqlsrv {
 
 class Server;
 
+// A backup set's kind, as SQL Server numbers it.
+enum BackupType { FullBackup = 1, LogBackup = 2, DifferentialBackup = 5 };
+
 // What a backup file holds, as RESTORE HEADERONLY and FILELISTONLY show it.
 struct BackupSetInfo
 {
     int position = 1;
     QString name;
     QString description;
-    int backupType = 1;          // 1 database, 2 log
+    int backupType = FullBackup;
     QString databaseName;
     QString serverName;
     QDateTime started;

@@ -127,7 +127,7 @@ void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
                  const std::optional<DatabaseRecord>& existing, const QString& kind)
 {
     const bool sameDatabase = set.databaseName.compare(statement.database, Qt::CaseInsensitive) == 0;
-    if (statement.log) {
+    if (statement.log || set.backupType == DifferentialBackup) {
         if (!existing || !existing->restoring)
             Fail({SqlError(3117, QStringLiteral("The log or differential backup cannot be restored because no files are "
                                                 "ready to rollforward."))},
@@ -276,10 +276,10 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
     if (statement.headerOnly)
         return {Header(set, QFileInfo(*Server::HostPath(statement.disk)).size())};
 
-    if ((set.backupType == 2) != statement.log)
+    if ((set.backupType == LogBackup) != statement.log)
         Fail({SqlError(3135, QStringLiteral("The backup set in file '%1' was created by %2 and cannot be used for this "
                                             "restore operation.")
-                                 .arg(statement.disk, set.backupType == 2 ? QStringLiteral("BACKUP LOG")
+                                 .arg(statement.disk, set.backupType == LogBackup ? QStringLiteral("BACKUP LOG")
                                                                           : QStringLiteral("BACKUP DATABASE")))},
              kind);
     const std::optional<DatabaseRecord> existing = server.master().database(statement.database);

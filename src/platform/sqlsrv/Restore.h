@@ -4,7 +4,8 @@
 // every target file (its folder must exist; no other database's file is overwritten). It
 // then writes the data file as a copy of the backup without its backup tables and the log
 // file as an empty placeholder, where MOVE says (else at the backed-up paths), and
-// registers the database: restoring WITH NORECOVERY, openable WITH RECOVERY.
+// registers the database: restoring WITH NORECOVERY, openable WITH RECOVERY. A log or
+// differential backup goes only onto a database left restoring, as the next link of its chain.
 #pragma once
 
 #include "ado/Provider.h"

@@ -125,6 +125,8 @@ ado::Parameter Text(const QString& value, int type = ado::type::VarWChar)
 
 const QString BackupDemo = u"BACKUP DATABASE [AcctDemo2009] TO DISK = N'{dir}AcctDemo2009.bak' WITH  INIT , NOUNLOAD , "
                            u"Name = N'AcctDemo2009 backup', NOSKIP , STATS = 10, NOFORMAT"_s;
+const QString BackupDemoDifferential = u"BACKUP DATABASE [AcctDemo2009] TO DISK = N'{dir}AcctDemo2009.dif' WITH  INIT , "
+                                       u"NOUNLOAD , DIFFERENTIAL, Name = N'AcctDemo2009 backup', NOSKIP , STATS = 10, NOFORMAT"_s;
 const QString RestoreNoRecovery = u"RESTORE DATABASE [REZ20100101090000] FROM  DISK ='{dir}AcctDemo2009.bak' WITH  FILE = 1,"
                                   u"NORECOVERY,REPLACE, move 'AcctDemo2009' to '{dir}REZ20100101090000_Data.mdf',move "
                                   u"'AcctDemo2009_log' to '{dir}REZ20100101090000_log.ldf'"_s;
@@ -175,9 +177,8 @@ const CorpusCase Cases[] = {
     // Backups.
     {.name = "BackupFull", .database = u"master"_s, .sql = BackupDemo,
      .check = u"select count(*) from sysdatabases"_s, .checkValue = u"2"_s},
-    {.name = "BackupDifferential", .database = u"master"_s,
-     .sql = u"BACKUP DATABASE [AcctDemo2009] TO DISK = N'{dir}AcctDemo2009.dif' WITH  INIT , NOUNLOAD , DIFFERENTIAL, Name = N'AcctDemo2009 backup', NOSKIP , STATS = 10, NOFORMAT"_s,
-     .skip = "the T-SQL parser does not take WITH DIFFERENTIAL yet (102), and the backup statement has no field for it"},
+    {.name = "BackupDifferential", .database = u"master"_s, .prepare = BackupDemo, .sql = BackupDemoDifferential},
+    {.name = "BackupDifferentialWithoutFullBackup", .database = u"master"_s, .sql = BackupDemoDifferential, .error = 3035},
     {.name = "BackupLogToDisk", .database = u"master"_s,
      .sql = u"BACKUP LOG [AcctDemo2009] TO DISK = N'{dir}AcctDemo2009.trn' WITH  INIT , NOUNLOAD , Name = N'AcctDemo2009 backup', NOSKIP , STATS = 10, NOFORMAT"_s},
     {.name = "BackupShortForm", .database = u"master"_s, .sql = u"backup Database AcctDemo2009 to disk='{dir}AcctDemo2009.Bak' with init"_s},
@@ -206,6 +207,14 @@ const CorpusCase Cases[] = {
      .prepare = BackupDemo + u"\nBACKUP LOG [AcctDemo2009] TO DISK = N'{dir}AcctDemo2009.trn' WITH  INIT\n"_s + RestoreNoRecovery,
      .sql = u"RESTORE Log [REZ20100101090000] FROM  DISK ='{dir}AcctDemo2009.trn'  WITH  FILE = 1,RECOVERY,REPLACE"_s,
      .check = RestoredRows, .checkValue = u"15"_s},
+    {.name = "RestoreDifferentialEndsAChain", .database = u"master"_s,
+     .prepare = BackupDemo + u"\n"_s + BackupDemoDifferential + u"\n"_s + RestoreNoRecovery,
+     .sql = u"RESTORE DATABASE [REZ20100101090000] FROM  DISK ='{dir}AcctDemo2009.dif' WITH  FILE = 1,RECOVERY,REPLACE, move 'AcctDemo2009' to '{dir}REZ20100101090000_Data.mdf',move 'AcctDemo2009_log' to '{dir}REZ20100101090000_log.ldf'"_s,
+     .check = RestoredRows, .checkValue = u"15"_s},
+    {.name = "RestoreDifferentialWithoutAChain", .database = u"master"_s,
+     .prepare = BackupDemo + u"\n"_s + BackupDemoDifferential,
+     .sql = u"RESTORE DATABASE [REZ20100101090000] FROM  DISK ='{dir}AcctDemo2009.dif' WITH  FILE = 1,RECOVERY,REPLACE, move 'AcctDemo2009' to '{dir}REZ20100101090000_Data.mdf',move 'AcctDemo2009_log' to '{dir}REZ20100101090000_log.ldf'"_s,
+     .error = 3117},
     {.name = "OpenWhileRestoring", .database = u"master"_s, .prepare = BackupDemo + u"\n"_s + RestoreNoRecovery,
      .sql = u"select count(*) from REZ20100101090000..t_SystemProfile"_s, .error = 927},
 

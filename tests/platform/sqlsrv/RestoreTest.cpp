@@ -1,11 +1,15 @@
 // BACKUP and RESTORE: what a restore refuses, where it puts the files, the restoring state
-// of NORECOVERY, and that the restored database holds exactly what was backed up.
+// of NORECOVERY, the chains of full, differential and log backups, and that the restored
+// database holds exactly what the last backup restored held.
 #include "ServerFixture.h"
 #include "sqlsrv/Backup.h"
 #include "sqlsrv/Restore.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sqlsrv::test {
 
@@ -19,11 +23,18 @@ protected:
         backup(QStringLiteral("Source"), QStringLiteral("Source.bak"));
     }
 
-    void backup(const QString& database, const QString& file, bool log = false)
+    void backup(const QString& database, const QString& file, bool log = false, bool differential = false)
     {
         BackupStatement statement = DiskBackup(database, windowsPath(file), true, log);
+        statement.differential = differential;
         statement.name = database + u" backup";
         BackupDatabase(*server, statement);
+    }
+
+    void addRow(const QString& database, int key)
+    {
+        SqliteFile file(server->hostDataFile(database), SqliteFile::Mode::ReadWrite);
+        file.exec(QStringLiteral("INSERT INTO t VALUES (?, 'later')"), {key});
     }
 
     RestoreStatement restoreAs(const QString& database, const QString& file = QStringLiteral("Source.bak"))
@@ -241,6 +252,151 @@ TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
     ontoItself.moves[0].second = windowsPath(QStringLiteral("Source.bak"));
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, ontoItself); }), (QList<qint32>{3201, 3156, 3119, 3013}));
     EXPECT_EQ(restoreFrom(QStringLiteral("Source.bak")), QList<qint32>{});
+}
+
+// The chains a restore walks: fulls and differentials WITH NORECOVERY, then the last backup
+// WITH RECOVERY. Each backup of the chain is taken after one more row was added to the
+// source, so the rows show which backup the restored database ended with.
+struct ChainCase
+{
+    const char* name;
+    QList<BackupType> backups;   // taken in this order
+    QList<int> restored;         // indexes into backups, in the order they are restored
+};
+
+// Shown by GoogleTest in place of the case's bytes.
+void PrintTo(const ChainCase& chain, std::ostream* out)
+{
+    *out << chain.name;
+}
+
+class RestoreChain : public RestoreFixture, public ::testing::WithParamInterface<ChainCase>
+{
+};
+
+TEST_P(RestoreChain, EndsWithExactlyTheDataOfTheLastBackupRestored)
+{
+    const ChainCase& chain = GetParam();
+    const int baseRows = int(rowsOf(QStringLiteral("Source")).size());
+    QStringList files;
+    for (int i = 0; i < chain.backups.size(); ++i) {
+        addRow(QStringLiteral("Source"), 100 + i);
+        files.append(QStringLiteral("Chain%1.bak").arg(i));
+        backup(QStringLiteral("Source"), files.last(), chain.backups[i] == LogBackup, chain.backups[i] == DifferentialBackup);
+    }
+    for (int i = 0; i < chain.restored.size(); ++i) {
+        const int index = chain.restored[i];
+        RestoreStatement statement = restoreAs(QStringLiteral("Chain"), files[index]);
+        statement.replace = true;
+        statement.recovery = i == chain.restored.size() - 1;
+        if (chain.backups[index] == LogBackup) {
+            statement.log = true;
+            statement.moves.clear(); // a log restore keeps the restoring database's files
+        }
+        ASSERT_EQ(errorNumbers([&] { RestoreDatabase(*server, statement); }), QList<qint32>{}) << "restoring " << index;
+    }
+
+    const QList<QVariantList> rows = rowsOf(QStringLiteral("Chain"));
+    ASSERT_EQ(rows.size(), baseRows + chain.restored.last() + 1);
+    EXPECT_EQ(rows.last()[0].toInt(), 100 + chain.restored.last());
+    EXPECT_FALSE(server->master().database(QStringLiteral("Chain"))->restoring);
+    EXPECT_EQ(server->hostDataFile(QStringLiteral("Chain")), hostPath(QStringLiteral("Chain_Data.mdf")));
+}
+
+const ChainCase Chains[] = {
+    {"FullThenDifferential", {FullBackup, DifferentialBackup}, {0, 1}},
+    {"FullThenTheLaterOfTwoDifferentials", {FullBackup, DifferentialBackup, DifferentialBackup}, {0, 2}},
+    {"FullThenEachDifferential", {FullBackup, DifferentialBackup, DifferentialBackup}, {0, 1, 2}},
+    {"FullAndDifferentialThenLog", {FullBackup, DifferentialBackup, LogBackup}, {0, 1, 2}},
+    {"FullThenLogPastADifferential", {FullBackup, DifferentialBackup, LogBackup}, {0, 2}},
+    {"AFullAfterADifferentialStartsOver", {FullBackup, DifferentialBackup, FullBackup}, {0, 1, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chains, RestoreChain, ::testing::ValuesIn(Chains),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RestoreFixture, ADifferentialBackupNeedsAFullBackupOfTheSameDatabase)
+{
+    createDatabase(QStringLiteral("Fresh"));
+    try {
+        backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.dif"), false, true);
+        FAIL();
+    } catch (const SqlErrors& errors) {
+        ASSERT_EQ(errors.errors().size(), 2);
+        EXPECT_EQ(errors.errors()[0].number(), 3035);
+        EXPECT_EQ(errors.errors()[0].message(),
+                  u"Cannot perform a differential backup for database \"Fresh\", because a current database backup does "
+                  u"not exist. Perform a full database backup by reissuing BACKUP DATABASE, omitting the WITH DIFFERENTIAL "
+                  u"option.");
+        EXPECT_EQ(errors.errors()[1].message(), u"BACKUP DATABASE is terminating abnormally.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(hostPath(QStringLiteral("Fresh.dif"))));
+
+    // A log backup does not count as one; a full backup does.
+    backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.trn"), true);
+    EXPECT_EQ(errorNumbers([&] { backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.dif"), false, true); }),
+              (QList<qint32>{3035, 3013}));
+    backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.bak"));
+    EXPECT_EQ(errorNumbers([&] { backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.dif"), false, true); }), QList<qint32>{});
+
+    // A new database of the same name has no backup yet.
+    server->dropDatabase(QStringLiteral("Fresh"));
+    createDatabase(QStringLiteral("Fresh"));
+    EXPECT_EQ(errorNumbers([&] { backup(QStringLiteral("Fresh"), QStringLiteral("Again.dif"), false, true); }),
+              (QList<qint32>{3035, 3013}));
+}
+
+TEST_F(RestoreFixture, ADifferentialRestoresOnlyOntoARestoringDatabase)
+{
+    backup(QStringLiteral("Source"), QStringLiteral("Source.dif"), false, true);
+    RestoreStatement statement;
+    statement.disk = windowsPath(QStringLiteral("Source.dif"));
+    statement.headerOnly = true;
+    const ado::RowSet header = RestoreDatabase(*server, statement)[0].rowSet;
+    EXPECT_EQ(header.rows[0][2].toInt(), 5); // BackupType
+
+    RestoreStatement fresh = restoreAs(QStringLiteral("Fresh"), QStringLiteral("Source.dif"));
+    fresh.replace = true;
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, fresh); }), (QList<qint32>{3117, 3013}));
+    EXPECT_FALSE(server->master().database(QStringLiteral("Fresh")));
+
+    // Nor onto a database that was recovered: its chain has ended.
+    RestoreDatabase(*server, restoreAs(QStringLiteral("Fresh")));
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, fresh); }), (QList<qint32>{3117, 3013}));
+    EXPECT_EQ(rowsOf(QStringLiteral("Fresh")).size(), 2);
+
+    RestoreStatement asLog = fresh;
+    asLog.log = true;
+    EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, asLog); }), (QList<qint32>{3135, 3013}));
+}
+
+// A writer that died mid-transaction leaves a hot journal and half-written pages in the
+// database file; the backup holds the database as it was before that transaction.
+TEST_F(RestoreFixture, ABackupRollsBackAHotJournalFirst)
+{
+    const QByteArray path = server->hostDataFile(QStringLiteral("Source")).toUtf8();
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.constData(), &db);
+        // A one-page cache makes SQLite write the changed pages into the file before COMMIT.
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=1; BEGIN; "
+                     "WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 5000) "
+                     "INSERT INTO t SELECT x, hex(randomblob(40)) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromUtf8(path + "-journal")));
+
+    backup(QStringLiteral("Source"), QStringLiteral("Source.bak"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(path + "-journal")));
+    RestoreDatabase(*server, restoreAs(QStringLiteral("Copy")));
+    EXPECT_EQ(rowsOf(QStringLiteral("Copy")), (QList<QVariantList>{{1, QStringLiteral("one")}, {2, QStringLiteral("二")}}));
+    SqliteFile copy(hostPath(QStringLiteral("Copy_Data.mdf")), SqliteFile::Mode::ReadOnly);
+    EXPECT_EQ(copy.query(QStringLiteral("PRAGMA integrity_check")).value(0).value(0).toString(), u"ok");
 }
 
 } // namespace sqlsrv::test
