@@ -39,8 +39,9 @@ public:
     static QString OBJVersion();
 
     // The connection string of a database with the current login: "Provider=SQLOLEDB.1",
-    // the login part, ";Server=", StrServerName, ";database=" and the name. "" for an empty
-    // name unless the login is integrated. StrPWD is not used.
+    // the login part, ";Server=", StrServerName, ";database=" and the name, each name quoted
+    // when it holds ";" or a quote. "" for an empty name unless the login is integrated.
+    // StrPWD is not used.
     QString GetConnectString(const QString& StrUID, const QString& StrPWD = QString());
     // Runs a command line hidden and waits; True for exit codes 0 and 1.
     bool ExecCmd(const QString& cmdLine);
