@@ -5,6 +5,10 @@
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/Lexer.h"
 #include "sqlsrv/SqlError.h"
+#include "vb/Error.h"
+#include "winfs/Paths.h"
+
+#include <QFileInfo>
 
 namespace sqlsrv {
 
@@ -210,14 +214,31 @@ QString Engine::Private::sysObjects(const QString& schema)
     return sql + u"))"_qs;
 }
 
+// A file's size as sysfiles gives it: in 8-KB pages, a started page counted whole.
+qint64 Engine::Private::filePages(const QString& database, const DatabaseFile& file)
+{
+    QString host;
+    if (!file.isLog) {
+        host = catalog.hostDataFile(database);
+    } else {
+        try {
+            host = winfs::ToHostPath(file.physicalName);
+        } catch (const vb::Error&) {
+            return 0; // a log file no mapping reaches has nothing in it for us
+        }
+    }
+    return (QFileInfo(host).size() + 8191) / 8192;
+}
+
 QString Engine::Private::sysFiles(const QString& database)
 {
     QStringList rows;
     for (const DatabaseFile& file : catalog.databaseFiles(database))
-        rows.append(u"SELECT %1 AS fileid, %2 AS name, %3 AS filename, %4 AS status, 0 AS size, %5 AS groupid"_qs
+        rows.append(u"SELECT %1 AS fileid, %2 AS name, %3 AS filename, %4 AS status, %5 AS size, %6 AS groupid"_qs
                         .arg(file.fileId)
                         .arg(QuoteText(file.logicalName), QuoteText(file.physicalName))
                         .arg(file.isLog ? 66 : 2)
+                        .arg(filePages(database, file))
                         .arg(file.isLog ? 0 : 1));
     if (rows.isEmpty())
         rows.append(u"SELECT 0 AS fileid, '' AS name, '' AS filename, 0 AS status, 0 AS size, 0 AS groupid WHERE 0"_qs);

@@ -144,6 +144,7 @@ struct Engine::Private
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);
+    qint64 filePages(const QString& database, const DatabaseFile& file);
     static QString sysColumns(const QString& schema);
     static QString sysIndexes(const QString& schema);
     qint64 objectId(const QString& qualified);

@@ -6,6 +6,7 @@
 #include "sqlsrv/Session.h"
 #include "sqlsrv/SqlOleDb.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -151,6 +152,26 @@ TEST_F(SessionLogins, ABatchStopsAtItsFirstFailureAndKeepsWhatRanBefore)
         EXPECT_EQ(error.completed()[0].rowsAffected, 1);
     }
     EXPECT_EQ(rowsOf(u"Ledger"_s).size(), 2);
+}
+
+// sysfiles gives each file's size in 8-KB pages, as a database-size probe sums them.
+TEST_F(SessionLogins, SysfilesGivesTheFilesSizesInPages)
+{
+    auto session = connect(u"Ledger"_s);
+    session->run(u"BEGIN TRAN DECLARE @i int SET @i = 0 WHILE @i < 2000 BEGIN INSERT INTO t (a, b) VALUES (@i, 'row') SET @i = @i + 1 END COMMIT"_s, {});
+    const auto sizeOf = [&](const QString& query) { return session->run(query, {}).first().rowSet.rows.first().first().toLongLong(); };
+
+    const qint64 dataBytes = QFileInfo(server->hostDataFile(u"Ledger"_s)).size();
+    ASSERT_GT(dataBytes, 8192);
+    EXPECT_EQ(sizeOf(u" Select Size from [Ledger].[dbo].[sysfiles] where fileid = 1"_s), (dataBytes + 8191) / 8192);
+
+    const QString logPage = u" Select size from [Ledger].[dbo].[sysfiles] where charindex('.ldf',filename,1)>0"_s;
+    EXPECT_EQ(sizeOf(logPage), 0);
+    QFile log(*Server::HostPath(server->master().database(u"Ledger"_s)->files.at(1).physicalName));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(QByteArray(8193, 'x'));
+    log.close();
+    EXPECT_EQ(sizeOf(logPage), 2);
 }
 
 class SessionInUse : public SessionLogins
