@@ -14,8 +14,9 @@ class CheckRightServer : public EmbeddedServer
 TEST_F(CheckRightServer, CreatesTheRegistryTableOnAFreshServer)
 {
     CRZAc rzac;
+    rzac.g_ConnectString = u"kept"_s;
     ASSERT_TRUE(rzac.CheckRight(Login, Password, u"(local)"_s)) << rzac.strMsg.toStdString();
-    EXPECT_TRUE(rzac.g_ConnectString.isEmpty());
+    EXPECT_EQ(rzac.g_ConnectString, u"kept");
     QStringList untouched{u"as passed"_s}, none;
     ASSERT_TRUE(rzac.GetListView(untouched, none, none, none, none)); // an empty table
     EXPECT_EQ(untouched, QStringList{u"as passed"_s});
@@ -26,7 +27,7 @@ TEST_F(CheckRightServer, CreatesTheRegistryTableOnAFreshServer)
 
     // Signed in again on the existing table, the string is kept for the probes that follow.
     ASSERT_TRUE(rzac.CheckRight(Login, Password, u"(local)"_s)) << rzac.strMsg.toStdString();
-    EXPECT_FALSE(rzac.g_ConnectString.isEmpty());
+    EXPECT_EQ(rzac.g_ConnectString, rzac.GetConnectString(u"master"_s));
     QStringList names{u"old"_s}, databases, built, duplicated, versions;
     ASSERT_TRUE(rzac.GetListView(names, databases, built, duplicated, versions));
     EXPECT_EQ(names, QStringList{u"青岚"_s});
