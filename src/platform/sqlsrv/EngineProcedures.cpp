@@ -111,11 +111,8 @@ void Engine::Private::runExec(const TsqlNode& node)
 void Engine::Private::runBatchText(const QString& text)
 {
     const QList<Statement> statements = ParseBatch(text);
-    for (const Statement& statement : statements) {
-        if (statement.admin)
-            throw SqlError(50000, u"A server statement cannot run inside dynamic SQL here."_qs);
+    for (const Statement& statement : statements)
         run(*std::static_pointer_cast<const Parsed>(statement.parsed)->node);
-    }
 }
 
 void Engine::Private::runExecDynamic(const TsqlNode& node)

@@ -249,6 +249,9 @@ TEST_F(SessionInUse, ServerStatementsInsideCompoundStatementsReachTheServer)
                                   "BEGIN\n  BACKUP DATABASE [Ledger] TO DISK = N'"_s + disk + u"' WITH INIT\nEND"_s),
               QList<qint32>{});
     EXPECT_TRUE(QFileInfo::exists(hostPath(u"Inside.bak"_s)));
+    EXPECT_EQ(batchErrors(*admin, u"EXEC ('BACKUP DATABASE Ledger TO DISK = ''"_s + windowsPath(u"Dynamic.bak"_s) + u"''')"_s),
+              QList<qint32>{});
+    EXPECT_TRUE(QFileInfo::exists(hostPath(u"Dynamic.bak"_s)));
 
     auto user = connect(u"Ledger"_s);
     const QString dropIfThere = u"IF EXISTS (SELECT * FROM sysdatabases WHERE name = 'Ledger') DROP DATABASE Ledger"_s;
