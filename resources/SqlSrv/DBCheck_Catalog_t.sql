@@ -25,6 +25,15 @@ values (1, '10.3ToNew', 10, '采购订单分录缺少订单表头', 'Purchase or
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
     FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
     FTitle, FTitle_en, FTitle_cht, FProcedureType, FProcedure, FMustFix, FRelation)
+values (501, '10.3ToNew', 15, '往来单据核销金额超过单据金额', 'Open items settled beyond their amount', '往來單據核銷金額超過單據金額',
+    '核销金额大于单据金额的往来单据会在新账套中留下负的余额。', 'An item settled beyond its amount would open the new year with a negative balance.', '核銷金額大於單據金額的往來單據會在新賬套中留下負的餘額。',
+    '超额核销的往来单据', 'Items settled beyond their amount', '超額核銷的往來單據',
+    '单据内码|类型|往来单位|日期|金额|已核销', 'Item id|Kind|Contact|Date|Amount|Settled', '單據內碼|類型|往來單位|日期|金額|已核銷',
+    'PROC', 'select FID,FRPType,FCustomerID,FDate,FAmount,FAmountSettled from t_RP_Contact where FAmountSettled>FAmount', 1, '')
+
+insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
+    FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
+    FTitle, FTitle_en, FTitle_cht, FProcedureType, FProcedure, FMustFix, FRelation)
 values (3001, '10.3ToNew', 20, '工资类别结账期间不一致', 'Payroll groups closed to different periods', '工資類別結賬期間不一致',
     '各工资类别必须结账到同一期间和发放次数才能结转。', 'Every payroll group must be closed to the same period and payment before the carry-forward.', '各工資類別必須結賬到同一期間和發放次數才能結轉。',
     '落后的工资类别', 'Payroll groups behind the others', '落後的工資類別',
@@ -66,10 +75,22 @@ values (5001, '10.3ToNew', 60, '用户名称重复', 'User names used twice', '�
     '重复的用户名称', 'Duplicate user names', '重複的用戶名稱',
     '用户名称|数量', 'User name|Count', '用戶名稱|數量',
     'PROC', 'select FName,count(*) as FCount from t_User group by FName having count(*)>1', 0, '')
+
+insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
+    FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
+    FTitle, FTitle_en, FTitle_cht, FProcedureType, FProcedure, FMustFix, FRelation)
+values (6001, '10.3ToNew', 70, '日志引用了不存在的用户', 'Log entries of users that no longer exist', '日誌引用了不存在的用戶',
+    '用户已被删除，但日志中仍有他的操作记录。', 'The user was deleted but the log still holds entries of theirs.', '用戶已被刪除，但日誌中仍有他的操作記錄。',
+    '无用户的日志记录', 'Log entries without a user', '無用戶的日誌記錄',
+    '日志内码|日期|用户内码|子系统|功能', 'Entry|Date|User id|Subsystem|Function', '日誌內碼|日期|用戶內碼|子系統|功能',
+    'PROC', 'select l.FLogID,l.FDate,l.FUserID,l.FSubSys,l.FFunction from t_Log l left join t_User u on u.FUserID=l.FUserID where u.FUserID is null', 0, '')
 go
 
 -- Repair schemes. FIsDefault marks the scheme offered first; FCanPass 1 lets an item pass
--- without a repair.
+-- without a repair, or when its repair leaves rows the check still finds.
+-- DEROZerArodu.DBCheck is the suite's database check component, installed with the
+-- supply-chain tools only; where it is missing, choosing its scheme reports that the
+-- component cannot be created and the item stays failing, so the other scheme is used.
 insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDescription, FDescription_en, FDescription_cht, FProcedureType, FProcedure, FIsDefault, FCanPass)
 values (101, 1, '删除无表头的分录', 'Delete the lines without a head', '刪除無表頭的分錄',
     '删除所属订单已不存在的采购订单分录。', 'Deletes the purchase order lines whose order no longer exists.', '刪除所屬訂單已不存在的採購訂單分錄。',
@@ -78,6 +99,10 @@ insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDes
 values (102, 1, '由数据库检查组件修复', 'Repair with the database check component', '由資料庫檢查組件修復',
     '由系统的数据库检查组件处理无表头的分录。', 'The database check component of the suite deals with the lines.', '由系統的資料庫檢查組件處理無表頭的分錄。',
     'COM', 'DEROZerArodu.DBCheck', 0, 0)
+insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDescription, FDescription_en, FDescription_cht, FProcedureType, FProcedure, FIsDefault, FCanPass)
+values (50101, 501, '核销金额改为单据金额', 'Limit the settled amount to the item''s amount', '核銷金額改為單據金額',
+    '超额核销的单据，核销金额改为单据金额。', 'Sets the settled amount of every item settled beyond its amount to the amount itself.', '超額核銷的單據，核銷金額改為單據金額。',
+    'PROC', 'update t_RP_Contact set FAmountSettled=FAmount where FAmountSettled>FAmount', 1, 0)
 insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDescription, FDescription_en, FDescription_cht, FProcedureType, FProcedure, FIsDefault, FCanPass)
 values (3011, 3001, '在工资系统中结账', 'Close the payroll groups in payroll', '在工資系統中結賬',
     '请在工资系统中将所有工资类别结账到同一期间和发放次数，然后重新检查。', 'Close every payroll group to the same period and payment in payroll, then check again.', '請在工資系統中將所有工資類別結賬到同一期間和發放次數，然後重新檢查。',
@@ -105,5 +130,17 @@ values (5011, 5001, '按模版改名', 'Rename from the template', '按模版改
 insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDescription, FDescription_en, FDescription_cht, FProcedureType, FProcedure, FIsDefault, FCanPass)
 values (5012, 5001, '忽略', 'Ignore', '忽略',
     '重名用户不影响结转，可以忽略。', 'Users of the same name do not stop the carry-forward; the item may be passed.', '重名用戶不影響結轉，可以忽略。',
+    '', '', 0, 1)
+insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDescription, FDescription_en, FDescription_cht, FProcedureType, FProcedure, FIsDefault, FCanPass)
+values (5013, 5001, '停用后建的同名用户', 'Forbid the later users of a name', '停用後建的同名用戶',
+    '同名用户中除最早建立的一个以外全部停用；名称仍然重复，但不影响结转。', 'Forbids every user of a name but the first; the names stay the same, which does not stop the carry-forward.', '同名用戶中除最早建立的一個以外全部停用；名稱仍然重複，但不影響結轉。',
+    'PROC', 'update t_User set FForbidden=1 where exists (select 1 from t_User f where f.FName=t_User.FName and f.FUserID<t_User.FUserID)', 0, 1)
+insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDescription, FDescription_en, FDescription_cht, FProcedureType, FProcedure, FIsDefault, FCanPass)
+values (6011, 6001, '删除无用户的日志', 'Delete the log entries without a user', '刪除無用戶的日誌',
+    '删除已删除用户的日志记录。', 'Deletes the log entries of deleted users.', '刪除已刪除用戶的日誌記錄。',
+    'PROC', 'delete l from t_Log l left join t_User u on u.FUserID=l.FUserID where u.FUserID is null', 1, 0)
+insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDescription, FDescription_en, FDescription_cht, FProcedureType, FProcedure, FIsDefault, FCanPass)
+values (6012, 6001, '保留日志', 'Keep the log', '保留日誌',
+    '日志不影响结转；结转时可选择清空新账套的日志。', 'The log does not stop the carry-forward, which can empty the new set''s log.', '日誌不影響結轉；結轉時可選擇清空新賬套的日誌。',
     '', '', 0, 1)
 go
