@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -397,6 +398,37 @@ TEST_F(RestoreFixture, ABackupRollsBackAHotJournalFirst)
     EXPECT_EQ(rowsOf(QStringLiteral("Copy")), (QList<QVariantList>{{1, QStringLiteral("one")}, {2, QStringLiteral("二")}}));
     SqliteFile copy(hostPath(QStringLiteral("Copy_Data.mdf")), SqliteFile::Mode::ReadOnly);
     EXPECT_EQ(copy.query(QStringLiteral("PRAGMA integrity_check")).value(0).value(0).toString(), u"ok");
+}
+
+// Copying the file must leave this process's locks on it alone: a transaction open here
+// still keeps another process from writing, and the backup holds only what was committed.
+TEST_F(RestoreFixture, ABackupKeepsTheLocksOfATransactionOpenHere)
+{
+    SqliteFile writer(server->hostDataFile(QStringLiteral("Source")), SqliteFile::Mode::ReadWrite);
+    writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    writer.exec(QStringLiteral("INSERT INTO t VALUES (3, 'uncommitted')"));
+    backup(QStringLiteral("Source"), QStringLiteral("Source.bak"));
+
+    // Asked from another process, as SQLite there would find it: SQLite's reserved lock is a
+    // write lock on the byte after its pending byte, at 1 GiB.
+    const QByteArray path = server->hostDataFile(QStringLiteral("Source")).toUtf8();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000001;
+        lock.l_len = 1;
+        _exit(fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_WRLCK ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer's reserved lock was lost";
+    writer.exec(QStringLiteral("COMMIT"));
+
+    RestoreDatabase(*server, restoreAs(QStringLiteral("Copy")));
+    EXPECT_EQ(rowsOf(QStringLiteral("Copy")).size(), 2);
 }
 
 } // namespace sqlsrv::test
