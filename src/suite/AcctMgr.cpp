@@ -278,7 +278,8 @@ vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctNa
         if (store.Exists("select 1 from t_Account where lower(FServer) = lower(?) and lower(FDBName) = lower(?)",
                          {server.trimmed(), dbName.trimmed()}))
             Refuse(QStringLiteral("The database \"%1\" on \"%2\" is registered already.").arg(dbName.trimmed(), server.trimmed()));
-        if (store.Exists("select 1 from t_Account where lower(FDBName) = lower(?) and FAcctName = ?",
+        // The wizard finds a set by a filter on both names, which ignores case.
+        if (store.Exists("select 1 from t_Account where lower(FDBName) = lower(?) and lower(FAcctName) = lower(?)",
                          {dbName.trimmed(), acctName.trimmed()}))
             Refuse(QStringLiteral("An account set \"%1\" on a database \"%2\" is registered already.")
                        .arg(acctName.trimmed(), dbName.trimmed()));

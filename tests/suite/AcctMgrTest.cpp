@@ -131,6 +131,23 @@ TEST_F(AcctMgr, MalformedOrDuplicateRegistrationIsRefusedAndChangesNothing)
     second.name = u"第二套"_s;
     EXPECT_EQ(second.AddTo(manager).toInt(), 2);
     EXPECT_EQ(CountAccounts(), 2);
+
+    // Names that differ only in case would match one filter: the second is refused.
+    Registration latin;
+    latin.number = u"003"_s;
+    latin.name = u"Demo Co"_s;
+    latin.server = u"SRV3"_s;
+    latin.dbName = u"DEMO"_s;
+    latin.connectString = u"Provider=SQLOLEDB.1;Data Source=SRV3;Initial Catalog=DEMO"_s;
+    latin.AddTo(manager);
+    Registration upper = latin;
+    upper.number = u"004"_s;
+    upper.name = u"DEMO CO"_s;
+    upper.server = u"SRV4"_s;
+    upper.dbName = u"demo"_s;
+    upper.connectString = u"Provider=SQLOLEDB.1;Data Source=SRV4;Initial Catalog=demo"_s;
+    EXPECT_THROW(upper.AddTo(manager), vb::Error);
+    EXPECT_EQ(CountAccounts(), 3);
 }
 
 TEST_F(AcctMgr, UnknownAccountIdRaises)
