@@ -30,18 +30,24 @@ public:
     {
         const QString path = AcctMgr::StorePath();
         const bool isNew = !QFile::exists(path);
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-            Fail();
-        sqlite3_busy_timeout(m_db, 5000);
-        if (isNew)
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        Exec("create table if not exists t_Account ("
-             " FAcctID integer primary key autoincrement,"
-             " FAcctNumber text not null, FAcctName text not null, FDBName text not null,"
-             " FConnectString text not null, FAcctType integer not null, FDBType integer not null,"
-             " FServer text not null, FSysUser text not null, FSysPwd text not null,"
-             " FVersion text not null, FCreated text not null default (datetime('now')))");
+        // A constructor that throws runs no destructor: the handle is closed here.
+        try {
+            if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+                Fail();
+            sqlite3_busy_timeout(m_db, 5000);
+            if (isNew)
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            Exec("create table if not exists t_Account ("
+                 " FAcctID integer primary key autoincrement,"
+                 " FAcctNumber text not null, FAcctName text not null, FDBName text not null,"
+                 " FConnectString text not null, FAcctType integer not null, FDBType integer not null,"
+                 " FServer text not null, FSysUser text not null, FSysPwd text not null,"
+                 " FVersion text not null, FCreated text not null default (datetime('now')))");
+        } catch (...) {
+            sqlite3_close(m_db);
+            throw;
+        }
     }
     ~Store() { sqlite3_close(m_db); }
     Store(const Store&) = delete;
@@ -84,6 +90,10 @@ public:
     }
 
     qint64 LastId() const { return sqlite3_last_insert_rowid(m_db); }
+
+    // Undoes the open transaction. Called while an error is on its way to the caller, so it
+    // raises nothing of its own: that error is the one to report.
+    void Rollback() noexcept { sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr); }
 
 private:
     [[noreturn]] void Fail()
@@ -291,7 +301,7 @@ vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctNa
         store.Exec("commit");
         return vb::Variant(qint32(id));
     } catch (...) {
-        store.Exec("rollback");
+        store.Rollback();
         throw;
     }
 }
