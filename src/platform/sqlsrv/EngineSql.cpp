@@ -28,6 +28,24 @@ QString WithoutSchema(const QString& qualified)
     return qualified;
 }
 
+// The CREATE UNIQUE INDEX name (without its "table." prefix) of the index over `columns`
+// ("t.a, t.b", as SQLite names them in its message); empty for a UNIQUE constraint.
+QString UniqueIndexOn(sqlite3* db, const QString& table, const QString& columns)
+{
+    sqlite3_stmt* query = nullptr;
+    const char* sql = "SELECT l.name FROM pragma_index_list(?1) AS l WHERE l.\"unique\" AND l.origin = 'c' "
+                      "AND (SELECT group_concat(?1 || '.' || i.name, ', ') FROM pragma_index_info(l.name) AS i) = ?2";
+    QString index;
+    if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK) {
+        BindValue(query, 1, table);
+        BindValue(query, 2, columns);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            index = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0))).mid(table.size() + 1);
+    }
+    sqlite3_finalize(query);
+    return index;
+}
+
 } // namespace
 
 SqlError TranslateError(sqlite3* db, const QString& statement, const QString& database)
@@ -64,9 +82,14 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
                                  .arg(column.mid(dot + 1), database, column.left(qMax(dot, 0)), update ? u"UPDATE"_qs : u"INSERT"_qs));
     }
     if (message.startsWith(u"UNIQUE constraint failed: "_qs) || message.startsWith(u"PRIMARY KEY constraint failed"_qs)) {
-        const QString column = after(u"UNIQUE constraint failed: "_qs);
-        const QString table = column.left(qMax(int(column.indexOf(u'.')), 0));
-        return SqlError(2627, QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'.").arg(table), 14);
+        const bool uniqueKey = sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE;
+        const QString columns = after(u"UNIQUE constraint failed: "_qs);
+        const QString table = columns.left(qMax(int(columns.indexOf(u'.')), 0));
+        if (!uniqueKey)
+            return SqlError(2627, QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'.").arg(table), 14);
+        if (const QString index = UniqueIndexOn(db, table, columns); !index.isEmpty())
+            return SqlError(2601, QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'.").arg(table, index), 14);
+        return SqlError(2627, QStringLiteral("Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object 'dbo.%1'.").arg(table), 14);
     }
     if (message.startsWith(u"no such function: "_qs))
         return SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(after(u"no such function: "_qs)), 15);
@@ -78,6 +101,8 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
                                   .arg(WithoutSchema(after(u"no such view: "_qs))), 11);
     if (message.contains(u"values were supplied"_qs) || message.contains(u"values for"_qs))
         return SqlError(213, u"Column name or number of supplied values does not match table definition."_qs);
+    if (message.startsWith(u"sub-select returns "_qs))
+        return SqlError(116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_qs);
     if (message.contains(u"do not have the same number of result columns"_qs))
         return SqlError(205, u"All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists."_qs);
     static const QRegularExpression near(uR"x(^near "(.*)": syntax error)x"_qs);

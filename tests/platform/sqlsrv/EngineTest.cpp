@@ -143,11 +143,16 @@ TEST_F(EngineTest, ReportsSqlServerErrors)
         {u"select nosuchfunction(1)"_qs, 195},
         {u"select @undeclared"_qs, 137},
         {u"use NoSuchDb"_qs, 911},
+        {u"select a from t where a in (select a, b from t)"_qs, 116},
+        {u"create table u (a int, b int unique) insert u values (1, 1) insert u values (2, 1)"_qs, 2627},
+        {u"create table k (a int primary key, b int) create unique index ix_k on k (b) insert k values (1, 1) insert k values (2, 1)"_qs, 2601},
     };
     for (const auto& [sql, number] : cases)
         EXPECT_EQ(errorOf(sql), number) << sql.toStdString() << " " << lastError.toStdString();
     EXPECT_EQ(errorOf(u"select * from t_Missing"_qs), 208);
     EXPECT_EQ(lastError, u"Invalid object name 't_Missing'."_qs);
+    EXPECT_EQ(errorOf(u"insert k values (3, 1)"_qs), 2601);
+    EXPECT_EQ(lastError, u"Cannot insert duplicate key row in object 'dbo.k' with unique index 'ix_k'."_qs);
 }
 
 TEST_F(EngineTest, RefusesUnsupportedSyntaxAndRunsNothingOfTheBatch)
