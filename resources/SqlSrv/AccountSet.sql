@@ -70,13 +70,15 @@ create table t_Log (
 )
 go
 
--- Users of the account set.
+-- Users of the account set. FSID is the security identifier of a user who logs in with a
+-- Windows domain account; it means nothing on another domain.
 create table t_User (
     FUserID      int           not null primary key,
     FName        nvarchar(80)  not null,
     FDescription nvarchar(255) null,
     FGroupID     int           not null default 0,
-    FForbidden   int           not null default 0
+    FForbidden   int           not null default 0,
+    FSID         varchar(100)  null
 )
 go
 
