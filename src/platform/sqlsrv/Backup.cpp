@@ -8,13 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QUuid>
 #include <cstdio>
 
 namespace sqlsrv {
 
 namespace {
-
-const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
 SqlError Terminating(bool log)
 {
@@ -41,39 +40,7 @@ BackupType TypeOf(const BackupStatement& statement)
     return statement.differential ? DifferentialBackup : FullBackup;
 }
 
-// The backups taken, kept in master as SQL Server keeps them in msdb. A database is told
-// from an earlier one of the same name by its creation date.
-class BackupHistory
-{
-public:
-    explicit BackupHistory(const Server& server)
-        : m_file(server.dataFolder() + u'/' + QLatin1String(Master::FileName), SqliteFile::Mode::ReadWrite)
-    {
-        m_file.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sqlsrv_backuphistory (database_name nvarchar(128) NOT NULL, "
-                                   "database_creation_date datetime NOT NULL, backup_type int NOT NULL, "
-                                   "backup_finish_date datetime NOT NULL, physical_device_name nvarchar(260) NOT NULL)"));
-    }
-
-    bool hasFullBackup(const DatabaseRecord& database)
-    {
-        return !m_file.query(QStringLiteral("SELECT 1 FROM sqlsrv_backuphistory WHERE database_name = ? COLLATE NOCASE "
-                                            "AND database_creation_date = ? AND backup_type = ?"),
-                             {database.name, database.created.toString(DateFormat), int(FullBackup)})
-                    .isEmpty();
-    }
-
-    void record(const DatabaseRecord& database, BackupType type, const QString& device, const QDateTime& finished)
-    {
-        m_file.exec(QStringLiteral("INSERT INTO sqlsrv_backuphistory VALUES (?, ?, ?, ?, ?)"),
-                    {database.name, database.created.toString(DateFormat), int(type), finished.toString(DateFormat), device});
-    }
-
-private:
-    SqliteFile m_file;
-};
-
-void WriteBackupTables(SqliteFile& copy, const BackupStatement& statement, const DatabaseRecord& record,
-                       const QString& serverName, const QDateTime& started, const QDateTime& finished)
+void WriteBackupTables(SqliteFile& copy, const BackupSetInfo& set)
 {
     // Like the file copy it stands for, the backup is left to the system's write-back.
     copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -81,20 +48,64 @@ void WriteBackupTables(SqliteFile& copy, const BackupStatement& statement, const
     copy.exec(QStringLiteral("BEGIN"));
     copy.exec(QStringLiteral("CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
                              "backup_type int, database_name nvarchar(128), server_name nvarchar(128), "
-                             "backup_start_date datetime, backup_finish_date datetime)").arg(QLatin1String(BackupSetTable)));
+                             "backup_start_date datetime, backup_finish_date datetime, backup_set_uuid char(38), "
+                             "differential_base_guid char(38))").arg(QLatin1String(BackupSetTable)));
     copy.exec(QStringLiteral("CREATE TABLE %1 (position int, file_id int, logical_name nvarchar(128), "
                              "physical_name nvarchar(260), file_type char(1))").arg(QLatin1String(BackupFileTable)));
-    copy.exec(QStringLiteral("INSERT INTO %1 VALUES (1, ?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(BackupSetTable)),
-              {statement.name, statement.description, int(TypeOf(statement)), record.name, serverName,
-               started.toString(DateFormat), finished.toString(DateFormat)});
-    for (const DatabaseFile& file : record.files) {
-        copy.exec(QStringLiteral("INSERT INTO %1 VALUES (1, ?, ?, ?, ?)").arg(QLatin1String(BackupFileTable)),
-                  {file.fileId, file.logicalName, file.physicalName, file.isLog ? QStringLiteral("L") : QStringLiteral("D")});
+    copy.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(BackupSetTable)),
+              {set.position, set.name, set.description, set.backupType, set.databaseName, set.serverName,
+               set.started.toString(BackupDateFormat), set.finished.toString(BackupDateFormat), set.backupSetUuid,
+               set.differentialBase.isEmpty() ? QVariant() : QVariant(set.differentialBase)});
+    for (const DatabaseFile& file : set.files) {
+        copy.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(QLatin1String(BackupFileTable)),
+                  {set.position, file.fileId, file.logicalName, file.physicalName,
+                   file.isLog ? QStringLiteral("L") : QStringLiteral("D")});
     }
     copy.exec(QStringLiteral("COMMIT"));
 }
 
 } // namespace
+
+BackupHistory::BackupHistory(const Server& server)
+    : m_file(server.dataFolder() + u'/' + QLatin1String(Master::FileName), SqliteFile::Mode::ReadWrite)
+{
+    m_file.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sqlsrv_backuphistory (database_name nvarchar(128) NOT NULL, "
+                               "database_creation_date datetime NOT NULL, backup_type int NOT NULL, "
+                               "backup_finish_date datetime NOT NULL, physical_device_name nvarchar(260) NOT NULL, "
+                               "backup_set_uuid char(38) NOT NULL)"));
+    m_file.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sqlsrv_restorehistory (destination_database_name nvarchar(128) "
+                               "NOT NULL, restore_date datetime NOT NULL, backup_set_uuid char(38) NOT NULL)"));
+}
+
+std::optional<QString> BackupHistory::lastFullBackup(const DatabaseRecord& database)
+{
+    const auto rows = m_file.query(QStringLiteral("SELECT backup_set_uuid FROM sqlsrv_backuphistory WHERE database_name = ? "
+                                                  "COLLATE NOCASE AND database_creation_date = ? AND backup_type = ? "
+                                                  "ORDER BY rowid DESC LIMIT 1"),
+                                   {database.name, database.created.toString(BackupDateFormat), int(FullBackup)});
+    return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
+}
+
+void BackupHistory::recordBackup(const DatabaseRecord& database, const BackupSetInfo& set, const QString& device)
+{
+    m_file.exec(QStringLiteral("INSERT INTO sqlsrv_backuphistory VALUES (?, ?, ?, ?, ?, ?)"),
+                {database.name, database.created.toString(BackupDateFormat), set.backupType,
+                 set.finished.toString(BackupDateFormat), device, set.backupSetUuid});
+}
+
+std::optional<QString> BackupHistory::restoredFullBackup(const QString& database)
+{
+    const auto rows = m_file.query(QStringLiteral("SELECT backup_set_uuid FROM sqlsrv_restorehistory WHERE "
+                                                  "destination_database_name = ? COLLATE NOCASE ORDER BY rowid DESC LIMIT 1"),
+                                   {database.trimmed()});
+    return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
+}
+
+void BackupHistory::recordRestore(const QString& database, const BackupSetInfo& set)
+{
+    m_file.exec(QStringLiteral("INSERT INTO sqlsrv_restorehistory VALUES (?, ?, ?)"),
+                {database, QDateTime::currentDateTime().toString(BackupDateFormat), set.backupSetUuid});
+}
 
 void BackupDatabase(Server& server, const BackupStatement& statement)
 {
@@ -118,12 +129,25 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
                          Terminating(statement.log)});
 
     BackupHistory history(server);
-    if (statement.differential && !history.hasFullBackup(record))
-        throw SqlErrors({SqlError(3035, QStringLiteral("Cannot perform a differential backup for database \"%1\", because a "
-                                                       "current database backup does not exist. Perform a full database "
-                                                       "backup by reissuing BACKUP DATABASE, omitting the WITH DIFFERENTIAL "
-                                                       "option.").arg(record.name)),
-                         Terminating(statement.log)});
+    BackupSetInfo set;
+    set.name = statement.name;
+    set.description = statement.description;
+    set.backupType = TypeOf(statement);
+    set.databaseName = record.name;
+    set.serverName = server.name();
+    set.started = started;
+    set.files = record.files;
+    set.backupSetUuid = QUuid::createUuid().toString();
+    if (statement.differential) {
+        const std::optional<QString> base = history.lastFullBackup(record);
+        if (!base)
+            throw SqlErrors({SqlError(3035, QStringLiteral("Cannot perform a differential backup for database \"%1\", because "
+                                                           "a current database backup does not exist. Perform a full database "
+                                                           "backup by reissuing BACKUP DATABASE, omitting the WITH "
+                                                           "DIFFERENTIAL option.").arg(record.name)),
+                             Terminating(statement.log)});
+        set.differentialBase = *base;
+    }
 
     const QString partial = device + QStringLiteral(".partial");
     QFile::remove(partial);
@@ -133,17 +157,17 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
             SqliteFile source(sourceHost, SqliteFile::Mode::ReadWrite);
             source.copyTo(partial);
         }
-        const QDateTime finished = QDateTime::currentDateTime();
+        set.finished = QDateTime::currentDateTime();
         {
             SqliteFile copy(partial, SqliteFile::Mode::ReadWrite);
-            WriteBackupTables(copy, statement, record, server.name(), started, finished);
+            WriteBackupTables(copy, set);
         }
         // The earlier backup goes only now that the new one is whole. Renaming onto it instead
         // would make the file system write the new file out first (ext4 does, for safety).
         QFile::remove(device);
         if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(device).constData()) != 0)
             throw CannotOpenBackupDevice(statement.disk, OsError::AccessDenied);
-        history.record(record, TypeOf(statement), statement.disk, finished);
+        history.recordBackup(record, set, statement.disk);
     } catch (const SqlError& error) {
         QFile::remove(partial);
         throw SqlErrors({error, Terminating(statement.log)});

@@ -2,16 +2,20 @@
 // carrying two tables of its own: the backup set (database, kind, name, dates, position)
 // and its files (logical and physical names), which RESTORE reads back. Log and differential
 // backups are copies of the same kind, so that restoring one brings the database to its
-// moment. master keeps a history of the backups taken, since a differential backup needs a
-// full backup of the same database before it.
+// moment. master keeps a history of the backups taken and the full backups restored, since a
+// differential backup needs a full backup of the same database before it and restores only
+// onto a database that this full backup was restored to.
 #pragma once
 
 #include "sqlsrv/Catalog.h"
+#include "sqlsrv/Master.h"
+#include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/Statement.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace sqlsrv {
 
@@ -32,11 +36,34 @@ struct BackupSetInfo
     QDateTime started;
     QDateTime finished;
     QList<DatabaseFile> files;   // as the database had them when it was backed up
+    QString backupSetUuid;       // this set's own identity
+    QString differentialBase;    // a differential set's full backup: its backupSetUuid
 };
+
+// How the backup tables and the history write dates.
+inline const QString BackupDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
 // The backup tables' names inside a backup file; a restore removes them from its copy.
 inline constexpr auto BackupSetTable = "sqlsrv_backupset";
 inline constexpr auto BackupFileTable = "sqlsrv_backupfile";
+
+// The backup history in master, as SQL Server keeps it in msdb. A database is told from an
+// earlier one of the same name by its creation date.
+class BackupHistory
+{
+public:
+    explicit BackupHistory(const Server& server);
+
+    // The identity of the last full backup of the database, when it has one.
+    std::optional<QString> lastFullBackup(const DatabaseRecord& database);
+    void recordBackup(const DatabaseRecord& database, const BackupSetInfo& set, const QString& device);
+    // The full backup set last restored onto a database name, which its differentials follow.
+    std::optional<QString> restoredFullBackup(const QString& database);
+    void recordRestore(const QString& database, const BackupSetInfo& set);
+
+private:
+    SqliteFile m_file;
+};
 
 void BackupDatabase(Server& server, const BackupStatement& statement);
 

@@ -14,8 +14,6 @@ namespace sqlsrv {
 
 namespace {
 
-const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-
 QString StatementKind(const RestoreStatement& statement)
 {
     if (statement.fileListOnly)
@@ -246,13 +244,16 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
         if (!file.hasTable(QLatin1String(BackupSetTable)) || !file.hasTable(QLatin1String(BackupFileTable)))
             Fail({foreign}, kind);
         const auto rows = file.query(QStringLiteral("SELECT position, name, description, backup_type, database_name, "
-                                                    "server_name, backup_start_date, backup_finish_date FROM %1 "
-                                                    "WHERE position = ?").arg(QLatin1String(BackupSetTable)), {position});
+                                                    "server_name, backup_start_date, backup_finish_date, backup_set_uuid, "
+                                                    "differential_base_guid FROM %1 WHERE position = ?")
+                                         .arg(QLatin1String(BackupSetTable)),
+                                     {position});
         if (rows.isEmpty())
             Fail({SqlError(4038, QStringLiteral("Cannot find file ID %1 on device '%2'.").arg(position).arg(windowsPath))}, kind);
         const QVariantList& row = rows.first();
         set = {row[0].toInt(), row[1].toString(), row[2].toString(), row[3].toInt(), row[4].toString(), row[5].toString(),
-               QDateTime::fromString(row[6].toString(), DateFormat), QDateTime::fromString(row[7].toString(), DateFormat), {}};
+               QDateTime::fromString(row[6].toString(), BackupDateFormat),
+               QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString()};
         const auto files = file.query(QStringLiteral("SELECT file_id, logical_name, physical_name, file_type FROM %1 "
                                                      "WHERE position = ? ORDER BY file_id").arg(QLatin1String(BackupFileTable)),
                                       {position});
@@ -284,6 +285,11 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
              kind);
     const std::optional<DatabaseRecord> existing = server.master().database(statement.database);
     CheckTarget(statement, set, existing, kind);
+    BackupHistory history(server);
+    if (set.backupType == DifferentialBackup && history.restoredFullBackup(existing->name) != set.differentialBase)
+        Fail({SqlError(3136, QStringLiteral("This differential backup cannot be restored because the database has not "
+                                            "been restored to the correct earlier state."))},
+             kind);
     const QList<TargetFile> targets = PlanTargets(server, statement, set, existing, kind);
 
     const TargetFile* data = nullptr;
@@ -315,6 +321,8 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         for (const TargetFile& target : targets)
             record.files.append(target.file);
         server.master().add(record);
+        if (set.backupType == FullBackup)
+            history.recordRestore(record.name, set);
     } catch (const SqlError& error) {
         QFile::remove(partial);
         Fail({error}, kind);

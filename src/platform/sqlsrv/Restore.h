@@ -5,7 +5,8 @@
 // then writes the data file as a copy of the backup without its backup tables and the log
 // file as an empty placeholder, where MOVE says (else at the backed-up paths), and
 // registers the database: restoring WITH NORECOVERY, openable WITH RECOVERY. A log or
-// differential backup goes only onto a database left restoring, as the next link of its chain.
+// differential backup goes only onto a database left restoring, as the next link of its chain;
+// a differential only onto the full backup that it was taken after.
 #pragma once
 
 #include "ado/Provider.h"

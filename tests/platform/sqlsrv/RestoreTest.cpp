@@ -371,6 +371,36 @@ TEST_F(RestoreFixture, ADifferentialRestoresOnlyOntoARestoringDatabase)
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, asLog); }), (QList<qint32>{3135, 3013}));
 }
 
+// A differential follows only the full backup it was taken after: not an earlier full
+// backup of the same database, nor another database's.
+TEST_F(RestoreFixture, ADifferentialRestoresOnlyOntoItsOwnFullBackup)
+{
+    addRow(QStringLiteral("Source"), 3);
+    backup(QStringLiteral("Source"), QStringLiteral("Later.bak"));
+    backup(QStringLiteral("Source"), QStringLiteral("Source.dif"), false, true);
+    createDatabase(QStringLiteral("Other"), {{9, QStringLiteral("nine")}});
+    backup(QStringLiteral("Other"), QStringLiteral("Other.bak"));
+    const auto restoreChain = [&](const QString& full) {
+        RestoreStatement first = restoreAs(QStringLiteral("Chain"), full);
+        first.moves = {{QStringLiteral("Source"), windowsPath(QStringLiteral("Chain_Data.mdf"))},
+                       {QStringLiteral("Source_log"), windowsPath(QStringLiteral("Chain_log.ldf"))},
+                       {QStringLiteral("Other"), windowsPath(QStringLiteral("Chain_Data.mdf"))},
+                       {QStringLiteral("Other_log"), windowsPath(QStringLiteral("Chain_log.ldf"))}};
+        first.moves.remove(full.startsWith(u"Other") ? 0 : 2, 2);
+        first.replace = true;
+        first.recovery = false;
+        RestoreDatabase(*server, first);
+        RestoreStatement differential = restoreAs(QStringLiteral("Chain"), QStringLiteral("Source.dif"));
+        differential.replace = true;
+        return errorNumbers([&] { RestoreDatabase(*server, differential); });
+    };
+    EXPECT_EQ(restoreChain(QStringLiteral("Source.bak")), (QList<qint32>{3136, 3013}));
+    EXPECT_EQ(restoreChain(QStringLiteral("Other.bak")), (QList<qint32>{3136, 3013}));
+    EXPECT_TRUE(server->master().database(QStringLiteral("Chain"))->restoring); // the chain waits for its next link
+    EXPECT_EQ(restoreChain(QStringLiteral("Later.bak")), QList<qint32>{});
+    EXPECT_EQ(rowsOf(QStringLiteral("Chain")).size(), 3);
+}
+
 // A writer that died mid-transaction leaves a hot journal and half-written pages in the
 // database file; the backup holds the database as it was before that transaction.
 TEST_F(RestoreFixture, ABackupRollsBackAHotJournalFirst)
