@@ -3,6 +3,9 @@
 #include "EmbeddedServer.h"
 #include "RecordedServer.h"
 #include "dbadmin/CRZAc.h"
+#include "vb/vb.h"
+
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -17,15 +20,21 @@ TEST_F(SizeOnServer, SumsTheFilesPagesInMegabyteUnits)
     CRZAc rzac;
     ASSERT_TRUE(rzac.CheckRight(Login, Password, u"(local)"_s)) << rzac.strMsg.toStdString();
     Connect(u"master"_s)->Execute(u"CREATE DATABASE Acc2010"_s);
-    const auto set = Connect(u"Acc2010"_s);
-    double pages = 0;
-    const ado::RecordsetPtr files = set->Execute(u"select size from sysfiles"_s);
-    EXPECT_EQ(files->RecordCount(), 2);
-    for (; !files->Eof(); files->MoveNext())
-        pages += vb::CDbl(files->Fields().Item(0).Value());
+    {
+        // About 16 MB of rows: enough for the size to be more than a rounding of nothing.
+        const auto set = Connect(u"Acc2010"_s);
+        set->Execute(u"create table t_Filler(FText varchar(8000))"_s);
+        set->Execute(u"insert into t_Filler values('" + QString(8000, u'x') + u"')");
+        for (int i = 0; i < 11; ++i)
+            set->Execute(u"insert into t_Filler select FText from t_Filler"_s);
+    }
+    // The data file's own pages of 8 KB, taken in units of 1024 pages.
+    const qint64 pages = (QFileInfo(sqlsrv::Server::DataFolder(u"(local)"_s) + u"/Acc2010.mdf").size() + 8191) / 8192;
+    const qint32 expected = qint32(vb::RoundHalfEven(double(pages) / 1024));
+    ASSERT_GE(expected, 1);
     rzac.strMsg.clear();
-    EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Acc2010"_s, {}, 0), qint32(vb::RoundHalfEven(pages / 1024)));
-    EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Acc2010"_s, {}, 2), 0); // the log file alone
+    EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Acc2010"_s, {}, 0), expected);
+    EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Acc2010"_s, {}, 2), 0); // the log file alone, which holds nothing
     EXPECT_TRUE(rzac.strMsg.isEmpty()) << rzac.strMsg.toStdString();
     EXPECT_EQ(rzac.GetDBSize({}, {}, {}, u"Acc2010"_s, {}, 1), 0);
 
