@@ -1,0 +1,208 @@
+// The parser's data statements: SELECT as a statement, INSERT [INTO] with VALUES, SELECT or
+// EXEC, UPDATE alias SET ... FROM and DELETE alias FROM ... JOIN, written for SQLite as a
+// change of the target table's rows by rowid where T-SQL joins.
+#include "sqlsrv/ParserPrivate.h"
+
+namespace sqlsrv::parsing {
+
+TsqlNodePtr Parser::selectStatement()
+{
+    SelectParts parts;
+    SqlText sql = query(true, &parts);
+    if (!parts.assignedVariables.isEmpty()) {
+        auto node = make(TsqlNode::SelectAssign);
+        node->sql = sql;
+        node->variables = parts.assignedVariables;
+        return finish(node);
+    }
+    auto node = make(parts.hasInto ? TsqlNode::SelectInto : TsqlNode::Query);
+    node->sql = sql;
+    node->object = parts.into;
+    return finish(node);
+}
+
+QStringList Parser::columnList()
+{
+    QStringList columns;
+    expectSymbol("(");
+    do
+        columns.append(nameParts().last());
+    while (acceptSymbol(","));
+    expectSymbol(")");
+    return columns;
+}
+
+TsqlNodePtr Parser::insertStatement()
+{
+    expect("insert");
+    accept("into");
+    const ObjectName target = objectName();
+    tableHints();
+    QStringList columns;
+    if (peek().isSymbol("(") && !peek(1).is("select"))
+        columns = columnList();
+    SqlText sql = SqlText(u"INSERT INTO "_qs).appendTable(target, false);
+    if (!columns.isEmpty()) {
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted.append(QuoteName(c));
+        sql << u" ("_qs + quoted.join(u", "_qs) + u')';
+    }
+    if (peek().is("exec") || peek().is("execute")) {
+        auto node = make(TsqlNode::InsertExec);
+        node->object = target;
+        node->names = columns;
+        const int stop = m_end;
+        node->children.append(nested(m_pos, stop));
+        m_pos = stop;
+        return node;
+    }
+    if (accept("values")) {
+        sql << u" VALUES "_qs;
+        bool first = true;
+        do {
+            expectSymbol("(");
+            sql << (first ? u"("_qs : u", ("_qs);
+            const QList<SqlText> values = arguments();
+            for (int i = 0; i < values.size(); ++i) {
+                sql << (i ? u", "_qs : QString());
+                sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i));
+            }
+            expectSymbol(")");
+            sql << u")"_qs;
+            first = false;
+        } while (acceptSymbol(","));
+    } else if (accept("default")) {
+        expect("values");
+        sql << u" DEFAULT VALUES"_qs;
+    } else {
+        const bool parenthesised = acceptSymbol("(");
+        sql << u" "_qs << query(false);
+        if (parenthesised)
+            expectSymbol(")");
+    }
+    auto node = make(TsqlNode::Change);
+    node->sql = sql;
+    node->object = target;
+    return finish(node);
+}
+
+QList<Parser::Assignment> Parser::assignments()
+{
+    QList<Assignment> list;
+    do {
+        const QStringList parts = nameParts();
+        Assignment a;
+        a.column = parts.last();
+        if (acceptSymbol("+=") || acceptSymbol("-=")) {
+            const QString op = m_tokens.at(m_pos - 1).text.left(1);
+            Expr self;
+            self.kind = Expr::Column;
+            self.sql = QuoteName(a.column);
+            a.value = op == u"+"_qs ? Plus(self, expression()).sql
+                                    : SqlText(u"("_qs) << self.sql << u" - "_qs << expression().sql << u")"_qs;
+        } else {
+            expectSymbol("=");
+            a.value = expression().sql;
+        }
+        list.append(a);
+    } while (acceptSymbol(","));
+    return list;
+}
+
+int Parser::FindTarget(const QList<QPair<QString, ObjectName>>& names, const ObjectName& target)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (target.database.isEmpty() && names.at(i).first.compare(target.name, Qt::CaseInsensitive) == 0)
+            return i;
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).second.name.compare(target.name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TsqlNodePtr Parser::updateStatement()
+{
+    expect("update");
+    const ObjectName target = objectName();
+    tableHints();
+    expect("set");
+    const QList<Assignment> sets = assignments();
+    auto node = make(TsqlNode::Change);
+    if (!accept("from")) {
+        SqlText sql = SqlText(u"UPDATE "_qs).appendTable(target, false) << u" SET "_qs;
+        for (int i = 0; i < sets.size(); ++i) {
+            sql << (i ? u", "_qs : QString()) << QuoteName(sets.at(i).column) << u" = "_qs;
+            sql.appendValue(sets.at(i).column, sets.at(i).value);
+        }
+        if (accept("where"))
+            sql << u" WHERE "_qs << condition();
+        node->sql = sql;
+        node->object = target;
+        return finish(node);
+    }
+    // UPDATE alias SET ... FROM ... : the joined rows are gathered first, with the new
+    // values, and then written to the target's rows (by rowid).
+    QList<QPair<QString, ObjectName>> names;
+    SqlText from = tableSources(&names);
+    int index = FindTarget(names, target);
+    if (index < 0) {
+        from << u", "_qs;
+        from.appendTable(target, true) << u" AS "_qs << QuoteName(target.name);
+        names.append({target.name, target});
+        index = int(names.size()) - 1;
+    }
+    const ObjectName table = names.at(index).second;
+    if (table.name.isEmpty())
+        throw InvalidObjectName(target.name);
+    SqlText gathered = SqlText(u"WITH \"__u\" AS MATERIALIZED (SELECT "_qs) << QuoteName(names.at(index).first)
+                       << u".rowid AS \"__rid\""_qs;
+    for (int i = 0; i < sets.size(); ++i) {
+        gathered << u", "_qs;
+        gathered.appendValue(sets.at(i).column, sets.at(i).value) << u" AS \"__v"_qs + QString::number(i) + u'"';
+    }
+    gathered << u" FROM "_qs << from;
+    SqlText where = SqlText(u" WHERE "_qs) << QuoteName(names.at(index).first) << u".rowid IS NOT NULL"_qs;
+    if (accept("where"))
+        where << u" AND ("_qs << condition() << u")"_qs;
+    gathered << where << u") UPDATE "_qs;
+    gathered.appendTable(table, false) << u" SET "_qs;
+    for (int i = 0; i < sets.size(); ++i)
+        gathered << (i ? u", "_qs : QString()) << QuoteName(sets.at(i).column) << u" = \"__u\".\"__v"_qs
+                 << QString::number(i) + u'"';
+    gathered << u" FROM \"__u\" WHERE \"__u\".\"__rid\" = "_qs << QuoteName(table.name) << u".rowid"_qs;
+    node->sql = gathered;
+    node->object = table;
+    return finish(node);
+}
+
+TsqlNodePtr Parser::deleteStatement()
+{
+    expect("delete");
+    accept("from");
+    const ObjectName target = objectName();
+    tableHints();
+    auto node = make(TsqlNode::Change);
+    if (!accept("from")) {
+        SqlText sql = SqlText(u"DELETE FROM "_qs).appendTable(target, false);
+        if (accept("where"))
+            sql << u" WHERE "_qs << condition();
+        node->sql = sql;
+        return finish(node);
+    }
+    // DELETE alias FROM ... JOIN ...: the target's rows found by the join go, by rowid.
+    QList<QPair<QString, ObjectName>> names;
+    SqlText from = tableSources(&names);
+    const int index = FindTarget(names, target);
+    if (index < 0 || names.at(index).second.name.isEmpty())
+        throw InvalidObjectName(target.name);
+    const ObjectName table = names.at(index).second;
+    SqlText sql = SqlText(u"DELETE FROM "_qs).appendTable(table, false) << u" WHERE rowid IN (SELECT "_qs
+                  << QuoteName(names.at(index).first) << u".rowid FROM "_qs << from;
+    if (accept("where"))
+        sql << u" WHERE "_qs << condition();
+    node->sql = sql << u")"_qs;
+    return finish(node);
+}
+
+} // namespace sqlsrv::parsing

@@ -1,0 +1,245 @@
+// The parser's control statements: DECLARE, SET of variables and session options, EXEC of
+// procedures and dynamic SQL, cursors, IF, WHILE, BEGIN ... END and transactions.
+#include "sqlsrv/ParserPrivate.h"
+
+namespace sqlsrv::parsing {
+
+TsqlNodePtr Parser::cursorDeclaration()
+{
+    auto node = make(TsqlNode::DeclareCursor);
+    node->name = identifier().toLower();
+    expect("cursor");
+    static const QStringList options = {u"local"_qs, u"global"_qs, u"forward_only"_qs, u"static"_qs,
+                                        u"keyset"_qs, u"fast_forward"_qs, u"read_only"_qs, u"insensitive"_qs};
+    while (peek().kind == Token::Word && options.contains(peek().text.toLower()))
+        next();
+    expect("for");
+    node->sql = query(false);
+    return finish(node);
+}
+
+TsqlNodePtr Parser::cursorStatement()
+{
+    const Token verb = next();
+    TsqlNode::Kind kind = verb.is("open") ? TsqlNode::OpenCursor
+                          : verb.is("fetch") ? TsqlNode::FetchCursor
+                          : verb.is("close") ? TsqlNode::CloseCursor
+                                             : TsqlNode::DeallocateCursor;
+    auto node = make(kind);
+    if (kind == TsqlNode::FetchCursor) {
+        accept("next");
+        accept("from");
+    }
+    node->name = identifier().toLower();
+    if (kind == TsqlNode::FetchCursor) {
+        expect("into");
+        do {
+            if (peek().kind != Token::Variable)
+                fail();
+            node->variables.append(next().text.toLower());
+        } while (acceptSymbol(","));
+    }
+    return finish(node);
+}
+
+TsqlNodePtr Parser::declareStatement()
+{
+    expect("declare");
+    if (isName(peek()) && peek(1).is("cursor"))
+        return cursorDeclaration();
+    auto node = make(TsqlNode::Declare);
+    do {
+        if (peek().kind != Token::Variable)
+            fail();
+        node->variables.append(next().text.toLower());
+        accept("as");
+        node->types.append(declaredType());
+        node->initialValues.append(acceptSymbol("=") ? expression().sql : SqlText());
+    } while (acceptSymbol(","));
+    return finish(node);
+}
+
+TsqlNodePtr Parser::setStatement()
+{
+    expect("set");
+    if (peek().kind == Token::Variable) {
+        auto node = make(TsqlNode::SetVariable);
+        const QString variable = next().text.toLower();
+        node->variables.append(variable);
+        Expr self;
+        self.sql = variable;
+        if (acceptSymbol("+="))
+            node->sql = Plus(self, expression()).sql;
+        else if (acceptSymbol("-="))
+            node->sql = SqlText(u"("_qs + variable + u" - "_qs) << expression().sql << u")"_qs;
+        else {
+            expectSymbol("=");
+            node->sql = expression().sql;
+        }
+        return finish(node);
+    }
+    return finish(sessionOption());
+}
+
+std::shared_ptr<TsqlNode> Parser::sessionOption()
+{
+    auto node = make(TsqlNode::SetOption);
+    static const QStringList onOff = {
+        u"nocount"_qs, u"ansi_nulls"_qs, u"quoted_identifier"_qs, u"ansi_warnings"_qs, u"ansi_padding"_qs,
+        u"arithabort"_qs, u"concat_null_yields_null"_qs, u"xact_abort"_qs, u"ansi_null_dflt_on"_qs,
+        u"numeric_roundabort"_qs, u"implicit_transactions"_qs, u"identity_insert"_qs, u"fmtonly"_qs,
+    };
+    const Token option = next();
+    if (option.kind != Token::Word)
+        RaiseSyntaxErrorAt(option);
+    node->name = option.text.toLower();
+    if (onOff.contains(node->name)) {
+        if (node->name == u"identity_insert"_qs)
+            objectName(); // explicit identity values are always accepted
+        if (!peek().is("on") && !peek().is("off"))
+            fail();
+        node->flag = next().is("on");
+        if ((node->name == u"numeric_roundabort"_qs || node->name == u"implicit_transactions"_qs
+             || node->name == u"fmtonly"_qs) && node->flag)
+            RaiseSyntaxErrorAt(option);
+        return node;
+    }
+    if (node->name == u"transaction"_qs) {
+        expect("isolation");
+        expect("level");
+        while (!atEnd())
+            identifier();
+        return node;
+    }
+    if (node->name == u"lock_timeout"_qs || node->name == u"deadlock_priority"_qs || node->name == u"textsize"_qs
+        || node->name == u"language"_qs) {
+        next();
+        return node;
+    }
+    // Values that are the engine's own behaviour already.
+    const Token value = next();
+    const bool same = (node->name == u"rowcount"_qs && value.text == u"0"_qs)
+                      || (node->name == u"dateformat"_qs && value.text.compare(u"ymd"_qs, Qt::CaseInsensitive) == 0)
+                      || (node->name == u"datefirst"_qs && value.text == u"7"_qs);
+    if (!same)
+        RaiseSyntaxErrorAt(option);
+    return node;
+}
+
+QString Parser::literalText()
+{
+    const Token t = next();
+    if (t.kind != Token::String && t.kind != Token::Word && t.kind != Token::QuotedName && t.kind != Token::Number)
+        RaiseSyntaxErrorAt(t);
+    return t.text;
+}
+
+TsqlNodePtr Parser::execStatement(bool implicit)
+{
+    if (!implicit && !accept("exec"))
+        expect("execute");
+    if (acceptSymbol("(")) {
+        auto node = make(TsqlNode::ExecDynamic);
+        node->sql = expression().sql;
+        expectSymbol(")");
+        return finish(node);
+    }
+    auto node = make(TsqlNode::Exec);
+    if (peek().kind == Token::Variable && peek(1).isSymbol("=")) {
+        node->variables.append(next().text.toLower());
+        ++m_pos;
+    }
+    node->object = objectName();
+    const QString procedure = node->object.name.toLower();
+    static const QStringList serverProcedures = {u"sp_detach_db"_qs, u"sp_attach_single_file_db"_qs,
+                                                 u"sp_attach_db"_qs, u"sp_configure"_qs, u"sp_dboption"_qs};
+    if (serverProcedures.contains(procedure)) {
+        ServerProcedureStatement call;
+        call.procedure = procedure;
+        while (!atEnd()) {
+            if (peek().kind == Token::Variable && peek(1).isSymbol("="))
+                m_pos += 2;
+            call.arguments.append(literalText());
+            if (!acceptSymbol(","))
+                break;
+        }
+        node->kind = TsqlNode::Admin;
+        node->admin = call;
+        return finish(node);
+    }
+    while (!atEnd()) {
+        ExecArgument argument;
+        if (peek().kind == Token::Variable && peek(1).isSymbol("=")) {
+            argument.parameter = next().text.toLower();
+            ++m_pos;
+        }
+        if (accept("default")) {
+            argument.isDefault = true;
+        } else if (peek().kind == Token::Variable && (peek(1).is("output") || peek(1).is("out"))) {
+            argument.variable = next().text.toLower();
+            argument.value = argument.variable;
+            argument.output = true;
+            ++m_pos;
+        } else if (peek().kind == Token::Word && !IsReservedWord(peek().text) && !peek(1).isSymbol("(")) {
+            argument.value = QuoteText(next().text); // EXEC p name: a bare word is a text
+        } else {
+            argument.value = unary().sql;
+        }
+        node->arguments.append(argument);
+        if (!acceptSymbol(","))
+            break;
+    }
+    if (procedure == u"sp_executesql"_qs) {
+        if (node->arguments.isEmpty())
+            fail();
+        node->kind = TsqlNode::ExecDynamic;
+        node->sql = node->arguments.takeFirst().value;
+    }
+    return finish(node);
+}
+
+TsqlNodePtr Parser::conditional(TsqlNode::Kind kind)
+{
+    next(); // IF or WHILE
+    auto node = make(kind);
+    node->sql = condition();
+    node->children.append(nestedStatement());
+    if (kind == TsqlNode::If && accept("else"))
+        node->children.append(nestedStatement());
+    return finish(node);
+}
+
+TsqlNodePtr Parser::block()
+{
+    expect("begin");
+    auto node = make(TsqlNode::Block);
+    while (!peek().is("end")) {
+        if (atEnd())
+            fail();
+        if (acceptSymbol(";"))
+            continue;
+        node->children.append(nestedStatement());
+    }
+    expect("end");
+    return finish(node);
+}
+
+TsqlNodePtr Parser::transaction(TsqlNode::Kind kind)
+{
+    next();
+    if (!(accept("tran") || accept("transaction")) && kind == TsqlNode::BeginTran)
+        fail();
+    accept("work");
+    if (isName(peek()) || peek().kind == Token::Variable)
+        next();
+    return finish(make(kind));
+}
+
+TsqlNodePtr Parser::skipToEnd(TsqlNode::Kind kind)
+{
+    auto node = make(kind);
+    m_pos = m_end;
+    return node;
+}
+
+} // namespace sqlsrv::parsing

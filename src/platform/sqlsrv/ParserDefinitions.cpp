@@ -1,0 +1,341 @@
+// The parser's schema statements: CREATE TABLE, INDEX, VIEW, PROCEDURE and TRIGGER, ALTER
+// TABLE (ADD, ALTER COLUMN, constraints, trigger switches) and DROP.
+#include "sqlsrv/ParserPrivate.h"
+
+namespace sqlsrv::parsing {
+
+ColumnDefinition Parser::columnDefinition()
+{
+    ColumnDefinition column;
+    column.name = identifier();
+    column.type = declaredType();
+    while (!atEnd() && !peek().isSymbol(",") && !peek().isSymbol(")")) {
+        if (accept("identity")) {
+            column.identity = true;
+            if (acceptSymbol("(")) {
+                column.identitySeed = expression().sql.pieces().value(0).text.toLongLong();
+                expectSymbol(",");
+                expression();
+                expectSymbol(")");
+            }
+        } else if (accept("not")) {
+            expect("null");
+            column.notNull = true;
+        } else if (accept("null")) {
+            column.notNull = false;
+        } else if (accept("default")) {
+            column.hasDefault = true;
+            column.defaultValue = unary().sql;
+        } else if (accept("primary")) {
+            expect("key");
+            accept("clustered") || accept("nonclustered");
+            column.primaryKey = true;
+        } else if (accept("unique")) {
+            accept("clustered") || accept("nonclustered");
+            column.unique = true;
+        } else if (accept("constraint")) {
+            const QString name = identifier();
+            if (peek().is("default"))
+                column.defaultName = name;
+        } else if (accept("collate")) {
+            identifier();
+        } else {
+            fail();
+        }
+    }
+    return column;
+}
+
+QString Parser::tableConstraint(const QString& name)
+{
+    QString kind = name.isEmpty() ? QString() : u"CONSTRAINT "_qs + QuoteName(name) + u' ';
+    if (accept("primary")) {
+        expect("key");
+        kind += u"PRIMARY KEY"_qs;
+    } else if (accept("unique")) {
+        kind += u"UNIQUE"_qs;
+    } else {
+        fail();
+    }
+    accept("clustered") || accept("nonclustered");
+    expectSymbol("(");
+    QStringList columns;
+    do {
+        columns.append(QuoteName(identifier()));
+        accept("asc") || accept("desc");
+    } while (acceptSymbol(","));
+    expectSymbol(")");
+    skipWithOptions();
+    return kind + u" ("_qs + columns.join(u", "_qs) + u')';
+}
+
+TsqlNodePtr Parser::createStatement()
+{
+    expect("create");
+    if (accept("table")) {
+        auto node = make(TsqlNode::CreateTable);
+        node->object = objectName();
+        expectSymbol("(");
+        do {
+            if (accept("constraint")) {
+                const QString name = identifier();
+                node->constraintSql.append(tableConstraint(name));
+            } else if (peek().is("primary") || peek().is("unique")) {
+                node->constraintSql.append(tableConstraint());
+            } else {
+                node->columns.append(columnDefinition());
+            }
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        // Filegroups: a database is one file here.
+        if (accept("on"))
+            identifier();
+        if (accept("textimage_on"))
+            identifier();
+        return finish(node);
+    }
+    if (peek().is("unique") || peek().is("clustered") || peek().is("nonclustered") || peek().is("index")) {
+        const bool unique = accept("unique");
+        accept("clustered") || accept("nonclustered");
+        expect("index");
+        const QString index = identifier();
+        expect("on");
+        const ObjectName table = objectName();
+        expectSymbol("(");
+        QStringList columns;
+        do {
+            QString column = QuoteName(identifier());
+            if (accept("desc"))
+                column += u" DESC"_qs;
+            else
+                accept("asc");
+            columns.append(column);
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        skipWithOptions();
+        auto node = make(TsqlNode::Definition);
+        ObjectName indexName{table.database, table.name + u'.' + index};
+        node->sql = SqlText(unique ? u"CREATE UNIQUE INDEX "_qs : u"CREATE INDEX "_qs).appendTable(indexName, false)
+                    << u" ON "_qs + QuoteName(table.name) + u" ("_qs + columns.join(u", "_qs) + u')';
+        node->object = indexName;
+        node->table = table;
+        return finish(node);
+    }
+    if (accept("view")) {
+        const ObjectName view = objectName();
+        expect("as");
+        auto node = make(TsqlNode::Definition);
+        node->sql = SqlText(u"CREATE VIEW "_qs).appendTable(view, false) << u" AS "_qs << query(false);
+        node->object = view;
+        node->flag = true; // a view names its tables without a schema: it moves with its file
+        return finish(node);
+    }
+    if (accept("procedure") || accept("proc"))
+        return procedureDefinition();
+    if (accept("trigger"))
+        return triggerDefinition();
+    if (accept("database"))
+        return createDatabase();
+    fail();
+}
+
+void Parser::skipWithOptions()
+{
+    if (accept("with")) {
+        const bool parenthesised = acceptSymbol("(");
+        do {
+            identifier();
+            if (acceptSymbol("="))
+                next();
+        } while (acceptSymbol(","));
+        if (parenthesised)
+            expectSymbol(")");
+    }
+    if (accept("on"))
+        identifier();
+}
+
+TsqlNodePtr Parser::procedureDefinition()
+{
+    auto node = make(TsqlNode::CreateProcedure);
+    node->object = objectName();
+    const bool parenthesised = acceptSymbol("(");
+    while (peek().kind == Token::Variable) {
+        ProcedureParameter parameter;
+        parameter.name = next().text.toLower();
+        accept("as");
+        parameter.type = declaredType();
+        if (acceptSymbol("=")) {
+            parameter.hasDefault = true;
+            parameter.defaultValue = unary().sql;
+        }
+        parameter.output = accept("output") || accept("out");
+        node->parameters.append(parameter);
+        if (!acceptSymbol(","))
+            break;
+    }
+    if (parenthesised)
+        expectSymbol(")");
+    skipWithOptions();
+    expect("as");
+    node->children = body();
+    node->source = node->text;
+    return node;
+}
+
+QList<TsqlNodePtr> Parser::body()
+{
+    QList<TsqlNodePtr> statements;
+    for (const TokenRange& range : SplitStatements(m_tokens, m_pos, m_end))
+        statements.append(nested(range.begin, range.end));
+    m_pos = m_end;
+    return statements;
+}
+
+TsqlNodePtr Parser::triggerDefinition()
+{
+    auto node = make(TsqlNode::CreateTrigger);
+    node->object = objectName();
+    expect("on");
+    node->table = objectName();
+    if (!accept("for"))
+        expect("after");
+    do {
+        if (peek().is("insert") || peek().is("update") || peek().is("delete"))
+            node->names.append(next().text.toLower());
+        else
+            fail();
+    } while (acceptSymbol(","));
+    expect("as");
+    node->children = body();
+    node->source = node->text;
+    return node;
+}
+
+TsqlNodePtr Parser::alterStatement()
+{
+    expect("alter");
+    if (accept("procedure") || accept("proc")) {
+        auto node = std::const_pointer_cast<TsqlNode>(procedureDefinition());
+        node->flag = true; // replaces the procedure
+        return node;
+    }
+    expect("table");
+    const ObjectName table = objectName();
+    if (peek().is("enable") || peek().is("disable")) {
+        auto node = make(TsqlNode::TriggerSwitch);
+        node->flag = next().is("enable");
+        expect("trigger");
+        node->object = table;
+        if (!accept("all")) {
+            do
+                node->names.append(identifier());
+            while (acceptSymbol(","));
+        }
+        return finish(node);
+    }
+    if (accept("alter")) {
+        expect("column");
+        auto node = make(TsqlNode::AlterColumn);
+        node->object = table;
+        node->columns.append(columnDefinition());
+        return finish(node);
+    }
+    if (accept("with") && !accept("check"))
+        expect("nocheck"); // existing rows are not checked against a new constraint either way
+    if (accept("add")) {
+        if (peek().is("constraint") || peek().is("primary") || peek().is("unique"))
+            return addConstraint(table);
+        auto node = make(TsqlNode::AlterTableAdd);
+        node->object = table;
+        do
+            node->columns.append(columnDefinition());
+        while (acceptSymbol(","));
+        return finish(node);
+    }
+    if (accept("drop") && accept("constraint")) {
+        auto node = make(TsqlNode::AlterConstraint);
+        node->object = table;
+        node->name = u"drop"_qs;
+        node->names.append(identifier());
+        return finish(node);
+    }
+    if (m_tokens.at(m_pos - 1).is("drop")) {
+        expect("column");
+        auto node = make(TsqlNode::Definition);
+        node->sql = SqlText(u"ALTER TABLE "_qs).appendTable(table, false) << u" DROP COLUMN "_qs + QuoteName(identifier());
+        return finish(node);
+    }
+    fail();
+}
+
+TsqlNodePtr Parser::addConstraint(const ObjectName& table)
+{
+    auto node = make(TsqlNode::AlterConstraint);
+    node->object = table;
+    const QString name = accept("constraint") ? identifier() : QString();
+    if (accept("default")) {
+        ColumnDefinition column;
+        column.defaultName = name;
+        column.hasDefault = true;
+        column.defaultValue = unary().sql;
+        expect("for");
+        column.name = identifier();
+        node->name = u"default"_qs;
+        node->columns.append(column);
+    } else {
+        node->name = u"key"_qs;
+        node->constraintSql.append(tableConstraint(name));
+    }
+    return finish(node);
+}
+
+TsqlNodePtr Parser::dropStatement()
+{
+    expect("drop");
+    if (accept("table")) {
+        auto node = make(TsqlNode::DropTable);
+        do
+            node->objects.append(objectName());
+        while (acceptSymbol(","));
+        return finish(node);
+    }
+    if (accept("view")) {
+        auto node = make(TsqlNode::Definition);
+        node->object = objectName();
+        node->sql = SqlText(u"DROP VIEW "_qs).appendTable(node->object, false);
+        return finish(node);
+    }
+    if (accept("index")) {
+        auto node = make(TsqlNode::Definition);
+        const QStringList parts = nameParts();
+        if (parts.size() < 2)
+            fail();
+        ObjectName index{parts.size() >= 4 ? parts.at(parts.size() - 4) : QString(),
+                         parts.at(parts.size() - 2) + u'.' + parts.last()};
+        node->sql = SqlText(u"DROP INDEX "_qs).appendTable(index, false);
+        return finish(node);
+    }
+    if (accept("procedure") || accept("proc")) {
+        auto node = make(TsqlNode::DropProcedure);
+        node->object = objectName();
+        return finish(node);
+    }
+    if (accept("trigger")) {
+        auto node = make(TsqlNode::DropTrigger);
+        node->object = objectName();
+        return finish(node);
+    }
+    if (accept("database")) {
+        DropDatabaseStatement drop;
+        do
+            drop.names.append(identifier());
+        while (acceptSymbol(","));
+        auto node = make(TsqlNode::Admin);
+        node->admin = drop;
+        return finish(node);
+    }
+    fail();
+}
+
+} // namespace sqlsrv::parsing

@@ -1,0 +1,256 @@
+// The parser's inside, shared by its files: the Parser class that reads one statement's
+// tokens by recursive descent. Parser.cpp holds the statement dispatch and the shared steps;
+// ParserExpressions.cpp reads expressions and T-SQL's functions; ParserQueries.cpp reads
+// SELECT and its table sources; ParserChanges.cpp reads INSERT, UPDATE and DELETE;
+// ParserDefinitions.cpp reads CREATE, ALTER and DROP of tables, views, indexes, procedures
+// and triggers; ParserControl.cpp reads variables, control flow, EXEC, cursors and SET
+// options; ParserAdmin.cpp reads the statements the server carries out (CREATE DATABASE,
+// BACKUP, RESTORE).
+#pragma once
+
+#include "sqlsrv/Parser.h"
+#include "sqlsrv/Splitter.h"
+#include "sqlsrv/SqlError.h"
+
+#include <QHash>
+
+namespace sqlsrv::parsing {
+
+// The T-SQL type names the engine knows.
+const QStringList& KnownTypes();
+
+struct Expr
+{
+    enum Kind { Other, Number, String, Null, Column };
+    SqlText sql;
+    Kind kind = Other;
+    QString columnName; // for Column: the column's own name
+};
+
+class Parser
+{
+public:
+    Parser(const QString& batch, const QList<Token>& tokens, int begin, int end, int& markers)
+        : m_batch(batch), m_tokens(tokens), m_pos(begin), m_begin(begin), m_end(end), m_markers(markers)
+    {
+        m_endToken.kind = Token::End;
+        m_endToken.line = tokens.at(qMax(begin, end - 1)).line;
+    }
+
+    TsqlNodePtr statement(bool firstInBatch);
+private:
+    // ---- tokens ----------------------------------------------------------------------
+    const Token& peek(int ahead = 0) const
+    {
+        const int i = m_pos + ahead;
+        return i < m_end ? m_tokens.at(i) : m_endToken;
+    }
+    const Token& next() { return m_pos < m_end ? m_tokens.at(m_pos++) : m_endToken; }
+    bool atEnd() const { return m_pos >= m_end; }
+    bool accept(const char* keyword)
+    {
+        if (peek().is(keyword)) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool acceptSymbol(const char* symbol)
+    {
+        if (peek().isSymbol(symbol)) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    void expect(const char* keyword)
+    {
+        if (!accept(keyword))
+            fail();
+    }
+    void expectSymbol(const char* symbol)
+    {
+        if (!acceptSymbol(symbol))
+            fail();
+    }
+    [[noreturn]] void fail() const
+    {
+        if (atEnd())
+            RaiseSyntaxErrorAt(m_tokens.at(qMax(m_begin, m_end - 1)));
+        RaiseSyntaxErrorAt(peek());
+    }
+    bool isName(const Token& t) const
+    {
+        return t.kind == Token::QuotedName || (t.kind == Token::Word && !IsReservedWord(t.text));
+    }
+    QString identifier()
+    {
+        if (!isName(peek()))
+            fail();
+        return next().text;
+    }
+    QString sourceText(int from) const
+    {
+        const int last = qMin(m_pos, m_end) - 1;
+        if (last < from)
+            return QString();
+        return m_batch.mid(m_tokens.at(from).begin, m_tokens.at(last).end - m_tokens.at(from).begin);
+    }
+
+    // ---- names -----------------------------------------------------------------------
+    QStringList nameParts()
+    {
+        QStringList parts{identifier()};
+        while (peek().isSymbol(".")) {
+            ++m_pos;
+            if (peek().isSymbol("."))
+                parts.append(QString()); // db..t
+            else
+                parts.append(identifier());
+        }
+        if (parts.size() > 4)
+            fail();
+        return parts;
+    }
+    ObjectName objectName()
+    {
+        const QStringList parts = nameParts();
+        ObjectName object;
+        object.name = parts.last();
+        if (parts.size() >= 3)
+            object.database = parts.at(parts.size() - 3);
+        if (object.name.isEmpty())
+            fail();
+        return object;
+    }
+
+    // ---- expressions (ParserExpressions.cpp) --------------------------------------------
+    Expr expression() { return orExpression(); }
+    SqlText condition() { return expression().sql; }
+    static Expr Wrap(const SqlText& sql);
+    Expr orExpression();
+    Expr andExpression();
+    Expr notExpression();
+    // Texts compare without regard to case; columns carry that in their collation, other
+    // operands get it here.
+    static QString Collation(const Expr& left, const Expr& right);
+    Expr predicate();
+    // Datetimes are stored as "yyyy-mm-dd hh:mi:ss.mmm"; a date literal compared with a
+    // column is written that way when the column's value is such a datetime, so that
+    // FDate = '2026-01-01' and FDate <= '2025-12-31' hold at midnight as in SQL Server.
+    static Expr DateLiteralFor(const Expr& column, const Expr& literal);
+    Expr additive();
+    // "+" joins two texts and adds otherwise; where the operands do not tell, the engine's
+    // tsql_add decides from the values.
+    static Expr Plus(const Expr& left, const Expr& right);
+    Expr multiplicative();
+    Expr unary();
+    Expr primary();
+    QString GlobalVariable(const Token& t) const;
+    Expr wordExpression();
+    static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_qs; }
+    Expr caseExpression();
+    TsqlType type();
+    // A declared column or variable of a character type without a length holds one
+    // character (CONVERT and CAST take 30 instead, in tsql_convert).
+    TsqlType declaredType();
+    QString datePart();
+    QList<SqlText> arguments();
+    Expr functionCall();
+
+    // ---- queries (ParserQueries.cpp) ----------------------------------------------------
+    struct SelectParts
+    {
+        QStringList assignedVariables;
+        bool hasInto = false;
+        ObjectName into;
+    };
+    // A whole query: SELECT parts joined by UNION [ALL], then ORDER BY. With `topLevel` the
+    // first part may assign variables or name an INTO table.
+    SqlText query(bool topLevel, SelectParts* parts = nullptr);
+    SqlText orderItem();
+    SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true);
+    SqlText selectList(SelectParts* parts);
+    SqlText selectItem(SelectParts* parts, int index);
+    // FROM's list: sources joined by commas or JOINs. `names` collects each source's alias
+    // (or table name) with its table, for UPDATE/DELETE ... FROM.
+    SqlText tableSources(QList<QPair<QString, ObjectName>>* names = nullptr);
+    SqlText joinedSource(QList<QPair<QString, ObjectName>>* names);
+    QString alias();
+    void tableHints();
+    SqlText tablePrimary(QList<QPair<QString, ObjectName>>* names);
+
+    // ---- statements (Parser.cpp) --------------------------------------------------------
+    TsqlNodePtr finish(std::shared_ptr<TsqlNode> node);
+    std::shared_ptr<TsqlNode> make(TsqlNode::Kind kind);
+    TsqlNodePtr nested(int begin, int end);
+    // The statement beginning at the current token, parsed whole; moves past it.
+    TsqlNodePtr nestedStatement();
+
+    // ---- data statements (ParserChanges.cpp) --------------------------------------------
+    TsqlNodePtr selectStatement();
+    QStringList columnList();
+    TsqlNodePtr insertStatement();
+    struct Assignment
+    {
+        QString column;
+        SqlText value;
+    };
+    QList<Assignment> assignments();
+    // The source in FROM that an UPDATE or DELETE names as its target: by alias, else by
+    // table name.
+    static int FindTarget(const QList<QPair<QString, ObjectName>>& names, const ObjectName& target);
+    TsqlNodePtr updateStatement();
+    TsqlNodePtr deleteStatement();
+
+    // ---- schema statements (ParserDefinitions.cpp) --------------------------------------
+    ColumnDefinition columnDefinition();
+    // PRIMARY KEY (a, b) and UNIQUE (a) of a table; returns the SQLite text.
+    QString tableConstraint(const QString& name = QString());
+    TsqlNodePtr createStatement();
+    // Storage options (WITH FILLFACTOR = 90, ON [PRIMARY]) mean nothing to one SQLite file.
+    void skipWithOptions();
+    TsqlNodePtr procedureDefinition();
+    QList<TsqlNodePtr> body();
+    TsqlNodePtr triggerDefinition();
+    TsqlNodePtr alterStatement();
+    TsqlNodePtr addConstraint(const ObjectName& table);
+    TsqlNodePtr dropStatement();
+
+    // ---- variables, EXEC, cursors and SET (ParserControl.cpp) ---------------------------
+    // DECLARE name CURSOR [LOCAL|GLOBAL|FORWARD_ONLY|STATIC|READ_ONLY|...] FOR SELECT ...
+    TsqlNodePtr cursorDeclaration();
+    // OPEN c, FETCH [NEXT] [FROM] c INTO @a, ..., CLOSE c, DEALLOCATE c
+    TsqlNodePtr cursorStatement();
+    TsqlNodePtr declareStatement();
+    TsqlNodePtr setStatement();
+    // SET options. NOCOUNT matters to the results; the others listed are accepted because
+    // the engine already behaves as SQL Server does under them (or they concern locking
+    // and display only). An option that would change results otherwise is refused.
+    std::shared_ptr<TsqlNode> sessionOption();
+    QString literalText();
+    TsqlNodePtr execStatement(bool implicit);
+
+    // ---- server statements (ParserAdmin.cpp) --------------------------------------------
+    TsqlNodePtr createDatabase();
+    DatabaseFileSpec fileSpec();
+    TsqlNodePtr backupStatement();
+    TsqlNodePtr restoreStatement();
+
+    // ---- control flow (ParserControl.cpp) -----------------------------------------------
+    TsqlNodePtr conditional(TsqlNode::Kind kind);
+    TsqlNodePtr block();
+    TsqlNodePtr transaction(TsqlNode::Kind kind);
+    TsqlNodePtr skipToEnd(TsqlNode::Kind kind);
+
+    const QString& m_batch;
+    const QList<Token>& m_tokens;
+    int m_pos;
+    int m_begin;
+    int m_end;
+    int& m_markers;
+    Token m_endToken;
+    SqlText m_pendingLimit;
+};
+
+} // namespace sqlsrv::parsing
