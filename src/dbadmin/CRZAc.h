@@ -3,12 +3,15 @@
 // account registry table t_RZAccount_gl in the server's system database), builds the
 // connection strings of its databases, probes a database's list, version, type and state,
 // makes Oracle users and data sources, runs outside tools, tests connections for real
-// errors, and drops databases with their registry rows. Its file members (drives, folders,
-// the backup description file) are RZAcFiles', shared with its remote twin.
+// errors, and drops databases with their registry rows. It also backs account sets up and
+// restores them under new names, renames, reindexes, carries and upgrades them, reads and
+// writes their system profile, currency and periods, and runs SQL scripts against them.
+// Its file members (drives, folders, the backup description file) are RZAcFiles', shared
+// with its remote twin.
 //
 // A method that fails leaves FailureText in strMsg: the translated message, CR LF, the
 // translated "错误描述:" and the error's description. It shows nothing and raises nothing,
-// except the methods documented as raising.
+// except the methods documented as raising and the carry, which warns when it cannot run.
 #pragma once
 
 #include "ado/Connection.h"

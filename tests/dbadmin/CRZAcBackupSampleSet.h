@@ -1,6 +1,7 @@
 // A sample account set on the embedded server, signed in on through the shared CRZAc, with
 // a folder for backups and new data files: the ground of the backup, restore, carry and
-// upgrade tests. The set's whole content can be read back to compare two databases.
+// upgrade tests. The set's whole content can be read back to compare two databases, and
+// the component's folder can be moved to one holding a test's own list files and scripts.
 #pragma once
 
 #include "EmbeddedServer.h"
@@ -10,6 +11,8 @@
 #include "winfs/Paths.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -22,6 +25,30 @@ inline QString Today()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
+
+// The component's folder moved to a temporary one for the test, with the files given
+// (paths relative to it).
+class ScopedAppFolder
+{
+public:
+    explicit ScopedAppFolder(const QList<std::pair<QString, QByteArray>>& files)
+    {
+        for (const auto& [name, bytes] : files) {
+            QDir(m_folder.path()).mkpath(QFileInfo(name).path());
+            QFile file(m_folder.filePath(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        }
+        m_previous = qgetenv("MIROVANE_APP_PATH");
+        qputenv("MIROVANE_APP_PATH", m_folder.path().toUtf8());
+    }
+    ~ScopedAppFolder() { qputenv("MIROVANE_APP_PATH", m_previous); }
+    QString windowsPath() const { return winfs::ToWindowsPath(m_folder.path()); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_previous;
+};
 
 class SampleServer : public EmbeddedServer
 {

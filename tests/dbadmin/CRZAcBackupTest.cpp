@@ -4,6 +4,7 @@
 #include "CRZAcBackupSampleSet.h"
 #include "RecordedServer.h"
 #include "registry/Registry.h"
+#include "suite/FarFolder.h"
 #include "vb/vb.h"
 #include "win32/Win32.h"
 
@@ -61,6 +62,30 @@ TEST_F(CRZAcBackup, BackupTypesWriteTheBackupItsDescriptionAndTheDate)
     EXPECT_EQ(Scalar(master, u"select convert(varchar(10), DDuplicateDate, 120) from t_RZAccount_gl where cdbname = 'Acc2010'"_s)
                   .toString(),
               Today());
+}
+
+TEST_F(CRZAcBackup, TheServerTwinWritesTheDescriptionUnlessTheBackupIsOnANetworkShare)
+{
+    const QString local = folder() + u"local.bak"_s; // named before the share covers the folder
+    winfs::MapShare(u"\\\\SRV\\BAK"_s, QFileInfo(hostFile(u"x"_s)).path());
+    rzac().setDBMSName(u"Microsoft Sql Server"_s);
+    const auto twin = std::make_shared<suite::FarFolder>();
+    twin->setDBMSName(u"the twin"_s);
+    Publics::g_objDirAccessor = twin;
+    const struct
+    {
+        QString backup;
+        QString writer;
+    } cases[] = {{local, u"数据库类型:the twin"_s},
+                 {u"\\\\SRV\\BAK\\shared.bak"_s, u"数据库类型:Microsoft Sql Server"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backup.toStdString());
+        ASSERT_TRUE(rzac().ExportDatabase(c.backup, QString(), QString(), u"3.0.01.12"_s, SampleName, u"Acc2010"_s,
+                                          QString(), 0))
+            << rzac().strMsg.toStdString();
+        const QString name = c.backup.section(u'\\', -1).replace(u".bak"_s, u".dbb"_s);
+        EXPECT_EQ(DescriptionLines(hostFile(name)).value(8), c.writer);
+    }
 }
 
 TEST_F(CRZAcBackup, AnUnknownTypeOrAMissingDatabaseBacksNothingUp)

@@ -4,9 +4,10 @@
 // registered new set from the wizard's source by backup, restore and Carry.sql, whose
 // batches end at lines holding only "go".
 #include "CRZAcBackupSampleSet.h"
+#include "RecordedServer.h"
 #include "support/MsgBoxRecorder.h"
 
-#include <QDir>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -24,29 +25,6 @@ protected:
     }
 
     int Rows(const QString& database, const QString& query) { return Scalar(Connect(database), query).toInt(); }
-
-    // The component's folder moved to one whose SqlSrv holds only the given Carry.sql.
-    void UseCarryScript(const QString& text)
-    {
-        ASSERT_TRUE(QDir(m_app.path()).mkpath(u"SqlSrv"_s));
-        QFile script(m_app.filePath(u"SqlSrv/Carry.sql"_s));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(text.toUtf8());
-        script.close();
-        m_previousAppPath = qgetenv("MIROVANE_APP_PATH");
-        qputenv("MIROVANE_APP_PATH", m_app.path().toUtf8());
-    }
-
-    void TearDown() override
-    {
-        if (!m_previousAppPath.isNull())
-            qputenv("MIROVANE_APP_PATH", m_previousAppPath);
-        SampleServer::TearDown();
-    }
-
-private:
-    QTemporaryDir m_app;
-    QByteArray m_previousAppPath;
 };
 
 TEST_F(CRZAcMaintenance, RenameChangesOnlyTheRegisteredName)
@@ -98,8 +76,10 @@ TEST_F(CRZAcMaintenance, ACarryOntoATakenNameStopsBeforeTheBackup)
 TEST_F(CRZAcMaintenance, CarryScriptBatchesEndAtGoLinesAndAFailingOneIsShown)
 {
     const QString mark = u"insert into t_Log (FDate, FUserID, FSubSys, FFunction) values (getdate(), 1, 'GL', '%1')"_s;
-    UseCarryScript(u"delete from t_Log\n"_s + mark.arg(u"one"_s) + u"\n  Go  \n\n"_s + mark.arg(u"two"_s) + u"\ngo\n"_s
-                   + mark.arg(u"after the last go"_s) + u"\n"_s);
+    const QString script = u"delete from t_Log\n"_s + mark.arg(u"one"_s) + u"\n  Go  \n\n"_s + mark.arg(u"two"_s)
+        + u"\ngo\n"_s + mark.arg(u"after the last go"_s) + u"\n"_s;
+    std::optional<ScopedAppFolder> app;
+    app.emplace(QList<std::pair<QString, QByteArray>>{{u"SqlSrv/Carry.sql"_s, script.toUtf8()}});
     ASSERT_TRUE(rzac().CarryDatabase(u"Acc2011"_s, u"NewDb"_s, folder())) << rzac().strMsg.toStdString();
     QStringList functions;
     for (auto rows = Connect(u"NewDb"_s)->Execute(u"select FFunction from t_Log order by FLogID"_s); !rows->Eof(); rows->MoveNext())
@@ -107,13 +87,32 @@ TEST_F(CRZAcMaintenance, CarryScriptBatchesEndAtGoLinesAndAFailingOneIsShown)
     EXPECT_EQ(functions, (QStringList{u"one"_s, u"two"_s}));
 
     testing_support::MsgBoxRecorder boxes;
-    UseCarryScript(u"update t_NoSuchTable set x = 1\ngo\n"_s);
+    app.emplace(QList<std::pair<QString, QByteArray>>{{u"SqlSrv/Carry.sql"_s, "update t_NoSuchTable set x = 1\ngo\n"}});
     EXPECT_FALSE(rzac().CarryDatabase(u"Acc2012"_s, u"NewDb2"_s, folder()));
     EXPECT_EQ(rzac().strMsg, u"无法进行结转请检查目录"_s + folder() + u"是否存在，以及系统空间是否充足");
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(boxes.boxes()[0].text.contains(u"t_NoSuchTable"_s)) << boxes.boxes()[0].text.toStdString();
     // The set is restored and registered; the failed script is not undone.
     EXPECT_TRUE(rzac().ExistDatabase(u"NewDb2"_s));
+}
+
+class CRZAcMaintenanceOracle : public RecordedServer
+{
+};
+
+TEST_F(CRZAcMaintenanceOracle, ACarryOnOracleIsRefusedWithAWarning)
+{
+    server.OnMatch(u"^Select \\* from All_Users"_s).Return(Rows({Text(u"USERNAME"_s)}));
+    CRZAc rzac;
+    rzac.setDBMSName(u"Oracle8"_s);
+    ASSERT_TRUE(rzac.CheckRight(u"system"_s, u"pw"_s, u"ORASVC"_s, true));
+    testing_support::MsgBoxRecorder boxes;
+    rzac.strMsg = u"before"_s;
+    EXPECT_FALSE(rzac.CarryDatabase(u"Acc2011"_s, u"acc2011"_s, u"O:\\carry"_s));
+    EXPECT_EQ(rzac.strMsg, u"before");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"Oracle 暂未实现此功能。");
+    EXPECT_EQ(server.Statements(), QStringList{u"Select * from All_Users where UserName = ?"_s});
 }
 
 } // namespace dbadmin_test

@@ -11,30 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
 
-// The component's folder moved to a temporary one for the test, with the files given
-// (paths relative to it).
-class ScopedAppFolder
-{
-public:
-    explicit ScopedAppFolder(const QList<std::pair<QString, QByteArray>>& files)
-    {
-        for (const auto& [name, bytes] : files) {
-            QDir(m_folder.path()).mkpath(QFileInfo(name).path());
-            QFile file(m_folder.filePath(name));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(bytes);
-        }
-        m_previous = qgetenv("MIROVANE_APP_PATH");
-        qputenv("MIROVANE_APP_PATH", m_folder.path().toUtf8());
-    }
-    ~ScopedAppFolder() { qputenv("MIROVANE_APP_PATH", m_previous); }
-    QString windowsPath() const { return winfs::ToWindowsPath(m_folder.path()); }
-
-private:
-    QTemporaryDir m_folder;
-    QByteArray m_previous;
-};
-
 class CRZAcScriptsRecorded : public RecordedServer
 {
 protected:
