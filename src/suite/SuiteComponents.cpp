@@ -3,6 +3,7 @@
 
 #include "suite/AcctMgr.h"
 #include "suite/ChmHelp.h"
+#include "suite/DatasUpdate.h"
 #include "suite/DsnMaker.h"
 #include "suite/ErrorHandle.h"
 #include "suite/FarFolder.h"
@@ -38,6 +39,7 @@ void RegisterComponents()
     RegisterComponent<CheckADOError>();
     RegisterComponent<DsnMaker>();
     RegisterComponent<AcctMgr>();
+    RegisterComponent<DatasUpdate>();
 }
 
 } // namespace suite
