@@ -154,6 +154,8 @@ private:
     void WidenRegistryTable(const ado::RecordsetPtr& table);
     // The component's SQL folder (AppSqlDir): the component's folder and "SqlSrv\".
     static QString AppSqlDir();
+    // Today as the registry table's dates are written, "yyyy-mm-dd".
+    static QString Today();
     // The directory accessor, or this instance when none is set (a local server).
     suite::RZAcFiles& DirAccessor();
     // The restores' shared steps: refusing a taken name, the restore statement of one

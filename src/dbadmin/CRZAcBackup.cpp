@@ -8,13 +8,9 @@
 #include "vb/vb.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace {
-
-QString Today()
-{
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 // The backup's description lies beside it: the last four characters become ".dbb".
 QString DescriptionPath(const QString& backupFile)
@@ -28,6 +24,11 @@ bool IsNetworkPath(const QString& path)
 }
 
 } // namespace
+
+QString CRZAc::Today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 suite::RZAcFiles& CRZAc::DirAccessor()
 {

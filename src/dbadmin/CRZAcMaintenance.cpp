@@ -8,7 +8,6 @@
 #include "shared/Publics.h"
 #include "vb/vb.h"
 
-#include <QDate>
 
 namespace {
 
@@ -130,7 +129,7 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
         mConnection->Execute(u"if not exists (select 1 from t_rzaccount_gl where CDbName='" + name
                              + u"') insert t_rzaccount_gl(CAcc_Name,CDbName,DBuildDate,CDbVersion) values('"
                              + Publics::SqlText(vb::Trim(StrAccName)) + u"','" + name + u"','"
-                             + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + u"','"
+                             + Today() + u"','"
                              + Publics::SqlText(shared->StrDBVersion) + u"')");
     });
     return true;

@@ -8,7 +8,7 @@
 #include "shared/Publics.h"
 #include "vb/vb.h"
 
-#include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -208,7 +208,7 @@ bool CRZAc::FinishImport(const QString& StrAccName, const QString& StrUID)
     vb::RunOn(ignored, [&] {
         Connection().Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
         const QString date = isOracle() ? QStringLiteral("SYSDATE")
-                                        : u"'" + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + u"'";
+                                        : u"'" + Today() + u"'";
         mConnection->Execute(u"insert into t_RZAccount_gl(CAcc_Name,CDbName,DBuildDate,cdbversion) values('"
                              + Publics::SqlText(vb::Trim(StrAccName)) + u"','" + Publics::SqlText(database) + u"',"
                              + date + u",'" + Publics::SqlText(StrDBVersion) + u"')");
