@@ -6,8 +6,6 @@
 #include "runtime/IniReader.h"
 #include "shared/Publics.h"
 #include "vb/vb.h"
-#include "win32/Win32.h"
-#include "winfs/Paths.h"
 
 namespace {
 
