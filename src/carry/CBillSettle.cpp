@@ -42,9 +42,9 @@ std::shared_ptr<ItemList> RowsOfType(const ado::RecordsetPtr& rows, qint32 billT
                                      const std::initializer_list<std::pair<QString, QString>>& fields)
 {
     auto list = std::make_shared<ItemList>();
-    if (!HasRow(rows))
+    if (!rows || rows->State() != ado::adStateOpen)
         return list;
-    rows->MoveFirst();
+    // A new filter is applied to every row read and places the recordset on its first match.
     rows->setFilter(QString(u"FBillType="_s + QString::number(billType)));
     for (; !rows->Eof(); rows->MoveNext()) {
         auto record = std::make_shared<KeyDict>();
@@ -162,7 +162,7 @@ void CBillSettle::CheckDependTypes(const KeyDict& BillsInfo)
         const auto info = BillsInfo.Object<KeyDict>(BillsInfo.Key(i));
         if (NeverSettled(vb::CLng(BillsInfo.Key(i))) || !IsSettled(*info))
             continue;
-        for (const vb::Variant& depend : *ListOf(*info, u"Depends"_s))
+        for (const vb::Variant& depend : ListOf(*info, u"Depends"_s))
             BillInfoOf(BillsInfo, vb::CLng(ObjectAs<KeyDict>(depend)->Item(u"DependType"_s)));
     }
 }
@@ -189,7 +189,7 @@ void CBillSettle::DeleteBill(const ado::ConnectionPtr& connection, qint32 billTy
 
         // The types this one refers to go first, depth first, so that its links to their
         // removed bills can be cleared.
-        for (const vb::Variant& item : *ListOf(*info, u"Depends"_s)) {
+        for (const vb::Variant& item : ListOf(*info, u"Depends"_s)) {
             const auto depend = ObjectAs<KeyDict>(item);
             if (Is(depend->Item(u"Direction"_s), 0))
                 DeleteBill(connection, vb::CLng(depend->Item(u"DependType"_s)), DctSettleInfo, DctVisitedTypes);

@@ -40,9 +40,12 @@ inline std::shared_ptr<KeyDict> BillInfoOf(const KeyDict& BillsInfo, qint32 bill
     return info;
 }
 
-inline std::shared_ptr<ItemList> ListOf(const KeyDict& record, const QString& key)
+// A list the record holds (and keeps alive); an empty list when it holds none.
+inline const ItemList& ListOf(const KeyDict& record, const QString& key)
 {
-    return record.Object<ItemList>(key);
+    static const ItemList none;
+    const auto list = record.Object<ItemList>(key);
+    return list ? *list : none;
 }
 
 } // namespace billsettle

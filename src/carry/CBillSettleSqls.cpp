@@ -69,12 +69,11 @@ struct Bill
 std::vector<Link> LinksOf(const KeyDict& info, int direction)
 {
     std::vector<Link> links;
-    if (const auto depends = ListOf(info, u"Depends"_s))
-        for (const vb::Variant& item : *depends) {
-            const auto depend = ObjectAs<KeyDict>(item);
-            if (Is(depend->Item(u"Direction"_s), direction))
-                links.emplace_back(*depend);
-        }
+    for (const vb::Variant& item : ListOf(info, u"Depends"_s)) {
+        const auto depend = ObjectAs<KeyDict>(item);
+        if (Is(depend->Item(u"Direction"_s), direction))
+            links.emplace_back(*depend);
+    }
     return links;
 }
 
@@ -87,7 +86,7 @@ QString ClearOrderLinks(const Bill& b, const Link& link, qint32 billType)
                          + u" where " + TypeTest(b.TF, billType)
                          + (link.LT.isEmpty() ? QString() : u"b." + link.LT + u'=' + link.DT + u" and ") + u" b."
                          + link.F + u">0";
-    const auto statement = [&tail](const QString& orderTypes, const QString& orderTable) {
+    const auto statement = [&tail](const QString& orderTypes, const QString& orderTable) -> QString {
         const QString when = u"CASE WHEN b.FSourceTranType IN (" + orderTypes + u") THEN ";
         return u"update b set b.FOrderInterID = 0,b.FOrderType = 0,b.FOrderBillNo = '',b.FOrderEntryID =0,"
                + (u"b.FSourceTranType = " + when + u"0 ELSE b.FSourceTranType END,")
@@ -125,16 +124,15 @@ QString ClearLinkSql(const Bill& b, const Link& link, qint32 billType, const Bil
 QString ExternalConditions(const KeyDict& info, const Bill& b, const KeyDict& SettleDate)
 {
     QString text;
-    if (const auto conditions = ListOf(info, u"ExternalConditions"_s))
-        for (const vb::Variant& item : *conditions) {
-            const auto condition = ObjectAs<KeyDict>(item);
-            QString piece = u"and exists (select 1 from " + Text(condition->Item(u"LinkTable"_s)) + u" where "
-                            + Text(condition->Item(u"LinkField"_s)) + u"=a." + b.HK + u" and "
-                            + Text(condition->Item(u"Condition"_s)) + u')';
-            piece.replace(u"@Year"_s, Text(SettleDate.Item(u"Year"_s)), Qt::CaseSensitive);
-            piece.replace(u"@Period"_s, Text(SettleDate.Item(u"Period"_s)), Qt::CaseSensitive);
-            text += piece;
-        }
+    for (const vb::Variant& item : ListOf(info, u"ExternalConditions"_s)) {
+        const auto condition = ObjectAs<KeyDict>(item);
+        QString piece = u"and exists (select 1 from " + Text(condition->Item(u"LinkTable"_s)) + u" where "
+                        + Text(condition->Item(u"LinkField"_s)) + u"=a." + b.HK + u" and "
+                        + Text(condition->Item(u"Condition"_s)) + u')';
+        piece.replace(u"@Year"_s, Text(SettleDate.Item(u"Year"_s)), Qt::CaseSensitive);
+        piece.replace(u"@Period"_s, Text(SettleDate.Item(u"Period"_s)), Qt::CaseSensitive);
+        text += piece;
+    }
     return text;
 }
 
@@ -200,9 +198,11 @@ QString CBillSettle::GetDeleteBillSql(qint32 billType, const KeyDict& BillsInfo,
     }
 
     sql += ExternalConditions(*info, b, SettleDate);
-    if (Is(info->Item(u"DownLink"_s), 1))
-        for (const vb::Variant& condition : *GetDownLinkConditions(billType, BillsInfo, SettleDate))
+    if (Is(info->Item(u"DownLink"_s), 1)) {
+        const auto downLinks = GetDownLinkConditions(billType, BillsInfo, SettleDate);
+        for (const vb::Variant& condition : *downLinks)
             sql += condition.toString();
+    }
     return sql;
 }
 
