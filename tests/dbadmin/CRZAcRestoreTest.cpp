@@ -138,7 +138,6 @@ TEST_F(CRZAcRestore, WithoutAVersionRowTheSetIsVersionOneAndForeignUserIdsAreCle
 {
     auto source = Connect(u"Acc2010"_s);
     source->Execute(u"delete from t_SystemProfile where FCategory = 'Base' and FKey = 'Version'"_s);
-    source->Execute(u"alter table t_User add FSID varchar(100)"_s);
     source->Execute(u"update t_User set FSID = 'S-1-5-21-7'"_s);
     source.reset();
     Backup(u"Acc2010"_s, 0);
