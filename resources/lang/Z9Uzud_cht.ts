@@ -211,5 +211,25 @@
         <source>数据库升级失败！SQL文件不全或SQL语句有误!</source>
         <translation>資料庫升級失敗！SQL檔案不全或SQL語句有誤!</translation>
     </message>
+    <message>
+        <source>工资系统启用了工资分类别结账，且工资类别的结账期间发放次数不一致，不能进行账套结转，请将所有工资类别结账到同一期间和发放次数，再进行账套结转。</source>
+        <translation>工資系統啟用了工資分類別結帳，且工資類別的結帳期間發放次數不一致，不能進行帳套結轉，請將所有工資類別結帳到同一期間和發放次數，再進行帳套結轉。</translation>
+    </message>
+    <message>
+        <source>工资系统已有基金初始数据，但还没有结束基金初始化，不能进行账套结转，请先结束基金初始化，再进行账套结转。</source>
+        <translation>工資系統已有基金初始資料，但還沒有結束基金初始化，不能進行帳套結轉，請先結束基金初始化，再進行帳套結轉。</translation>
+    </message>
+    <message>
+        <source>工资系统结转账套的新年期必须大于源账套的当前年期。</source>
+        <translation>工資系統結轉帳套的新年期必須大於源帳套的當前年期。</translation>
+    </message>
+    <message>
+        <source>恢复账套失败！</source>
+        <translation>恢復帳套失敗！</translation>
+    </message>
+    <message>
+        <source>恢复账套失败！错误描述:</source>
+        <translation>恢復帳套失敗！錯誤描述:</translation>
+    </message>
 </context>
 </TS>

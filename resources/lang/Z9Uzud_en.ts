@@ -211,5 +211,25 @@
         <source>数据库升级失败！SQL文件不全或SQL语句有误!</source>
         <translation>Upgrading the database failed! SQL files are missing or an SQL statement is wrong!</translation>
     </message>
+    <message>
+        <source>工资系统启用了工资分类别结账，且工资类别的结账期间发放次数不一致，不能进行账套结转，请将所有工资类别结账到同一期间和发放次数，再进行账套结转。</source>
+        <translation>Payroll closes its periods by payroll category, and the categories stand at different periods or payment runs, so the account set cannot be carried forward. Close all payroll categories to the same period and payment run, then carry the account set forward.</translation>
+    </message>
+    <message>
+        <source>工资系统已有基金初始数据，但还没有结束基金初始化，不能进行账套结转，请先结束基金初始化，再进行账套结转。</source>
+        <translation>Payroll holds initial fund data but its fund initialisation is not finished, so the account set cannot be carried forward. Finish the fund initialisation first, then carry the account set forward.</translation>
+    </message>
+    <message>
+        <source>工资系统结转账套的新年期必须大于源账套的当前年期。</source>
+        <translation>For payroll, the new year and period of the carried account set must be later than the source account set's current year and period.</translation>
+    </message>
+    <message>
+        <source>恢复账套失败！</source>
+        <translation>Restoring the account set failed!</translation>
+    </message>
+    <message>
+        <source>恢复账套失败！错误描述:</source>
+        <translation>Restoring the account set failed! Error description:</translation>
+    </message>
 </context>
 </TS>

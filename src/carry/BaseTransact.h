@@ -24,6 +24,10 @@ constexpr int ConTypeSqlLogin = 1;    // "User ID=", "Password=", "Server=", "da
 constexpr int ConTypeDataSource = 2;  // "User ID=", "Password=", "Data Source=", "Initial Catalog="
 constexpr int ConTypeIntegrated = 3;  // "Integrated Security=SSPI", "Server=", "database="
 
+// A step's FailureText: the translated message, a line break, the translated "错误描述:"
+// and the description.
+QString FailureText(const QString& message, const QString& description);
+
 // Source and target checks, the account registry table (BaseTransactChecks.cpp).
 
 // The connection string of the database in the form; "" for an empty name or an unknown form.

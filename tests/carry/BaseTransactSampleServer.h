@@ -1,0 +1,94 @@
+// The ground of BaseTransact's tests: this computer's embedded server with a login, the
+// engine's module state as a new process has it, sample account sets made on demand, a
+// folder for backups and new data files, and the DctTransact record that carries the
+// source and target login between them.
+#pragma once
+
+#include "carry/BaseTransact.h"
+#include "dbadmin/EmbeddedServer.h"
+#include "fixtures/SampleSet.h"
+#include "runtime/KeyDict.h"
+#include "winfs/Paths.h"
+
+#include <QTemporaryDir>
+
+namespace carry_test {
+
+using dbadmin_test::Login;
+using dbadmin_test::Password;
+inline const QString LocalServer = QStringLiteral("(local)");
+
+class BaseTransactServer : public dbadmin_test::EmbeddedServer
+{
+protected:
+    void SetUp() override
+    {
+        EmbeddedServer::SetUp();
+        ResetModuleState();
+    }
+
+    void TearDown() override
+    {
+        ResetModuleState();
+        EmbeddedServer::TearDown();
+    }
+
+    static void ResetModuleState()
+    {
+        using namespace BaseTransact;
+        g_strServer.clear();
+        g_strUser.clear();
+        g_strPassword.clear();
+        g_strMsg.clear();
+        g_strMasterConnectString.clear();
+        g_cnnMaster.reset();
+        g_rsMaster.reset();
+        g_strBackupDir.clear();
+        g_strBackupFile.clear();
+        g_strSourceDB.clear();
+        g_strNewDBName.clear();
+        g_strSourceConnectString.clear();
+    }
+
+    static fixtures::SampleSetInfo MakeSample(const QString& dbName, int year, int period,
+                                              const fixtures::SampleOptions& options = {})
+    {
+        return fixtures::SampleSet::Create(LocalServer, Login, Password, dbName, year, period, options);
+    }
+
+    // The backup folder as the server names it, without the closing backslash.
+    QString folder() const { return winfs::ToWindowsPath(m_folder.path()); }
+    QString hostFile(const QString& name) const { return m_folder.filePath(name); }
+
+    // The record Finish hands over: the source set on this server, and the same server and
+    // login as the target.
+    KeyDict Transact(const QString& sourceDB, const QString& objDbName = QStringLiteral("Ledger2011")) const
+    {
+        KeyDict record;
+        record.SetItem(QStringLiteral("User"), Login);
+        record.SetItem(QStringLiteral("SourcePassword"), Password);
+        record.SetItem(QStringLiteral("Sourcedbserver"), LocalServer);
+        record.SetItem(QStringLiteral("SourceDB"), sourceDB);
+        record.SetItem(QStringLiteral("ObjUid"), Login);
+        record.SetItem(QStringLiteral("ObjPassword"), Password);
+        record.SetItem(QStringLiteral("Objdbserver"), LocalServer);
+        record.SetItem(QStringLiteral("ObjDbName"), objDbName);
+        record.SetItem(QStringLiteral("ObjDbDir"), folder());
+        return record;
+    }
+
+    // The registry table's column names as master lists them, in order.
+    static QStringList RegistryColumns()
+    {
+        const auto rows = Connect(QStringLiteral("master"))->Execute(QStringLiteral("select * from t_RZAccount_gl"));
+        QStringList names;
+        for (int i = 0; i < rows->Fields().Count(); ++i)
+            names.append(rows->Fields().Item(i).Name());
+        return names;
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+} // namespace carry_test
