@@ -464,6 +464,8 @@ Flow Engine::Private::run(const TsqlNode& node)
         runInsertExec(node);
         return Flow::Next;
     case TsqlNode::Use:
+        if (procedureDepth > 0 || !firing.isEmpty())
+            throw SqlError(154, u"a USE database statement is not allowed in a procedure, function or trigger."_qs, 15);
         use(node.name);
         return Flow::Next;
     case TsqlNode::BeginTran:

@@ -122,6 +122,13 @@ QString Engine::Private::schemaOf(const QString& database)
     return attached.value(key);
 }
 
+QString Engine::Private::SchemaName(const QString& schema)
+{
+    if (schema.size() < 2 || !schema.startsWith(u'"') || !schema.endsWith(u'"'))
+        return schema;
+    return schema.mid(1, schema.size() - 2).replace(u"\"\""_qs, u"\""_qs);
+}
+
 bool Engine::Private::exists(const QString& schema, const QString& table)
 {
     Prepared query(db, u"SELECT 1 FROM "_qs + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_qs,
@@ -136,7 +143,7 @@ bool Engine::Private::exists(const QString& schema, const QString& table)
 QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 {
     QHash<QString, QString> types;
-    const QString schema = table.isTemp() ? u"temp"_qs : QString(schemaOf(table.database)).remove(u'"');
+    const QString schema = table.isTemp() ? u"temp"_qs : SchemaName(schemaOf(table.database));
     Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_qs, QString(), current);
     BindValue(info.handle(), 1, table.name);
     BindValue(info.handle(), 2, schema);
@@ -249,8 +256,9 @@ QString Engine::Private::sysFiles(const QString& database)
 QString Engine::Private::sysColumns(const QString& schema)
 {
     return u"(SELECT m.rowid AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, p.type AS typename, "
-           "1 - p.\"notnull\" AS isnullable FROM %1.sqlite_master AS m JOIN pragma_table_info(m.name, '%2') AS p "
-           "WHERE m.type IN ('table', 'view'))"_qs.arg(schema, QString(schema).remove(u'"'));
+           "1 - p.\"notnull\" AS isnullable FROM %1.sqlite_master AS m JOIN pragma_table_info(m.name, %2) AS p "
+           "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_qs
+        .arg(schema, QuoteText(SchemaName(schema)));
 }
 
 QString Engine::Private::sysIndexes(const QString& schema)

@@ -131,6 +131,9 @@ struct Engine::Private
 
     // The SQLite schema that holds a database's tables, attaching its file when needed.
     QString schemaOf(const QString& database);
+    // The name a schema goes by unquoted ("O'Brien" for "O'Brien" in double quotes), for
+    // pragma arguments and names built from it.
+    static QString SchemaName(const QString& schema);
     bool exists(const QString& schema, const QString& table);
 
     // ---- rendering -------------------------------------------------------------------
@@ -172,6 +175,26 @@ struct Engine::Private
         }
         --savepoints;
         Exec(db, u"RELEASE "_qs + name);
+    }
+
+    // Runs a procedure's or trigger's body in its own database, as SQL Server does: its
+    // unqualified names are that database's, whatever the session's current one is.
+    template <typename Work>
+    auto inDatabase(const QString& database, Work work) -> decltype(work())
+    {
+        struct Restore
+        {
+            QString& current;
+            const QString saved;
+            ~Restore() { current = saved; }
+        } restore{current, current};
+        if (!database.isEmpty())
+            current = database;
+        return work();
+    }
+    QString databaseOfSchema(const QString& schema) const
+    {
+        return schema == u"main"_qs ? mainDatabase : SchemaName(schema);
     }
 
     void addCount(qint64 count);

@@ -62,7 +62,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
             assign(parameter.name, *value);
         }
         returnValue = 0;
-        if (runBlock(procedure->children) == Flow::Return)
+        if (inDatabase(name.database, [&] { return runBlock(procedure->children); }) == Flow::Return)
             result = returnValue;
         // OUTPUT values go back by name and by position ("#0", "#1", ...).
         if (outputs)

@@ -34,7 +34,7 @@ void Engine::Private::runCreateTrigger(const TsqlNode& node)
 
 void Engine::Private::forgetTriggers(const QString& schema)
 {
-    const QString key = QString(schema).remove(u'"');
+    const QString key = SchemaName(schema);
     QStringList stale;
     {
         Prepared query(db, u"SELECT name, type FROM temp.sqlite_master WHERE type IN ('trigger', 'table') AND substr(name, 1, length(?1)) = ?1"_qs,
@@ -55,7 +55,7 @@ void Engine::Private::forgetTriggers(const QString& schema)
 // switched-off trigger (ALTER TABLE ... DISABLE TRIGGER) is skipped by the WHEN clause.
 void Engine::Private::syncTriggers(const QString& schema)
 {
-    const QString key = QString(schema).remove(u'"');
+    const QString key = SchemaName(schema);
     forgetTriggers(schema);
     triggerSignatures.insert(schema, triggerSignature(schema));
     if (!exists(schema, u"__tsql_triggers"_qs))
@@ -189,7 +189,7 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
     const qint64 savedRowCount = rowCount;
     firing.append(id);
     try {
-        runBlock(node.children);
+        inDatabase(databaseOfSchema(trigger.schema), [&] { return runBlock(node.children); });
     } catch (...) {
         firing.removeLast();
         variables.swap(savedVariables);

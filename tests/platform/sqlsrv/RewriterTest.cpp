@@ -168,6 +168,25 @@ TEST_F(RewriterTest, NamesOtherDatabasesAndMaster)
     EXPECT_EQ(rows(u"select FID from t_Old"_qs), QStringList{u"7"_qs});
     EXPECT_EQ(rows(u"select name from sysfiles order by fileid"_qs), (QStringList{u"AIS2025_Data"_qs, u"AIS2025_Log"_qs}));
     EXPECT_TRUE(engine->holds(u"AIS2025"_qs));
+    EXPECT_FALSE(engine->holds(u"AIS2026"_qs));
+
+    // A database whose name holds a quote is named safely in the SQL built for it.
+    catalog->add(u"O'Brien"_qs);
+    run(u"use [O'Brien]\ncreate table t_Q (FID int, FName varchar(10))"_qs);
+    run(u"create trigger tr_Q on t_Q for insert as update t_Q set FName = 'fired'"_qs);
+    run(u"use AIS2025"_qs);
+    run(u"insert into [O'Brien]..t_Q (FID) values (1)"_qs);
+    EXPECT_EQ(rows(u"select FName from [O'Brien]..t_Q"_qs), QStringList{u"fired"_qs});
+    EXPECT_EQ(rows(u"select count(*) from [O'Brien]..syscolumns"_qs), QStringList{u"2"_qs});
+
+    // A procedure's body, like a trigger's, names the tables of its own database.
+    run(u"use [O'Brien]"_qs);
+    run(u"create procedure p_Q as select FName from t_Q"_qs);
+    run(u"create procedure p_Use as use AIS2025"_qs);
+    run(u"use AIS2025"_qs);
+    EXPECT_EQ(rows(u"exec [O'Brien]..p_Q"_qs), QStringList{u"fired"_qs});
+    EXPECT_EQ(engine->currentDatabase(), u"AIS2025"_qs);
+    EXPECT_EQ(errorOf(u"exec [O'Brien]..p_Use"_qs), 154);
 }
 
 TEST_F(RewriterTest, StoresAndRunsProcedures)
