@@ -17,7 +17,7 @@ static inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace carry_test {
+namespace billsettle_test {
 
 using namespace Qt::StringLiterals;
 
@@ -154,4 +154,4 @@ inline KeyDict SettleDateOf(const Config& config)
     return settleDate;
 }
 
-} // namespace carry_test
+} // namespace billsettle_test

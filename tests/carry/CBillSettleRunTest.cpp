@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using namespace carry_test;
+using namespace billsettle_test;
 
 namespace {
 

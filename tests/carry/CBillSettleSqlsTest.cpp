@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace carry_test;
+using namespace billsettle_test;
 
 namespace {
 
