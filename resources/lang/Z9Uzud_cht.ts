@@ -231,5 +231,13 @@
         <source>恢复账套失败！错误描述:</source>
         <translation>恢復帳套失敗！錯誤描述:</translation>
     </message>
+    <message>
+        <source>没有设置帐套结转期间</source>
+        <translation>沒有設置帳套結轉期間</translation>
+    </message>
+    <message>
+        <source>单据结转设置中没有单据类型%1。</source>
+        <translation>單據結轉設置中沒有單據類型%1。</translation>
+    </message>
 </context>
 </TS>

@@ -231,5 +231,13 @@
         <source>恢复账套失败！错误描述:</source>
         <translation>Restoring the account set failed! Error description:</translation>
     </message>
+    <message>
+        <source>没有设置帐套结转期间</source>
+        <translation>The carry-forward period of the account set is not set.</translation>
+    </message>
+    <message>
+        <source>单据结转设置中没有单据类型%1。</source>
+        <translation>Bill type %1 is not in the bill settlement configuration.</translation>
+    </message>
 </context>
 </TS>
