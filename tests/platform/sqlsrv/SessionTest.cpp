@@ -1,6 +1,8 @@
 // Connecting through "SQLOLEDB.1": logins, databases and the errors ADO sees; and a
 // database in use that DROP DATABASE must leave alone.
 #include "ServerFixture.h"
+#include "ado/Connection.h"
+#include "ado/ConnectionString.h"
 #include "sqlsrv/Logins.h"
 #include "sqlsrv/Restore.h"
 #include "sqlsrv/Session.h"
@@ -95,6 +97,25 @@ TEST_F(SessionLogins, RefusalsCarrySqlServersNumbersAndTexts)
         EXPECT_EQ(records[0].description, c.description);
         EXPECT_EQ(records[0].source, u"Microsoft OLE DB Provider for SQL Server");
     }
+}
+
+// A password holding ";" or quotes reaches the login check whole when the connection
+// string quotes it, as the system's builders do.
+TEST_F(SessionLogins, AQuotedPasswordWithSeparatorsAndQuotesLogsIn)
+{
+    const QString password = u"p;w'd\"x=1"_s;
+    server->master().addLogin(u"carol"_s, password);
+    const QString head = u"Provider=SQLOLEDB.1;Server=(local);database=Ledger;User ID=carol;Password="_s;
+    ado::Connection connection;
+    connection.Open(head + ado::QuoteConnectionValue(password));
+    EXPECT_EQ(connection.State(), ado::adStateOpen);
+    connection.Close();
+
+    const ado::ConnectProperties wrong = Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, u"carol"_s},
+                                                     {u"Password"_s, u"p"_s}, {u"Server"_s, u"(local)"_s}});
+    const QList<ado::ErrorRecord> records = refusal(wrong);
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records[0].nativeError, 18456);
 }
 
 TEST_F(SessionLogins, IntegratedSecurityAdmitsOnlyListedOsUsers)
