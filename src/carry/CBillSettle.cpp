@@ -36,22 +36,28 @@ bool HasRow(const ado::RecordsetPtr& rows)
     return rows && rows->State() == ado::adStateOpen && !rows->Eof();
 }
 
-// The rows of a configuration table that belong to the type, each read into a record of
-// the given field names (key -> column).
-std::shared_ptr<ItemList> RowsOfType(const ado::RecordsetPtr& rows, qint32 billType,
-                                     const std::initializer_list<std::pair<QString, QString>>& fields)
+// Record keys and the configuration columns they are read from.
+using FieldMap = std::initializer_list<std::pair<QString, QString>>;
+
+// The current row as a record: the values as read, without conversion.
+std::shared_ptr<KeyDict> RecordOf(const ado::Recordset& rows, FieldMap fields)
+{
+    auto record = std::make_shared<KeyDict>();
+    for (const auto& [key, column] : fields)
+        record->SetItem(key, rows.Fields()[column].Value());
+    return record;
+}
+
+// The rows of a configuration table that belong to the type, as records.
+std::shared_ptr<ItemList> RowsOfType(const ado::RecordsetPtr& rows, qint32 billType, FieldMap fields)
 {
     auto list = std::make_shared<ItemList>();
     if (!rows || rows->State() != ado::adStateOpen)
         return list;
     // A new filter is applied to every row read and places the recordset on its first match.
     rows->setFilter(QString(u"FBillType="_s + QString::number(billType)));
-    for (; !rows->Eof(); rows->MoveNext()) {
-        auto record = std::make_shared<KeyDict>();
-        for (const auto& [key, column] : fields)
-            record->SetItem(key, rows->Fields()[column].Value());
-        list->Add(record);
-    }
+    for (; !rows->Eof(); rows->MoveNext())
+        list->Add(RecordOf(*rows, fields));
     return list;
 }
 
@@ -86,7 +92,8 @@ void CBillSettle::SettleBills(const QString& sConnection)
 
 std::shared_ptr<KeyDict> CBillSettle::LoadSettleDate(const ado::ConnectionPtr& connection)
 {
-    const ado::RecordsetPtr rows = Run(connection, u"select FKey,Fvalue from t_Systemprofile where FCategory='Ambervale'"_s);
+    const ado::RecordsetPtr rows =
+        Run(connection, u"select FKey,Fvalue from t_Systemprofile where FCategory='Ambervale'"_s);
     if (!HasRow(rows))
         throw vb::Error(ErrNoSettlePeriod, u"BillSettle.CBillSettle2.LoadSettleDate"_s,
                         mdlLanguage::GetLangText(u"没有设置帐套结转期间"_s));
@@ -116,19 +123,17 @@ std::shared_ptr<KeyDict> CBillSettle::LoadBillsInfo(const ado::ConnectionPtr& co
 
     auto BillsInfo = std::make_shared<KeyDict>();
     for (; HasRow(types); types->MoveNext()) {
-        const auto field = [&types](const char16_t* column) { return types->Fields()[QString::fromUtf16(column)].Value(); };
-        const qint32 billType = vb::CLng(field(u"fbilltype"));
-        auto info = std::make_shared<KeyDict>();
+        const qint32 billType = vb::CLng(types->Fields()[u"fbilltype"_s].Value());
+        auto info = RecordOf(*types, {{u"IsSettle"_s, u"FIsSettle"_s},
+                                      {u"TypeField"_s, u"FTypeField"_s},
+                                      {u"HeadTable"_s, u"FHeadTable"_s},
+                                      {u"BodyTable"_s, u"FBodyTable"_s},
+                                      {u"HeadKey"_s, u"FHeadKey"_s},
+                                      {u"BodyKey"_s, u"FBodyKey"_s},
+                                      {u"Condition"_s, u"FCondition"_s},
+                                      {u"DateField"_s, u"FDateField"_s},
+                                      {u"DateType"_s, u"FDateType"_s}});
         info->SetItem(u"BillType"_s, billType);
-        info->SetItem(u"IsSettle"_s, field(u"FIsSettle"));
-        info->SetItem(u"TypeField"_s, field(u"FTypeField"));
-        info->SetItem(u"HeadTable"_s, field(u"FHeadTable"));
-        info->SetItem(u"BodyTable"_s, field(u"FBodyTable"));
-        info->SetItem(u"HeadKey"_s, field(u"FHeadKey"));
-        info->SetItem(u"BodyKey"_s, field(u"FBodyKey"));
-        info->SetItem(u"Condition"_s, field(u"FCondition"));
-        info->SetItem(u"DateField"_s, field(u"FDateField"));
-        info->SetItem(u"DateType"_s, field(u"FDateType"));
         info->SetItem(u"Executed"_s, qint16(0));
         info->SetItem(u"DownLink"_s, 0);
         // With receivables or payables in use an invoice is done once hooked and checked,
