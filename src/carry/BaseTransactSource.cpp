@@ -61,10 +61,9 @@ void ReadPeriodKeys(ado::Command& command, const QString& query, const QString& 
     }
 }
 
-// A general-ledger value as a number; nothing when it cannot be read or is not a number.
-std::optional<qint32> LedgerNumber(const QString& connectString, const QString& key)
+// A profile value as a number; nothing when it could not be read or is not a number.
+std::optional<qint32> AsNumber(const vb::Variant& value)
 {
-    const vb::Variant value = GetSystemProfileValue(connectString, u"GL"_s, key);
     if (vb::IsEmpty(value) || !vb::IsNumeric(value))
         return std::nullopt;
     try {
@@ -84,16 +83,16 @@ void GetSourcePeriodInfo(KeyDict& dctSource)
     const QString connectString = BuildConnectString(vb::Trim(vb::CStr(dctSource.Item(u"SourceDB"_s))),
                                                      g_strUser.isEmpty() ? ConTypeIntegrated : ConTypeSqlLogin);
 
-    const std::optional<qint32> year = LedgerNumber(connectString, u"CurrentYear"_s);
-    const std::optional<qint32> period = LedgerNumber(connectString, u"CurrentPeriod"_s);
-    if (year)
+    const auto ledger = [&](const QString& key) { return GetSystemProfileValue(connectString, u"GL"_s, key); };
+    if (const std::optional<qint32> year = AsNumber(ledger(u"CurrentYear"_s)))
         dctSource.SetItem(u"Year"_s, *year);
-    if (period)
+    if (const std::optional<qint32> period = AsNumber(ledger(u"CurrentPeriod"_s)))
         dctSource.SetItem(u"Period"_s, *period);
     // A ledger that names no period count has twelve.
-    if (!vb::IsEmpty(GetSystemProfileValue(connectString, u"GL"_s, u"PeriodCount"_s))) {
-        const qint32 periodCount = LedgerNumber(connectString, u"PeriodCount"_s).value_or(0);
-        dctSource.SetItem(u"PeriodConst"_s, periodCount == 0 ? 12 : periodCount);
+    const vb::Variant periodCount = ledger(u"PeriodCount"_s);
+    if (!vb::IsEmpty(periodCount)) {
+        const qint32 count = AsNumber(periodCount).value_or(0);
+        dctSource.SetItem(u"PeriodConst"_s, count == 0 ? 12 : count);
     }
     g_strSourceConnectString = connectString;
     try {

@@ -3,6 +3,7 @@
 // keep their apostrophes, the log truncation may fail, and each failure has its text.
 #include "carry/BaseTransact.h"
 #include "dbadmin/RecordedServer.h"
+#include "shared/LanguageFixture.h"
 
 #include <QDate>
 
@@ -100,6 +101,22 @@ TEST_F(RecordedBackup, RestoresWithMoveIntoTheFolderAndRegistersTheVersion)
     EXPECT_EQ(name.value.toString(), u"REZ20091231235959");
     EXPECT_EQ(ConnectedDatabases(), (QStringList{u"master"_s, u"Acc2010"_s, u"master"_s, u"REZ20091231235959"_s,
                                                  u"master"_s}));
+}
+
+TEST_F(RecordedBackup, ATakenNewNameIsRefusedInTheSuitesLanguage)
+{
+    server.On(u"Select * from Sysdatabases Where name = ?"_s).Return(Rows({Text(u"name"_s)}, {{u"REZ20091231235959"_s}}));
+    const std::pair<QString, QString> texts[] = {
+        {u"chs"_s, u"恢复账套失败！"_s}, {u"en"_s, u"Restoring the account set failed!"_s}, {u"cht"_s, u"恢復帳套失敗！"_s}};
+    for (const auto& [language, text] : texts) {
+        testing_support::UseLanguage(language);
+        QString failure;
+        EXPECT_FALSE(RestoreDatabase(u"D:\\Data\\Ledger2011.Bak"_s, u"D:\\Data"_s, u"Ledger2011"_s,
+                                     u"REZ20091231235959"_s, u"Acc2010"_s, failure));
+        EXPECT_EQ(failure, text) << language.toStdString();
+    }
+    // Nothing but the name test reached the server.
+    EXPECT_EQ(server.Statements().filter(u"RESTORE"_s, Qt::CaseInsensitive), QStringList());
 }
 
 TEST_F(RecordedBackup, DatabaseExistsAsksForTheNameInUpperCase)
