@@ -212,6 +212,114 @@
         <translation>Upgrading the database failed! SQL files are missing or an SQL statement is wrong!</translation>
     </message>
     <message>
+        <source>结转数据失败！</source>
+        <translation>Carrying the data forward failed!</translation>
+    </message>
+    <message>
+        <source>%1的当前业务期间大于结转账套会计期间,不能结转新账套,请检查。</source>
+        <translation>The current business period of %1 is later than the accounting period of the carry-forward, so the new account set cannot be made. Please check.</translation>
+    </message>
+    <message>
+        <source>设置信息失败！</source>
+        <translation>Setting the account set's information failed!</translation>
+    </message>
+    <message>
+        <source>取结转日期失败</source>
+        <translation>The carry-forward date could not be read</translation>
+    </message>
+    <message>
+        <source>正在执行结转账套的SQL文件</source>
+        <translation>Running the carry-forward SQL file</translation>
+    </message>
+    <message>
+        <source>账套结转的列表文件(</source>
+        <translation>The carry-forward list file (</translation>
+    </message>
+    <message>
+        <source>)不存在。</source>
+        <translation>) does not exist.</translation>
+    </message>
+    <message>
+        <source>源账套系统数据不完整。</source>
+        <translation>The account set's system data is incomplete.</translation>
+    </message>
+    <message>
+        <source>账套结转所需的SQL文件'%1'不存在。</source>
+        <translation>The SQL file '%1' that the carry-forward needs does not exist.</translation>
+    </message>
+    <message>
+        <source>账套结转的文件(%1)不存在。</source>
+        <translation>The carry-forward file (%1) does not exist.</translation>
+    </message>
+    <message>
+        <source>执行文件：</source>
+        <translation>Script file: </translation>
+    </message>
+    <message>
+        <source>删除数据失败！</source>
+        <translation>Deleting the data failed!</translation>
+    </message>
+    <message>
+        <source>初始化</source>
+        <translation>Initialization</translation>
+    </message>
+    <message>
+        <source>应收应付结转新账套成功......</source>
+        <translation>Receivables and payables carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>成本管理结转新账套成功......</source>
+        <translation>Cost management carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>现金管理结转新账套成功......</source>
+        <translation>Cash management carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>总账系统结转新账套成功......</source>
+        <translation>General ledger carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>作业成本结转新账套成功......</source>
+        <translation>Activity-based costing carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>标准成本结转新账套成功......</source>
+        <translation>Standard costing carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>预算管理结转新账套成功......</source>
+        <translation>Budget management carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>工资管理结转新账套成功......</source>
+        <translation>Payroll carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>供应链管理结转新账套成功......</source>
+        <translation>Supply chain management carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>HR考勤管理结转新账套成功......</source>
+        <translation>HR attendance carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>HR工作流日志结转新账套成功......</source>
+        <translation>HR workflow log carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>HR系统日志结转新账套成功......</source>
+        <translation>HR system log carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>HR消息及任务结转新账套成功......</source>
+        <translation>HR messages and tasks carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>精益管理结转新账套成功......</source>
+        <translation>Lean management carried into the new account set......</translation>
+    </message>
+    <message>
         <source>工资系统启用了工资分类别结账，且工资类别的结账期间发放次数不一致，不能进行账套结转，请将所有工资类别结账到同一期间和发放次数，再进行账套结转。</source>
         <translation>Payroll closes its periods by payroll category, and the categories stand at different periods or payment runs, so the account set cannot be carried forward. Close all payroll categories to the same period and payment run, then carry the account set forward.</translation>
     </message>

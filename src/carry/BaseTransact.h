@@ -95,3 +95,57 @@ vb::Variant GetSourceRPProfileValue(const QString& category, const QString& key)
 void ClearCommandParameters(ado::Command& command);
 
 } // namespace BaseTransact
+
+// Balance and period carry into the new year (BaseTransactCarry.cpp), each on the new
+// database through the module's login; the new year and period are the module's.
+namespace BaseTransact {
+
+// Opening balances of the new year and period (t_Balance, t_QuantityBalance,
+// t_ProfitAndLoss) from the closing balances of the set's current GL period, which then
+// becomes the new one; all in one transaction.
+bool CarryBalances(const QString& newDBName, QString& failureText);
+// The new set starts in the new period, and every subsystem's earliest open period moves
+// to it; a subsystem already past it refuses the carry. t_SubSys keeps the new period only.
+bool SetNewAccountInfo(const QString& newDBName, QString& failureText);
+// The carry-forward marks of category "Ambervale" (Year, Period, YearPeriod, Date) from
+// NewYear and NewPeriod of DctTransact and the period calendar.
+bool EditNewDataBaseIncludeFin(const QString& newDBName, QString& failureText, KeyDict& DctTransact);
+
+// Carry-forward scripts, related data and registration (BaseTransactScripts.cpp).
+
+// The wizard's result page, to which the steps report: a progress text with its percent,
+// and lines of the result list.
+class IResultPage
+{
+public:
+    virtual ~IResultPage() = default;
+    virtual void RefreshpbarTag(const QString& text, int value) = 0;
+    virtual void AppendResultInfoMation(const QString& text) = 0;
+};
+// The page the steps report to; null (the default) reports nowhere. Not owned.
+void SetResultPage(IResultPage* page);
+IResultPage* ResultPage();
+
+// RZComSqlDir: the product's working folder and "SqlSrv\".
+QString GetSqlDirectory();
+// Ambervale_t.lst in that folder.
+QString GetListFilePath();
+// When the folder holds the named file, the name becomes its full path and the result True.
+bool LocateSqlFile(QString& fileName);
+// Runs the scripts Ambervale_t.lst lists for the new set's service pack, File1, File2, ...
+// up to the first that is not there (an error when that one names a ".sql" file).
+bool ExecuteListSqlFiles(const QString& newDBName, QString& failureText);
+// Runs SettleProfile_t.sql, which prepares the settlement configuration.
+bool ExecuteProfileSqlFile(const QString& newDBName, QString& failureText);
+// Appends the result line of the subsystem whose tag the script's path holds, if any.
+void ReportSubsystemCarried(const QString& scriptPath);
+// Empties the new set's log (t_Log) when deleteLog is set.
+bool DeleteUnusedData(const QString& newDBName, QString& failureText, bool deleteLog);
+// Registers the new database with the account-set manager as ObjNumber / ObjDbName;
+// False when the manager refuses or anything on the way fails.
+bool RegisterNewAccount(KeyDict& DctTransact);
+// Hands the fixed-asset module's detail functions to the data-flow component, for the set
+// of the property text "ConnectString={...}". Failures raise.
+void RefreshFADetailFunc(QString& propsText);
+
+} // namespace BaseTransact

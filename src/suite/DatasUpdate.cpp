@@ -87,7 +87,8 @@ Record ReadRecord(const vb::Variant& item)
         Refuse(QStringLiteral("The detail function %1 is not a valid id.").arg(record.id));
     for (int i = 1; i <= dict->Count(); ++i) {
         const QString key = dict->Key(i);
-        if (key.compare(IdColumn, Qt::CaseInsensitive) == 0)
+        // FFuncID follows from the id; records the store gave back carry it.
+        if (key.compare(IdColumn, Qt::CaseInsensitive) == 0 || key.compare(FuncColumn, Qt::CaseInsensitive) == 0)
             continue;
         const Column* column = FindColumn(key);
         if (!column)

@@ -1,0 +1,97 @@
+// The ground of the tests of the carry-forward's last steps: the embedded server of this
+// computer that the account-set class's tests use, the engine's login set to it as the target check leaves it, the product's
+// folders found from the build's install tree, and a recorder in place of the wizard's
+// result page. The "new" account set is made directly under a restored set's name.
+#pragma once
+
+#include "carry/BaseTransact.h"
+#include "dbadmin/CRZAc.h"
+#include "dbadmin/EmbeddedServer.h"
+#include "fixtures/SampleSet.h"
+#include "shared/mdSysPath.h"
+#include "winfs/Paths.h"
+
+namespace carry_test {
+
+inline const QString Server = QStringLiteral("(local)");
+using dbadmin_test::Login;
+using dbadmin_test::Password;
+// A name as the restore gives it.
+inline const QString NewDB = QStringLiteral("REZ20100105093000");
+
+// Stands in for the wizard's result page: what the steps showed, in order.
+class ResultPageRecorder : public BaseTransact::IResultPage
+{
+public:
+    void RefreshpbarTag(const QString& text, int value) override { progress.append({text, value}); }
+    void AppendResultInfoMation(const QString& text) override { lines.append(text); }
+
+    QList<std::pair<QString, int>> progress;
+    QStringList lines;
+};
+
+// A connection of the test's own to a database of the server, the new set unless named.
+inline ado::ConnectionPtr ConnectNew(const QString& database = NewDB)
+{
+    return fixtures::SampleSet::Connect(fixtures::SampleSet::ConnectString(Server, Login, Password, database));
+}
+
+// The single value a query on the new set gives; invalid when it gives no row.
+inline QVariant ValueOf(const QString& query)
+{
+    const ado::RecordsetPtr rows = ConnectNew()->Execute(query);
+    return rows->Eof() ? QVariant() : rows->Fields().Item(0).Value();
+}
+
+inline QStringList Column(const QString& query)
+{
+    QStringList values;
+    for (ado::RecordsetPtr rows = ConnectNew()->Execute(query); !rows->Eof(); rows->MoveNext())
+        values.append(rows->Fields().Item(0).Value().toString());
+    return values;
+}
+
+class NewAccountSet : public dbadmin_test::EmbeddedServer
+{
+protected:
+    void SetUp() override
+    {
+        EmbeddedServer::SetUp();
+        BaseTransact::g_strServer = Server;
+        BaseTransact::g_strUser = Login;
+        BaseTransact::g_strPassword = Password;
+        BaseTransact::g_strNewDBName = NewDB;
+        BaseTransact::SetResultPage(&page);
+        UseProductFolder(qEnvironmentVariable("MIROVANE_APP_PATH"));
+        g_objRZAc.reset();
+    }
+
+    void TearDown() override
+    {
+        BaseTransact::SetResultPage(nullptr);
+        mdSysPath::ResetForTest();
+        g_objRZAc.reset();
+        EmbeddedServer::TearDown();
+    }
+
+    // The product's working folder (RZSYSTEM\RZCOM) becomes the host folder given.
+    static void UseProductFolder(const QString& rzComFolder)
+    {
+        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzComFolder + QStringLiteral("/carryforward.exe")));
+    }
+
+    static fixtures::SampleSetInfo MakeSet(int year, int period, const fixtures::SampleOptions& options = {})
+    {
+        return fixtures::SampleSet::Create(Server, Login, Password, NewDB, year, period, options);
+    }
+
+    static void SetNewPeriod(qint32 year, qint32 period)
+    {
+        BaseTransact::g_lngNewYear = year;
+        BaseTransact::g_lngNewPeriod = period;
+    }
+
+    ResultPageRecorder page;
+};
+
+} // namespace carry_test
