@@ -3,6 +3,7 @@
 #include "carry/BaseTransact.h"
 #include "dbadmin/RecordedServer.h"
 #include "shared/LanguageFixture.h"
+#include "vb/vb.h"
 
 using namespace Qt::StringLiterals;
 using namespace BaseTransact;
@@ -70,6 +71,16 @@ TEST_F(RecordedChecks, AFailedAdditionGivesTheTableFailureInTheSuitesLanguage)
         EXPECT_EQ(failure, head + u"Column names must be unique.") << language.toStdString();
         EXPECT_EQ(g_strMasterConnectString, u"");
     }
+}
+
+TEST_F(RecordedChecks, ANullLedgerFlagReadsAsZero)
+{
+    g_strUser = u"sa"_s;
+    g_strServer = u"ACCSRV"_s;
+    g_strSourceConnectString = BuildConnectString(u"Acc2010"_s, ConTypeSqlLogin);
+    server.On(u"select Fused from t_subsys where Fsubsysid = 1 and Fnumber='GL'"_s)
+        .Return(Rows({Text(u"Fused"_s)}, {{vb::Null()}}));
+    EXPECT_EQ(IsSourceGLUsed(), vb::Variant(0));
 }
 
 } // namespace carry_test
