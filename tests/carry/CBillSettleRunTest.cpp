@@ -93,6 +93,14 @@ TEST(BillSettleRun, SharedHeadTablesAndTypesLeftOut)
     EXPECT_EQ(sent[4], DropBatch);
 }
 
+TEST(BillSettleRun, NothingToSettleSendsOnlyTheDrop)
+{
+    Config config;
+    config.types = {Head(80, u"ICSale"_s), Head(9, u"HN"_s, 0)};
+    ScriptedSet set(config);
+    EXPECT_EQ(set.Settle(), QStringList{DropBatch});
+}
+
 TEST(BillSettleRun, CycleStopsBeforeAnyStatementOfItsTypes)
 {
     Config config;
