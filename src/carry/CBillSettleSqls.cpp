@@ -37,13 +37,12 @@ struct Link
     explicit Link(const KeyDict& depend)
         : F(Text(depend.Item(u"LinkInterIdField"_s))), LT(Text(depend.Item(u"LinkTypeField"_s))),
           CF(Text(depend.Item(u"ClearField"_s))), DT(Text(depend.Item(u"DependType"_s))),
-          dependType(vb::CLng(depend.Item(u"DependType"_s))), position(depend.Item(u"LinkPosition"_s)),
-          direction(depend.Item(u"Direction"_s))
+          dependType(vb::CLng(depend.Item(u"DependType"_s))), position(depend.Item(u"LinkPosition"_s))
     {
     }
     QString F, LT, CF, DT;
     qint32 dependType;
-    vb::Variant position, direction;
+    vb::Variant position;
 
     // ",CF" and ",LT=0": what a clear-link statement sets besides the link column.
     QString ClearedToo() const
