@@ -186,7 +186,7 @@ TEST_F(BillSettleDatabase, FailureInTheThirdTypeLeavesTheFirstTwoSettled)
     };
     for (const QString& sql : schema)
         db->Execute(sql);
-    for (const QString table : {u"HA"_s, u"HB"_s, u"HC"_s}) {
+    for (const QString& table : {u"HA"_s, u"HB"_s, u"HC"_s}) {
         db->Execute(u"create table " + table + u" (FInterID int, FDate datetime)");
         db->Execute(u"insert into " + table + u" values (1, '2026-05-01')");
         db->Execute(u"insert into " + table + u" values (2, '2027-02-01')");
@@ -203,7 +203,7 @@ TEST_F(BillSettleDatabase, FailureInTheThirdTypeLeavesTheFirstTwoSettled)
                                                  "as a  where a.FNoSuchDate<'2027-01-01'\r\n"_s))
             << error.description().toStdString();
     }
-    for (const QString table : {u"HA"_s, u"HB"_s})
+    for (const QString& table : {u"HA"_s, u"HB"_s})
         EXPECT_EQ(Column(db, u"select FInterID from " + table), QStringList{u"2"_s}) << table.toStdString();
     EXPECT_EQ(Count(db, u"select count(*) from HC"_s), 2);
     // The first two tables' triggers stay off: deleting there now logs nothing.
