@@ -90,6 +90,15 @@ bool IsNumber(sqlite3_value* v)
     return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
 }
 
+// Rounds half away from zero at `digits` decimals, as T-SQL rounds decimals; the small
+// nudge absorbs binary fractions (1.005 is kept a hair below itself and must give 1.01).
+double RoundHalfAway(double value, int digits)
+{
+    const double factor = std::pow(10.0, digits);
+    const double scaled = value * factor;
+    return std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9)) / factor;
+}
+
 // A text as T-SQL reads it as a number: blanks around it allowed, "" is 0.
 bool TextToNumber(const QString& text, double& number, bool& integral)
 {
@@ -296,10 +305,8 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
             return;
         }
         const int scale = t == u"money"_qs || t == u"smallmoney"_qs ? 4 : (t == u"decimal"_qs || t == u"numeric"_qs) ? qMax(type.scale, 0) : -1;
-        if (scale >= 0) {
-            const double factor = std::pow(10.0, scale);
-            number = std::round(number * factor) / factor;
-        }
+        if (scale >= 0)
+            number = RoundHalfAway(number, scale);
         sqlite3_result_double(context, number);
         return;
     }
@@ -346,12 +353,11 @@ void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
     const int digits = sqlite3_value_int(argv[1]);
     const bool truncate = argc > 2 && sqlite3_value_int(argv[2]) != 0;
-    const double factor = std::pow(10.0, digits);
     auto round = [&](double v) {
-        const double scaled = v * factor;
-        // Away from zero at halves, as T-SQL; the small nudge absorbs binary fractions.
-        const double r = truncate ? std::trunc(scaled) : std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9));
-        return r / factor;
+        if (!truncate)
+            return RoundHalfAway(v, digits);
+        const double factor = std::pow(10.0, digits);
+        return std::trunc(v * factor) / factor;
     };
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
         const qint64 v = sqlite3_value_int64(argv[0]);

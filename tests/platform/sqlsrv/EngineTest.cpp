@@ -82,6 +82,8 @@ TEST_F(EngineTest, EvaluatesTsqlExpressions)
         {u"select case when 1 between 0 and 2 then 'in' else 'out' end"_qs, u"in"_qs},
         {u"select case 2 when 1 then 'one' when 2 then 'two' end"_qs, u"two"_qs},
         {u"select round(2.345, 2)"_qs, u"2.35"_qs},
+        {u"select convert(decimal(10,2), 1.005)"_qs, u"1.01"_qs},
+        {u"select cast(-2.675 as decimal(10,2))"_qs, u"-2.68"_qs},
         {u"select floor(2.7) + ceiling(2.1) + abs(-1) + sign(-3)"_qs, u"5"_qs},
         {u"select replicate('ab', 2) + space(1) + 'x'"_qs, u"abab x"_qs},
         {u"select upper(N'abc') + lower('DEF')"_qs, u"ABCdef"_qs},
