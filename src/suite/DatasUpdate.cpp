@@ -110,6 +110,16 @@ QVariant ParameterValue(const Column& column, const vb::Variant& value)
     return vb::CStr(value);
 }
 
+// "name type not null default value" of the table's create statement.
+QString ColumnDefinition(const Column& column)
+{
+    const QString name = QLatin1String(column.name);
+    const QString value = QString::fromLatin1(column.defaultValue);
+    if (column.type == ado::type::Integer)
+        return name + u" int not null default " + value;
+    return name + u" nvarchar(" + QString::number(column.size) + u") not null default '" + value + u"'";
+}
+
 class Table
 {
 public:
@@ -119,12 +129,7 @@ public:
         m_connection->Open(connectString);
         QString columns;
         for (const Column& column : Columns)
-            columns += QStringLiteral(", %1 %2 not null default %3")
-                           .arg(QLatin1String(column.name),
-                                column.type == ado::type::Integer ? QStringLiteral("int")
-                                                                  : QStringLiteral("nvarchar(%1)").arg(column.size),
-                                column.type == ado::type::Integer ? QString::fromLatin1(column.defaultValue)
-                                                                  : QStringLiteral("''"));
+            columns += u", " + ColumnDefinition(column);
         m_connection->Execute(QStringLiteral("if not exists (select 1 from sysobjects where xtype = 'U' and name = "
                                              "'t_DetailFunc') create table t_DetailFunc (FDetailFuncID int not null "
                                              "primary key, FFuncID int not null")

@@ -290,3 +290,26 @@ TEST_F(NewAccountSet, TheDataFlowComponentStoresNothingOfABadList)
     QString noConnection = u"UserName=Administrator"_s;
     EXPECT_THROW(dataFlow->RefreshDetailFunc(noConnection, 0, list, false), vb::Error);
 }
+
+TEST_F(NewAccountSet, TheDataFlowComponentCanReplaceOneFunctionsDetails)
+{
+    MakeBareSet();
+    QString props = u"ConnectString={" + BaseTransact::BuildConnectString(NewDB, BaseTransact::ConTypeSqlLogin) + u"}";
+    BaseTransact::RefreshFADetailFunc(props);
+
+    auto kept = std::make_shared<KeyDict>();
+    kept->SetItem(u"FDetailFuncID"_s, 30202);
+    kept->SetItem(u"FEnable"_s, true);
+    auto list = std::make_shared<ItemList>();
+    list->Add(kept);
+    com::CreateObjectAs<suite::IDatasUpdate>(u"VOPDataFlow.DatasUpdate"_s)->RefreshDetailFunc(props, 302, list, true);
+
+    EXPECT_EQ(Column(u"select FDetailFuncID from t_DetailFunc where FFuncID = 302"_s), QStringList{u"30202"_s});
+    EXPECT_EQ(ValueOf(u"select count(*) from t_DetailFunc"_s).toInt(), 23);
+    ASSERT_EQ(list->Count(), 1);
+    const auto stored = list->Object<KeyDict>(1);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Item(u"FFuncID"_s).toInt(), 302);
+    EXPECT_EQ(stored->Item(u"FEnable"_s), QVariant(true));
+    EXPECT_EQ(stored->Item(u"FHelpCode"_s), QVariant(u""_s));
+}
