@@ -155,14 +155,22 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
     return types;
 }
 
-// Datetimes are stored in one form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form a value
-// written into a datetime column came in (and a text that is no date fails with 241).
+// A value written into a column is stored as SQL Server keeps it there: a datetime in one
+// form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
+// with 241), and a decimal rounded to the column's scale.
 QString Engine::Private::valueConversion(const SqlPiece& mark) const
 {
     static const QStringList dates = {u"datetime"_qs, u"smalldatetime"_qs, u"date"_qs};
-    if (!dates.contains(ParseType(valueTypes.value(mark.text.toLower())).name))
+    static const QStringList decimals = {u"decimal"_qs, u"numeric"_qs, u"money"_qs, u"smallmoney"_qs};
+    const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
+    QString target;
+    if (dates.contains(type.name))
+        target = u"datetime"_qs;
+    else if (decimals.contains(type.name))
+        target = type.declaration();
+    else
         return QString();
-    return mark.kind == SqlPiece::ValueOpen ? u"tsql_convert('datetime', "_qs : u")"_qs;
+    return mark.kind == SqlPiece::ValueOpen ? u"tsql_convert("_qs + QuoteText(target) + u", "_qs : u")"_qs;
 }
 
 QString Engine::Private::render(const SqlText& sql, bool local)
