@@ -124,7 +124,6 @@ public:
 };
 // The page the steps report to; null (the default) reports nowhere. Not owned.
 void SetResultPage(IResultPage* page);
-IResultPage* ResultPage();
 
 // RZComSqlDir: the product's working folder and "SqlSrv\".
 QString GetSqlDirectory();

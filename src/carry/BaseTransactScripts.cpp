@@ -167,11 +167,6 @@ void SetResultPage(IResultPage* page)
     g_resultPage = page;
 }
 
-IResultPage* ResultPage()
-{
-    return g_resultPage;
-}
-
 QString GetSqlDirectory()
 {
     return mdSysPath::GetRZComPath() + u"\\SqlSrv\\";
