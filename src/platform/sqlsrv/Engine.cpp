@@ -7,6 +7,8 @@
 #include "sqlsrv/SqlError.h"
 #include "vb/Variant.h"
 
+#include <QRegularExpression>
+
 namespace sqlsrv {
 
 QList<Statement> ParseBatch(const QString& text)
@@ -267,6 +269,33 @@ void Engine::Private::runDeclare(const TsqlNode& node)
     }
 }
 
+// RAISERROR (message, severity, state, arguments...): the message with its %d and %s
+// markers filled; a severity up to 10 is information only, and the batch goes on.
+void Engine::Private::raiseError(const TsqlNode& node)
+{
+    const QString format = evaluate(node.sql, node).toString();
+    const int severity = evaluate(node.values.at(0), node).toInt();
+    const int state = evaluate(node.values.at(1), node).toInt();
+    static const QRegularExpression marker(uR"(%%|%[-+ 0#]*\d*(?:\.\d+)?(?:I64|h|l)?[dixXuso])"_qs);
+    QString message;
+    int from = 0;
+    int argument = 2;
+    for (auto it = marker.globalMatch(format); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        message += format.mid(from, m.capturedStart() - from);
+        from = int(m.capturedEnd());
+        if (m.captured() == u"%%"_qs)
+            message += u'%';
+        else if (argument < node.values.size())
+            message += evaluate(node.values.at(argument++), node).toString();
+        else
+            message += u"(null)"_qs;
+    }
+    message += format.mid(from);
+    if (severity > 10)
+        throw SqlError(50000, message, severity, state);
+}
+
 Engine::Private::Cursor& Engine::Private::cursor(const QString& name)
 {
     if (!cursors.contains(name))
@@ -498,7 +527,8 @@ Flow Engine::Private::run(const TsqlNode& node)
         syncTriggers(schemaOf(node.object.database));
         return Flow::Next;
     case TsqlNode::RaiseError:
-        throw SqlError(50000, evaluate(node.sql, node).toString());
+        raiseError(node);
+        return Flow::Next;
     case TsqlNode::DeclareCursor:
     case TsqlNode::OpenCursor:
     case TsqlNode::FetchCursor:

@@ -219,6 +219,7 @@ struct Engine::Private
     void runTriggerSwitch(const TsqlNode& node);
     void runDeclare(const TsqlNode& node);
     void runCursor(const TsqlNode& node);
+    void raiseError(const TsqlNode& node);
     Cursor& cursor(const QString& name);
     void runExec(const TsqlNode& node);
     void runExecDynamic(const TsqlNode& node);

@@ -180,10 +180,15 @@ TsqlNodePtr Parser::statement(bool firstInBatch)
             expectSymbol("(");
             node->sql = expression().sql;
             while (acceptSymbol(","))
-                expression();
+                node->values.append(expression().sql);
             expectSymbol(")");
-            if (accept("with"))
-                identifier();
+            if (node->values.size() < 2)
+                fail();
+            if (accept("with")) {
+                do
+                    identifier(); // LOG, NOWAIT, SETERROR: nothing of ours to change
+                while (acceptSymbol(","));
+            }
         } else if (!atEnd()) {
             node->sql = expression().sql;
         }

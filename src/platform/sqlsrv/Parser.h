@@ -138,7 +138,7 @@ struct TsqlNode
         DropProcedure,
         CreateTrigger,  // object = trigger, table, events, children = body
         DropTrigger,
-        RaiseError,     // sql = message
+        RaiseError,     // sql = message; values = severity, state, the message's arguments
         Nothing,        // accepted and without effect (GRANT, RECONFIGURE, CHECKPOINT)
         Admin,
         DeclareCursor,  // name, sql = the cursor's query
@@ -160,6 +160,7 @@ struct TsqlNode
     QList<ObjectName> objects;        // DROP TABLE a, b
     QList<TsqlType> types;            // Declare: one per variable
     QList<SqlText> initialValues;     // Declare: empty when none
+    QList<SqlText> values;            // RaiseError: severity, state, arguments
     QList<ProcedureParameter> parameters;
     QList<ExecArgument> arguments;
     QStringList names;                // INSERT ... EXEC columns; trigger events; trigger names

@@ -169,6 +169,16 @@ TEST_F(EngineTest, ReportsSqlServerErrors)
     EXPECT_EQ(lastError, u"Cannot insert duplicate key row in object 'dbo.k' with unique index 'ix_k'."_qs);
 }
 
+TEST_F(EngineTest, RaisesErrorsWithTheirArgumentsAndOnlyFromSeverity11)
+{
+    run(u"create table t (a int)"_qs);
+    EXPECT_EQ(errorOf(u"insert t values (1)\nraiserror('Row %d of %s failed: 100%%', 16, 1, 7, 'ledger') with nowait\n"
+                      "insert t values (2)"_qs), 50000);
+    EXPECT_EQ(lastError, u"Row 7 of ledger failed: 100%"_qs);
+    EXPECT_EQ(rows(u"raiserror('only a note', 10, 1) insert t values (3) select count(*) from t"_qs), QStringList{u"2"_qs});
+    EXPECT_EQ(errorOf(u"raiserror('no severity')"_qs), 102);
+}
+
 TEST_F(EngineTest, RefusesUnsupportedSyntaxAndRunsNothingOfTheBatch)
 {
     run(u"create table t (a int)"_qs);
