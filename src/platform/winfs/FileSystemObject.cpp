@@ -80,19 +80,19 @@ QRegularExpression WildcardExpression(const QString& pattern)
                               QRegularExpression::CaseInsensitiveOption);
 }
 
-// The host files (or folders) that a spec names; its last component may hold wildcards.
+// The host files (or folders) that a path pattern names; its last component may hold wildcards.
 // None found: error 53 for files, 76 for folders.
-QStringList Matches(const QString& spec, bool folders)
+QStringList Matches(const QString& pattern, bool folders)
 {
     const qint32 notFound = folders ? vb::err::PathNotFound : vb::err::FileNotFound;
-    const QString trimmed = WithoutTrailingSeparators(spec);
+    const QString trimmed = WithoutTrailingSeparators(pattern);
     const QString name = FileSystemObject::GetFileName(trimmed);
     QStringList found;
     if (HasWildcards(name)) {
         const QString folder = trimmed.left(LastSeparator(trimmed) + 1);
         const QDir dir(ToHostPath(folder));
         if (!dir.exists())
-            RaiseFor(vb::err::PathNotFound, spec);
+            RaiseFor(vb::err::PathNotFound, pattern);
         const QDir::Filters kind = (folders ? QDir::Dirs : QDir::Files) | QDir::Hidden | QDir::NoDotAndDotDot;
         const QRegularExpression wildcard = WildcardExpression(name);
         for (const QFileInfo& info : dir.entryInfoList(kind)) {
@@ -105,7 +105,7 @@ QStringList Matches(const QString& spec, bool folders)
             found.append(info.filePath());
     }
     if (found.isEmpty())
-        RaiseFor(notFound, spec);
+        RaiseFor(notFound, pattern);
     return found;
 }
 
