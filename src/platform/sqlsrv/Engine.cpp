@@ -11,6 +11,30 @@
 
 namespace sqlsrv {
 
+namespace {
+
+// The databases a compiled statement names (db.dbo.t, db..t, USE db), nested ones included.
+void CollectDatabases(const TsqlNode& node, QStringList& databases)
+{
+    const auto add = [&](const QString& name) {
+        if (!name.isEmpty() && !databases.contains(name, Qt::CaseInsensitive))
+            databases.append(name);
+    };
+    for (const SqlPiece& piece : node.sql.pieces())
+        if (piece.kind == SqlPiece::Table)
+            add(piece.object.database);
+    add(node.object.database);
+    add(node.table.database);
+    for (const ObjectName& object : node.objects)
+        add(object.database);
+    if (node.kind == TsqlNode::Use)
+        add(node.name);
+    for (const TsqlNodePtr& child : node.children)
+        CollectDatabases(*child, databases);
+}
+
+} // namespace
+
 QList<Statement> ParseBatch(const QString& text)
 {
     const QList<Token> tokens = Tokenize(text);
@@ -26,6 +50,7 @@ QList<Statement> ParseBatch(const QString& text)
         statement.admin = node->admin;
         statement.parsed = std::make_shared<Parsed>(Parsed{node, batch});
         statements.append(statement);
+        CollectDatabases(*node, batch->databases);
     }
     return statements;
 }
@@ -588,6 +613,7 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
         d->returned = false;
         d->variables.clear();
         d->types.clear();
+        d->attachNamed(parsed->batch->databases);
     }
     if (d->returned)
         return results; // RETURN ended the batch

@@ -122,6 +122,18 @@ QString Engine::Private::schemaOf(const QString& database)
     return attached.value(key);
 }
 
+void Engine::Private::attachNamed(const QStringList& databases)
+{
+    if (inTransaction())
+        return;
+    for (const QString& database : databases) {
+        try {
+            schemaOf(database);
+        } catch (const SqlError&) {
+        }
+    }
+}
+
 QString Engine::Private::SchemaName(const QString& schema)
 {
     if (schema.size() < 2 || !schema.startsWith(u'"') || !schema.endsWith(u'"'))

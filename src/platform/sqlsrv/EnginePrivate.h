@@ -18,9 +18,12 @@
 namespace sqlsrv {
 
 // What ParseBatch keeps in Statement::parsed: the compiled statement and its batch, whose
-// identity scopes the variables.
+// identity scopes the variables. The batch also lists the other databases its statements
+// name, so that they can be attached before a transaction of the batch begins (SQLite
+// attaches no file inside a transaction).
 struct Batch
 {
+    QStringList databases;
 };
 
 struct Parsed
@@ -131,6 +134,9 @@ struct Engine::Private
 
     // The SQLite schema that holds a database's tables, attaching its file when needed.
     QString schemaOf(const QString& database);
+    // Attaches the databases a new batch names while no transaction is open; one that
+    // cannot be opened now is left for its statement to report.
+    void attachNamed(const QStringList& databases);
     // The name a schema goes by unquoted ("O'Brien" for "O'Brien" in double quotes), for
     // pragma arguments and names built from it.
     static QString SchemaName(const QString& schema);

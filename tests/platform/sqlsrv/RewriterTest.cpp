@@ -189,6 +189,18 @@ TEST_F(RewriterTest, NamesOtherDatabasesAndMaster)
     EXPECT_EQ(errorOf(u"exec [O'Brien]..p_Use"_qs), 154);
 }
 
+// SQLite attaches no file inside a transaction: the databases a batch names are opened
+// before its BEGIN TRAN runs.
+TEST_F(RewriterTest, NamesAnotherDatabaseInsideTheBatchsOwnTransaction)
+{
+    catalog->add(u"AIS2025"_qs);
+    run(u"create table AIS2025..t_Old (FID int)"_qs);
+    engine->release(u"AIS2025"_qs);
+    ASSERT_FALSE(engine->holds(u"AIS2025"_qs));
+    run(u"begin tran\ninsert into AIS2025.dbo.t_Old values (1)\nif 1 = 1 insert into AIS2025..t_Old values (2)\ncommit"_qs);
+    EXPECT_EQ(rows(u"select count(*) from AIS2025..t_Old"_qs), QStringList{u"2"_qs});
+}
+
 TEST_F(RewriterTest, StoresAndRunsProcedures)
 {
     run(u"create procedure p_Count @type int, @total int = 0 output as\n"
