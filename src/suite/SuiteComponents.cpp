@@ -10,6 +10,7 @@
 #include "suite/FormTextLoader.h"
 #include "suite/HostList.h"
 #include "suite/LangInfo.h"
+#include "suite/LogServer.h"
 #include "suite/ResLoader.h"
 #include "suite/ShareProps.h"
 #include "suite/SharedPropertyManager.h"
@@ -40,6 +41,7 @@ void RegisterComponents()
     RegisterComponent<DsnMaker>();
     RegisterComponent<AcctMgr>();
     RegisterComponent<DatasUpdate>();
+    RegisterComponent<LogServer>();
 }
 
 } // namespace suite
