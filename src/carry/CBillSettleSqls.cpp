@@ -9,6 +9,7 @@
 #include "carry/CBillSettle.h"
 
 #include "carry/CBillSettleRecords.h"
+#include "shared/Publics.h"
 
 using namespace billsettle;
 using namespace Qt::StringLiterals;
@@ -22,7 +23,7 @@ const QString CrLf = QStringLiteral("\r\n");
 QString CutOf(const KeyDict& info, const KeyDict& SettleDate)
 {
     const QString key = Is(info.Item(u"DateType"_s), 0) ? QStringLiteral("Date") : QStringLiteral("YearPeriod");
-    return Text(SettleDate.Item(key)).replace(u'\'', QStringLiteral("''"));
+    return Publics::SqlText(Text(SettleDate.Item(key)));
 }
 
 // "TF=TYPE and " when the head table holds several types, else nothing.
