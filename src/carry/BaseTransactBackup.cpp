@@ -59,6 +59,18 @@ void CloseMaster()
         g_cnnMaster->Close();
 }
 
+// After a failed step the master connection object may still be open on the source or the
+// new database, which would keep that database from being dropped; it is closed, and its
+// recordset released, so the next step opens them afresh.
+void ReleaseMasterAfterFailure()
+{
+    try {
+        g_rsMaster.reset();
+        CloseMaster();
+    } catch (const vb::Error&) {
+    }
+}
+
 // Backing up a full database leaves its log to grow; the log is emptied after the backup,
 // and a server that cannot do so is no reason to fail.
 void TruncateLog(const QString& database)
@@ -191,6 +203,7 @@ bool RestoreDatabase(const QString& backupFile, const QString& folder, const QSt
         CloseMaster();
     } catch (const vb::Error& e) {
         failureText = mdlLanguage::GetLangText(u"恢复账套失败！错误描述:"_s) + e.description();
+        ReleaseMasterAfterFailure();
         return false;
     }
     return true;

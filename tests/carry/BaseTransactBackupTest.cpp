@@ -130,6 +130,21 @@ TEST_F(BackupRestore, ARestoreFromAMissingBackupFailsWithItsDescription)
     EXPECT_FALSE(DatabaseExists(u"REZ20100101000000"_s));
 }
 
+TEST_F(BackupRestore, ARestoreFailingAfterItsStatementLeavesTheNewDatabaseFreeToDrop)
+{
+    // Without a profile table the version cannot be read from the restored copy.
+    Connect(u"Acc2010"_s)->Execute(u"drop table t_SystemProfile"_s);
+    KeyDict transact = Transact(u"Acc2010"_s);
+    QString failure;
+    ASSERT_TRUE(BackupAccount(transact, failure)) << failure.toStdString();
+    EXPECT_FALSE(RestoreAccount(transact, failure));
+    EXPECT_TRUE(failure.startsWith(u"恢复账套失败！错误描述:"_s)) << failure.toStdString();
+    ASSERT_TRUE(DatabaseExists(g_strNewDBName));
+
+    Connect(u"master"_s)->Execute(u"drop database "_s + g_strNewDBName);
+    EXPECT_FALSE(DatabaseExists(g_strNewDBName));
+}
+
 TEST_F(BackupRestore, ASourceMissingOnTheServerNamesNoNewDatabase)
 {
     // A name left by an earlier run must not stand for this one's database: a failure drops it.
