@@ -2,6 +2,8 @@
 #include "suite/SuiteComponents.h"
 
 #include "suite/AcctMgr.h"
+#include "suite/AssetRoll.h"
+#include "suite/CashRoll.h"
 #include "suite/ChmHelp.h"
 #include "suite/DatasUpdate.h"
 #include "suite/DsnMaker.h"
@@ -42,6 +44,8 @@ void RegisterComponents()
     RegisterComponent<AcctMgr>();
     RegisterComponent<DatasUpdate>();
     RegisterComponent<LogServer>();
+    RegisterComponent<ChangeDB>();
+    RegisterComponent<ClsToNewDB>();
 }
 
 } // namespace suite
