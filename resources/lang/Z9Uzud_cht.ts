@@ -347,5 +347,65 @@
         <source>单据结转设置中没有单据类型%1。</source>
         <translation>單據結轉設置中沒有單據類型%1。</translation>
     </message>
+    <message>
+        <source>正在初始化检查数据</source>
+        <translation>正在初始化檢查數據</translation>
+    </message>
+    <message>
+        <source>初始化检查数据出错!原因:%1</source>
+        <translation>初始化檢查數據出錯!原因:%1</translation>
+    </message>
+    <message>
+        <source>正在初始化检查项</source>
+        <translation>正在初始化檢查項</translation>
+    </message>
+    <message>
+        <source>正在检查：%1</source>
+        <translation>正在檢查：%1</translation>
+    </message>
+    <message>
+        <source>检查完成</source>
+        <translation>檢查完成</translation>
+    </message>
+    <message>
+        <source>升级前检查出错!原因:%1</source>
+        <translation>升級前檢查出錯!原因:%1</translation>
+    </message>
+    <message>
+        <source>保存升级检查报告失败！原因：%1</source>
+        <translation>保存升級檢查報告失敗！原因：%1</translation>
+    </message>
+    <message>
+        <source>供应链</source>
+        <translation>供應鏈</translation>
+    </message>
+    <message>
+        <source>应收应付</source>
+        <translation>應收應付</translation>
+    </message>
+    <message>
+        <source>制造</source>
+        <translation>製造</translation>
+    </message>
+    <message>
+        <source>Velkor</source>
+        <translation>Velkor</translation>
+    </message>
+    <message>
+        <source>HR</source>
+        <translation>HR</translation>
+    </message>
+    <message>
+        <source>财务</source>
+        <translation>財務</translation>
+    </message>
+    <message>
+        <source>基础</source>
+        <translation>基礎</translation>
+    </message>
+    <message>
+        <source>公用</source>
+        <translation>公用</translation>
+    </message>
 </context>
 </TS>

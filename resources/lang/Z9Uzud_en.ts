@@ -347,5 +347,65 @@
         <source>单据结转设置中没有单据类型%1。</source>
         <translation>Bill type %1 is not in the bill settlement configuration.</translation>
     </message>
+    <message>
+        <source>正在初始化检查数据</source>
+        <translation>Initialising the check data</translation>
+    </message>
+    <message>
+        <source>初始化检查数据出错!原因:%1</source>
+        <translation>Initialising the check data failed! Reason: %1</translation>
+    </message>
+    <message>
+        <source>正在初始化检查项</source>
+        <translation>Initialising the check items</translation>
+    </message>
+    <message>
+        <source>正在检查：%1</source>
+        <translation>Checking: %1</translation>
+    </message>
+    <message>
+        <source>检查完成</source>
+        <translation>Check finished</translation>
+    </message>
+    <message>
+        <source>升级前检查出错!原因:%1</source>
+        <translation>The pre-upgrade check failed! Reason: %1</translation>
+    </message>
+    <message>
+        <source>保存升级检查报告失败！原因：%1</source>
+        <translation>Saving the upgrade check report failed! Reason: %1</translation>
+    </message>
+    <message>
+        <source>供应链</source>
+        <translation>Supply chain</translation>
+    </message>
+    <message>
+        <source>应收应付</source>
+        <translation>Receivables and payables</translation>
+    </message>
+    <message>
+        <source>制造</source>
+        <translation>Manufacturing</translation>
+    </message>
+    <message>
+        <source>Velkor</source>
+        <translation>Velkor</translation>
+    </message>
+    <message>
+        <source>HR</source>
+        <translation>HR</translation>
+    </message>
+    <message>
+        <source>财务</source>
+        <translation>Finance</translation>
+    </message>
+    <message>
+        <source>基础</source>
+        <translation>Basic data</translation>
+    </message>
+    <message>
+        <source>公用</source>
+        <translation>Common</translation>
+    </message>
 </context>
 </TS>
