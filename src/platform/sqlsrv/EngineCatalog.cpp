@@ -169,16 +169,17 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
-// with 241), and a decimal rounded to the column's scale.
+// with 241), a decimal rounded to the column's scale, a whole number without its fraction.
 QString Engine::Private::valueConversion(const SqlPiece& mark) const
 {
     static const QStringList dates = {u"datetime"_qs, u"smalldatetime"_qs, u"date"_qs};
-    static const QStringList decimals = {u"decimal"_qs, u"numeric"_qs, u"money"_qs, u"smallmoney"_qs};
+    static const QStringList numbers = {u"decimal"_qs, u"numeric"_qs, u"money"_qs, u"smallmoney"_qs,
+                                        u"int"_qs, u"smallint"_qs, u"tinyint"_qs, u"bigint"_qs, u"bit"_qs};
     const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
     QString target;
     if (dates.contains(type.name))
         target = u"datetime"_qs;
-    else if (decimals.contains(type.name))
+    else if (numbers.contains(type.name))
         target = type.declaration();
     else
         return QString();

@@ -19,14 +19,16 @@ TEST_F(EngineTest, CreatesInsertsAndSelects)
               (QStringList{u"1|01|Apple|2.5|2025-12-31 00:00:00"_qs, u"2|02|Pear|0|NULL"_qs}));
 }
 
-// A decimal column keeps its scale, as SQL Server stores values there: what is written in
-// is rounded half away from zero, so that sums and comparisons with 0 agree.
-TEST_F(EngineTest, StoresDecimalsAtTheirColumnsScale)
+// Numeric columns keep their type, as SQL Server stores values there: a decimal is rounded
+// half away from zero to its scale (so that sums and comparisons with 0 agree), a whole
+// number loses its fraction and a bit is 0 or 1.
+TEST_F(EngineTest, StoresNumbersAsTheirColumnsTypeKeepsThem)
 {
-    run(u"create table t_Amount (FID int, FAmount decimal(18,2), FWhole numeric(10), FCash money)\n"
-        "insert t_Amount values (1, 1.005, 2.5, 1.00005)\ninsert t_Amount (FID, FAmount) values (2, '0.004')\n"
-        "update t_Amount set FAmount = FAmount / 3 where FID = 1"_qs);
-    EXPECT_EQ(rows(u"select FAmount, FWhole, FCash from t_Amount where FID = 1"_qs), QStringList{u"0.34|3|1.0001"_qs});
+    run(u"create table t_Amount (FID int, FAmount decimal(18,2), FWhole numeric(10), FCash money, FCount int, FFlag bit)\n"
+        "insert t_Amount values (1, 1.005, 2.5, 1.00005, 3.7, 5)\ninsert t_Amount (FID, FAmount) values (2, '0.004')\n"
+        "update t_Amount set FAmount = FAmount / 3, FCount = FCount * 2 where FID = 1"_qs);
+    EXPECT_EQ(rows(u"select FAmount, FWhole, FCash, FCount, FFlag from t_Amount where FID = 1"_qs),
+              QStringList{u"0.34|3|1.0001|6|true"_qs});
     EXPECT_EQ(rows(u"select count(*) from t_Amount where FAmount = 0"_qs), QStringList{u"1"_qs});
     EXPECT_EQ(errorOf(u"insert t_Amount (FID, FAmount) values (3, 'abc')"_qs), 8114);
 }
