@@ -169,21 +169,24 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
-// with 241), a decimal rounded to the column's scale, a whole number without its fraction.
+// with 241), a decimal rounded to the column's scale, a whole number without its fraction,
+// and a text only when it fits the column's length (8152 otherwise).
 QString Engine::Private::valueConversion(const SqlPiece& mark) const
 {
     static const QStringList dates = {u"datetime"_qs, u"smalldatetime"_qs, u"date"_qs};
     static const QStringList numbers = {u"decimal"_qs, u"numeric"_qs, u"money"_qs, u"smallmoney"_qs,
                                         u"int"_qs, u"smallint"_qs, u"tinyint"_qs, u"bigint"_qs, u"bit"_qs};
     const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
-    QString target;
+    QString call;
     if (dates.contains(type.name))
-        target = u"datetime"_qs;
+        call = u"tsql_convert('datetime', "_qs;
     else if (numbers.contains(type.name))
-        target = type.declaration();
+        call = u"tsql_convert("_qs + QuoteText(type.declaration()) + u", "_qs;
+    else if (type.isText() && type.length > 0)
+        call = u"tsql_fit("_qs + QuoteText(type.declaration()) + u", "_qs;
     else
         return QString();
-    return mark.kind == SqlPiece::ValueOpen ? u"tsql_convert("_qs + QuoteText(target) + u", "_qs : u")"_qs;
+    return mark.kind == SqlPiece::ValueOpen ? call : u")"_qs;
 }
 
 QString Engine::Private::render(const SqlText& sql, bool local)

@@ -425,6 +425,37 @@ void DataLength(sqlite3_context* context, int, sqlite3_value** argv)
     }
 }
 
+// A text written into a char or varchar column must fit its length, or the statement fails
+// with 8152 as in SQL Server; blanks at its end beyond the length are dropped. In char and
+// varchar a character from code 256 up takes two bytes, as in the ANSI code page.
+void Fit(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    sqlite3_value* value = argv[1];
+    const TsqlType type = ParseType(Text(argv[0]));
+    if (sqlite3_value_type(value) == SQLITE_NULL || type.length <= 0) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    const bool wide = type.name.startsWith(u'n');
+    const auto size = [wide](const QString& text) {
+        qsizetype units = 0;
+        for (const QChar c : text)
+            units += !wide && c.unicode() >= 256 ? 2 : 1;
+        return units;
+    };
+    const QString text = NumberText(value);
+    if (size(text) <= type.length) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    const QString trimmed = RightTrimmed(text);
+    if (size(trimmed) > type.length) {
+        Fail(context, 8152, u"String or binary data would be truncated."_qs);
+        return;
+    }
+    ResultText(context, text.left(trimmed.size() + (type.length - size(trimmed))));
+}
+
 void CharIndex(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(2, argv)) {
@@ -745,7 +776,7 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_isnumeric", 1, IsNumeric, true}, {"tsql_newid", 0, NewId, false},
         {"tsql_datepart", 2, DatePart, true}, {"tsql_dateadd", 3, DateAdd, true},
         {"tsql_datediff", 3, DateDiff, true}, {"like", 2, LikeFunction, true},
-        {"like", 3, LikeFunction, true},
+        {"like", 3, LikeFunction, true},      {"tsql_fit", 2, Fit, true},
     };
     for (const Entry& e : entries)
         sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0),

@@ -33,6 +33,26 @@ TEST_F(EngineTest, StoresNumbersAsTheirColumnsTypeKeepsThem)
     EXPECT_EQ(errorOf(u"insert t_Amount (FID, FAmount) values (3, 'abc')"_qs), 8114);
 }
 
+// A text longer than its column fails the statement, as SQL Server's does; blanks at its
+// end are let go. In varchar a character from code 256 up takes two bytes.
+TEST_F(EngineTest, RefusesTextLongerThanItsColumn)
+{
+    run(u"create table t_Name (FID int, FName varchar(6), FWide nvarchar(3))\n"
+        "insert t_Name values (1, 'abc   ', N'中文字')\ninsert t_Name (FID, FName) values (2, '中文字')\n"
+        "insert t_Name (FID, FName) values (3, 'abcdef   ')"_qs);
+    const QString refused[] = {
+        u"insert t_Name (FID, FName) values (4, 'abcdefg')"_qs,
+        u"insert t_Name (FID, FName) values (4, '中文字x')"_qs,
+        u"insert t_Name (FID, FWide) values (4, N'中文字x')"_qs,
+        u"update t_Name set FName = FName + 'zzzzzzz'"_qs,
+    };
+    for (const QString& sql : refused)
+        EXPECT_EQ(errorOf(sql), 8152) << sql.toStdString();
+    EXPECT_EQ(lastError, u"String or binary data would be truncated."_qs);
+    EXPECT_EQ(rows(u"select FID, FName + '|' from t_Name order by FID"_qs),
+              (QStringList{u"1|abc   |"_qs, u"2|中文字|"_qs, u"3|abcdef|"_qs}));
+}
+
 TEST_F(EngineTest, GivesColumnsTheirAdoTypesAndSizes)
 {
     run(u"create table t (a int, b varchar(80), c nvarchar(10), d decimal(18,2), e datetime, f bit, "
