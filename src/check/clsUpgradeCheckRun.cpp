@@ -73,6 +73,13 @@ vb::Variant RowValue(const ado::RecordsetPtr& rows, const QString& column)
     return rows->Fields()[column].Value();
 }
 
+// A text column of the catalogue, which may be Null: an absent text is an empty one.
+QString RowText(const ado::RecordsetPtr& rows, const QString& column)
+{
+    const vb::Variant value = RowValue(rows, column);
+    return vb::IsNull(value) ? QString() : vb::CStr(value);
+}
+
 void CopyColumns(const ado::RecordsetPtr& rows, KeyDict& into, std::initializer_list<QString> columns)
 {
     for (const QString& column : columns)
@@ -124,15 +131,15 @@ bool clsUpgradeCheck::UpgradeCheck(KeyDict& Dctpara, QString& sMsg, bool bCheckS
         bool bHaveWarnning = false;
         const int n = items->Eof() ? 0 : items->RecordCount();
         for (int i = 1; i <= n; ++i, items->MoveNext()) {
-            const QString caption = vb::CStr(RowValue(items, u"FCaption"_s));
-            const QString procedure = vb::CStr(RowValue(items, u"FProcedure"_s));
+            const QString caption = RowText(items, u"FCaption"_s);
+            const QString procedure = RowText(items, u"FProcedure"_s);
             SetCheckMsg(mdlLanguage::FormatLangText(u"正在检查：%1"_s, caption));
             auto item = std::make_shared<KeyDict>();
 
             ado::RecordsetPtr rs;
             if (vb::CLng(RowValue(items, u"FSuccess"_s)) == 0 || bCheckSuccess) {
                 QString sErrMsg;
-                rs = RunCheckProcedure(conn, vb::CStr(RowValue(items, u"FProcedureType"_s)), procedure, Dctpara,
+                rs = RunCheckProcedure(conn, RowText(items, u"FProcedureType"_s), procedure, Dctpara,
                                        sErrMsg);
                 if (!sErrMsg.isEmpty())
                     sMsg += mdlLanguage::FormatLangText(u"正在检查[%1]时执行%2出错，原因：%3"_s, caption, procedure,
@@ -162,7 +169,7 @@ bool clsUpgradeCheck::UpgradeCheck(KeyDict& Dctpara, QString& sMsg, bool bCheckS
             item->SetItem(u"FID"_s, i);
             CopyColumns(items, *item, {u"FIndex"_s, u"FCaption"_s, u"FDescription"_s, u"FProcedureType"_s,
                                        u"FProcedure"_s});
-            const QString rptCaption = vb::CStr(RowValue(items, u"FRptCaption"_s));
+            const QString rptCaption = RowText(items, u"FRptCaption"_s);
             item->SetItem(u"FRptCaption"_s, rptCaption.isEmpty() ? caption : rptCaption);
             CopyColumns(items, *item, {u"FTitle"_s, u"FSchemeID"_s, u"FMustFix"_s, u"FRelation"_s});
             item->SetItem(u"FSysTem"_s, ModuleName(RowValue(items, u"FID"_s)));
@@ -185,10 +192,12 @@ bool clsUpgradeCheck::UpgradeCheck(KeyDict& Dctpara, QString& sMsg, bool bCheckS
 }
 
 // A check that cannot run reports its error in sErrMsg and gives nothing; it never ends
-// the run.
+// the run. A blank procedure has nothing to run and gives nothing without an error.
 ado::RecordsetPtr clsUpgradeCheck::RunCheckProcedure(const ado::ConnectionPtr& conn, const QString& sProcType,
                                                      const QString& sProc, KeyDict& Dctpara, QString& sErrMsg)
 {
+    if (vb::Trim(sProc).isEmpty())
+        return nullptr;
     try {
         const QString type = vb::UCase(vb::Trim(sProcType));
         if (type == u"PROC"_s)
