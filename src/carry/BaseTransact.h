@@ -148,3 +148,22 @@ bool RegisterNewAccount(KeyDict& DctTransact);
 void RefreshFADetailFunc(QString& propsText);
 
 } // namespace BaseTransact
+
+// The carry-forward procedure (BaseTransactProcedure.cpp).
+namespace BaseTransact {
+
+// The page SetResultPage gave; null when none.
+IResultPage* ResultPage();
+// "chs", "cht" or "en" for the current language, asked afresh.
+QString CurrentLanguageCode();
+// PropsString for the suite's components on the set of the connection string:
+// "ConnectString={...};UserName=Administrator;UserID=16394;LANGUAGE=" and the language code.
+QString BuildPropsString(const QString& connectString);
+// Carries the source set of DctTransact into a new account set for the new year and
+// registers it, reporting every step to the result page. A failure is told in one warning
+// box and ends the run; from the balance carry on it also drops the half-made database,
+// except when only the unused-data step or the registration failed. True only when every
+// step including the registration succeeded.
+bool TransactAccount(KeyDict& DctTransact);
+
+} // namespace BaseTransact

@@ -167,6 +167,11 @@ void SetResultPage(IResultPage* page)
     g_resultPage = page;
 }
 
+IResultPage* ResultPage()
+{
+    return g_resultPage;
+}
+
 QString GetSqlDirectory()
 {
     return mdSysPath::GetRZComPath() + u"\\SqlSrv\\";

@@ -1,0 +1,151 @@
+// The carry-forward procedure end to end on sample sets of the embedded server: a whole run
+// gives a registered new set whose books open balanced on the old closing, with its progress
+// in order; every class of failure shows one warning box, and drops the half-made new
+// database exactly where it must.
+#include "TransactAccountFixture.h"
+
+#include "shared/Publics.h"
+#include "suite/AcctMgr.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace carry_test {
+namespace {
+
+TEST_F(TransactAccountRun, CarriesTheSourceIntoARegisteredSetOpeningOnTheOldClosing)
+{
+    MakeSource();
+    KeyDict record = Finish();
+    ASSERT_TRUE(BaseTransact::TransactAccount(record)) << BoxTexts().join(u"\n").toStdString();
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    const QString newDB = BaseTransact::g_strNewDBName;
+    EXPECT_EQ(NewDatabases(), QStringList{newDB});
+    const ado::RecordsetPtr sets = Publics::GetAcctMgr()->GetAccountList();
+    ASSERT_FALSE(sets->Eof());
+    EXPECT_EQ(sets->Fields().Item(u"FDBName"_s).Value().toString(), newDB);
+    EXPECT_EQ(sets->Fields().Item(u"FAcctNumber"_s).Value().toString(), u"2027.01"_s);
+
+    // Every opening balance of 2027/1 is the 2026/12 closing of the source, the books
+    // balance, and the old periods are gone.
+    const auto scalar = [&](const QString& query) { return Scalar(Connect(newDB), query); };
+    EXPECT_GT(scalar(u"select count(*) from t_Balance where FYear = 2027 and FPeriod = 1"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"select count(*) from t_Balance where FYear * 100 + FPeriod < 202701"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"select count(*) from t_Balance n left join "_s + SourceDB
+                     + u"..t_Balance o on o.FYear = 2026 and o.FPeriod = 12 and o.FAccountID = n.FAccountID"
+                       " and o.FDetailID = n.FDetailID and o.FCurrencyID = n.FCurrencyID"
+                       " where n.FYear = 2027 and n.FPeriod = 1 and (o.FAccountID is null"
+                       " or n.FBeginBalance <> o.FEndBalance or n.FEndBalance <> o.FEndBalance)"_s)
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar(u"select sum(FBeginBalance) from t_Balance where FYear = 2027 and FPeriod = 1"_s)
+                  .toDouble(),
+              0.0);
+    // The fixed-asset and cash modules carried themselves into the new period.
+    EXPECT_EQ(scalar(u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentYear'"_s).toString(),
+              u"2027"_s);
+    EXPECT_EQ(scalar(u"select FValue from t_SystemProfile where FCategory = 'CN' and FKey = 'CN_CURRENT_YEAR'"_s).toString(),
+              u"2027"_s);
+    // The old log went; the carry's own entry is the one left.
+    EXPECT_EQ(scalar(u"select count(*) from t_Log where FFunction <> '账套结转'"_s).toInt(), 0);
+
+    EXPECT_EQ(page.lines, (QStringList{u"检测源数据库账套信息成功......"_s, u"备份账套成功......"_s, u"恢复账套成功......"_s,
+                                       u"固定资产结转新账套数据成功......"_s, u"总账系统结转新账套成功......"_s,
+                                       u"应收应付结转新账套成功......"_s, u"工资管理结转新账套成功......"_s,
+                                       u"供应链管理结转新账套成功......"_s}));
+    QStringList steps;
+    for (const auto& [text, value] : page.progress)
+        if (!text.startsWith(u"正在执行结转账套的SQL文件"_s))
+            steps.append(text + u" " + QString::number(value));
+    EXPECT_EQ(steps, (QStringList{
+                         u"正在检测源数据库账套信息...... 5"_s, u"检测源数据库账套信息成功...... 8"_s,
+                         u"正在检测目标数据库账套信息...... 10"_s, u"检测目标数据库账套信息成功...... 15"_s,
+                         u"正在备份账套...... 18"_s, u"备份账套成功...... 32"_s, u"正在恢复账套...... 40"_s,
+                         u"恢复账套成功...... 50"_s, u"正在结转新账套数据...... 55"_s, u"结转新账套数据成功...... 60"_s,
+                         u"固定资产结转新账套数据...... 60"_s, u"固定资产结转新账套数据成功...... 65"_s,
+                         u"现金管理结转新账套数据...... 65"_s, u"现金管理结转新账套数据成功...... 75"_s,
+                         u"正在删除新账套不用的数据...... 75"_s, u"删除新账套不用的数据成功...... 78"_s,
+                         u"正在设置新账套信息...... 80"_s, u"正在结转新账套数据...... 85"_s,
+                         u"结转新账套数据成功...... 88"_s, u"正在结转新账套准备相关系统数据...... 90"_s,
+                         u"结转新账套准备相关数据成功...... 95"_s, u"正在结转新账套相关系统数据...... 95"_s,
+                         u"结转新账套数据相关系统成功...... 95"_s, u"账套结转成功...... 98"_s,
+                         u"正在注册新结转账套...... 98"_s, u"注册新结转账套成功...... 100"_s}));
+}
+
+TEST_F(TransactAccountRun, ARefusalBeforeTheBackupMakesNothing)
+{
+    struct Case { const char* name; bool payrollAhead; const char* password; const char* box; };
+    const Case cases[] = {
+        {"payroll already in the new period", true, "Secret-1", "工资系统结转账套的新年期必须大于源账套的当前年期。"},
+        {"wrong source password", false, "wrong", "登录的用户名/口令/数据库服务器名有误，请重新输入!\r\n错误描述:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::SampleOptions options;
+        options.payrollAhead = c.payrollAhead;
+        MakeSource(options);
+        KeyDict record = Finish();
+        record.SetItem(u"SourcePassword"_s, QString::fromLatin1(c.password));
+        const size_t shown = boxes.boxes().size();
+        EXPECT_FALSE(BaseTransact::TransactAccount(record));
+        ASSERT_EQ(boxes.boxes().size(), shown + 1);
+        EXPECT_TRUE(boxes.boxes().back().text.startsWith(QString::fromUtf8(c.box))) << boxes.boxes().back().text.toStdString();
+        EXPECT_FALSE(QFile::exists(hostFile(u"Ledger2027.Bak"_s)));
+        EXPECT_TRUE(NewDatabases().isEmpty());
+        Connect(u"master"_s)->Execute(u"drop database "_s + SourceDB);
+    }
+}
+
+TEST_F(TransactAccountRun, AFailureAfterTheRestoreDropsTheNewDatabase)
+{
+    struct Case { const char* name; bool fixedAssetsOutOfStep; bool billCycle; const char* dropTable; const char* box; };
+    const Case cases[] = {
+        {"balance carry", false, false, "t_ProfitAndLoss", "结转数据失败！\r\n错误描述:"},
+        {"fixed assets out of step", true, false, "", "固定资产结转新账套数据失败。"},
+        {"bill settlement raises", false, true, "", "账套结转失败。错误号：-2147221404 错误："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::SampleOptions options;
+        options.fixedAssetsOutOfStep = c.fixedAssetsOutOfStep;
+        options.billCycle = c.billCycle;
+        MakeSource(options);
+        if (*c.dropTable)
+            Connect(SourceDB)->Execute(u"drop table "_s + QString::fromLatin1(c.dropTable));
+        KeyDict record = Finish();
+        const size_t shown = boxes.boxes().size();
+        page.lines.clear();
+        EXPECT_FALSE(BaseTransact::TransactAccount(record));
+        ASSERT_EQ(boxes.boxes().size(), shown + 1);
+        const QString text = boxes.boxes().back().text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.box))) << text.toStdString();
+        if (c.fixedAssetsOutOfStep)
+            EXPECT_EQ(text, QString::fromUtf8(c.box));
+        EXPECT_EQ(page.lines.value(2), u"恢复账套成功......"_s);
+        EXPECT_TRUE(NewDatabases().isEmpty());
+        EXPECT_EQ(Publics::GetAcctMgr()->GetAccountList()->RecordCount(), 0);
+        Connect(u"master"_s)->Execute(u"drop database "_s + SourceDB);
+        QFile::remove(hostFile(u"Ledger2027.Bak"_s));
+    }
+}
+
+TEST_F(TransactAccountRun, AFailingRegistrationKeepsTheCarriedSet)
+{
+    MakeSource();
+    Publics::GetAcctMgr()->AddAccount(u"2027.01"_s, u"Other"_s, u"Provider=SQLOLEDB.1;Data Source=(local);Initial Catalog=OTHERDB"_s,
+                                      1, 1, LocalServer, Login, Password, u"OTHERDB"_s, u"3.0.01.12"_s);
+
+    KeyDict record = Finish();
+    EXPECT_FALSE(BaseTransact::TransactAccount(record));
+    EXPECT_EQ(BoxTexts(), QStringList{u"账套结转成功，但注册新结转账套不成功!"_s});
+    EXPECT_EQ(NewDatabases(), QStringList{BaseTransact::g_strNewDBName});
+    EXPECT_EQ(Scalar(Connect(BaseTransact::g_strNewDBName),
+                     u"select FValue from t_SystemProfile where FCategory = 'Ambervale' and FKey = 'YearPeriod'"_s)
+                  .toString(),
+              u"2027-01"_s);
+}
+
+} // namespace
+} // namespace carry_test
