@@ -407,5 +407,157 @@
         <source>公用</source>
         <translation>Common</translation>
     </message>
+    <message>
+        <source>正在检测源数据库账套信息......</source>
+        <translation>Checking the source account set......</translation>
+    </message>
+    <message>
+        <source>检测源数据库账套信息成功......</source>
+        <translation>The source account set checked......</translation>
+    </message>
+    <message>
+        <source>源数据库无效，无法检测其账套信息。</source>
+        <translation>The source database is not valid; its account-set information cannot be checked.</translation>
+    </message>
+    <message>
+        <source>正在检测目标数据库账套信息......</source>
+        <translation>Checking the target server......</translation>
+    </message>
+    <message>
+        <source>检测目标数据库账套信息成功......</source>
+        <translation>The target server checked......</translation>
+    </message>
+    <message>
+        <source>目标数据库无效，无法检测其账套信息。</source>
+        <translation>The target database server is not valid; its account-set information cannot be checked.</translation>
+    </message>
+    <message>
+        <source>正在备份账套......</source>
+        <translation>Backing up the account set......</translation>
+    </message>
+    <message>
+        <source>备份账套成功......</source>
+        <translation>Account set backed up......</translation>
+    </message>
+    <message>
+        <source>备份账套失败。</source>
+        <translation>The account set could not be backed up.</translation>
+    </message>
+    <message>
+        <source>正在恢复账套......</source>
+        <translation>Restoring the account set......</translation>
+    </message>
+    <message>
+        <source>恢复账套成功......</source>
+        <translation>Account set restored......</translation>
+    </message>
+    <message>
+        <source>恢复账套失败。</source>
+        <translation>The account set could not be restored.</translation>
+    </message>
+    <message>
+        <source>正在结转新账套数据......</source>
+        <translation>Carrying data into the new account set......</translation>
+    </message>
+    <message>
+        <source>结转新账套数据成功......</source>
+        <translation>Data carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>结转新账套数据失败。</source>
+        <translation>The data could not be carried into the new account set.</translation>
+    </message>
+    <message>
+        <source>固定资产结转新账套数据......</source>
+        <translation>Fixed assets: carrying data into the new account set......</translation>
+    </message>
+    <message>
+        <source>固定资产结转新账套数据成功......</source>
+        <translation>Fixed assets carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>固定资产结转新账套数据失败。</source>
+        <translation>Fixed assets could not be carried into the new account set.</translation>
+    </message>
+    <message>
+        <source>现金管理结转新账套数据......</source>
+        <translation>Cash management: carrying data into the new account set......</translation>
+    </message>
+    <message>
+        <source>现金管理结转新账套数据失败。</source>
+        <translation>Cash management could not be carried into the new account set.</translation>
+    </message>
+    <message>
+        <source>正在删除新账套不用的数据......</source>
+        <translation>Deleting data the new account set does not use......</translation>
+    </message>
+    <message>
+        <source>删除新账套不用的数据成功......</source>
+        <translation>Data the new account set does not use deleted......</translation>
+    </message>
+    <message>
+        <source>删除新账套不用的数据失败。</source>
+        <translation>The data the new account set does not use could not be deleted.</translation>
+    </message>
+    <message>
+        <source>正在设置新账套信息......</source>
+        <translation>Setting up the new account set......</translation>
+    </message>
+    <message>
+        <source>设置新账套信息失败。</source>
+        <translation>The new account set could not be set up.</translation>
+    </message>
+    <message>
+        <source>正在结转新账套准备相关系统数据......</source>
+        <translation>Preparing the new account set's system data......</translation>
+    </message>
+    <message>
+        <source>结转新账套准备相关数据成功......</source>
+        <translation>The new account set's system data prepared......</translation>
+    </message>
+    <message>
+        <source>结转新账套准备相关系统数据失败。</source>
+        <translation>The new account set's system data could not be prepared.</translation>
+    </message>
+    <message>
+        <source>正在结转新账套相关系统数据......</source>
+        <translation>Carrying the subsystems' data into the new account set......</translation>
+    </message>
+    <message>
+        <source>结转新账套数据相关系统成功......</source>
+        <translation>The subsystems' data carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>结转新账套相关系统数据失败。</source>
+        <translation>The subsystems' data could not be carried into the new account set.</translation>
+    </message>
+    <message>
+        <source>账套结转成功......</source>
+        <translation>The account set has been carried forward......</translation>
+    </message>
+    <message>
+        <source>正在注册新结转账套......</source>
+        <translation>Registering the new account set......</translation>
+    </message>
+    <message>
+        <source>注册新结转账套成功......</source>
+        <translation>New account set registered......</translation>
+    </message>
+    <message>
+        <source>账套结转成功，但注册新结转账套不成功!</source>
+        <translation>The account set has been carried forward, but the new account set could not be registered!</translation>
+    </message>
+    <message>
+        <source>账套结转失败。错误号：</source>
+        <translation>The carry-forward failed. Error number: </translation>
+    </message>
+    <message>
+        <source> 错误：</source>
+        <translation> Error: </translation>
+    </message>
+    <message>
+        <source>错误来源：</source>
+        <translation>Source: </translation>
+    </message>
 </context>
 </TS>

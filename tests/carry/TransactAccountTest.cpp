@@ -147,5 +147,18 @@ TEST_F(TransactAccountRun, AFailingRegistrationKeepsTheCarriedSet)
               u"2027-01"_s);
 }
 
+TEST_F(TransactAccountRun, ReportsInTheUsersLanguage)
+{
+    testing_support::UseLanguage(u"en"_s);
+    fixtures::SampleOptions options;
+    options.fixedAssetsOutOfStep = true;
+    MakeSource(options);
+    KeyDict record = Finish();
+    EXPECT_FALSE(BaseTransact::TransactAccount(record));
+    EXPECT_EQ(BoxTexts(), QStringList{u"Fixed assets could not be carried into the new account set."_s});
+    EXPECT_EQ(page.lines.value(0), u"The source account set checked......"_s);
+    EXPECT_EQ(page.progress.value(0).first, u"Checking the source account set......"_s);
+}
+
 } // namespace
 } // namespace carry_test
