@@ -4,6 +4,8 @@
 #include "CheckSampleSet.h"
 
 #include "shared/mdSysPath.h"
+#include "support/MsgBoxRecorder.h"
+#include "ui/MsgBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +97,26 @@ TEST_F(clsUpgradeCheckScripts, AnEmptyListRunsNothingAndStillMarksTheVersion)
     EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s)
                   .toString(),
               info.version);
+}
+
+// A script the list names but the folder lacks ends the preparation: the box tells it, the
+// version is not marked and sMsg keeps what it had.
+TEST_F(clsUpgradeCheckScripts, AMissingScriptEndsThePreparation)
+{
+    Write(u"DBCheckLst.Lst"_s, u"[DBSettleList_t]\r\nFile1=Missing.sql\r\nFile2=DBCheck_Profile_t.sql\r\n"_s);
+    MakePlanted();
+    db->Execute(u"update t_SystemProfile set FValue = '' where FCategory = 'Base' and FKey = 'SettleCheckInit'"_s);
+    testing_support::MsgBoxRecorder boxes;
+    clsUpgradeCheck engine;
+    QString sMsg = u"kept"_s;
+    EXPECT_FALSE(engine.InitDB(Dctpara, sMsg));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(u"初始化检查数据出错!原因:"_s)) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Information);
+    EXPECT_EQ(sMsg, u"kept"_s);
+    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s)
+                  .toString(),
+              QString());
 }
 
 } // namespace
