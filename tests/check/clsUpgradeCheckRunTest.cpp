@@ -147,6 +147,23 @@ TEST_F(clsUpgradeCheckRun, SavedReportIsWhatTheNextRunReads)
     EXPECT_TRUE(vb::CBool(Dctpara.Item(u"bNotPass"_s))) << "4001 to 4003 must still be fixed";
 }
 
+TEST_F(clsUpgradeCheckRun, AVersionWithoutReportRowsPasses)
+{
+    MakePlanted();
+    clsUpgradeCheck engine;
+    Prepare(engine);
+    Dctpara.SetItem(u"CheckVer"_s, u"3.0.99.12"_s);
+    SignalLog log(engine);
+    QString sMsg;
+    ASSERT_TRUE(engine.UpgradeCheck(Dctpara, sMsg, false, true));
+    EXPECT_EQ(engine.VctCheckRpt()->Count(), 0);
+    EXPECT_EQ(log.lines, (QStringList{u"msg:检查完成"_s, u"result:1,0"_s}));
+    EXPECT_FALSE(vb::CBool(Dctpara.Item(u"bNotPass"_s)));
+    EXPECT_FALSE(vb::CBool(Dctpara.Item(u"bHaveWarnning"_s)));
+    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t where FSuccess = 0"_s).toInt(), 8)
+        << "the reset touches only the rows of its own version";
+}
+
 TEST_F(clsUpgradeCheckRun, NothingToSaveWritesNothing)
 {
     testing_support::MsgBoxRecorder boxes;
