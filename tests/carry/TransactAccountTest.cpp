@@ -5,7 +5,9 @@
 #include "TransactAccountFixture.h"
 
 #include "shared/Publics.h"
+#include "registry/Registry.h"
 #include "suite/AcctMgr.h"
+#include "suite/LogServer.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -48,6 +50,7 @@ TEST_F(TransactAccountRun, CarriesTheSourceIntoARegisteredSetOpeningOnTheOldClos
               u"2027"_s);
     EXPECT_EQ(scalar(u"select FValue from t_SystemProfile where FCategory = 'CN' and FKey = 'CN_CURRENT_YEAR'"_s).toString(),
               u"2027"_s);
+    EXPECT_EQ(scalar(u"select count(*) from t_DetailFunc"_s).toInt(), 29);
     // The old log went; the carry's own entry is the one left.
     EXPECT_EQ(scalar(u"select count(*) from t_Log where FFunction <> '账套结转'"_s).toInt(), 0);
 
@@ -72,6 +75,28 @@ TEST_F(TransactAccountRun, CarriesTheSourceIntoARegisteredSetOpeningOnTheOldClos
                          u"结转新账套准备相关数据成功...... 95"_s, u"正在结转新账套相关系统数据...... 95"_s,
                          u"结转新账套数据相关系统成功...... 95"_s, u"账套结转成功...... 98"_s,
                          u"正在注册新结转账套...... 98"_s, u"注册新结转账套成功...... 100"_s}));
+}
+
+TEST_F(TransactAccountRun, AnInstallationWithoutFixedAssetsOrCashLeavesThemAsTheyWere)
+{
+    const QString key = QString::fromUtf16(suite::LogServer::SubSysKey);
+    registry::Write(key + u"\\1"_s, u"FSubSysID"_s, 1);
+    MakeSource();
+    KeyDict record = Finish();
+    ASSERT_TRUE(BaseTransact::TransactAccount(record)) << BoxTexts().join(u"\n").toStdString();
+
+    QList<std::pair<QString, int>> around;
+    for (qsizetype i = 0; i < page.progress.size(); ++i)
+        if (page.progress.at(i).first == u"结转新账套数据成功......"_s && page.progress.at(i).second == 60)
+            around = page.progress.mid(i, 2);
+    EXPECT_EQ(around, (QList<std::pair<QString, int>>{{u"结转新账套数据成功......"_s, 60}, {u"正在删除新账套不用的数据......"_s, 75}}));
+    EXPECT_FALSE(page.lines.contains(u"固定资产结转新账套数据成功......"_s));
+    const auto connection = Connect(BaseTransact::g_strNewDBName);
+    EXPECT_EQ(Scalar(connection, u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentYear'"_s)
+                  .toString(),
+              u"2026"_s);
+    // Nor were the fixed-asset module's detail functions refreshed.
+    EXPECT_EQ(Scalar(connection, u"select count(*) from sysobjects where name = 't_DetailFunc'"_s).toInt(), 0);
 }
 
 TEST_F(TransactAccountRun, ARefusalBeforeTheBackupMakesNothing)
