@@ -6,6 +6,7 @@
 #include "suite/CashRoll.h"
 #include "suite/ChmHelp.h"
 #include "suite/DatasUpdate.h"
+#include "suite/DbProbe.h"
 #include "suite/DsnMaker.h"
 #include "suite/ErrorHandle.h"
 #include "suite/FarFolder.h"
@@ -46,6 +47,7 @@ void RegisterComponents()
     RegisterComponent<LogServer>();
     RegisterComponent<ChangeDB>();
     RegisterComponent<ClsToNewDB>();
+    RegisterComponent<CheckDB>();
 }
 
 } // namespace suite

@@ -1,0 +1,48 @@
+// The database-check component's work: find the account set, open it, look for unbalanced
+// vouchers.
+#include "suite/DbProbe.h"
+
+#include "ado/Connection.h"
+#include "ado/Recordset.h"
+#include "runtime/KeyDict.h"
+#include "suite/AcctMgr.h"
+#include "vb/vb.h"
+
+namespace suite {
+
+namespace {
+
+// The registered connection string of the account set whose database is dbName; raises
+// when none is registered under it.
+QString RegisteredConnectString(const QString& dbName)
+{
+    const ado::RecordsetPtr accounts = AcctMgr().GetAccountList();
+    for (; !accounts->Eof(); accounts->MoveNext()) {
+        if (vb::CStr(accounts->Fields().Item(QStringLiteral("FDBName")).Value()).compare(dbName, Qt::CaseInsensitive) == 0)
+            return vb::CStr(accounts->Fields().Item(QStringLiteral("FConnectString")).Value());
+    }
+    throw vb::Error(AcctMgr::ErrUnknownAccount, QString::fromUtf16(CheckDB::Source),
+                    QStringLiteral("No account set is registered with the database \"%1\".").arg(dbName));
+}
+
+bool HasUnbalancedVoucher(ado::Connection& connection)
+{
+    return !connection
+                .Execute(QStringLiteral("select top 1 FVoucherID from t_VoucherEntry group by FVoucherID"
+                                        " having sum(case when FDC = 1 then FAmount else -FAmount end) <> 0"))
+                ->Eof();
+}
+
+} // namespace
+
+bool CheckDB::StartCheck(std::shared_ptr<KeyDict>& DctDbCheck)
+{
+    const QString dbName = vb::Trim(vb::CStr(DctDbCheck->Item(QStringLiteral("DbName"))));
+    const auto connection = std::make_shared<ado::Connection>();
+    connection->Open(RegisteredConnectString(dbName));
+    const bool balanced = !HasUnbalancedVoucher(*connection);
+    connection->Close();
+    return balanced;
+}
+
+} // namespace suite
