@@ -1,0 +1,188 @@
+// The SQL viewer driven as a user would: what it shows, how it highlights, saving (new file,
+// added extension, overwrite question, cancel, failure) and closing.
+#include "check/frmDisplaySQL.h"
+
+#include "frmDisplayViewerTest.h"
+#include "shared/LanguageFixture.h"
+#include "support/MsgBoxRecorder.h"
+#include "ui/CodeEditor.h"
+#include "ui/MsgBox.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+const QString TemplateNote = u"对SQL模版,请更改相关参数后将SQL拷贝到[查询分析器]中执行，执行后请回到向导界面[重新检查]"_s;
+const QString Sql = u"SELECT a FROM t\r\nWHERE b = ? and c = ？\r\ngo"_s;
+
+class frmDisplaySQLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { UseLanguage(u"chs"_s); }
+
+    // A window as its caller opens it: parameters, then the text, then shown.
+    std::unique_ptr<frmDisplaySQL> Open(std::shared_ptr<KeyDict> dctpara = std::make_shared<KeyDict>())
+    {
+        auto window = std::make_unique<frmDisplaySQL>();
+        window->setDctpara(std::move(dctpara));
+        window->SqlEdit()->SetText(Sql);
+        window->show();
+        return window;
+    }
+
+    QString Saved(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+QString StatusText(QWidget* window)
+{
+    return window->findChild<QLabel*>(u"Panel1"_s)->text();
+}
+
+// The coloured runs of every line, as "text:#rrggbb".
+QStringList ColouredRuns(const ui::CodeEditor* editor)
+{
+    QStringList runs;
+    for (QTextBlock block = editor->document()->firstBlock(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            runs << block.text().mid(range.start, range.length) + u':' + range.format.foreground().color().name();
+    }
+    return runs;
+}
+
+} // namespace
+
+TEST_F(frmDisplaySQLTest, ShowsItsCaptionsAndTheTemplateNoteOnlyWhenAsked)
+{
+    const std::pair<std::optional<bool>, QString> cases[] = {
+        {true, TemplateNote},
+        {false, u"就绪"_s},
+        {std::nullopt, u"就绪"_s},
+    };
+    for (const auto& [showSqlModal, note] : cases) {
+        auto dctpara = std::make_shared<KeyDict>();
+        if (showSqlModal)
+            dctpara->SetItem(u"ShowSqlModal"_s, *showSqlModal);
+        const auto window = Open(dctpara);
+        EXPECT_EQ(window->windowTitle(), u"SQL模版"_s);
+        EXPECT_EQ(StatusText(window.get()), note);
+        EXPECT_EQ(window->findChild<QLabel*>(u"LabNote"_s)->text(), note);
+    }
+    const auto window = Open();
+    EXPECT_EQ(ToolbarButtons(window.get()),
+              (QStringList{u"|"_s, u"save:保存:保存SQL文件（CTRL+S）"_s, u"|"_s, u"exec:执行:执行SQL命令（CTRL+E）"_s,
+                           u"stop:停止:停止"_s, u"|"_s, u"close:退出:退出"_s, u"copy:复制:复制"_s, u"paste:粘贴:粘贴"_s,
+                           u"delete:删除:删除"_s, u"clear:清空:清空"_s}));
+}
+
+TEST_F(frmDisplaySQLTest, HighlightsKeywordsAndRedValueMarks)
+{
+    const auto window = Open();
+    EXPECT_EQ(window->SqlEdit()->Text(), u"SELECT a FROM t\nWHERE b = ? and c = ？\ngo"_s);
+    EXPECT_EQ(ColouredRuns(window->SqlEdit()),
+              (QStringList{u"SELECT:#0000ff"_s, u"FROM:#0000ff"_s, u"WHERE:#0000ff"_s, u"?:#ff0000"_s, u"and:#0000ff"_s,
+                           u"？:#ff0000"_s}));
+}
+
+TEST_F(frmDisplaySQLTest, ButtonsWithoutAnActionChangeNothing)
+{
+    MsgBoxRecorder boxes;
+    const auto window = Open();
+    for (const QString& key : {u"exec"_s, u"stop"_s, u"copy"_s, u"paste"_s, u"delete"_s, u"clear"_s})
+        ClickButton(window.get(), key);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->SqlEdit()->Text(), u"SELECT a FROM t\nWHERE b = ? and c = ？\ngo"_s);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(frmDisplaySQLTest, SavesTheTextWithTheSqlExtensionAdded)
+{
+    MsgBoxRecorder boxes;
+    const auto window = Open();
+    SaveDialogSeen seen;
+    AnswerSaveDialog(Saved(u"repair"_s), seen);
+    ClickButton(window.get(), u"save"_s);
+
+    EXPECT_EQ(seen.title, u"保存SQL文件"_s);
+    EXPECT_EQ(seen.nameFilters, QStringList{u"SQL文本 (*.sql)"_s});
+    EXPECT_EQ(FileBytes(Saved(u"repair.sql"_s)), u"SELECT a FROM t\r\nWHERE b = ? and c = ？\r\ngo\r\n"_s.toUtf8());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(frmDisplaySQLTest, AsksBeforeOverwritingAndKeepsTheFileOnNo)
+{
+    const std::pair<int, QByteArray> cases[] = {
+        {vb::result::No, "old"},
+        {vb::result::Yes, u"SELECT a FROM t\r\nWHERE b = ? and c = ？\r\ngo\r\n"_s.toUtf8()},
+    };
+    for (const auto& [answer, content] : cases) {
+        QFile old(Saved(u"old.sql"_s));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+        old.close();
+
+        MsgBoxRecorder boxes;
+        boxes.Queue(answer);
+        const auto window = Open();
+        SaveDialogSeen seen;
+        AnswerSaveDialog(Saved(u"old.sql"_s), seen);
+        ClickButton(window.get(), u"save"_s);
+
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, Saved(u"old.sql"_s) + u"文件已存在，是否要覆盖？"_s);
+        EXPECT_EQ(boxes.boxes()[0].windowTitle, u"青岚提示"_s);
+        EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::YesNo + vb::mb::Question);
+        EXPECT_EQ(FileBytes(Saved(u"old.sql"_s)), content);
+    }
+}
+
+TEST_F(frmDisplaySQLTest, CancellingTheDialogWritesNothing)
+{
+    MsgBoxRecorder boxes;
+    const auto window = Open();
+    SaveDialogSeen seen;
+    AnswerSaveDialog(QString(), seen);
+    ClickButton(window.get(), u"save"_s);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(frmDisplaySQLTest, AFailedSaveShowsTheStopBoxAndKeepsTheText)
+{
+    MsgBoxRecorder boxes;
+    const auto window = Open();
+    SaveDialogSeen seen;
+    AnswerSaveDialog(Saved(u"missing/folder/x.sql"_s), seen);
+    ClickButton(window.get(), u"save"_s);
+
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(u"保存文件失败，原因:"_s)) << boxes.boxes()[0].text.toStdString();
+    EXPECT_GT(boxes.boxes()[0].text.size(), u"保存文件失败，原因:"_s.size());
+    EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Critical);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->SqlEdit()->Text(), u"SELECT a FROM t\nWHERE b = ? and c = ？\ngo"_s);
+}
+
+TEST_F(frmDisplaySQLTest, ExitEndsTheModalShowing)
+{
+    frmDisplaySQL window;
+    window.SqlEdit()->SetText(Sql);
+    QTimer::singleShot(0, &window, [&window] {
+        window.grab().save(QDir::temp().filePath(u"frmDisplaySQL.png"_s));
+        ClickButton(&window, u"close"_s);
+    });
+    window.exec();
+    EXPECT_FALSE(window.isVisible());
+}

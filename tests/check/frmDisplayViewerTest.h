@@ -1,0 +1,69 @@
+// Helpers for the viewer windows' tests: pressing a toolbar button by its key, answering the
+// save dialog the way a user types a file name, and reading a saved file's bytes.
+#pragma once
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+namespace testing_support {
+
+// What the save dialog showed before it was answered.
+struct SaveDialogSeen
+{
+    bool shown = false;
+    QString title;
+    QStringList nameFilters;
+    QString defaultSuffix;
+};
+
+// Answers the next save dialog: types the file name and accepts, or cancels when the name
+// is empty.
+inline void AnswerSaveDialog(const QString& fileName, SaveDialogSeen& seen)
+{
+    QTimer::singleShot(0, [fileName, &seen] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = {true, dialog->windowTitle(), dialog->nameFilters(), dialog->defaultSuffix()};
+        if (fileName.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(fileName);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own accept, which reads the name
+    });
+}
+
+// Clicks the window's toolbar button of the key.
+inline void ClickButton(QWidget* window, const QString& key)
+{
+    auto* tb = window->findChild<QToolBar*>(QStringLiteral("tb"));
+    for (QAction* action : tb->actions()) {
+        if (action->objectName() == key)
+            qobject_cast<QToolButton*>(tb->widgetForAction(action))->click();
+    }
+}
+
+// The toolbar as "key:caption:tooltip", separators as "|".
+inline QStringList ToolbarButtons(QWidget* window)
+{
+    QStringList buttons;
+    for (QAction* action : window->findChild<QToolBar*>(QStringLiteral("tb"))->actions())
+        buttons << (action->isSeparator() ? QStringLiteral("|")
+                                          : action->objectName() + u':' + action->text() + u':' + action->toolTip());
+    return buttons;
+}
+
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace testing_support
