@@ -104,6 +104,16 @@ void LoadToolbar(QToolBar* tb)
     }
 }
 
+void ConnectButtons(QDialog* window, QToolBar* tb, std::function<void()> save)
+{
+    QObject::connect(tb, &QToolBar::actionTriggered, window, [window, save = std::move(save)](QAction* action) {
+        if (action->objectName() == u"save")
+            save();
+        else if (action->objectName() == u"close")
+            window->hide();
+    });
+}
+
 QLabel* AddStatusPanel(QStatusBar* statusBar)
 {
     auto* panel = new QLabel(statusBar);
@@ -137,7 +147,7 @@ frmDisplaySQL::frmDisplaySQL(QWidget* parent)
 {
     ui->setupUi(this);
     m_statusPanel = DisplayViewer::AddStatusPanel(ui->StatusBar);
-    connect(ui->tb, &QToolBar::actionTriggered, this, [this](QAction* action) { tb_ButtonClick(action->objectName()); });
+    DisplayViewer::ConnectButtons(this, ui->tb, [this] { SaveFile(); });
 }
 
 frmDisplaySQL::~frmDisplaySQL() = default;
@@ -187,14 +197,6 @@ void frmDisplaySQL::SetupHighlighting()
     ui->SqlEdit->AddKeyword(u"?"_s, 3);
     ui->SqlEdit->AddKeyword(u"？"_s, 3);
     ui->SqlEdit->SetGroupColor(3, QColor(255, 0, 0));
-}
-
-void frmDisplaySQL::tb_ButtonClick(const QString& key)
-{
-    if (key == u"save")
-        SaveFile();
-    else if (key == u"close")
-        hide();
 }
 
 void frmDisplaySQL::SaveFile()

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -28,6 +29,9 @@ namespace DisplayViewer {
 // Fills the toolbar with the viewers' buttons, captions and tooltips translated; each
 // button's action is named by its key ("save", "exec", "stop", "close", "copy", ...).
 void LoadToolbar(QToolBar* tb);
+// Makes the toolbar's "save" run the save and "close" hide the window, which ends its modal
+// showing; the other buttons do nothing.
+void ConnectButtons(QDialog* window, QToolBar* tb, std::function<void()> save);
 // Adds status panel 1 to the status bar.
 QLabel* AddStatusPanel(QStatusBar* statusBar);
 // Asks for a file name (title and VB-style filter "text|pattern" as given, the extension
@@ -61,7 +65,6 @@ private:
     void Load();
     void Form_Load();
     void SetupHighlighting();
-    void tb_ButtonClick(const QString& key);
     void SaveFile();
 
     std::unique_ptr<Ui::frmDisplaySQL> ui;

@@ -108,9 +108,7 @@ TEST_F(frmDisplaySQLTest, SavesTheTextWithTheSqlExtensionAdded)
 {
     MsgBoxRecorder boxes;
     const auto window = Open();
-    SaveDialogSeen seen;
-    AnswerSaveDialog(Saved(u"repair"_s), seen);
-    ClickButton(window.get(), u"save"_s);
+    const SaveDialogSeen seen = SaveAs(window.get(), Saved(u"repair"_s));
 
     EXPECT_EQ(seen.title, u"保存SQL文件"_s);
     EXPECT_EQ(seen.nameFilters, QStringList{u"SQL文本 (*.sql)"_s});
@@ -134,9 +132,7 @@ TEST_F(frmDisplaySQLTest, AsksBeforeOverwritingAndKeepsTheFileOnNo)
         MsgBoxRecorder boxes;
         boxes.Queue(answer);
         const auto window = Open();
-        SaveDialogSeen seen;
-        AnswerSaveDialog(Saved(u"old.sql"_s), seen);
-        ClickButton(window.get(), u"save"_s);
+        SaveAs(window.get(), Saved(u"old.sql"_s));
 
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, Saved(u"old.sql"_s) + u"文件已存在，是否要覆盖？"_s);
@@ -150,9 +146,7 @@ TEST_F(frmDisplaySQLTest, CancellingTheDialogWritesNothing)
 {
     MsgBoxRecorder boxes;
     const auto window = Open();
-    SaveDialogSeen seen;
-    AnswerSaveDialog(QString(), seen);
-    ClickButton(window.get(), u"save"_s);
+    const SaveDialogSeen seen = SaveAs(window.get(), QString());
     EXPECT_TRUE(seen.shown);
     EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
     EXPECT_TRUE(boxes.boxes().empty());
@@ -162,9 +156,7 @@ TEST_F(frmDisplaySQLTest, AFailedSaveShowsTheStopBoxAndKeepsTheText)
 {
     MsgBoxRecorder boxes;
     const auto window = Open();
-    SaveDialogSeen seen;
-    AnswerSaveDialog(Saved(u"missing/folder/x.sql"_s), seen);
-    ClickButton(window.get(), u"save"_s);
+    SaveAs(window.get(), Saved(u"missing/folder/x.sql"_s));
 
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(u"保存文件失败，原因:"_s)) << boxes.boxes()[0].text.toStdString();

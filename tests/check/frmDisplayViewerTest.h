@@ -50,6 +50,16 @@ inline void ClickButton(QWidget* window, const QString& key)
     }
 }
 
+// Clicks "save" and answers the dialog with the file name ("" cancels); returns what the
+// dialog showed.
+inline SaveDialogSeen SaveAs(QWidget* window, const QString& fileName)
+{
+    SaveDialogSeen seen;
+    AnswerSaveDialog(fileName, seen);
+    ClickButton(window, QStringLiteral("save"));
+    return seen;
+}
+
 // The toolbar as "key:caption:tooltip", separators as "|".
 inline QStringList ToolbarButtons(QWidget* window)
 {
