@@ -559,5 +559,85 @@
         <source>错误来源：</source>
         <translation>錯誤來源：</translation>
     </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>執行</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>複製</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>粘貼</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>就绪</source>
+        <translation>就緒</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>說明</translation>
+    </message>
+    <message>
+        <source>SQL模版</source>
+        <translation>SQL模版</translation>
+    </message>
+    <message>
+        <source>保存SQL文件（CTRL+S）</source>
+        <translation>保存SQL文件（CTRL+S）</translation>
+    </message>
+    <message>
+        <source>执行SQL命令（CTRL+E）</source>
+        <translation>執行SQL命令（CTRL+E）</translation>
+    </message>
+    <message>
+        <source>对SQL模版,请更改相关参数后将SQL拷贝到[查询分析器]中执行，执行后请回到向导界面[重新检查]</source>
+        <translation>對SQL模版,請更改相關參數後將SQL拷貝到[查詢分析器]中執行，執行後請回到嚮導界面[重新檢查]</translation>
+    </message>
+    <message>
+        <source>保存SQL文件</source>
+        <translation>保存SQL文件</translation>
+    </message>
+    <message>
+        <source>SQL文本 (*.sql)|*.sql</source>
+        <translation>SQL文本 (*.sql)|*.sql</translation>
+    </message>
+    <message>
+        <source>保存Txt文件</source>
+        <translation>保存Txt文件</translation>
+    </message>
+    <message>
+        <source>Txt文本 (*.Txt)|*.Txt</source>
+        <translation>Txt文本 (*.Txt)|*.Txt</translation>
+    </message>
+    <message>
+        <source>文件已存在，是否要覆盖？</source>
+        <translation>文件已存在，是否要覆蓋？</translation>
+    </message>
+    <message>
+        <source>保存文件失败，原因:%1</source>
+        <translation>保存文件失敗，原因:%1</translation>
+    </message>
 </context>
 </TS>

@@ -559,5 +559,85 @@
         <source>错误来源：</source>
         <translation>Source: </translation>
     </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Execute</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>就绪</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>SQL模版</source>
+        <translation>SQL Template</translation>
+    </message>
+    <message>
+        <source>保存SQL文件（CTRL+S）</source>
+        <translation>Save the SQL file (CTRL+S)</translation>
+    </message>
+    <message>
+        <source>执行SQL命令（CTRL+E）</source>
+        <translation>Execute the SQL commands (CTRL+E)</translation>
+    </message>
+    <message>
+        <source>对SQL模版,请更改相关参数后将SQL拷贝到[查询分析器]中执行，执行后请回到向导界面[重新检查]</source>
+        <translation>This is an SQL template: change its parameters, copy the SQL into [Query Analyzer] and run it there, then come back to the wizard and choose [Check Again]</translation>
+    </message>
+    <message>
+        <source>保存SQL文件</source>
+        <translation>Save SQL File</translation>
+    </message>
+    <message>
+        <source>SQL文本 (*.sql)|*.sql</source>
+        <translation>SQL Text (*.sql)|*.sql</translation>
+    </message>
+    <message>
+        <source>保存Txt文件</source>
+        <translation>Save Text File</translation>
+    </message>
+    <message>
+        <source>Txt文本 (*.Txt)|*.Txt</source>
+        <translation>Text Files (*.Txt)|*.Txt</translation>
+    </message>
+    <message>
+        <source>文件已存在，是否要覆盖？</source>
+        <translation> already exists. Do you want to replace it?</translation>
+    </message>
+    <message>
+        <source>保存文件失败，原因:%1</source>
+        <translation>Failed to save the file. Reason: %1</translation>
+    </message>
 </context>
 </TS>

@@ -178,3 +178,22 @@ TEST_F(frmDisplaySQLTest, ExitEndsTheModalShowing)
     window.exec();
     EXPECT_FALSE(window.isVisible());
 }
+
+TEST_F(frmDisplaySQLTest, SpeaksTheUsersLanguage)
+{
+    UseLanguage(u"en"_s);
+    QFile old(Saved(u"old.sql"_s));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    MsgBoxRecorder boxes;
+    boxes.Queue(vb::result::No);
+    const auto window = Open();
+    const SaveDialogSeen seen = SaveAs(window.get(), Saved(u"old.sql"_s));
+
+    EXPECT_EQ(window->windowTitle(), u"SQL Template"_s);
+    EXPECT_EQ(StatusText(window.get()), u"Ready"_s);
+    EXPECT_EQ(ToolbarButtons(window.get()).value(1), u"save:Save:Save the SQL file (CTRL+S)"_s);
+    EXPECT_EQ(seen.nameFilters, QStringList{u"SQL Text (*.sql)"_s});
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, Saved(u"old.sql"_s) + u" already exists. Do you want to replace it?"_s);
+}
