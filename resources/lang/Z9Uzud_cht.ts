@@ -639,5 +639,57 @@
         <source>保存文件失败，原因:%1</source>
         <translation>保存文件失敗，原因:%1</translation>
     </message>
+    <message>
+        <source>数据有效性检查</source>
+        <translation>數據有效性檢查</translation>
+    </message>
+    <message>
+        <source>选择操作</source>
+        <translation>選擇操作</translation>
+    </message>
+    <message>
+        <source>升级当前账套</source>
+        <translation>升級當前賬套</translation>
+    </message>
+    <message>
+        <source>结转到新账套</source>
+        <translation>結轉到新賬套</translation>
+    </message>
+    <message>
+        <source>发现错误后继续检查</source>
+        <translation>發現錯誤後繼續檢查</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>檢查</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>跳過</translation>
+    </message>
+    <message>
+        <source>注意：在检测数据有效性的同时将尝试修复一些无效的数据，并生成日志文件Rplog</source>
+        <translation>注意：在檢測數據有效性的同時將嘗試修復一些無效的數據，並生成日誌文件Rplog</translation>
+    </message>
+    <message>
+        <source>.Log于系统目录的RZCOM目录中，请查看。</source>
+        <translation>.Log於系統目錄的RZCOM目錄中，請查看。</translation>
+    </message>
+    <message>
+        <source>－[</source>
+        <translation>－[</translation>
+    </message>
+    <message>
+        <source>数据有效性查完成，可以继续!</source>
+        <translation>數據有效性查完成，可以繼續!</translation>
+    </message>
+    <message>
+        <source>账套数据错误信息</source>
+        <translation>賬套數據錯誤信息</translation>
+    </message>
 </context>
 </TS>

@@ -639,5 +639,57 @@
         <source>保存文件失败，原因:%1</source>
         <translation>Failed to save the file. Reason: %1</translation>
     </message>
+    <message>
+        <source>数据有效性检查</source>
+        <translation>Data Validity Check</translation>
+    </message>
+    <message>
+        <source>选择操作</source>
+        <translation>Choose the operation</translation>
+    </message>
+    <message>
+        <source>升级当前账套</source>
+        <translation>Upgrade the current account set</translation>
+    </message>
+    <message>
+        <source>结转到新账套</source>
+        <translation>Carry forward into a new account set</translation>
+    </message>
+    <message>
+        <source>发现错误后继续检查</source>
+        <translation>Go on checking after an error is found</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>注意：在检测数据有效性的同时将尝试修复一些无效的数据，并生成日志文件Rplog</source>
+        <translation>Note: while checking the data's validity, the check tries to repair some invalid data and writes the log file Rplog</translation>
+    </message>
+    <message>
+        <source>.Log于系统目录的RZCOM目录中，请查看。</source>
+        <translation>.Log in the RZCOM folder of the system folder; please read it.</translation>
+    </message>
+    <message>
+        <source>－[</source>
+        <translation> - [</translation>
+    </message>
+    <message>
+        <source>数据有效性查完成，可以继续!</source>
+        <translation>The data validity check is complete; you can go on!</translation>
+    </message>
+    <message>
+        <source>账套数据错误信息</source>
+        <translation>Account Set Data Errors</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "com/Com.h"
 #include "dbadmin/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
+#include "shared/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 #include "suite/AcctMgr.h"
 #include "suite/SuiteComponents.h"
@@ -119,6 +120,27 @@ TEST_F(DlgUptGrade, ShowsTheAccountSetInTheTitleAndTheDatabaseInTheNotice)
         unnamed.findChild<QPushButton*>(u"btnExit"_s)->click();
     });
     unnamed.ShowForm(withoutName);
+}
+
+TEST_F(DlgUptGrade, SpeaksTheUsersLanguage)
+{
+    testing_support::UseLanguage(u"en"_s);
+    binding.emplace(QString::fromUtf16(suite::CheckDB::ProgId), [this] { return fake; });
+    auto dict = Dict(true);
+    QString title;
+    QString notice;
+    Show(dict, [&](dlgUptGrade& d) {
+        title = d.windowTitle();
+        notice = Control<QLabel>("lblAlert")->text();
+        if (!qEnvironmentVariableIsEmpty("MIROVANE_GRAB_EN"))
+            d.grab().save(qEnvironmentVariable("MIROVANE_GRAB_EN"));
+        Control<QPushButton>("btnCheck")->click();
+    });
+    EXPECT_EQ(title.toStdString(), "Data Validity Check - [甲公司]");
+    EXPECT_TRUE(notice.startsWith(u" Note: "_s)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(u"RplogAIS20260001.Log in the RZCOM folder"_s)) << notice.toStdString();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "The data validity check is complete; you can go on!");
 }
 
 TEST_F(DlgUptGrade, WritesTheClickedOptionAndTheGoOnBoxAndPassesWhenTheCheckPasses)
