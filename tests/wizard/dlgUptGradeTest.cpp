@@ -54,6 +54,11 @@ protected:
     bool Show(std::shared_ptr<KeyDict>& dict, std::function<void(dlgUptGrade&)> user)
     {
         QTimer::singleShot(0, [&] { user(dialog); });
+        // A dialog that wrongly stays open fails the test instead of hanging it.
+        QTimer::singleShot(10000, &dialog, [&] {
+            ADD_FAILURE() << "the dialog is still open";
+            dialog.reject();
+        });
         return dialog.ShowForm(dict);
     }
 
