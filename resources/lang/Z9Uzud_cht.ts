@@ -691,5 +691,33 @@
         <source>账套数据错误信息</source>
         <translation>賬套數據錯誤信息</translation>
     </message>
+    <message>
+        <source>选择路径</source>
+        <translation>選擇路徑</translation>
+    </message>
+    <message>
+        <source>服务器</source>
+        <translation>伺服器</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>选择备份文件</source>
+        <translation>選擇備份檔案</translation>
+    </message>
+    <message>
+        <source>MB空闲）</source>
+        <translation>MB空閒）</translation>
+    </message>
+    <message>
+        <source>在读服务器端的备份说明文件时出错！</source>
+        <translation>在讀伺服器端的備份說明檔案時出錯！</translation>
+    </message>
 </context>
 </TS>

@@ -691,5 +691,33 @@
         <source>账套数据错误信息</source>
         <translation>Account Set Data Errors</translation>
     </message>
+    <message>
+        <source>选择路径</source>
+        <translation>Choose a Folder</translation>
+    </message>
+    <message>
+        <source>服务器</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>选择备份文件</source>
+        <translation>Choose a Backup File</translation>
+    </message>
+    <message>
+        <source>MB空闲）</source>
+        <translation>MB free)</translation>
+    </message>
+    <message>
+        <source>在读服务器端的备份说明文件时出错！</source>
+        <translation>An error occurred while reading the backup description file on the server!</translation>
+    </message>
 </context>
 </TS>
