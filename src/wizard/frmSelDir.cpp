@@ -218,17 +218,18 @@ void frmSelDir::ListShares()
         return;
     }
     const QString freeText = GetLangText(u"MB空闲）"_s);
-    bool writable = false;
     for (const QString& share : shares) {
         const QString path = u"\\\\"_s + server + u'\\' + share;
+        bool writable = false;
         g_objRZAc->chkReadOnly(path, writable);
         if (writable) {
             const qint32 free = g_objRZAc->GetDiskInformation(path, 1);
             AddNode(root, path, share + u'(' + QString::number(free) + freeText, ClosedFolder);
         }
     }
-    if (writable)
-        ClickSecondNode();
+    // The first listed share is chosen whenever one is listed, so that OK never hands back
+    // an empty path while a share is there to take.
+    ClickSecondNode();
     ui->CmdOk->setEnabled(true);
 }
 

@@ -7,6 +7,7 @@
 #include "dbadmin/CRZAc.h"
 #include "dbadmin/EmbeddedServer.h"
 #include "shared/GlobalState.h"
+#include "shared/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 #include "win32/Win32.h"
 #include "winfs/Paths.h"
@@ -32,6 +33,7 @@ protected:
     void SetUp() override
     {
         EmbeddedServer::SetUp();
+        testing_support::UseLanguage(u"chs"_s);
         QDir drive(m_drive.path());
         drive.mkpath(u"Backup/2010"_s);
         drive.mkpath(u"Archive"_s);
@@ -180,6 +182,53 @@ TEST_F(frmSelDirTest, AnUnreadableDescriptionIsReported)
     EXPECT_EQ(boxes.boxes()[0].text, u"在读服务器端的备份说明文件时出错！"_s);
     EXPECT_EQ(boxes.boxes()[0].windowTitle, u"青岚提示"_s);
     EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Information);
+}
+
+TEST_F(frmSelDirTest, AnotherServerShowsItsWritableSharesAndTheirFolders)
+{
+    winfs::MapShare(u"\\\\FARBOX\\Backups"_s, m_drive.path() + u"/Backup"_s);
+    winfs::MapShare(u"\\\\FARBOX\\Gone"_s, m_drive.path() + u"/Missing"_s);
+    winfs::MapShare(u"\\\\OTHERBOX\\Data"_s, m_drive.path());
+    frmSelDir dialog;
+    dialog.lOperType = 1;
+    QStringList shares, folders;
+    QString path;
+    Run(dialog, [&](frmSelDir& d) {
+        QComboBox* box = d.findChild<QComboBox*>(u"cboServerName"_s);
+        box->setCurrentText(u"FARBOX"_s);
+        Q_EMIT box->activated(0);
+        shares = ChildTexts(Tree(d)->topLevelItem(0));
+        path = Path(d);
+        Expand(d, {u"\\\\FARBOX\\BACKUPS"_s});
+        folders = ChildTexts(Node(d, u"\\\\FARBOX\\BACKUPS"_s));
+        Button(d, u"CmdOk"_s)->click();
+    });
+    ASSERT_EQ(shares.size(), 1);
+    EXPECT_TRUE(shares[0].startsWith(u"BACKUPS("_s)) << shares[0].toStdString();
+    EXPECT_EQ(path, u"\\\\FARBOX\\BACKUPS"_s);
+    EXPECT_EQ(folders, QStringList{u"2010"_s});
+    EXPECT_EQ(dialog.CurrFullPath, u"\\\\FARBOX\\BACKUPS"_s);
+}
+
+TEST_F(frmSelDirTest, ShowsItsTextsInTheUsersLanguage)
+{
+    testing_support::UseLanguage(u"en"_s);
+    testing_support::MsgBoxRecorder boxes;
+    frmSelDir dialog;
+    dialog.lOperType = 2;
+    dialog.JustExtName = true;
+    QString title, drive;
+    Run(dialog, [&](frmSelDir& d) {
+        title = d.windowTitle();
+        drive = Node(d, u"D:\\"_s)->text(0);
+        Expand(d, {u"D:\\"_s, u"D:\\BACKUP\\"_s});
+        Click(d, u"D:\\BACKUP\\BROKEN.DBB"_s);
+        d.reject();
+    });
+    EXPECT_EQ(title, u"Choose a Backup File"_s);
+    EXPECT_TRUE(drive.startsWith(u"D:\\("_s) && drive.endsWith(u"MB free)"_s)) << drive.toStdString();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"An error occurred while reading the backup description file on the server!"_s);
 }
 
 TEST_F(frmSelDirTest, AServerWithoutSharesLeavesNothingToChoose)
