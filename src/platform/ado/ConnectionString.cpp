@@ -9,7 +9,7 @@ namespace {
 [[noreturn]] void RaiseBadFormat()
 {
     throw vb::Error(qint32(0x80040E73u), QStringLiteral("Microsoft OLE DB Service Components"),
-                    QStringLiteral("Format of the initialization string does not conform to the OLE DB specification."));
+                    QStringLiteral("Format of the initialization string is not valid."));
 }
 
 bool IsQuote(QChar c)

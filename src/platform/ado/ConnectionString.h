@@ -12,8 +12,7 @@ namespace ado {
 
 // The entries of a connection string, keys lower-cased. A malformed string (an entry
 // without "=", an empty key, an unclosed quote, text after a closing quote) fails with the
-// OLE DB error "Format of the initialization string does not conform to the OLE DB
-// specification." (0x80040E73).
+// OLE DB error "Format of the initialization string is not valid." (0x80040E73).
 QMap<QString, QString> ParseConnectionString(const QString& connectionString);
 
 // The value as it must be written after "key=" so that parsing gives it back unchanged.
