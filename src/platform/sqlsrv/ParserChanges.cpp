@@ -77,6 +77,12 @@ TsqlNodePtr Parser::insertStatement()
         sql << u" DEFAULT VALUES"_qs;
     } else {
         const bool parenthesised = acceptSymbol("(");
+        // Each selected value is converted to its column's type, as VALUES are.
+        QStringList targets = columns;
+        if (targets.isEmpty())
+            for (int i = 0; i < 1024; ++i)
+                targets.append(u'#' + QString::number(i));
+        m_insertTargets = targets;
         sql << u" "_qs << query(false);
         if (parenthesised)
             expectSymbol(")");
@@ -100,7 +106,7 @@ QList<Parser::Assignment> Parser::assignments()
             self.kind = Expr::Column;
             self.sql = QuoteName(a.column);
             a.value = op == u"+"_qs ? Plus(self, expression()).sql
-                                    : SqlText(u"("_qs) << self.sql << u" - "_qs << expression().sql << u")"_qs;
+                                    : SqlText(u"tsql_subtract("_qs) << self.sql << u", "_qs << expression().sql << u")"_qs;
         } else {
             expectSymbol("=");
             a.value = expression().sql;
