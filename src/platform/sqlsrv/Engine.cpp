@@ -3,6 +3,7 @@
 // control flow and variables are carried out here. Variables live for one batch (the
 // statements ParseBatch compiled together).
 #include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/Folds.h"
 #include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Variant.h"
@@ -74,12 +75,14 @@ void Engine::Private::open(const QString& database)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     RegisterFunctions(db);
+    RegisterFolds(db);
     registerSessionFunctions();
     syncTriggers(u"main"_qs);
 }
 
 void Engine::Private::close()
 {
+    ForgetFolds(db);
     sqlite3_close_v2(db);
     db = nullptr;
 }

@@ -16,28 +16,64 @@ Expr Parser::Wrap(const SqlText& sql)
     return e;
 }
 
+void Parser::Chain::add(const Join& join, const Expr& right)
+{
+    // SQLite takes at most 127 arguments in one call: a longer chain goes on in a new call
+    // around the first.
+    constexpr int MostOperands = 100;
+    if (m_open != join || (join.separator == u", "_qs && m_operands == MostOperands)) {
+        close();
+        m_left.sql = SqlText(join.open) << m_left.sql;
+        m_open = join;
+        m_operands = 1;
+    }
+    m_left.sql << join.separator << right.sql;
+    ++m_operands;
+    m_left.kind = join.kind;
+}
+
+void Parser::Chain::close()
+{
+    if (m_open)
+        m_left.sql << u")"_qs;
+    m_open.reset();
+}
+
+// Deeper than this, SQL Server's own parser gives up too; the limit keeps a statement's
+// stack and memory small whatever its text.
+constexpr int MaxNesting = 256;
+
+Parser::Nesting::Nesting(Parser& parser) : m_depth(parser.m_depth)
+{
+    if (++m_depth > MaxNesting) {
+        --m_depth;
+        throw NestedTooDeeply();
+    }
+}
+
 Expr Parser::orExpression()
 {
     Expr left = andExpression();
-    while (accept("or")) {
-        const Expr right = andExpression();
-        left = Wrap(SqlText(u"("_qs) << left.sql << u" OR "_qs << right.sql << u")"_qs);
-    }
+    Chain chain(left);
+    while (accept("or"))
+        chain.add(Infix(u"OR"_qs), andExpression());
+    chain.close();
     return left;
 }
 
 Expr Parser::andExpression()
 {
     Expr left = notExpression();
-    while (accept("and")) {
-        const Expr right = notExpression();
-        left = Wrap(SqlText(u"("_qs) << left.sql << u" AND "_qs << right.sql << u")"_qs);
-    }
+    Chain chain(left);
+    while (accept("and"))
+        chain.add(Infix(u"AND"_qs), notExpression());
+    chain.close();
     return left;
 }
 
 Expr Parser::notExpression()
 {
+    const Nesting nesting(*this);
     if (accept("not"))
         return Wrap(SqlText(u"(NOT "_qs) << notExpression().sql << u")"_qs);
     return predicate();
@@ -127,62 +163,61 @@ Expr Parser::DateLiteralFor(const Expr& column, const Expr& literal)
 Expr Parser::additive()
 {
     Expr left = multiplicative();
+    Chain chain(left);
     while (true) {
         const Token& t = peek();
         if (t.isSymbol("+")) {
             ++m_pos;
             const Expr right = multiplicative();
-            left = Plus(left, right);
+            chain.add(Plus(left, right), right);
         } else if (t.isSymbol("-") && !(left.kind == Expr::Number && peek(1).kind == Token::Number)) {
             // A datetime minus a number of days: decided from the values, as "+".
             ++m_pos;
-            const Expr right = multiplicative();
-            left = Wrap(SqlText(u"tsql_subtract("_qs) << left.sql << u", "_qs << right.sql << u")"_qs);
+            chain.add(Function(u"tsql_subtract"_qs), multiplicative());
         } else if (t.isSymbol("-") || t.isSymbol("&") || t.isSymbol("|")) {
             ++m_pos;
             const Expr right = multiplicative();
-            left = Wrap(SqlText(u"("_qs) << left.sql << u' ' + t.text + u' ' << right.sql << u")"_qs);
+            chain.add(Infix(t.text), right);
         } else {
+            chain.close();
             return left;
         }
     }
 }
 
-Expr Parser::Plus(const Expr& left, const Expr& right)
+Parser::Join Parser::Plus(const Expr& left, const Expr& right)
 {
     if (left.kind == Expr::Number && right.kind == Expr::Number)
-        return Wrap(SqlText(u"("_qs) << left.sql << u" + "_qs << right.sql << u")"_qs);
-    Expr e;
-    if (left.kind == Expr::String && right.kind == Expr::String) {
-        e.sql = SqlText(u"("_qs) << left.sql << u" || "_qs << right.sql << u")"_qs;
-        e.kind = Expr::String;
-    } else {
-        e.sql = SqlText(u"tsql_add("_qs) << left.sql << u", "_qs << right.sql << u")"_qs;
-    }
-    return e;
+        return Infix(u"+"_qs, Expr::Number);
+    if (left.kind == Expr::String && right.kind == Expr::String)
+        return Infix(u"||"_qs, Expr::String);
+    return Function(u"tsql_add"_qs);
 }
 
 Expr Parser::multiplicative()
 {
     Expr left = unary();
+    Chain chain(left);
     while (true) {
         const Token& t = peek();
-        if (!(t.isSymbol("*") || t.isSymbol("/") || t.isSymbol("%")))
+        if (!(t.isSymbol("*") || t.isSymbol("/") || t.isSymbol("%"))) {
+            chain.close();
             return left;
+        }
         ++m_pos;
         const Expr right = unary();
         const bool safeDivisor = right.kind == Expr::Number && right.sql.pieces().first().text.toDouble() != 0;
         if (t.text == u"*"_qs || safeDivisor)
-            left = Wrap(SqlText(u"("_qs) << left.sql << u' ' + t.text + u' ' << right.sql << u")"_qs);
+            chain.add(Infix(t.text), right);
         else
-            left = Wrap(SqlText(t.text == u"/"_qs ? u"tsql_div("_qs : u"tsql_mod("_qs)
-                            << left.sql << u", "_qs << right.sql << u")"_qs);
+            chain.add(Function(t.text == u"/"_qs ? u"tsql_div"_qs : u"tsql_mod"_qs), right);
     }
 }
 
 Expr Parser::unary()
 {
     if (peek().isSymbol("-") || peek().isSymbol("+") || peek().isSymbol("~")) {
+        const Nesting nesting(*this);
         const QString op = next().text;
         Expr operand = unary();
         if (operand.kind == Expr::Number) {
@@ -234,7 +269,8 @@ Expr Parser::primary()
                 e = expression();
                 if (e.kind == Expr::Column)
                     e.kind = Expr::Other;
-                e.sql = SqlText(u"("_qs) << e.sql << u")"_qs;
+                // Every expression is written as one group already; a second pair of
+                // parentheses would only spend SQLite's nesting.
             }
             expectSymbol(")");
             return e;
