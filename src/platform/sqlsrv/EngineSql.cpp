@@ -109,6 +109,8 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     static const QRegularExpression near(uR"x(^near "(.*)": syntax error)x"_qs);
     if (const auto m = near.match(message); m.hasMatch())
         return SyntaxErrorNear(m.captured(1));
+    if (message == u"parser stack overflow"_qs || message.startsWith(u"Expression tree is too large"_qs))
+        return NestedTooDeeply();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return SqlError(1222, u"Lock request time out period exceeded."_qs);
     if (message.startsWith(u"misuse of aggregate"_qs))

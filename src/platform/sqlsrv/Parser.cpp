@@ -6,10 +6,38 @@
 
 namespace sqlsrv {
 
+namespace {
+
+bool IsWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'$' || c == u'#';
+}
+
+// Whether two pieces of SQL written side by side would read as something else than their
+// two tokens: one word or number ("a" "b"), a comment ("-" "-", "/" "*"), one operator
+// ("<" "="), one quoted text or name ("'a'" "'b'").
+bool WouldJoin(QChar last, QChar first)
+{
+    if (IsWordCharacter(last))
+        return IsWordCharacter(first) || first == u'\'' || first == u'"';
+    static const QString operators = u"-/*<>=!|"_qs;
+    if (operators.contains(last) && operators.contains(first))
+        return true;
+    return (last == u'\'' || last == u'"') && last == first;
+}
+
+} // namespace
+
 SqlText& SqlText::append(const QString& text)
 {
-    if (!m_pieces.isEmpty() && m_pieces.last().kind == SqlPiece::Text)
-        m_pieces.last().text += text;
+    if (text.isEmpty())
+        return *this;
+    if (!m_pieces.isEmpty() && m_pieces.last().kind == SqlPiece::Text) {
+        QString& last = m_pieces.last().text;
+        if (!last.isEmpty() && WouldJoin(last.back(), text.front()))
+            last += u' ';
+        last += text;
+    }
     else
         m_pieces.append({SqlPiece::Text, text, {}, false});
     return *this;

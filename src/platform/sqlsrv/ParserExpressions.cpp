@@ -16,28 +16,64 @@ Expr Parser::Wrap(const SqlText& sql)
     return e;
 }
 
+void Parser::Chain::add(const Join& join, const Expr& right)
+{
+    // SQLite takes at most 127 arguments in one call: a longer chain goes on in a new call
+    // around the first.
+    constexpr int MostOperands = 100;
+    if (m_open != join || (join.separator == u", "_qs && m_operands == MostOperands)) {
+        close();
+        m_left.sql = SqlText(join.open) << m_left.sql;
+        m_open = join;
+        m_operands = 1;
+    }
+    m_left.sql << join.separator << right.sql;
+    ++m_operands;
+    m_left.kind = join.kind;
+}
+
+void Parser::Chain::close()
+{
+    if (m_open)
+        m_left.sql << u")"_qs;
+    m_open.reset();
+}
+
+// Deeper than this, SQL Server's own parser gives up too; the limit keeps a statement's
+// stack and memory small whatever its text.
+constexpr int MaxNesting = 256;
+
+Parser::Nesting::Nesting(Parser& parser) : m_depth(parser.m_depth)
+{
+    if (++m_depth > MaxNesting) {
+        --m_depth;
+        throw NestedTooDeeply();
+    }
+}
+
 Expr Parser::orExpression()
 {
     Expr left = andExpression();
-    while (accept("or")) {
-        const Expr right = andExpression();
-        left = Wrap(SqlText(u"("_qs) << left.sql << u" OR "_qs << right.sql << u")"_qs);
-    }
+    Chain chain(left);
+    while (accept("or"))
+        chain.add(Infix(u"OR"_qs), andExpression());
+    chain.close();
     return left;
 }
 
 Expr Parser::andExpression()
 {
     Expr left = notExpression();
-    while (accept("and")) {
-        const Expr right = notExpression();
-        left = Wrap(SqlText(u"("_qs) << left.sql << u" AND "_qs << right.sql << u")"_qs);
-    }
+    Chain chain(left);
+    while (accept("and"))
+        chain.add(Infix(u"AND"_qs), notExpression());
+    chain.close();
     return left;
 }
 
 Expr Parser::notExpression()
 {
+    const Nesting nesting(*this);
     if (accept("not"))
         return Wrap(SqlText(u"(NOT "_qs) << notExpression().sql << u")"_qs);
     return predicate();
@@ -161,59 +197,92 @@ Expr Parser::DateLiteralFor(const Expr& column, const Expr& literal, bool isoOrd
 Expr Parser::additive()
 {
     Expr left = multiplicative();
+    Chain chain(left);
     while (true) {
         const Token& t = peek();
-        if (t.isSymbol("+")) {
+        if (t.isSymbol("+") || t.isSymbol("-")) {
             ++m_pos;
             const Expr right = multiplicative();
-            left = Plus(left, right);
-        } else if (t.isSymbol("-")) {
-            // Also a datetime minus a number of days: decided from the values, as "+".
+            if (const auto folded = FoldedWholeNumbers(left, t.text, right))
+                left = *folded;
+            else if (t.text == u"+"_qs)
+                chain.add(Plus(left, right), right);
+            else // also a datetime minus a number of days: decided from the values, as "+"
+                chain.add(Function(u"tsql_subtract"_qs), right);
+        } else if (t.isSymbol("&") || t.isSymbol("|")) {
             ++m_pos;
-            const Expr right = multiplicative();
-            left = Wrap(SqlText(u"tsql_subtract("_qs) << left.sql << u", "_qs << right.sql << u")"_qs);
-        } else if (t.isSymbol("&") || t.isSymbol("|") || t.isSymbol("^")) {
+            chain.add(Infix(t.text), multiplicative());
+        } else if (t.isSymbol("^")) {
+            // Exclusive or, which SQLite lacks: (a | b) - (a & b).
             ++m_pos;
+            chain.close();
             const Expr right = multiplicative();
-            const SqlText sql = t.text == u"^"_qs ? SqlText(u"(("_qs) << left.sql << u" | "_qs << right.sql << u") - ("_qs
-                                                            << left.sql << u" & "_qs << right.sql << u"))"_qs
-                                                  : SqlText(u"("_qs) << left.sql << u' ' + t.text + u' ' << right.sql << u")"_qs;
-            left = Wrap(sql);
+            left = Wrap(SqlText(u"(("_qs) << left.sql << u" | "_qs << right.sql << u") - ("_qs << left.sql << u" & "_qs
+                                          << right.sql << u"))"_qs);
         } else {
+            chain.close();
             return left;
         }
     }
 }
 
-Expr Parser::Plus(const Expr& left, const Expr& right)
+Parser::Join Parser::Plus(const Expr& left, const Expr& right)
 {
-    Expr e;
-    if (left.kind == Expr::String && right.kind == Expr::String) {
-        e.sql = SqlText(u"("_qs) << left.sql << u" || "_qs << right.sql << u")"_qs;
-        e.kind = Expr::String;
-    } else {
-        e.sql = SqlText(u"tsql_add("_qs) << left.sql << u", "_qs << right.sql << u")"_qs;
-    }
-    return e;
+    if (left.kind == Expr::String && right.kind == Expr::String)
+        return Infix(u"||"_qs, Expr::String);
+    return Function(u"tsql_add"_qs); // also for two numbers: 2147483647 + 1 overflows int
 }
 
 Expr Parser::multiplicative()
 {
     Expr left = unary();
+    Chain chain(left);
     while (true) {
         const Token& t = peek();
-        if (!(t.isSymbol("*") || t.isSymbol("/") || t.isSymbol("%")))
+        if (!(t.isSymbol("*") || t.isSymbol("/") || t.isSymbol("%"))) {
+            chain.close();
             return left;
+        }
         ++m_pos;
         const Expr right = unary();
-        const QString function = t.text == u"*"_qs ? u"tsql_multiply("_qs : t.text == u"/"_qs ? u"tsql_div("_qs : u"tsql_mod("_qs;
-        left = Wrap(SqlText(function) << left.sql << u", "_qs << right.sql << u")"_qs);
+        if (const auto folded = FoldedWholeNumbers(left, t.text, right))
+            left = *folded;
+        else
+            chain.add(Function(t.text == u"*"_qs ? u"tsql_multiply"_qs : t.text == u"/"_qs ? u"tsql_div"_qs : u"tsql_mod"_qs), right);
     }
+}
+
+std::optional<Expr> Parser::FoldedWholeNumbers(const Expr& left, const QString& op, const Expr& right)
+{
+    if (left.kind != Expr::Number || right.kind != Expr::Number)
+        return std::nullopt;
+    const qint64 a = left.literal.toLongLong(), b = right.literal.toLongLong();
+    const auto fitsInt = [](qint64 v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    qint64 result = 0;
+    bool overflow = false;
+    if (op == u"+"_qs)
+        overflow = __builtin_add_overflow(a, b, &result);
+    else if (op == u"-"_qs)
+        overflow = __builtin_sub_overflow(a, b, &result);
+    else if (op == u"*"_qs)
+        overflow = __builtin_mul_overflow(a, b, &result);
+    else if (b == 0 || (a == INT64_MIN && b == -1))
+        return std::nullopt; // the division's own error, when the statement runs
+    else
+        result = op == u"/"_qs ? a / b : a % b;
+    if (overflow || (fitsInt(a) && fitsInt(b) && !fitsInt(result)))
+        return std::nullopt; // 8115, when the statement runs
+    Expr e;
+    e.literal = QString::number(result);
+    e.sql = e.literal;
+    e.kind = Expr::Number;
+    return e;
 }
 
 Expr Parser::unary()
 {
     if (peek().isSymbol("-") || peek().isSymbol("+") || peek().isSymbol("~")) {
+        const Nesting nesting(*this);
         const QString op = next().text;
         Expr operand = unary();
         if (op == u"+"_qs)
@@ -286,7 +355,8 @@ Expr Parser::primary()
                 e = expression();
                 if (e.kind == Expr::Column)
                     e.kind = Expr::Other;
-                e.sql = SqlText(u"("_qs) << e.sql << u")"_qs;
+                // Every expression is written as one group already; a second pair of
+                // parentheses would only spend SQLite's nesting.
             }
             expectSymbol(")");
             return e;

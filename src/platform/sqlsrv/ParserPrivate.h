@@ -14,6 +14,7 @@
 #include "sqlsrv/SqlError.h"
 
 #include <QHash>
+#include <optional>
 
 namespace sqlsrv::parsing {
 
@@ -133,6 +134,45 @@ private:
     Expr expression() { return orExpression(); }
     SqlText condition() { return expression().sql; }
     static Expr Wrap(const SqlText& sql);
+    // Operands joined left to right by one operator are written as one flat list
+    // ("(a OR b OR c)", "tsql_add(a, b, c)"), never as groups nested inside each other:
+    // SQLite's parser takes no more than about a hundred open parentheses.
+    struct Join
+    {
+        QString open;      // "(" or "tsql_add("
+        QString separator; // " OR ", ", "
+        Expr::Kind kind = Expr::Other;
+        bool operator==(const Join& other) const { return open == other.open && separator == other.separator; }
+    };
+    class Chain
+    {
+    public:
+        explicit Chain(Expr& left) : m_left(left) {}
+        void add(const Join& join, const Expr& right);
+        void close();
+
+    private:
+        Expr& m_left;
+        std::optional<Join> m_open;
+        int m_operands = 0;
+    };
+    static Join Infix(const QString& op, Expr::Kind kind = Expr::Other) { return {u"("_qs, u' ' + op + u' ', kind}; }
+    static Join Function(const QString& name) { return {name + u'(', u", "_qs, Expr::Other}; }
+    static SqlText Apply(const Join& join, const SqlText& left, const SqlText& right)
+    {
+        return SqlText(join.open) << left << join.separator << right << u")"_qs;
+    }
+    // Counts a level of nesting for as long as it lives; past SQL Server's limit the
+    // statement fails with 191 (so that no input can exhaust the stack).
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser& parser);
+        ~Nesting() { --m_depth; }
+
+    private:
+        int& m_depth;
+    };
     Expr orExpression();
     Expr andExpression();
     Expr notExpression();
@@ -155,7 +195,11 @@ private:
     Expr additive();
     // "+" joins two texts and adds otherwise; where the operands do not tell, the engine's
     // tsql_add decides from the values.
-    static Expr Plus(const Expr& left, const Expr& right);
+    static Join Plus(const Expr& left, const Expr& right);
+    // Two whole-number literals and their operator as one literal, when the operation
+    // neither overflows nor divides by zero (those fail when the statement runs); keeps
+    // the SQL of long literal sums and nested parentheses flat.
+    static std::optional<Expr> FoldedWholeNumbers(const Expr& left, const QString& op, const Expr& right);
     Expr multiplicative();
     Expr unary();
     Expr primary();
@@ -269,6 +313,7 @@ private:
     QStringList m_derivedTables; // aliases of derived tables met so far (lower case)
     QStringList m_insertTargets; // the columns an INSERT ... SELECT writes, for its query
     QStringList m_selectTargets; // the same, for the select list about to be read
+    int m_depth = 0;
 };
 
 } // namespace sqlsrv::parsing
