@@ -162,8 +162,30 @@ QDateTime DateFromDays(sqlite3_value* v)
     return RoundedDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(std::llround(days * 86400000.0)));
 }
 
+// A value already in the stored form, on the 1/300-second grid and a real date, stays as it is.
+bool IsKeptDateTime(sqlite3_value* value)
+{
+    if (!IsStoredDateTime(value))
+        return false;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const auto number = [t](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i)
+            n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    const int ms = number(20, 3);
+    const int ticks = (ms * 3 + 5) / 10;
+    return QDate(number(0, 4), number(5, 2), number(8, 2)).isValid() && number(0, 4) >= 1753 && number(11, 2) < 24
+           && number(14, 2) < 60 && number(17, 2) < 60 && (ticks * 10 + 1) / 3 == ms;
+}
+
 void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value* value, int style)
 {
+    if (type == u"datetime"_qs && IsKeptDateTime(value)) {
+        sqlite3_result_value(context, value);
+        return;
+    }
     QDateTime when = IsNumber(value) ? DateFromDays(value) : DateTimeFromText(Text(value), style);
     if (type == u"date"_qs)
         when.setTime(QTime(0, 0));
@@ -195,7 +217,7 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    const TsqlType type = ParseType(Text(argv[0]));
+    const TsqlType type = TypeArgument(context, argv[0]);
     const QString& t = type.name;
     const bool styled = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL;
     const int style = styled ? sqlite3_value_int(argv[2]) : 0;
@@ -291,7 +313,7 @@ void DataLength(sqlite3_context* context, int argc, sqlite3_value** argv)
 void Fit(sqlite3_context* context, int, sqlite3_value** argv)
 {
     sqlite3_value* value = argv[1];
-    const TsqlType type = ParseType(Text(argv[0]));
+    const TsqlType type = TypeArgument(context, argv[0]);
     if (sqlite3_value_type(value) == SQLITE_NULL || type.length <= 0) {
         sqlite3_result_value(context, value);
         return;

@@ -80,10 +80,28 @@ inline QString NumberText(sqlite3_value* v)
     return Text(v);
 }
 
+// A text in the stored datetime form "yyyy-mm-dd hh:mi:ss.mmm" (read byte by byte: this is
+// asked of every value a datetime column is given).
 inline bool IsStoredDateTime(sqlite3_value* v)
 {
-    static const QRegularExpression pattern(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"_qs);
-    return sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 23 && pattern.match(Text(v)).hasMatch();
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 23)
+        return false;
+    const unsigned char* text = sqlite3_value_text(v);
+    static constexpr char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
+    for (int i = 0; i < 23; ++i)
+        if (shape[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i])
+            return false;
+    return true;
+}
+
+// The type named by a function's first argument ("decimal(18,2)"), read once per statement.
+inline TsqlType TypeArgument(sqlite3_context* context, sqlite3_value* name)
+{
+    if (const auto* cached = static_cast<const TsqlType*>(sqlite3_get_auxdata(context, 0)))
+        return *cached;
+    const TsqlType type = ParseType(Text(name));
+    sqlite3_set_auxdata(context, 0, new TsqlType(type), [](void* p) { delete static_cast<TsqlType*>(p); });
+    return type;
 }
 
 // CONVERT to a number type (int family, decimal/numeric, money, float); false when the
