@@ -86,10 +86,15 @@ QString Parser::Collation(const Expr& left, const Expr& right)
 
 bool Parser::NativeComparison(const Expr& left, const Expr& right)
 {
-    const auto plain = [](const Expr& e) {
-        return e.kind == Expr::Column || e.kind == Expr::Number || e.kind == Expr::String || e.kind == Expr::Null;
+    const auto columnLike = [](const Expr& e) { return e.kind == Expr::Column || e.kind == Expr::Derived; };
+    const auto plain = [&](const Expr& e) {
+        return columnLike(e) || e.kind == Expr::Number || e.kind == Expr::String || e.kind == Expr::Null;
     };
     if (left.kind == Expr::String && right.kind == Expr::String)
+        return true;
+    // A derived table's column meets columns natively (joins keep their indexes), but not
+    // literals: its value may be a computed one without the affinity that converts them.
+    if (columnLike(left) && columnLike(right))
         return true;
     return (left.kind == Expr::Column && plain(right)) || (right.kind == Expr::Column && plain(left));
 }
@@ -353,7 +358,7 @@ Expr Parser::primary()
                 e.sql = SqlText(u"("_qs) << query(false) << u")"_qs;
             } else {
                 e = expression();
-                if (e.kind == Expr::Column)
+                if (e.kind == Expr::Column || e.kind == Expr::Derived)
                     e.kind = Expr::Other;
                 // Every expression is written as one group already; a second pair of
                 // parentheses would only spend SQLite's nesting.
@@ -416,9 +421,8 @@ Expr Parser::wordExpression()
     }
     // A column: [db.][schema.]table.column or column.
     const QStringList parts = nameParts();
-    // A derived table's column has no type of its own for SQLite to compare by.
     const bool derived = parts.size() > 1 && m_derivedTables.contains(parts.at(parts.size() - 2).toLower());
-    e.kind = derived ? Expr::Other : Expr::Column;
+    e.kind = derived ? Expr::Derived : Expr::Column;
     e.columnName = parts.last();
     if (parts.size() == 1)
         e.sql = QuoteName(parts.last());
@@ -585,7 +589,7 @@ Expr Parser::functionCall()
         expectSymbol(")");
         // SUM and AVG are exact; MIN and MAX of a column are SQLite's own (its collation
         // orders exact numbers, and an index can answer them), of anything else T-SQL's.
-        const bool own = function == u"count"_qs || ((function == u"min"_qs || function == u"max"_qs) && argument.kind == Expr::Column);
+        const bool own = function == u"count"_qs || ((function == u"min"_qs || function == u"max"_qs) && (argument.kind == Expr::Column || argument.kind == Expr::Derived));
         e.sql = SqlText((own ? function : u"tsql_"_qs + function) + u'(') << (distinct ? u"DISTINCT "_qs : QString())
                 << argument.sql << u")"_qs;
         return e;

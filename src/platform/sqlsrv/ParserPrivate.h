@@ -24,8 +24,8 @@ const QStringList& KnownTypes();
 struct Expr
 {
     // Number is a whole-number literal, Exact a literal with a decimal point (kept as an
-    // exact number), Column a column of a table (not of a derived table).
-    enum Kind { Other, Number, Exact, String, Null, Column, Variable };
+    // exact number), Column a column of a table, Derived a column of a derived table.
+    enum Kind { Other, Number, Exact, String, Null, Column, Variable, Derived };
     SqlText sql;
     Kind kind = Other;
     QString columnName; // for Column: the column's own name

@@ -129,6 +129,8 @@ TEST_F(SemanticsTest, AggregatesOrdersAndGroupsExactNumbersByValue)
         {u"select count(*) from t where d between 0 and 9"_qs, {u"3"_qs}},
         {u"select count(*) from t where n = 1.0"_qs, {u"1"_qs}},
         {u"select count(*) from t where n < 1.5"_qs, {u"1"_qs}},
+        {u"select count(*) from t a inner join (select k, sum(d) as s from t group by k) as b on a.k = b.k where b.s = 19"_qs,
+         {u"2"_qs}},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), expected) << sql.toStdString();
