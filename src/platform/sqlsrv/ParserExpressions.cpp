@@ -87,16 +87,17 @@ QString Parser::Collation(const Expr& left, const Expr& right)
 bool Parser::NativeComparison(const Expr& left, const Expr& right)
 {
     const auto columnLike = [](const Expr& e) { return e.kind == Expr::Column || e.kind == Expr::Derived; };
-    const auto plain = [&](const Expr& e) {
-        return columnLike(e) || e.kind == Expr::Number || e.kind == Expr::String || e.kind == Expr::Null;
-    };
     if (left.kind == Expr::String && right.kind == Expr::String)
         return true;
-    // A derived table's column meets columns natively (joins keep their indexes), but not
-    // literals: its value may be a computed one without the affinity that converts them.
     if (columnLike(left) && columnLike(right))
         return true;
-    return (left.kind == Expr::Column && plain(right)) || (right.kind == Expr::Column && plain(left));
+    // A table's column gives the other operand its affinity and collation, which answer as
+    // T-SQL does (and keep joins on expressions indexed); a literal with a decimal point is
+    // the exception, as an int column would take it for a text.
+    const auto withColumn = [](const Expr& column, const Expr& other) {
+        return column.kind == Expr::Column && other.kind != Expr::Exact && other.kind != Expr::Derived;
+    };
+    return withColumn(left, right) || withColumn(right, left);
 }
 
 SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& right)

@@ -180,8 +180,9 @@ private:
     // ignored); columns carry that in their collation, other operands get it here.
     static QString Collation(const Expr& left, const Expr& right);
     // A comparison SQLite can make itself, with the column's affinity and collation giving
-    // T-SQL's answer (and its indexes serving): a table's column against a column, a text
-    // or a whole number. Every other comparison goes through tsql_compare.
+    // T-SQL's answer (and its indexes serving): a table's column against anything but a
+    // literal with a decimal point, columns of derived tables against columns, and two
+    // texts. Every other comparison goes through tsql_compare.
     static bool NativeComparison(const Expr& left, const Expr& right);
     static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
     static Expr ExactLiteral(const QString& digits);
