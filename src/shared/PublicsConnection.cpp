@@ -9,6 +9,8 @@
 #include "vb/Interaction.h"
 #include "vb/Strings.h"
 
+using namespace Qt::StringLiterals;
+
 namespace Publics {
 
 namespace {
@@ -27,15 +29,15 @@ std::shared_ptr<ado::Connection> getConnection(const QString& connectString)
         connection->Open(QString(), QString(), QString(), ado::adOptionUnspecified);
         return connection;
     } catch (const std::exception&) {
-        throw vb::Error(1001, QStringLiteral("getConnection"),
-            mdlLanguage::GetLangText(QStringLiteral("数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。")));
+        throw vb::Error(1001, u"getConnection"_s,
+            mdlLanguage::GetLangText(u"数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。"_s));
     }
 }
 
 void SetLoginString(bool integrated, const QString& user, const QString& password)
 {
     if (integrated) {
-        g_strLoginPart = QStringLiteral(";Integrated Security=SSPI;Persist Security Info=False");
+        g_strLoginPart = u";Integrated Security=SSPI;Persist Security Info=False"_s;
         return;
     }
     // A user or password holding ";" or a quote is quoted, so that it reaches the server
@@ -46,7 +48,7 @@ void SetLoginString(bool integrated, const QString& user, const QString& passwor
 
 QString SqlText(const QString& value)
 {
-    return QString(value).replace(u'\'', QStringLiteral("''"));
+    return QString(value).replace(u'\'', u"''"_s);
 }
 
 void BeginWaitCursor()

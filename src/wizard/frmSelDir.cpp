@@ -63,6 +63,7 @@ QStringList SharesOf(const QString& server)
 
 frmSelDir::frmSelDir(QWidget* parent)
     : QDialog(parent)
+    , CurrExtName(u".dbb"_s)
     , ui(std::make_unique<Ui::frmSelDir>())
 {
     ui->setupUi(this);
