@@ -16,13 +16,11 @@
 #include <chrono>
 #include <unistd.h>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 struct Fixture
 {
-    QTemporaryDir folder{u"/tmp/mirovane-bench-XXXXXX"_s};
+    QTemporaryDir folder{QStringLiteral("/tmp/mirovane-bench-XXXXXX")};
     std::unique_ptr<sqlsrv::Server> server;
     QString dataFile;
 
@@ -42,16 +40,16 @@ void FlushWrites()
 // About 1 GiB: a million rows of a key and a kilobyte of text.
 void Generate(Fixture& fixture)
 {
-    qputenv("MIROVANE_HOME", fixture.path(u"home"_s).toUtf8());
-    sqlsrv::Server::Create(u"(local)"_s, u"sa"_s, u"bench"_s);
-    fixture.server = std::make_unique<sqlsrv::Server>(u"(local)"_s);
-    fixture.server->signIn({u"sa"_s, u"bench"_s, false});
-    fixture.server->createDatabase({u"Big"_s, std::nullopt, std::nullopt});
-    fixture.dataFile = fixture.server->hostDataFile(u"Big"_s);
+    qputenv("MIROVANE_HOME", fixture.path(QStringLiteral("home")).toUtf8());
+    sqlsrv::Server::Create(QStringLiteral("(local)"), QStringLiteral("sa"), QStringLiteral("bench"));
+    fixture.server = std::make_unique<sqlsrv::Server>(QStringLiteral("(local)"));
+    fixture.server->signIn({QStringLiteral("sa"), QStringLiteral("bench"), false});
+    fixture.server->createDatabase({QStringLiteral("Big"), std::nullopt, std::nullopt});
+    fixture.dataFile = fixture.server->hostDataFile(QStringLiteral("Big"));
     sqlsrv::SqliteFile file(fixture.dataFile, sqlsrv::SqliteFile::Mode::ReadWrite);
-    file.exec(u"CREATE TABLE t_Voucher (FVoucherID int PRIMARY KEY, FExplanation varchar(1000))"_s);
-    file.exec(u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000) "
-                             "INSERT INTO t_Voucher SELECT x, hex(randomblob(500)) FROM n"_s);
+    file.exec(QStringLiteral("CREATE TABLE t_Voucher (FVoucherID int PRIMARY KEY, FExplanation varchar(1000))"));
+    file.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000) "
+                             "INSERT INTO t_Voucher SELECT x, hex(randomblob(500)) FROM n"));
 }
 
 // Seconds taken by an action, after the writes of earlier ones are flushed.
@@ -70,23 +68,23 @@ void BackupRestoreVersusCopies(benchmark::State& state)
 {
     namespace fs = std::filesystem;
     sqlsrv::BackupStatement backup;
-    backup.database = u"Big"_s;
-    backup.disk = bench->windowsPath(u"Big.bak"_s);
+    backup.database = QStringLiteral("Big");
+    backup.disk = bench->windowsPath(QStringLiteral("Big.bak"));
     backup.init = true;
     sqlsrv::RestoreStatement restore;
-    restore.database = u"BigCopy"_s;
+    restore.database = QStringLiteral("BigCopy");
     restore.disk = backup.disk;
-    restore.moves = {{u"Big"_s, bench->windowsPath(u"BigCopy_Data.mdf"_s)},
-                     {u"Big_log"_s, bench->windowsPath(u"BigCopy_log.ldf"_s)}};
+    restore.moves = {{QStringLiteral("Big"), bench->windowsPath(QStringLiteral("BigCopy_Data.mdf"))},
+                     {QStringLiteral("Big_log"), bench->windowsPath(QStringLiteral("BigCopy_log.ldf"))}};
     const fs::path source = bench->dataFile.toStdString();
-    const fs::path copy = bench->path(u"copy.bak"_s).toStdString();
-    const fs::path again = bench->path(u"copy.mdf"_s).toStdString();
+    const fs::path copy = bench->path(QStringLiteral("copy.bak")).toStdString();
+    const fs::path again = bench->path(QStringLiteral("copy.mdf")).toStdString();
     for (auto _ : state) {
         const double server = Timed([&] {
             sqlsrv::BackupDatabase(*bench->server, backup);
             sqlsrv::RestoreDatabase(*bench->server, restore);
         });
-        bench->server->dropDatabase(u"BigCopy"_s);
+        bench->server->dropDatabase(QStringLiteral("BigCopy"));
         const double copies = Timed([&] {
             fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
             fs::copy_file(copy, again, fs::copy_options::overwrite_existing);

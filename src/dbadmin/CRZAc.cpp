@@ -11,8 +11,6 @@
 #include "win32/Win32.h"
 #include "winfs/FileSystemObject.h"
 
-using namespace Qt::StringLiterals;
-
 #ifndef MIROVANE_VERSION
 #define MIROVANE_VERSION "0.0.0"
 #endif
@@ -33,7 +31,7 @@ QString CRZAc::LangText(const QString& text) const
 
 void CRZAc::SetFailure(const QString& message, const QString& description)
 {
-    strMsg = LangText(message) + u"\r\n"_s + LangText(u"错误描述:"_s) + description;
+    strMsg = LangText(message) + QStringLiteral("\r\n") + LangText(QStringLiteral("错误描述:")) + description;
 }
 
 ado::Connection& CRZAc::Connection()
@@ -45,7 +43,7 @@ ado::Connection& CRZAc::Connection()
 
 QString CRZAc::Bracketed(const QString& name)
 {
-    return u'[' + QString(name).replace(u']', u"]]"_s) + u']';
+    return u'[' + QString(name).replace(u']', QStringLiteral("]]")) + u']';
 }
 
 QString CRZAc::OBJVersion()
@@ -53,7 +51,7 @@ QString CRZAc::OBJVersion()
     const QStringList parts = QString::fromLatin1(MIROVANE_VERSION).split(u'.');
     QStringList version;
     for (int i = 0; i < 3; ++i)
-        version.append(vb::Trim(i < parts.size() && !parts[i].isEmpty() ? parts[i] : u"0"_s));
+        version.append(vb::Trim(i < parts.size() && !parts[i].isEmpty() ? parts[i] : QStringLiteral("0")));
     return version.join(u'.');
 }
 
@@ -96,7 +94,7 @@ bool CRZAc::HasADOError(ado::Connection& cn, bool bRaiseError)
     if (errors.Count() == 0)
         return false;
 
-    const QString crlf = u"\r\n"_s;
+    const QString crlf = QStringLiteral("\r\n");
     QString text;
     qint32 number = 0;
     bool found = false;
@@ -128,8 +126,8 @@ bool CRZAc::chkReadOnly(const QString& sFolderName, bool& bResult)
     try {
         const winfs::FileSystemObject files;
         if (!files.FolderExists(sFolderName))
-            vb::Raise(vb::err::PathNotFound, u"CRZAc.chkReadOnly"_s);
-        const QString testFile = winfs::FileSystemObject::BuildPath(sFolderName, u"test"_s);
+            vb::Raise(vb::err::PathNotFound, QStringLiteral("CRZAc.chkReadOnly"));
+        const QString testFile = winfs::FileSystemObject::BuildPath(sFolderName, QStringLiteral("test"));
         files.CreateTextFile(testFile, true, false)->Close();
         files.DeleteFile(testFile, true);
         bResult = true;

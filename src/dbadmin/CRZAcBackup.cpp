@@ -10,26 +10,24 @@
 #include <QDate>
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // The backup's description lies beside it: the last four characters become ".dbb".
 QString DescriptionPath(const QString& backupFile)
 {
-    return backupFile.left(std::max<qsizetype>(0, backupFile.size() - 4)) + u".dbb"_s;
+    return backupFile.left(std::max<qsizetype>(0, backupFile.size() - 4)) + QStringLiteral(".dbb");
 }
 
 bool IsNetworkPath(const QString& path)
 {
-    return vb::Trim(path).startsWith(u"\\\\"_s);
+    return vb::Trim(path).startsWith(QStringLiteral("\\\\"));
 }
 
 } // namespace
 
 QString CRZAc::Today()
 {
-    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 suite::RZAcFiles& CRZAc::DirAccessor()
@@ -49,14 +47,14 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
         if (!IsOpen())
             mConnection->Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
     } catch (const vb::Error& e) {
-        SetFailure(u"备份失败！"_s, e.description());
+        SetFailure(QStringLiteral("备份失败！"), e.description());
         return false;
     }
 
     if (isOracle()) {
         if (!ExecCmd(u"exp80.exe " + StrUID + u"/" + StrPWD + u"@" + StrServerName + u" file=" + StrFileName
                      + u" Owner=" + StrUID + u" log=" + vb::Trim(folder) + u"err.log")) {
-            SetFailure(u"备份失败！"_s, QString());
+            SetFailure(QStringLiteral("备份失败！"), QString());
             return false;
         }
     } else {
@@ -69,26 +67,26 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
             case 1: statement = u"BACKUP DATABASE " + Bracketed(StrUID) + target + u"DIFFERENTIAL, " + tail; break;
             case 2: statement = u"BACKUP LOG " + Bracketed(StrUID) + target + tail; break;
             // Without a backup there is nothing to describe or to date.
-            default: vb::Raise(vb::err::InvalidCall, u"CRZAc.ExportDatabase"_s);
+            default: vb::Raise(vb::err::InvalidCall, QStringLiteral("CRZAc.ExportDatabase"));
             }
             mConnection->Execute(statement);
         } catch (const vb::Error& e) {
-            SetFailure(u"备份失败！"_s, e.description());
+            SetFailure(QStringLiteral("备份失败！"), e.description());
             return false;
         }
         try {
             HasADOError(*mConnection, true);
             mConnection->setDefaultDatabase(StrUID);
-            mRecordset = mConnection->Execute(u"select name from sysfiles  order by fileid"_s);
+            mRecordset = mConnection->Execute(QStringLiteral("select name from sysfiles  order by fileid"));
             if (mRecordset->State() == ado::adStateOpen && !mRecordset->Eof()) {
-                strDbDataFileName = vb::Trim(vb::CStr(mRecordset->Fields().Item(u"Name"_s).Value()));
+                strDbDataFileName = vb::Trim(vb::CStr(mRecordset->Fields().Item(QStringLiteral("Name")).Value()));
                 mRecordset->MoveNext();
-                strDbLogFileName = vb::Trim(vb::CStr(mRecordset->Fields().Item(u"Name"_s).Value()));
+                strDbLogFileName = vb::Trim(vb::CStr(mRecordset->Fields().Item(QStringLiteral("Name")).Value()));
             }
         } catch (const vb::Error& e) {
             // A full backup is complete without the names; the others need them to restore.
             if (lBackupType != 0) {
-                SetFailure(u"备份失败！"_s, e.description());
+                SetFailure(QStringLiteral("备份失败！"), e.description());
                 return false;
             }
         }
@@ -101,11 +99,11 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
     try {
         if (!writer.RWriteFile(DescriptionPath(StrFileName), StrAccName, StrUID, GetServerDomainName(), Today(),
                                strVersion, dataName, logName, isOracle() ? 0 : lBackupType)) {
-            strMsg = LangText(u"在写服务器端文件时出错"_s);
+            strMsg = LangText(QStringLiteral("在写服务器端文件时出错"));
             return false;
         }
     } catch (const vb::Error& e) {
-        SetFailure(u"在写服务器端说明性文件时出错!"_s, e.description());
+        SetFailure(QStringLiteral("在写服务器端说明性文件时出错!"), e.description());
         return false;
     }
 
@@ -114,12 +112,12 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
             mConnection->Execute(u"update t_RZAccount_gl set DDuplicateDate=SYSDATE where CDbName='"
                                  + Publics::SqlText(database) + u"'");
         } else {
-            mConnection->setDefaultDatabase(u"master"_s);
+            mConnection->setDefaultDatabase(QStringLiteral("master"));
             mConnection->Execute(u"update t_RZAccount_gl set DDuplicateDate='" + Today() + u"'  where CDbName='"
                                  + Publics::SqlText(database) + u"'");
         }
     } catch (const vb::Error& e) {
-        SetFailure(u"在写账套信息时出错!"_s, e.description());
+        SetFailure(QStringLiteral("在写账套信息时出错!"), e.description());
         return false;
     }
     return true;

@@ -7,16 +7,14 @@
 #include "vb/vb.h"
 #include "winfs/FileSystemObject.h"
 
-using namespace Qt::StringLiterals;
-
 bool CRZAc::ExistDatabase(const QString& StrUID)
 {
     try {
         ado::Command command;
         command.setActiveConnection(mConnectString);
         command.setCommandType(ado::adCmdText);
-        command.setCommandText(isOracle() ? u"Select * from All_Users where UserName = ?"_s
-                                          : u"Select * from Sysdatabases Where name = ?"_s);
+        command.setCommandText(isOracle() ? QStringLiteral("Select * from All_Users where UserName = ?")
+                                          : QStringLiteral("Select * from Sysdatabases Where name = ?"));
         command.Parameters().Append(command.CreateParameter(QString(), ado::type::WChar, ado::adParamInput, 128,
                                                             vb::UCase(StrUID)));
         const ado::RecordsetPtr found = command.Execute();
@@ -33,7 +31,7 @@ bool CRZAc::DeleteDatabase(const QString& StrUID)
 {
     try {
         if (IsOpen())
-            mConnection->setDefaultDatabase(u"Master"_s);
+            mConnection->setDefaultDatabase(QStringLiteral("Master"));
         else
             Connection().Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
 
@@ -42,13 +40,13 @@ bool CRZAc::DeleteDatabase(const QString& StrUID)
             const auto fileOf = [&](const QString& tablespace) {
                 const ado::RecordsetPtr files = mConnection->Execute(
                     u"Select * from DBA_DATA_FILES Where TABLESPACE_NAME = '" + Publics::SqlText(tablespace) + u"'");
-                return vb::CStr(files->Fields().Item(u"File_Name"_s).Value());
+                return vb::CStr(files->Fields().Item(QStringLiteral("File_Name")).Value());
             };
             QString dataFile = fileOf(vb::UCase(StrUID) + u"_DATA");
             if (!dataFile.contains(u'\\')) {
                 // A bare name lies in the folder of the SYSTEM tablespace's file.
-                const QString systemFile = fileOf(u"SYSTEM"_s);
-                dataFile = vb::Left(systemFile, vb::InStrRev(systemFile, u"\\"_s)) + dataFile;
+                const QString systemFile = fileOf(QStringLiteral("SYSTEM"));
+                dataFile = vb::Left(systemFile, vb::InStrRev(systemFile, QStringLiteral("\\"))) + dataFile;
             }
             mConnection->Execute(u"DROP TABLESPACE " + StrUID + u"_DATA INCLUDING CONTENTS CASCADE CONSTRAINTS");
             vb::ErrObject ignored;
@@ -59,7 +57,7 @@ bool CRZAc::DeleteDatabase(const QString& StrUID)
         mConnection->Execute(u"delete from t_RZAccount_gl where CDbName='" + Publics::SqlText(StrUID) + u"'");
         return true;
     } catch (const vb::Error& e) {
-        SetFailure(u"删除账套失败！请检查账套是否正在使用!"_s, e.description());
+        SetFailure(QStringLiteral("删除账套失败！请检查账套是否正在使用!"), e.description());
         return false;
     }
 }

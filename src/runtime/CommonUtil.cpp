@@ -8,8 +8,6 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 bool CommonUtil::FileExists(const QString& path) const
 {
     return winfs::FileSystemObject().FileExists(path);
@@ -18,10 +16,10 @@ bool CommonUtil::FileExists(const QString& path) const
 void CommonUtil::ShowText(const QString& text) const
 {
     QDialog window;
-    window.setObjectName(u"CommonUtilText"_s);
+    window.setObjectName(QStringLiteral("CommonUtilText"));
     window.resize(560, 380);
     auto* edit = new QPlainTextEdit(text, &window);
-    edit->setObjectName(u"txtText"_s);
+    edit->setObjectName(QStringLiteral("txtText"));
     edit->setReadOnly(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);

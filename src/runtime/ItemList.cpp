@@ -3,8 +3,6 @@
 
 #include "vb/Error.h"
 
-using namespace Qt::StringLiterals;
-
 void ItemList::Append(const ItemList& other)
 {
     // Copied first so that appending a list to itself doubles it instead of looping.
@@ -15,6 +13,6 @@ void ItemList::Append(const ItemList& other)
 const vb::Variant& ItemList::Item(int index) const
 {
     if (index < LBound() || index > UBound())
-        vb::Raise(vb::err::SubscriptOutOfRange, u"ItemList.Item"_s);
+        vb::Raise(vb::err::SubscriptOutOfRange, QStringLiteral("ItemList.Item"));
     return m_items[std::size_t(index - 1)];
 }

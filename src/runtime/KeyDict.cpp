@@ -3,8 +3,6 @@
 
 #include "vb/Error.h"
 
-using namespace Qt::StringLiterals;
-
 vb::Variant ObjectValue(com::ObjectPtr object)
 {
     return vb::Variant::fromValue(std::move(object));
@@ -18,7 +16,7 @@ bool IsObject(const vb::Variant& value)
 QString KeyDict::Key(int index) const
 {
     if (index < 1 || index > Count())
-        vb::Raise(vb::err::SubscriptOutOfRange, u"KeyDict.Key"_s);
+        vb::Raise(vb::err::SubscriptOutOfRange, QStringLiteral("KeyDict.Key"));
     return m_entries[std::size_t(index - 1)].key;
 }
 

@@ -10,8 +10,6 @@
 #include "vb/Strings.h"
 #include "winfs/Ansi.h"
 
-using namespace Qt::StringLiterals;
-
 namespace Publics {
 
 namespace {
@@ -85,12 +83,12 @@ bool ParseCmdLine(const QString& argumentText, KeyDict& dctCmdLine)
     // Values are measured from the current position, which stays on the "/" of the option
     // being read as long as the text begins with "/".
     int current = 1;
-    int slash = vb::InStr(1, argumentText, u"/"_s);
+    int slash = vb::InStr(1, argumentText, QStringLiteral("/"));
     while (slash > 0) {
         const QString key = CmdLineKey(vb::UCase(vb::Mid(argumentText, slash + 1, 1)));
         if (key.isEmpty())
             return false;
-        const int nextSlash = vb::InStr(current + 2, argumentText, u"/"_s);
+        const int nextSlash = vb::InStr(current + 2, argumentText, QStringLiteral("/"));
         QString value;
         if (nextSlash > 0) {
             value = vb::Mid(argumentText, current + 2, nextSlash - current - 2);
@@ -100,7 +98,7 @@ bool ParseCmdLine(const QString& argumentText, KeyDict& dctCmdLine)
             current = int(argumentText.size());
         }
         dctCmdLine.SetItem(key, vb::Trim(value));
-        slash = vb::InStr(current, argumentText, u"/"_s);
+        slash = vb::InStr(current, argumentText, QStringLiteral("/"));
     }
     for (const char* required : {"Server", "User", "PWD", "DBName"}) {
         if (!dctCmdLine.Exists(QLatin1String(required)))
@@ -161,7 +159,7 @@ bool IsSingleByteText(const QString& text)
 
 QString GetExtension(const QString& text)
 {
-    const int dot = vb::InStrRev(text, u"."_s);
+    const int dot = vb::InStrRev(text, QStringLiteral("."));
     return dot == 0 ? text : vb::Mid(text, dot + 1);
 }
 
@@ -194,7 +192,7 @@ QByteArray DecodeSixBit(const QString& text)
             divisor /= 256;
             const qint64 byte = accumulator / divisor;
             if (byte < 0 || byte > 255)
-                vb::Raise(vb::err::Overflow, u"DecodeSixBit"_s);
+                vb::Raise(vb::err::Overflow, QStringLiteral("DecodeSixBit"));
             bytes[out++] = char(byte);
             accumulator %= divisor;
         }

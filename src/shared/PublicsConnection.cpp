@@ -9,8 +9,6 @@
 #include "vb/Interaction.h"
 #include "vb/Strings.h"
 
-using namespace Qt::StringLiterals;
-
 namespace Publics {
 
 namespace {
@@ -29,15 +27,15 @@ std::shared_ptr<ado::Connection> getConnection(const QString& connectString)
         connection->Open(QString(), QString(), QString(), ado::adOptionUnspecified);
         return connection;
     } catch (const std::exception&) {
-        throw vb::Error(1001, u"getConnection"_s,
-            mdlLanguage::GetLangText(u"数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。"_s));
+        throw vb::Error(1001, QStringLiteral("getConnection"),
+            mdlLanguage::GetLangText(QStringLiteral("数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。")));
     }
 }
 
 void SetLoginString(bool integrated, const QString& user, const QString& password)
 {
     if (integrated) {
-        g_strLoginPart = u";Integrated Security=SSPI;Persist Security Info=False"_s;
+        g_strLoginPart = QStringLiteral(";Integrated Security=SSPI;Persist Security Info=False");
         return;
     }
     // A user or password holding ";" or a quote is quoted, so that it reaches the server
@@ -48,7 +46,7 @@ void SetLoginString(bool integrated, const QString& user, const QString& passwor
 
 QString SqlText(const QString& value)
 {
-    return QString(value).replace(u'\'', u"''"_s);
+    return QString(value).replace(u'\'', QStringLiteral("''"));
 }
 
 void BeginWaitCursor()

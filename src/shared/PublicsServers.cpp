@@ -16,8 +16,6 @@
 
 #include <QComboBox>
 
-using namespace Qt::StringLiterals;
-
 namespace Publics {
 
 namespace {
@@ -48,7 +46,7 @@ QString GetComputerNameUpper()
 
 QString GetServerMachine(const QString& name)
 {
-    const int slash = vb::InStr(name, u"\\"_s);
+    const int slash = vb::InStr(name, QStringLiteral("\\"));
     return slash >= 2 ? vb::Left(name, slash - 1) : name;
 }
 
@@ -123,12 +121,12 @@ bool CheckAcctUnique(const QString& number, const QString& name, QString& messag
         bool unique = true;
         for (; accounts->State() == ado::adStateOpen && !accounts->Eof(); accounts->MoveNext()) {
             if (FieldIs(accounts, "FAcctName", name)) {
-                message = mdlLanguage::GetLangText(u"目标数据库的账套名重复！"_s);
+                message = mdlLanguage::GetLangText(QStringLiteral("目标数据库的账套名重复！"));
                 unique = false;
                 break;
             }
             if (FieldIs(accounts, "FAcctNumber", number)) {
-                message = mdlLanguage::GetLangText(u"目标数据库的账套号重复！"_s);
+                message = mdlLanguage::GetLangText(QStringLiteral("目标数据库的账套号重复！"));
                 unique = false;
                 break;
             }
@@ -151,13 +149,13 @@ bool GetAcctInfo(const QVariant&, const QString& dbName, KeyDict& DctAcctInfo)
         if (accounts->RecordCount() > 0) {
             // The values are quoted so that a name holding an apostrophe is looked up as it is.
             accounts->setFilter(QString(u"FDBNAME='" + SqlText(dbName) + u"' AND FACCTNAME='"
-                                + SqlText(vb::CStr(DctAcctInfo.Item(u"ACCTName"_s))) + u"'"));
+                                + SqlText(vb::CStr(DctAcctInfo.Item(QStringLiteral("ACCTName")))) + u"'"));
             if (!accounts->Eof()) {
                 for (const char* field : AcctInfoFields) {
                     const QString key = QString::fromLatin1(field);
                     vb::Variant value = accounts->Fields().Item(key).Value();
                     if (key == u"FSysUser" && !vb::IsNull(value) && vb::CStr(value).isEmpty())
-                        value = u"sa"_s;
+                        value = QStringLiteral("sa");
                     DctAcctInfo.SetItem(key, value);
                 }
                 found = true;

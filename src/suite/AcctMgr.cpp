@@ -11,13 +11,11 @@
 #include <QFile>
 #include <sqlite3.h>
 
-using namespace Qt::StringLiterals;
-
 namespace suite {
 
 namespace {
 
-const QString Source = u"ZoRazuzu.AcctMgr"_s;
+const QString Source = QStringLiteral("ZoRazuzu.AcctMgr");
 
 [[noreturn]] void Refuse(const QString& reason)
 {
@@ -100,9 +98,9 @@ public:
 private:
     [[noreturn]] void Fail()
     {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         throw vb::Error(vb::err::PathFileAccessError, Source,
-                        u"The account-set store %1 cannot be used: %2"_s.arg(AcctMgr::StorePath(), message));
+                        QStringLiteral("The account-set store %1 cannot be used: %2").arg(AcctMgr::StorePath(), message));
     }
 
     sqlite3* m_db = nullptr;
@@ -132,7 +130,7 @@ struct Dbms
 
 QString DbmsKey()
 {
-    return QString::fromUtf16(AcctMgr::RegistryKey) + u"\\DBMS"_s;
+    return QString::fromUtf16(AcctMgr::RegistryKey) + QStringLiteral("\\DBMS");
 }
 
 // The database systems from the registry store. The suite's set-up lists them there; a
@@ -146,20 +144,20 @@ QMap<qint32, Dbms> ReadDbmsList()
         };
         for (const auto& system : standard) {
             const QString key = DbmsKey() + QLatin1Char('\\') + QString::number(system.id);
-            registry::Write(key, u"FName"_s, QString::fromLatin1(system.name));
-            registry::Write(key, u"FVersion"_s, QString::fromLatin1(system.version));
-            registry::Write(key, u"FTypeID"_s, system.id);
+            registry::Write(key, QStringLiteral("FName"), QString::fromLatin1(system.name));
+            registry::Write(key, QStringLiteral("FVersion"), QString::fromLatin1(system.version));
+            registry::Write(key, QStringLiteral("FTypeID"), system.id);
         }
     }
     QMap<qint32, Dbms> systems;
     for (const QString& subKey : registry::SubKeys(DbmsKey())) {
         const QString key = DbmsKey() + QLatin1Char('\\') + subKey;
         bool ok = false;
-        const qint32 id = registry::Read(key, u"FTypeID"_s).value_or(QVariant(subKey)).toInt(&ok);
+        const qint32 id = registry::Read(key, QStringLiteral("FTypeID")).value_or(QVariant(subKey)).toInt(&ok);
         if (!ok)
             continue;
-        systems.insert(id, Dbms{registry::Read(key, u"FName"_s).value_or(QVariant()).toString(),
-                                registry::Read(key, u"FVersion"_s).value_or(QVariant()).toString()});
+        systems.insert(id, Dbms{registry::Read(key, QStringLiteral("FName")).value_or(QVariant()).toString(),
+                                registry::Read(key, QStringLiteral("FVersion")).value_or(QVariant()).toString()});
     }
     return systems;
 }
@@ -171,24 +169,24 @@ void CheckConnectString(const QString& connectString, const QString& server, con
     try {
         entries = ado::ParseConnectionString(connectString);
     } catch (const vb::Error& error) {
-        Refuse(u"The connection string cannot be read: %1"_s.arg(error.description()));
+        Refuse(QStringLiteral("The connection string cannot be read: %1").arg(error.description()));
     }
-    if (entries.value(u"provider"_s).trimmed().isEmpty())
-        Refuse(u"The connection string names no provider."_s);
-    const QString database = entries.value(u"initial catalog"_s, entries.value(u"database"_s));
+    if (entries.value(QStringLiteral("provider")).trimmed().isEmpty())
+        Refuse(QStringLiteral("The connection string names no provider."));
+    const QString database = entries.value(QStringLiteral("initial catalog"), entries.value(QStringLiteral("database")));
     if (database.trimmed().compare(dbName, Qt::CaseInsensitive) != 0)
-        Refuse(u"The connection string opens the database \"%1\", not \"%2\"."_s.arg(database, dbName));
-    const QString host = entries.value(u"data source"_s, entries.value(u"server"_s));
+        Refuse(QStringLiteral("The connection string opens the database \"%1\", not \"%2\".").arg(database, dbName));
+    const QString host = entries.value(QStringLiteral("data source"), entries.value(QStringLiteral("server")));
     if (host.trimmed().compare(server, Qt::CaseInsensitive) != 0)
-        Refuse(u"The connection string names the server \"%1\", not \"%2\"."_s.arg(host, server));
+        Refuse(QStringLiteral("The connection string names the server \"%1\", not \"%2\".").arg(host, server));
 }
 
 void RequireText(const QString& value, const QString& what, int maxLength)
 {
     if (value.trimmed().isEmpty())
-        Refuse(u"The %1 is empty."_s.arg(what));
+        Refuse(QStringLiteral("The %1 is empty.").arg(what));
     if (value.size() > maxLength)
-        Refuse(u"The %1 is longer than %2 characters."_s.arg(what).arg(maxLength));
+        Refuse(QStringLiteral("The %1 is longer than %2 characters.").arg(what).arg(maxLength));
 }
 
 // Names are looked up with filters written "FDBNAME='...' AND FACCTNAME='...'", which a
@@ -196,14 +194,14 @@ void RequireText(const QString& value, const QString& what, int maxLength)
 void RequireNoQuote(const QString& value, const QString& what)
 {
     if (value.contains(QLatin1Char('\'')))
-        Refuse(u"The %1 \"%2\" holds a quote."_s.arg(what, value));
+        Refuse(QStringLiteral("The %1 \"%2\" holds a quote.").arg(what, value));
 }
 
 } // namespace
 
 QString AcctMgr::StorePath()
 {
-    return QDir(registry::ProductHome()).filePath(u"acctmgr.db"_s);
+    return QDir(registry::ProductHome()).filePath(QStringLiteral("acctmgr.db"));
 }
 
 ado::RecordsetPtr AcctMgr::GetAccountList()
@@ -261,39 +259,39 @@ QString AcctMgr::GetSuperPropString(const vb::Variant& acctId)
     }
     if (!found)
         throw vb::Error(ErrUnknownAccount, Source,
-                        u"No account set is registered under the id \"%1\"."_s.arg(acctId.toString()));
-    return u"ConnectString={%1};UserName=Administrator;UserID=16394;AcctID=%2"_s.arg(connectString).arg(id);
+                        QStringLiteral("No account set is registered under the id \"%1\".").arg(acctId.toString()));
+    return QStringLiteral("ConnectString={%1};UserName=Administrator;UserID=16394;AcctID=%2").arg(connectString).arg(id);
 }
 
 vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctName, const QString& connectString,
                                 qint32 acctType, qint32 dbmsType, const QString& server, const QString& login,
                                 const QString& password, const QString& dbName, const QString& dbVersion)
 {
-    RequireText(acctNumber, u"account number"_s, 30);
-    RequireText(acctName, u"account-set name"_s, 80);
-    RequireText(dbName, u"database name"_s, 128);
-    RequireText(server, u"server name"_s, 128);
-    RequireText(dbVersion, u"database version"_s, 30);
-    RequireNoQuote(acctName, u"account-set name"_s);
-    RequireNoQuote(dbName, u"database name"_s);
+    RequireText(acctNumber, QStringLiteral("account number"), 30);
+    RequireText(acctName, QStringLiteral("account-set name"), 80);
+    RequireText(dbName, QStringLiteral("database name"), 128);
+    RequireText(server, QStringLiteral("server name"), 128);
+    RequireText(dbVersion, QStringLiteral("database version"), 30);
+    RequireNoQuote(acctName, QStringLiteral("account-set name"));
+    RequireNoQuote(dbName, QStringLiteral("database name"));
     if (acctType < 0)
-        Refuse(u"The account-set type %1 is not a type."_s.arg(acctType));
+        Refuse(QStringLiteral("The account-set type %1 is not a type.").arg(acctType));
     if (!ReadDbmsList().contains(dbmsType))
-        Refuse(u"The database system %1 is not one the manager knows."_s.arg(dbmsType));
+        Refuse(QStringLiteral("The database system %1 is not one the manager knows.").arg(dbmsType));
     CheckConnectString(connectString, server.trimmed(), dbName.trimmed());
 
     Store store;
     store.Exec("begin immediate");
     try {
         if (store.Exists("select 1 from t_Account where FAcctNumber = ?", {acctNumber.trimmed()}))
-            Refuse(u"The account number \"%1\" is registered already."_s.arg(acctNumber.trimmed()));
+            Refuse(QStringLiteral("The account number \"%1\" is registered already.").arg(acctNumber.trimmed()));
         if (store.Exists("select 1 from t_Account where lower(FServer) = lower(?) and lower(FDBName) = lower(?)",
                          {server.trimmed(), dbName.trimmed()}))
-            Refuse(u"The database \"%1\" on \"%2\" is registered already."_s.arg(dbName.trimmed(), server.trimmed()));
+            Refuse(QStringLiteral("The database \"%1\" on \"%2\" is registered already.").arg(dbName.trimmed(), server.trimmed()));
         // The wizard finds a set by a filter on both names, which ignores case.
         if (store.Exists("select 1 from t_Account where lower(FDBName) = lower(?) and lower(FAcctName) = lower(?)",
                          {dbName.trimmed(), acctName.trimmed()}))
-            Refuse(u"An account set \"%1\" on a database \"%2\" is registered already."_s
+            Refuse(QStringLiteral("An account set \"%1\" on a database \"%2\" is registered already.")
                        .arg(acctName.trimmed(), dbName.trimmed()));
         store.Query("insert into t_Account (FAcctNumber, FAcctName, FDBName, FConnectString, FAcctType, FDBType,"
                     " FServer, FSysUser, FSysPwd, FVersion) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

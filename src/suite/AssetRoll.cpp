@@ -6,8 +6,6 @@
 #include "suite/ModuleRoll.h"
 #include "vb/vb.h"
 
-using namespace Qt::StringLiterals;
-
 namespace suite {
 
 namespace {
@@ -15,8 +13,8 @@ namespace {
 // The cards in use that lack their row for the period code.
 QString UndepreciatedCards(qint32 code)
 {
-    return u"select count(*) from t_FACard c where c.FDisposed = 0 and not exists (select 1 from"
-                          " t_FABalance b where b.FAssetID = c.FAssetID and b.FYear * 100 + b.FPeriod = %1)"_s
+    return QStringLiteral("select count(*) from t_FACard c where c.FDisposed = 0 and not exists (select 1 from"
+                          " t_FABalance b where b.FAssetID = c.FAssetID and b.FYear * 100 + b.FPeriod = %1)")
         .arg(code);
 }
 
@@ -27,7 +25,7 @@ qint32 Count(ModuleRoll& roll, const QString& statement)
 
 std::optional<qint32> AssetCode(ModuleRoll& roll)
 {
-    return roll.ProfileCode(u"FA"_s, u"CurrentYear"_s, u"CurrentPeriod"_s);
+    return roll.ProfileCode(QStringLiteral("FA"), QStringLiteral("CurrentYear"), QStringLiteral("CurrentPeriod"));
 }
 
 // Why the module may not be carried from the set's current state; "" when it may.
@@ -35,15 +33,15 @@ QString AssetRefusal(ModuleRoll& roll)
 {
     const std::optional<qint32> asset = AssetCode(roll);
     if (!asset)
-        return u"固定资产系统参数不完整，不能结转。"_s;
+        return QStringLiteral("固定资产系统参数不完整，不能结转。");
     const std::optional<qint32> ledger = roll.LedgerCode();
     if (!ledger)
-        return u"总账没有未结账的期间，不能结转。"_s;
+        return QStringLiteral("总账没有未结账的期间，不能结转。");
     if (*asset != *ledger)
-        return u"固定资产当前期间%1与总账当前期间%2不一致，不能结转。"_s
+        return QStringLiteral("固定资产当前期间%1与总账当前期间%2不一致，不能结转。")
             .arg(ModuleRoll::Text(*asset), ModuleRoll::Text(*ledger));
     if (Count(roll, UndepreciatedCards(*asset)) != 0)
-        return u"固定资产本期还未完成折旧计提工作，不能结转。"_s;
+        return QStringLiteral("固定资产本期还未完成折旧计提工作，不能结转。");
     return QString();
 }
 
@@ -51,15 +49,15 @@ QString AssetRefusal(ModuleRoll& roll)
 void CarryAssets(ModuleRoll& roll)
 {
     const qint32 old = *AssetCode(roll);
-    roll.Run(u"insert into t_FABalance (FAssetID, FYear, FPeriod, FOrgValue, FDepr, FAccumDepr)"
+    roll.Run(QStringLiteral("insert into t_FABalance (FAssetID, FYear, FPeriod, FOrgValue, FDepr, FAccumDepr)"
                             " select b.FAssetID, %1, %2, b.FOrgValue, 0, b.FAccumDepr from t_FABalance b"
                             " inner join t_FACard c on c.FAssetID = b.FAssetID"
                             " where c.FDisposed = 0 and b.FYear * 100 + b.FPeriod = %3 and not exists (select 1 from"
-                            " t_FABalance n where n.FAssetID = b.FAssetID and n.FYear = %1 and n.FPeriod = %2)"_s
+                            " t_FABalance n where n.FAssetID = b.FAssetID and n.FYear = %1 and n.FPeriod = %2)")
                  .arg(roll.NewYear())
                  .arg(roll.NewPeriod())
                  .arg(old));
-    roll.SetProfilePeriod(u"FA"_s, u"CurrentYear"_s, u"CurrentPeriod"_s);
+    roll.SetProfilePeriod(QStringLiteral("FA"), QStringLiteral("CurrentYear"), QStringLiteral("CurrentPeriod"));
 }
 
 } // namespace
@@ -75,17 +73,17 @@ bool ChangeDB::CheckIsHasNotPostVoucherMain(QString& connectString)
 {
     ModuleRoll roll(connectString);
     const std::optional<qint32> ledger =
-        roll.ProfileCode(u"GL"_s, u"CurrentYear"_s, u"CurrentPeriod"_s);
+        roll.ProfileCode(QStringLiteral("GL"), QStringLiteral("CurrentYear"), QStringLiteral("CurrentPeriod"));
     if (!ledger)
         return true;
-    return Count(roll, u"select count(*) from t_Voucher where FPosted = 0 and FYear * 100 + FPeriod <= %1"_s
+    return Count(roll, QStringLiteral("select count(*) from t_Voucher where FPosted = 0 and FYear * 100 + FPeriod <= %1")
                            .arg(*ledger))
         == 0;
 }
 
 bool ChangeDB::FATurnToNewDB(KeyDict& DctTransact, QString& newDbName, QString& failureText, QString& /*languageCode*/)
 {
-    return RollModule(DctTransact, newDbName, failureText, u"固定资产结转新账套数据失败！错误描述:"_s,
+    return RollModule(DctTransact, newDbName, failureText, QStringLiteral("固定资产结转新账套数据失败！错误描述:"),
                       AssetRefusal, CarryAssets);
 }
 

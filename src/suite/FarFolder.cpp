@@ -7,14 +7,12 @@
 #include "suite/ResLoader.h"
 #include "vb/Strings.h"
 
-using namespace Qt::StringLiterals;
-
 namespace suite {
 
 void FarFolder::InitPRZAc(const QString& server, const QString& user, const QString& password)
 {
     const QString login = user.isEmpty()
-        ? u";Integrated Security=SSPI;Persist Security Info=False"_s
+        ? QStringLiteral(";Integrated Security=SSPI;Persist Security Info=False")
         : u";User ID=" + ado::QuoteConnectionValue(user) + u";Password=" + ado::QuoteConnectionValue(password);
     auto connection = std::make_shared<ado::Connection>();
     connection->Open(u"Provider=SQLOLEDB.1" + login + u";Server=" + ado::QuoteConnectionValue(server)
@@ -31,7 +29,7 @@ QString FarFolder::LangText(const QString& text) const
         if (language != u"cht" && language != u"en")
             return text;
         const auto loader = com::CreateObjectAs<IResLoader>(QString::fromUtf16(ResLoader::ProgId));
-        loader->SetResFileBaseName(u"Z9Uzud"_s);
+        loader->SetResFileBaseName(QStringLiteral("Z9Uzud"));
         loader->SetLanguageID(language);
         return loader->LoadString(vb::Trim(text));
     } catch (const vb::Error&) {

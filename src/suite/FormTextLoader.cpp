@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QWidget>
 
-using namespace Qt::StringLiterals;
-
 namespace suite {
 
 namespace {
@@ -18,7 +16,7 @@ namespace {
 void RequireForm(const QWidget* form, const char* operation)
 {
     if (!form)
-        vb::Raise(vb::err::ObjectVariableNotSet, u"FormTextLoader.%1"_s.arg(QLatin1String(operation)));
+        vb::Raise(vb::err::ObjectVariableNotSet, QStringLiteral("FormTextLoader.%1").arg(QLatin1String(operation)));
 }
 
 QString CaptionOf(const QWidget* widget)
@@ -37,9 +35,9 @@ QString CaptionOf(const QWidget* widget)
 QString FormTextLoader::FontFamilyOf(const QString& languageCode)
 {
     if (languageCode == u"chs")
-        return u"Noto Sans CJK SC"_s;
+        return QStringLiteral("Noto Sans CJK SC");
     if (languageCode == u"cht")
-        return u"Noto Sans CJK TC"_s;
+        return QStringLiteral("Noto Sans CJK TC");
     return QApplication::font().family();
 }
 

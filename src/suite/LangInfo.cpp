@@ -3,8 +3,6 @@
 
 #include "registry/Registry.h"
 
-using namespace Qt::StringLiterals;
-
 namespace suite {
 
 QString LangInfo::CurrentLanguage()
@@ -20,10 +18,10 @@ QString LangInfo::CurrentLanguage()
 QString LangInfo::LanguageOfLocale(const QLocale& locale)
 {
     if (locale.language() == QLocale::English)
-        return u"en"_s;
+        return QStringLiteral("en");
     if (locale.language() == QLocale::Chinese && locale.script() == QLocale::TraditionalChineseScript)
-        return u"cht"_s;
-    return u"chs"_s;
+        return QStringLiteral("cht");
+    return QStringLiteral("chs");
 }
 
 } // namespace suite

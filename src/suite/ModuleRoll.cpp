@@ -8,13 +8,11 @@
 #include "runtime/KeyDict.h"
 #include "vb/vb.h"
 
-using namespace Qt::StringLiterals;
-
 namespace suite {
 
 namespace {
 
-const QString Source = u"ModuleRoll"_s;
+const QString Source = QStringLiteral("ModuleRoll");
 
 } // namespace
 
@@ -28,25 +26,25 @@ ModuleRoll::ModuleRoll(const QString& connectString)
 QString ModuleRoll::NewDatabaseConnectString(const KeyDict& DctTransact, const QString& newDbName)
 {
     const auto value = [](const QString& text) { return ado::QuoteConnectionValue(text); };
-    const QString user = vb::CStr(DctTransact.Item(u"ObjUid"_s));
-    const QString server = value(vb::CStr(DctTransact.Item(u"Objdbserver"_s)));
+    const QString user = vb::CStr(DctTransact.Item(QStringLiteral("ObjUid")));
+    const QString server = value(vb::CStr(DctTransact.Item(QStringLiteral("Objdbserver"))));
     const QString database = value(newDbName.trimmed());
     if (user.isEmpty())
         return u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=" + server
             + u";database=" + database;
     return u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + value(user) + u";Password="
-        + value(vb::CStr(DctTransact.Item(u"ObjPassword"_s))) + u";Server=" + server + u";database="
+        + value(vb::CStr(DctTransact.Item(QStringLiteral("ObjPassword")))) + u";Server=" + server + u";database="
         + database;
 }
 
 void ModuleRoll::ReadNewPeriod(const KeyDict& DctTransact)
 {
-    const vb::Variant year = DctTransact.Item(u"NewYear"_s);
-    const vb::Variant period = DctTransact.Item(u"NewPeriod"_s);
+    const vb::Variant year = DctTransact.Item(QStringLiteral("NewYear"));
+    const vb::Variant period = DctTransact.Item(QStringLiteral("NewPeriod"));
     if (!vb::IsNumeric(year) || !vb::IsNumeric(period) || vb::CLng(year) < 1 || vb::CLng(period) < 1
         || vb::CLng(period) > 99)
         throw vb::Error(vb::err::InvalidCall, Source,
-                        u"The new year \"%1\" and period \"%2\" are not a valid period."_s
+                        QStringLiteral("The new year \"%1\" and period \"%2\" are not a valid period.")
                             .arg(vb::CStr(year), vb::CStr(period)));
     m_newYear = vb::CLng(year);
     m_newPeriod = vb::CLng(period);
@@ -54,13 +52,13 @@ void ModuleRoll::ReadNewPeriod(const KeyDict& DctTransact)
 
 QString ModuleRoll::Text(qint32 code)
 {
-    return u"%1.%2"_s.arg(code / 100).arg(code % 100);
+    return QStringLiteral("%1.%2").arg(code / 100).arg(code % 100);
 }
 
 std::optional<qint32> ModuleRoll::LedgerCode()
 {
     const vb::Variant code =
-        Run(u"select min(Fyear * 100 + Fperiod) from t_SubSys where Fnumber = 'GL' and Fcheckout = 0"_s)
+        Run(QStringLiteral("select min(Fyear * 100 + Fperiod) from t_SubSys where Fnumber = 'GL' and Fcheckout = 0"))
             ->Fields()
             .Item(0)
             .Value();
@@ -73,7 +71,7 @@ std::optional<QString> ModuleRoll::Profile(const QString& category, const QStrin
 {
     ado::Command command;
     command.setActiveConnection(m_connection);
-    command.setCommandText(u"select FValue from t_SystemProfile where FCategory = ? and FKey = ?"_s);
+    command.setCommandText(QStringLiteral("select FValue from t_SystemProfile where FCategory = ? and FKey = ?"));
     command.Parameters().Append(ado::Parameter{QString(), ado::type::VarChar, 1, 30, category});
     command.Parameters().Append(ado::Parameter{QString(), ado::type::VarChar, 1, 50, key});
     const ado::RecordsetPtr rows = command.Execute();
@@ -93,7 +91,7 @@ std::optional<qint32> ModuleRoll::ProfileCode(const QString& category, const QSt
 
 void ModuleRoll::SetProfilePeriod(const QString& category, const QString& yearKey, const QString& periodKey)
 {
-    const QString update = u"update t_SystemProfile set FValue = '%1' where FCategory = '%2' and FKey = '%3'"_s;
+    const QString update = QStringLiteral("update t_SystemProfile set FValue = '%1' where FCategory = '%2' and FKey = '%3'");
     Run(update.arg(m_newYear).arg(category, yearKey));
     Run(update.arg(m_newPeriod).arg(category, periodKey));
 }

@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QTranslator>
 
-using namespace Qt::StringLiterals;
-
 namespace suite {
 
 namespace {
@@ -30,7 +28,7 @@ const QTranslator& ResLoader::Translator()
         auto translator = std::make_unique<QTranslator>();
         if (!translator->load(file))
             throw vb::Error(vb::err::FileNotFound, QString::fromUtf16(ProgId),
-                            u"The translation file \"%1\" cannot be read"_s.arg(file));
+                            QStringLiteral("The translation file \"%1\" cannot be read").arg(file));
         found = m_translators.emplace(file, std::move(translator)).first;
     }
     return *found->second;
@@ -41,7 +39,7 @@ QString ResLoader::LoadString(const QString& key)
     const QString text = Translator().translate(Context, key.toUtf8().constData());
     if (text.isEmpty())
         throw vb::Error(ResourceNotFound, QString::fromUtf16(ProgId),
-                        u"Resource with identifier '%1' not found"_s.arg(key));
+                        QStringLiteral("Resource with identifier '%1' not found").arg(key));
     return text;
 }
 

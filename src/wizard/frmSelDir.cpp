@@ -63,7 +63,6 @@ QStringList SharesOf(const QString& server)
 
 frmSelDir::frmSelDir(QWidget* parent)
     : QDialog(parent)
-    , CurrExtName(u".dbb"_s)
     , ui(std::make_unique<Ui::frmSelDir>())
 {
     ui->setupUi(this);

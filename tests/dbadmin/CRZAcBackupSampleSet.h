@@ -17,17 +17,15 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace dbadmin_test {
 
 using namespace testing_support;
 
-inline const QString SampleName = u"青岚示范"_s;
+inline const QString SampleName = QStringLiteral("青岚示范");
 
 inline QString Today()
 {
-    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 // The component's folder moved to a temporary one for the test, with the files given
@@ -65,10 +63,10 @@ protected:
         fixtures::SampleOptions options;
         options.companyName = SampleName;
         options.olderVersion = olderVersion;
-        fixtures::SampleSet::Create(u"(local)"_s, Login, Password, u"Acc2010"_s,
+        fixtures::SampleSet::Create(QStringLiteral("(local)"), Login, Password, QStringLiteral("Acc2010"),
                                     QDate::currentDate().year(), 6, options);
-        ASSERT_TRUE(rzac().CheckRight(Login, Password, u"(local)"_s)) << rzac().strMsg.toStdString();
-        master = Connect(u"master"_s);
+        ASSERT_TRUE(rzac().CheckRight(Login, Password, QStringLiteral("(local)"))) << rzac().strMsg.toStdString();
+        master = Connect(QStringLiteral("master"));
     }
 
     void TearDown() override
@@ -90,7 +88,7 @@ protected:
     {
         const auto connection = Connect(database);
         QStringList tables;
-        for (auto rows = connection->Execute(u"select name from sysobjects where xtype = 'U' order by name"_s);
+        for (auto rows = connection->Execute(QStringLiteral("select name from sysobjects where xtype = 'U' order by name"));
              !rows->Eof(); rows->MoveNext())
             tables.append(rows->Fields().Item(0).Value().toString());
         QStringList content;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
-
 TEST(WaitCursor, NestedGuardsShowTheHourglassFromFirstToLast)
 {
     ASSERT_EQ(vb::MousePointer(), vb::pointer::Default);
@@ -16,7 +14,7 @@ TEST(WaitCursor, NestedGuardsShowTheHourglassFromFirstToLast)
         EXPECT_EQ(vb::MousePointer(), vb::pointer::Hourglass);
         {
             WaitCursor inner;
-            inner.setWaitMessage(u"listing servers"_s);
+            inner.setWaitMessage(QStringLiteral("listing servers"));
         }
         EXPECT_EQ(vb::MousePointer(), vb::pointer::Hourglass);
     }

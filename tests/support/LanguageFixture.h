@@ -12,8 +12,6 @@
 
 #include <QStringList>
 
-using namespace Qt::StringLiterals;
-
 namespace testing_support {
 
 // Runs the process in the language of the code ("chs", "en", "cht"), from a fresh start.
@@ -32,7 +30,7 @@ public:
     QString CurrentLanguage() override
     {
         if (m_answer.isNull())
-            throw vb::Error(70, u"FakeLangInfo"_s, u"Permission denied"_s);
+            throw vb::Error(70, QStringLiteral("FakeLangInfo"), QStringLiteral("Permission denied"));
         return m_answer;
     }
 
@@ -47,7 +45,7 @@ class FakeResLoader : public suite::ResLoader
 {
 public:
     QString LoadString(const QString& key) override { return Answer(key); }
-    QString LoadString2(const QString& key) override { return Answer(key + u"#2"_s); }
+    QString LoadString2(const QString& key) override { return Answer(key + QStringLiteral("#2")); }
 
     QStringList asked;
     QStringList untranslated;
@@ -57,7 +55,7 @@ private:
     {
         asked << key;
         if (untranslated.contains(key))
-            throw vb::Error(326, u"FakeResLoader"_s, u"not found"_s);
+            throw vb::Error(326, QStringLiteral("FakeResLoader"), QStringLiteral("not found"));
         return key + u'@' + LanguageID();
     }
 };

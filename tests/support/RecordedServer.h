@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
-
 namespace testing_support {
 
 class RecordedServer : public ::testing::Test
@@ -29,11 +27,11 @@ protected:
 
     static ado::ErrorRecord Refusal(qint32 nativeError, const QString& text)
     {
-        return ado::ErrorRecord{qint32(0x80040E4Du), nativeError, u"42000"_s,
-                                u"Microsoft OLE DB Provider for SQL Server"_s, text};
+        return ado::ErrorRecord{qint32(0x80040E4Du), nativeError, QStringLiteral("42000"),
+                                QStringLiteral("Microsoft OLE DB Provider for SQL Server"), text};
     }
 
-    ado::RecordingProvider server{u"SQLOLEDB.1"_s};
+    ado::RecordingProvider server{QStringLiteral("SQLOLEDB.1")};
 };
 
 } // namespace testing_support

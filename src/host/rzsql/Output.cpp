@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 
-using namespace Qt::StringLiterals;
-
 namespace rzsql {
 
 namespace {
@@ -13,18 +11,18 @@ namespace {
 QString CellText(const QVariant& value)
 {
     if (!value.isValid() || vb::IsNull(value))
-        return u"NULL"_s;
+        return QStringLiteral("NULL");
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     case QMetaType::QDate:
-        return value.toDate().toString(u"yyyy-MM-dd"_s);
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::Bool:
-        return value.toBool() ? u"1"_s : u"0"_s;
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::QByteArray:
-        return u"0x"_s + QString::fromLatin1(value.toByteArray().toHex().toUpper());
+        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     default:
         return value.toString();
     }

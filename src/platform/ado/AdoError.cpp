@@ -1,33 +1,31 @@
 // ADO's error texts and the raising of ADO's own errors and of providers' failures.
 #include "ado/AdoError.h"
 
-using namespace Qt::StringLiterals;
-
 namespace ado {
 
 QString ErrorText(qint32 code)
 {
     switch (code) {
     case err::InvalidArgument:
-        return u"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."_s;
+        return QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.");
     case err::NoCurrentRecord:
-        return u"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record."_s;
+        return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
     case err::ItemNotFound:
-        return u"Item cannot be found in the collection corresponding to the requested name or ordinal."_s;
+        return QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
     case err::DataConversion:
-        return u"Application uses a value of the wrong type for the current operation."_s;
+        return QStringLiteral("Application uses a value of the wrong type for the current operation.");
     case err::ObjectClosed:
-        return u"Operation is not allowed when the object is closed."_s;
+        return QStringLiteral("Operation is not allowed when the object is closed.");
     case err::ObjectOpen:
-        return u"Operation is not allowed when the object is open."_s;
+        return QStringLiteral("Operation is not allowed when the object is open.");
     case err::ProviderNotFound:
-        return u"Provider cannot be found. It may not be properly installed."_s;
+        return QStringLiteral("Provider cannot be found. It may not be properly installed.");
     case err::ImproperParameter:
-        return u"Parameter object is improperly defined. Inconsistent or incomplete information was provided."_s;
+        return QStringLiteral("Parameter object is improperly defined. Inconsistent or incomplete information was provided.");
     case err::InvalidConnection:
-        return u"The connection cannot be used to perform this operation. It is either closed or invalid in this context."_s;
+        return QStringLiteral("The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
     default:
-        return u"Unknown error."_s;
+        return QStringLiteral("Unknown error.");
     }
 }
 
@@ -39,7 +37,7 @@ void Raise(qint32 code, const QString& source)
 vb::Error ToVbError(const ProviderError& failure)
 {
     if (failure.records().isEmpty())
-        return vb::Error(qint32(0x80004005u), QString(), u"Unspecified error"_s);
+        return vb::Error(qint32(0x80004005u), QString(), QStringLiteral("Unspecified error"));
     const ErrorRecord& first = failure.records().first();
     return vb::Error(first.number, first.source, first.description);
 }

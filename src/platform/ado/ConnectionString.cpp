@@ -3,15 +3,13 @@
 
 #include "vb/Error.h"
 
-using namespace Qt::StringLiterals;
-
 namespace ado {
 namespace {
 
 [[noreturn]] void RaiseBadFormat()
 {
-    throw vb::Error(qint32(0x80040E73u), u"Microsoft OLE DB Service Components"_s,
-                    u"Format of the initialization string is not valid."_s);
+    throw vb::Error(qint32(0x80040E73u), QStringLiteral("Microsoft OLE DB Service Components"),
+                    QStringLiteral("Format of the initialization string is not valid."));
 }
 
 bool IsQuote(QChar c)
@@ -124,7 +122,7 @@ QString QuoteConnectionValue(const QString& value)
         return value;
     if (value.contains(u'"') && !value.contains(u'\''))
         return u'\'' + value + u'\'';
-    return u'"' + QString(value).replace(u"\""_s, u"\"\""_s) + u'"';
+    return u'"' + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
 } // namespace ado

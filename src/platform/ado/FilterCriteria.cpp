@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <optional>
 
-using namespace Qt::StringLiterals;
-
 namespace ado {
 namespace {
 
@@ -87,7 +85,7 @@ private:
 
     QString op()
     {
-        static const QString twoChar[] = {u"<="_s, u">="_s, u"<>"_s};
+        static const QString twoChar[] = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>")};
         for (const QString& candidate : twoChar) {
             if (QStringView(m_text).mid(m_pos, 2) == candidate) {
                 m_pos += 2;
@@ -99,7 +97,7 @@ private:
 
     QString numberAt()
     {
-        static const QRegularExpression number(u"[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"_s);
+        static const QRegularExpression number(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
         const QRegularExpressionMatch match =
             number.match(m_text, m_pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (!match.hasMatch())
@@ -139,9 +137,9 @@ QDateTime ToDateTime(const QVariant& value)
         return value.toDate().startOfDay();
     const QString text = value.toString().trimmed();
     static const QString formats[] = {
-        u"M/d/yyyy H:m:s"_s, u"M/d/yyyy H:m"_s, u"M/d/yyyy"_s,
-        u"yyyy-M-d H:m:s"_s, u"yyyy-M-d H:m"_s, u"yyyy-M-d"_s,
-        u"yyyy/M/d H:m:s"_s, u"yyyy/M/d"_s,
+        QStringLiteral("M/d/yyyy H:m:s"), QStringLiteral("M/d/yyyy H:m"), QStringLiteral("M/d/yyyy"),
+        QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy-M-d H:m"), QStringLiteral("yyyy-M-d"),
+        QStringLiteral("yyyy/M/d H:m:s"), QStringLiteral("yyyy/M/d"),
     };
     for (const QString& format : formats) {
         const QDateTime parsed = QDateTime::fromString(text, format);
@@ -276,9 +274,9 @@ private:
     Operator takeOperator()
     {
         static const QMap<QString, Operator> ops = {
-            {u"="_s, Operator::Equal},      {u"<>"_s, Operator::NotEqual},
-            {u"<"_s, Operator::Less},       {u">"_s, Operator::Greater},
-            {u"<="_s, Operator::LessOrEqual}, {u">="_s, Operator::GreaterOrEqual},
+            {QStringLiteral("="), Operator::Equal},      {QStringLiteral("<>"), Operator::NotEqual},
+            {QStringLiteral("<"), Operator::Less},       {QStringLiteral(">"), Operator::Greater},
+            {QStringLiteral("<="), Operator::LessOrEqual}, {QStringLiteral(">="), Operator::GreaterOrEqual},
         };
         Operator op;
         if (m_token.kind == Token::Like)

@@ -15,8 +15,6 @@
 #include <map>
 #include <sys/stat.h>
 
-using namespace Qt::StringLiterals;
-
 namespace registry {
 
 namespace {
@@ -69,7 +67,7 @@ Store& TheStore()
 
 QString StoreFile()
 {
-    return ProductHome() + u"/registry.json"_s;
+    return ProductHome() + QStringLiteral("/registry.json");
 }
 
 QVariant FromJson(const QJsonValue& v)
@@ -93,7 +91,7 @@ QVariant FromJson(const QJsonValue& v)
     // Nothing of the store is trusted any more: the next call reads the file again.
     s.file.clear();
     s.keys.clear();
-    throw vb::Error(vb::err::PathFileAccessError, u"Registry"_s,
+    throw vb::Error(vb::err::PathFileAccessError, QStringLiteral("Registry"),
                     vb::ErrorText(vb::err::PathFileAccessError) + u": " + file + u" (" + reason + u')');
 }
 
@@ -116,7 +114,7 @@ void Load(Store& s)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(f.readAll(), &parseError);
     if (!document.isObject())
-        RaiseAccessError(s, file, parseError.error == QJsonParseError::NoError ? u"not a registry"_s
+        RaiseAccessError(s, file, parseError.error == QJsonParseError::NoError ? QStringLiteral("not a registry")
                                                                                  : parseError.errorString());
     const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
@@ -163,7 +161,7 @@ QString ProductHome()
 {
     QString home = qEnvironmentVariable("MIROVANE_HOME");
     if (home.isEmpty())
-        home = QDir::homePath() + u"/.local/share/mirovane"_s;
+        home = QDir::homePath() + QStringLiteral("/.local/share/mirovane");
     QDir().mkpath(home);
     return QDir::cleanPath(home);
 }

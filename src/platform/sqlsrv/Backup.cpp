@@ -11,16 +11,14 @@
 #include <QUuid>
 #include <cstdio>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 namespace {
 
 SqlError Terminating(bool log)
 {
-    return SqlError(3013, log ? u"BACKUP LOG is terminating abnormally."_s
-                              : u"BACKUP DATABASE is terminating abnormally."_s);
+    return SqlError(3013, log ? QStringLiteral("BACKUP LOG is terminating abnormally.")
+                              : QStringLiteral("BACKUP DATABASE is terminating abnormally."));
 }
 
 // The host path of the backup device; 3201 when its folder cannot be reached or it is a
@@ -45,25 +43,25 @@ BackupType TypeOf(const BackupStatement& statement)
 void WriteBackupTables(SqliteFile& copy, const BackupSetInfo& set)
 {
     // Like the file copy it stands for, the backup is left to the system's write-back.
-    copy.exec(u"PRAGMA journal_mode=DELETE"_s);
-    copy.exec(u"PRAGMA synchronous=OFF"_s);
-    copy.exec(u"BEGIN"_s);
-    copy.exec(u"CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
+    copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    copy.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    copy.exec(QStringLiteral("BEGIN"));
+    copy.exec(QStringLiteral("CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
                              "backup_type int, database_name nvarchar(128), server_name nvarchar(128), "
                              "backup_start_date datetime, backup_finish_date datetime, backup_set_uuid char(38), "
-                             "differential_base_guid char(38))"_s.arg(QLatin1String(BackupSetTable)));
-    copy.exec(u"CREATE TABLE %1 (position int, file_id int, logical_name nvarchar(128), "
-                             "physical_name nvarchar(260), file_type char(1))"_s.arg(QLatin1String(BackupFileTable)));
-    copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupSetTable)),
+                             "differential_base_guid char(38))").arg(QLatin1String(BackupSetTable)));
+    copy.exec(QStringLiteral("CREATE TABLE %1 (position int, file_id int, logical_name nvarchar(128), "
+                             "physical_name nvarchar(260), file_type char(1))").arg(QLatin1String(BackupFileTable)));
+    copy.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(BackupSetTable)),
               {set.position, set.name, set.description, set.backupType, set.databaseName, set.serverName,
                set.started.toString(BackupDateFormat), set.finished.toString(BackupDateFormat), set.backupSetUuid,
                set.differentialBase.isEmpty() ? QVariant() : QVariant(set.differentialBase)});
     for (const DatabaseFile& file : set.files) {
-        copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupFileTable)),
+        copy.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(QLatin1String(BackupFileTable)),
                   {set.position, file.fileId, file.logicalName, file.physicalName,
-                   file.isLog ? u"L"_s : u"D"_s});
+                   file.isLog ? QStringLiteral("L") : QStringLiteral("D")});
     }
-    copy.exec(u"COMMIT"_s);
+    copy.exec(QStringLiteral("COMMIT"));
 }
 
 } // namespace
@@ -71,41 +69,41 @@ void WriteBackupTables(SqliteFile& copy, const BackupSetInfo& set)
 BackupHistory::BackupHistory(const Server& server)
     : m_file(server.dataFolder() + u'/' + QLatin1String(Master::FileName), SqliteFile::Mode::ReadWrite)
 {
-    m_file.exec(u"CREATE TABLE IF NOT EXISTS sqlsrv_backuphistory (database_name nvarchar(128) NOT NULL, "
+    m_file.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sqlsrv_backuphistory (database_name nvarchar(128) NOT NULL, "
                                "database_creation_date datetime NOT NULL, backup_type int NOT NULL, "
                                "backup_finish_date datetime NOT NULL, physical_device_name nvarchar(260) NOT NULL, "
-                               "backup_set_uuid char(38) NOT NULL)"_s);
-    m_file.exec(u"CREATE TABLE IF NOT EXISTS sqlsrv_restorehistory (destination_database_name nvarchar(128) "
-                               "NOT NULL, restore_date datetime NOT NULL, backup_set_uuid char(38) NOT NULL)"_s);
+                               "backup_set_uuid char(38) NOT NULL)"));
+    m_file.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sqlsrv_restorehistory (destination_database_name nvarchar(128) "
+                               "NOT NULL, restore_date datetime NOT NULL, backup_set_uuid char(38) NOT NULL)"));
 }
 
 std::optional<QString> BackupHistory::lastFullBackup(const DatabaseRecord& database)
 {
-    const auto rows = m_file.query(u"SELECT backup_set_uuid FROM sqlsrv_backuphistory WHERE database_name = ? "
+    const auto rows = m_file.query(QStringLiteral("SELECT backup_set_uuid FROM sqlsrv_backuphistory WHERE database_name = ? "
                                                   "COLLATE NOCASE AND database_creation_date = ? AND backup_type = ? "
-                                                  "ORDER BY rowid DESC LIMIT 1"_s,
+                                                  "ORDER BY rowid DESC LIMIT 1"),
                                    {database.name, database.created.toString(BackupDateFormat), int(FullBackup)});
     return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
 }
 
 void BackupHistory::recordBackup(const DatabaseRecord& database, const BackupSetInfo& set, const QString& device)
 {
-    m_file.exec(u"INSERT INTO sqlsrv_backuphistory VALUES (?, ?, ?, ?, ?, ?)"_s,
+    m_file.exec(QStringLiteral("INSERT INTO sqlsrv_backuphistory VALUES (?, ?, ?, ?, ?, ?)"),
                 {database.name, database.created.toString(BackupDateFormat), set.backupType,
                  set.finished.toString(BackupDateFormat), device, set.backupSetUuid});
 }
 
 std::optional<QString> BackupHistory::restoredFullBackup(const QString& database)
 {
-    const auto rows = m_file.query(u"SELECT backup_set_uuid FROM sqlsrv_restorehistory WHERE "
-                                                  "destination_database_name = ? COLLATE NOCASE ORDER BY rowid DESC LIMIT 1"_s,
+    const auto rows = m_file.query(QStringLiteral("SELECT backup_set_uuid FROM sqlsrv_restorehistory WHERE "
+                                                  "destination_database_name = ? COLLATE NOCASE ORDER BY rowid DESC LIMIT 1"),
                                    {database.trimmed()});
     return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
 }
 
 void BackupHistory::recordRestore(const QString& database, const BackupSetInfo& set)
 {
-    m_file.exec(u"INSERT INTO sqlsrv_restorehistory VALUES (?, ?, ?)"_s,
+    m_file.exec(QStringLiteral("INSERT INTO sqlsrv_restorehistory VALUES (?, ?, ?)"),
                 {database, QDateTime::currentDateTime().toString(BackupDateFormat), set.backupSetUuid});
 }
 
@@ -125,9 +123,9 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
 
     const QString device = DeviceHostPath(server, statement);
     if (!statement.init && QFileInfo::exists(device))
-        throw SqlErrors({SqlError(3098, u"The backup cannot be performed because appending to the existing "
+        throw SqlErrors({SqlError(3098, QStringLiteral("The backup cannot be performed because appending to the existing "
                                                        "backup set on '%1' is not supported. Use WITH INIT to overwrite "
-                                                       "it, or back up to a new file."_s.arg(statement.disk)),
+                                                       "it, or back up to a new file.").arg(statement.disk)),
                          Terminating(statement.log)});
 
     BackupHistory history(server);
@@ -143,15 +141,15 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     if (statement.differential) {
         const std::optional<QString> base = history.lastFullBackup(record);
         if (!base)
-            throw SqlErrors({SqlError(3035, u"Cannot perform a differential backup for database \"%1\", because "
+            throw SqlErrors({SqlError(3035, QStringLiteral("Cannot perform a differential backup for database \"%1\", because "
                                                            "a current database backup does not exist. Perform a full database "
                                                            "backup by reissuing BACKUP DATABASE, omitting the WITH "
-                                                           "DIFFERENTIAL option."_s.arg(record.name)),
+                                                           "DIFFERENTIAL option.").arg(record.name)),
                              Terminating(statement.log)});
         set.differentialBase = *base;
     }
 
-    const QString partial = device + u".partial"_s;
+    const QString partial = device + QStringLiteral(".partial");
     QFile::remove(partial);
     try {
         {

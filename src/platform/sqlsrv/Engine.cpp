@@ -9,8 +9,6 @@
 
 #include <QRegularExpression>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 namespace {
@@ -180,7 +178,7 @@ QVariant Engine::Private::lookup(const QString& name)
         return 0;
     }
     if (!types.contains(name))
-        throw SqlError(137, u"Must declare the scalar variable \"%1\"."_s.arg(name), 15);
+        throw SqlError(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name), 15);
     return variables.value(name);
 }
 
@@ -237,7 +235,7 @@ QVariant Engine::Private::converted(const QVariant& value, const TsqlType& type)
 void Engine::Private::assign(const QString& variable, const QVariant& value)
 {
     if (!types.contains(variable))
-        throw SqlError(137, u"Must declare the scalar variable \"%1\"."_s.arg(variable), 15);
+        throw SqlError(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(variable), 15);
     variables.insert(variable, converted(value, types.value(variable)));
 }
 
@@ -288,7 +286,7 @@ void Engine::Private::runDeclare(const TsqlNode& node)
     for (int i = 0; i < node.variables.size(); ++i) {
         const QString& name = node.variables.at(i);
         if (types.contains(name))
-            throw SqlError(134, u"The variable name '%1' has already been declared. Variable names must be unique within a query batch or stored procedure."_s.arg(name), 15);
+            throw SqlError(134, QStringLiteral("The variable name '%1' has already been declared. Variable names must be unique within a query batch or stored procedure.").arg(name), 15);
         types.insert(name, node.types.at(i));
         variables.insert(name, QVariant());
         if (!node.initialValues.at(i).isEmpty())
@@ -326,7 +324,7 @@ void Engine::Private::raiseError(const TsqlNode& node)
 Engine::Private::Cursor& Engine::Private::cursor(const QString& name)
 {
     if (!cursors.contains(name))
-        throw SqlError(16916, u"A cursor with the name '%1' does not exist."_s.arg(name));
+        throw SqlError(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(name));
     return cursors[name];
 }
 
@@ -335,7 +333,7 @@ void Engine::Private::runCursor(const TsqlNode& node)
     switch (node.kind) {
     case TsqlNode::DeclareCursor:
         if (cursors.contains(node.name))
-            throw SqlError(16915, u"A cursor with the name '%1' already exists."_s.arg(node.name));
+            throw SqlError(16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(node.name));
         cursors.insert(node.name, Cursor{std::make_shared<const TsqlNode>(node), {}, 0, false});
         return;
     case TsqlNode::OpenCursor: {
@@ -417,7 +415,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         atomically([&] {
             for (const ColumnDefinition& column : node.columns) {
                 if (column.identity || column.primaryKey || column.unique)
-                    throw SqlError(4901, u"ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column. Column '%1' cannot be added here."_s.arg(column.name));
+                    throw SqlError(4901, QStringLiteral("ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column. Column '%1' cannot be added here.").arg(column.name));
                 Exec(db, u"ALTER TABLE "_qs + target + u" ADD COLUMN "_qs + columnSql(column, false), node.text, current);
             }
         });
@@ -714,7 +712,7 @@ void Engine::InitializeDatabaseFile(const QString& hostPath)
     if (sqlite3_open_v2(hostPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
-        throw SqlError(5123, u"CREATE FILE encountered operating system error while attempting to open or create the physical file '%1': %2"_s.arg(hostPath, message));
+        throw SqlError(5123, QStringLiteral("CREATE FILE encountered operating system error while attempting to open or create the physical file '%1': %2").arg(hostPath, message));
     }
     try {
         CreateSystemTables(db, u"main"_qs);

@@ -5,8 +5,6 @@
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
@@ -58,7 +56,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
             }
             if (!value) {
                 if (!parameter.hasDefault)
-                    throw SqlError(201, u"Procedure or function '%1' expects parameter '%2', which was not supplied."_s.arg(name.name, parameter.name));
+                    throw SqlError(201, QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.").arg(name.name, parameter.name));
                 value = evaluate(parameter.defaultValue, *procedure);
             }
             assign(parameter.name, *value);
@@ -199,7 +197,7 @@ void Engine::Private::runCreateProcedure(const TsqlNode& node)
             return query.step();
         }();
         if (!replace && (present || exists(schema, node.object.name)))
-            throw SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(node.object.name));
+            throw SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(node.object.name));
         if (replace && !present)
             throw InvalidObjectName(node.object.name);
         Prepared store(db, u"INSERT OR REPLACE INTO "_qs + schema + u".__tsql_procedures (name, definition, crdate) VALUES (?1, ?2, ?3)"_qs,
@@ -224,7 +222,7 @@ void Engine::Private::runDropObject(const TsqlNode& node, const QString& table, 
         });
     }
     if (!dropped)
-        throw SqlError(3701, u"Cannot drop the %1 '%2', because it does not exist or you do not have permission."_s.arg(kind, node.object.name), 11);
+        throw SqlError(3701, QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you do not have permission.").arg(kind, node.object.name), 11);
 }
 
 } // namespace sqlsrv

@@ -10,8 +10,6 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 namespace {
@@ -63,24 +61,24 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     if (message.startsWith(u"no such table: "_qs))
         return InvalidObjectName(WithoutSchema(after(u"no such table: "_qs)));
     if (message.startsWith(u"no such column: "_qs))
-        return SqlError(207, u"Invalid column name '%1'."_s.arg(LastName(after(u"no such column: "_qs))));
+        return SqlError(207, QStringLiteral("Invalid column name '%1'.").arg(LastName(after(u"no such column: "_qs))));
     if (message.startsWith(u"ambiguous column name: "_qs))
-        return SqlError(209, u"Ambiguous column name '%1'."_s.arg(LastName(after(u"ambiguous column name: "_qs))));
+        return SqlError(209, QStringLiteral("Ambiguous column name '%1'.").arg(LastName(after(u"ambiguous column name: "_qs))));
     static const QRegularExpression exists(uR"x(^(table|view) "?([^"]*)"? already exists)x"_qs);
     if (const auto m = exists.match(message); m.hasMatch())
-        return SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(m.captured(2)));
+        return SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(m.captured(2)));
     static const QRegularExpression indexExists(uR"x(^index "?([^"]*)"? already exists)x"_qs);
     if (const auto m = indexExists.match(message); m.hasMatch()) {
         const QString name = m.captured(1);
         const int dot = int(name.indexOf(u'.'));
-        return SqlError(1913, u"The operation failed because an index or statistics with name '%1' already exists on table '%2'."_s
+        return SqlError(1913, QStringLiteral("The operation failed because an index or statistics with name '%1' already exists on table '%2'.")
                                   .arg(name.mid(dot + 1), name.left(qMax(dot, 0))));
     }
     const bool update = statement.trimmed().startsWith(u"update"_qs, Qt::CaseInsensitive);
     if (message.startsWith(u"NOT NULL constraint failed: "_qs)) {
         const QString column = after(u"NOT NULL constraint failed: "_qs);
         const int dot = int(column.indexOf(u'.'));
-        return SqlError(515, u"Cannot insert the value NULL into column '%1', table '%2.dbo.%3'; column does not allow nulls. %4 fails."_s
+        return SqlError(515, QStringLiteral("Cannot insert the value NULL into column '%1', table '%2.dbo.%3'; column does not allow nulls. %4 fails.")
                                  .arg(column.mid(dot + 1), database, column.left(qMax(dot, 0)), update ? u"UPDATE"_qs : u"INSERT"_qs));
     }
     if (message.startsWith(u"UNIQUE constraint failed: "_qs) || message.startsWith(u"PRIMARY KEY constraint failed"_qs)) {
@@ -88,18 +86,18 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
         const QString columns = after(u"UNIQUE constraint failed: "_qs);
         const QString table = columns.left(qMax(int(columns.indexOf(u'.')), 0));
         if (!uniqueKey)
-            return SqlError(2627, u"Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'."_s.arg(table), 14);
+            return SqlError(2627, QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'.").arg(table), 14);
         if (const QString index = UniqueIndexOn(db, table, columns); !index.isEmpty())
-            return SqlError(2601, u"Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'."_s.arg(table, index), 14);
-        return SqlError(2627, u"Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object 'dbo.%1'."_s.arg(table), 14);
+            return SqlError(2601, QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'.").arg(table, index), 14);
+        return SqlError(2627, QStringLiteral("Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object 'dbo.%1'.").arg(table), 14);
     }
     if (message.startsWith(u"no such function: "_qs))
-        return SqlError(195, u"'%1' is not a recognized built-in function name."_s.arg(after(u"no such function: "_qs)), 15);
+        return SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(after(u"no such function: "_qs)), 15);
     if (message.startsWith(u"no such index: "_qs))
-        return SqlError(3701, u"Cannot drop the index '%1', because it does not exist or you do not have permission."_s
+        return SqlError(3701, QStringLiteral("Cannot drop the index '%1', because it does not exist or you do not have permission.")
                                   .arg(WithoutSchema(after(u"no such index: "_qs))), 11);
     if (message.startsWith(u"no such view: "_qs))
-        return SqlError(3701, u"Cannot drop the view '%1', because it does not exist or you do not have permission."_s
+        return SqlError(3701, QStringLiteral("Cannot drop the view '%1', because it does not exist or you do not have permission.")
                                   .arg(WithoutSchema(after(u"no such view: "_qs))), 11);
     if (message.contains(u"values were supplied"_qs) || message.contains(u"values for"_qs))
         return SqlError(213, u"Column name or number of supplied values does not match table definition."_qs);
@@ -181,7 +179,7 @@ void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QV
         if (name.startsWith(u'?')) {
             const int index = name.mid(1).toInt() - 1;
             if (index >= markers.size())
-                throw SqlError(8178, u"The parameterized query expects parameter %1, which was not supplied."_s.arg(index + 1));
+                throw SqlError(8178, QStringLiteral("The parameterized query expects parameter %1, which was not supplied.").arg(index + 1));
             const ado::Parameter& p = markers.at(index);
             QVariant value = p.value;
             if (p.type == ado::type::LongVarBinary || p.type == ado::type::VarBinary || p.type == ado::type::Binary)

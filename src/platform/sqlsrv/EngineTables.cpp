@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 namespace {
@@ -154,7 +152,7 @@ void Engine::Private::rebuildTable(const TsqlNode& node, const std::function<voi
                        node.text, current);
         BindValue(query.handle(), 1, node.object.name);
         if (!query.step())
-            throw SqlError(4902, u"Cannot find the object \"%1\" because it does not exist or you do not have permissions."_s.arg(node.object.name));
+            throw SqlError(4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have permissions.").arg(node.object.name));
         createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
         table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 1)));
         Prepared others(db, u"SELECT sql FROM "_qs + schema + u".sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') AND sql IS NOT NULL"_qs,
@@ -197,7 +195,7 @@ int Engine::Private::columnPart(const QStringList& parts, const TsqlNode& node, 
     for (int i = 0; i < parts.size(); ++i)
         if (ColumnOf(parts.at(i)).compare(column, Qt::CaseInsensitive) == 0)
             return i;
-    throw SqlError(4924, u"ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'."_s.arg(column, node.object.name));
+    throw SqlError(4924, QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'.").arg(column, node.object.name));
 }
 
 void Engine::Private::runAlterColumn(const TsqlNode& node)
@@ -245,7 +243,7 @@ void Engine::Private::runAlterConstraint(const TsqlNode& node)
                 return;
             }
         }
-        throw SqlError(3728, u"'%1' is not a constraint."_s.arg(node.names.first()));
+        throw SqlError(3728, QStringLiteral("'%1' is not a constraint.").arg(node.names.first()));
     });
 }
 
@@ -254,7 +252,7 @@ void Engine::Private::runDropTable(const TsqlNode& node)
     for (const ObjectName& object : node.objects) {
         const QString schema = object.isTemp() ? u"temp"_qs : schemaOf(object.database);
         if (!exists(schema, object.name))
-            throw SqlError(3701, u"Cannot drop the table '%1', because it does not exist or you do not have permission."_s.arg(object.name), 11);
+            throw SqlError(3701, QStringLiteral("Cannot drop the table '%1', because it does not exist or you do not have permission.").arg(object.name), 11);
         atomically([&] {
             Exec(db, u"DROP TABLE "_qs + schema + u'.' + QuoteName(object.name), node.text, current);
             if (exists(schema, u"__tsql_triggers"_qs)) {
@@ -273,7 +271,7 @@ void Engine::Private::runTriggerSwitch(const TsqlNode& node)
 {
     const QString schema = node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database);
     if (!exists(schema, node.object.name))
-        throw SqlError(4902, u"Cannot find the object \"%1\" because it does not exist or you do not have permissions."_s.arg(node.object.name));
+        throw SqlError(4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have permissions.").arg(node.object.name));
     atomically([&] {
         ensureSystemTables(schema);
         const QStringList triggers = node.names.isEmpty() ? QStringList{u"*"_qs} : node.names;

@@ -5,8 +5,6 @@
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 void Engine::Private::runCreateTrigger(const TsqlNode& node)
@@ -17,7 +15,7 @@ void Engine::Private::runCreateTrigger(const TsqlNode& node)
     atomically([&] {
         ensureSystemTables(schema);
         if (exists(schema, node.object.name))
-            throw SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(node.object.name));
+            throw SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(node.object.name));
         Prepared store(db, u"INSERT INTO "_qs + schema + u".__tsql_triggers (name, table_name, events, definition, crdate) "
                                                        "VALUES (?1, ?2, ?3, ?4, ?5)"_qs, node.text, current);
         BindValue(store.handle(), 1, node.object.name);
@@ -28,7 +26,7 @@ void Engine::Private::runCreateTrigger(const TsqlNode& node)
         try {
             store.run();
         } catch (const SqlError&) {
-            throw SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(node.object.name));
+            throw SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(node.object.name));
         }
     });
     syncTriggers(schema);

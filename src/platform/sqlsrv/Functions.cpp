@@ -11,8 +11,6 @@
 
 #include <cmath>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 QString FunctionErrorText(int number, const QString& message)
@@ -133,7 +131,7 @@ bool Numbers(sqlite3_context* context, sqlite3_value** argv, double (&values)[2]
         } else {
             bool textIntegral = false;
             if (!TextToNumber(Text(v), values[i], textIntegral)) {
-                Fail(context, 245, u"Conversion failed when converting the varchar value '%1' to data type int."_s.arg(Text(v)));
+                Fail(context, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(Text(v)));
                 return false;
             }
             integral = integral && textIntegral;
@@ -288,7 +286,7 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
             double number;
             bool integral;
             if (!TextToNumber(text, number, integral) || !integral) {
-                Fail(context, 245, u"Conversion failed when converting the varchar value '%1' to data type %2."_s.arg(text, t));
+                Fail(context, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.").arg(text, t));
                 return;
             }
             result = text.trimmed().toLongLong();
@@ -303,7 +301,7 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         if (IsNumber(value)) {
             number = sqlite3_value_double(value);
         } else if (!TextToNumber(text, number, integral)) {
-            Fail(context, 8114, u"Error converting data type varchar to %1."_s.arg(t == u"float"_qs || t == u"real"_qs ? t : u"numeric"_qs));
+            Fail(context, 8114, QStringLiteral("Error converting data type varchar to %1.").arg(t == u"float"_qs || t == u"real"_qs ? t : u"numeric"_qs));
             return;
         }
         const int scale = t == u"money"_qs || t == u"smallmoney"_qs ? 4 : (t == u"decimal"_qs || t == u"numeric"_qs) ? qMax(type.scale, 0) : -1;
@@ -499,7 +497,7 @@ void LeftOrRight(sqlite3_context* context, int argc, sqlite3_value** argv, bool 
     }
     const qint64 n = sqlite3_value_int64(argv[1]);
     if (n < 0) {
-        Fail(context, 536, u"Invalid length parameter passed to the %1 function."_s.arg(left ? u"left"_qs : u"right"_qs));
+        Fail(context, 536, QStringLiteral("Invalid length parameter passed to the %1 function.").arg(left ? u"left"_qs : u"right"_qs));
         return;
     }
     const QString text = NumberText(argv[0]);

@@ -7,8 +7,6 @@
 
 #include <QRegularExpression>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv::parsing {
 
 Expr Parser::Wrap(const SqlText& sql)
@@ -335,7 +333,7 @@ TsqlType Parser::type()
     if ((type.name == u"char"_qs || type.name == u"nchar"_qs) && accept("varying"))
         type.name = u'n' == type.name.at(0) ? u"nvarchar"_qs : u"varchar"_qs;
     if (!KnownTypes().contains(type.name))
-        throw SqlError(2715, u"Column, parameter, or variable #1: Cannot find data type %1."_s.arg(type.name));
+        throw SqlError(2715, QStringLiteral("Column, parameter, or variable #1: Cannot find data type %1.").arg(type.name));
     if (acceptSymbol("(")) {
         if (accept("max")) {
             type.length = -2;
@@ -488,11 +486,11 @@ Expr Parser::functionCall()
     };
     const auto found = functions.constFind(name);
     if (found == functions.constEnd())
-        throw SqlError(195, u"'%1' is not a recognized built-in function name."_s.arg(nameToken.text), 15);
+        throw SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(nameToken.text), 15);
     const QList<SqlText> args = arguments();
     expectSymbol(")");
     if (args.size() < found->minArgs || args.size() > found->maxArgs)
-        throw SqlError(174, u"The %1 function requires %2 argument(s)."_s.arg(name).arg(found->minArgs), 15);
+        throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
     if (name == u"getdate"_qs) {
         e.sql = Now();
         return e;

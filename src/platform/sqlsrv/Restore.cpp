@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 namespace {
@@ -19,15 +17,15 @@ namespace {
 QString StatementKind(const RestoreStatement& statement)
 {
     if (statement.fileListOnly)
-        return u"RESTORE FILELIST"_s;
+        return QStringLiteral("RESTORE FILELIST");
     if (statement.headerOnly)
-        return u"RESTORE HEADERONLY"_s;
-    return statement.log ? u"RESTORE LOG"_s : u"RESTORE DATABASE"_s;
+        return QStringLiteral("RESTORE HEADERONLY");
+    return statement.log ? QStringLiteral("RESTORE LOG") : QStringLiteral("RESTORE DATABASE");
 }
 
 SqlError Terminating(const QString& kind)
 {
-    return SqlError(3013, kind + u" is terminating abnormally."_s);
+    return SqlError(3013, kind + QStringLiteral(" is terminating abnormally."));
 }
 
 [[noreturn]] void Fail(const QList<SqlError>& causes, const QString& kind)
@@ -41,10 +39,10 @@ SqlError Terminating(const QString& kind)
 [[noreturn]] void FailPlanning(const SqlError& cause, const DatabaseFile& file, const QString& target, const QString& kind)
 {
     Fail({cause,
-          SqlError(3156, u"File '%1' cannot be restored to '%2'. Use WITH MOVE to identify a valid location "
-                                        "for the file."_s.arg(file.logicalName, target)),
-          SqlError(3119, u"Problems were identified while planning for the RESTORE statement. Previous "
-                                        "messages provide details."_s)},
+          SqlError(3156, QStringLiteral("File '%1' cannot be restored to '%2'. Use WITH MOVE to identify a valid location "
+                                        "for the file.").arg(file.logicalName, target)),
+          SqlError(3119, QStringLiteral("Problems were identified while planning for the RESTORE statement. Previous "
+                                        "messages provide details."))},
          kind);
 }
 
@@ -63,8 +61,8 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
             return f.logicalName.compare(logical.trimmed(), Qt::CaseInsensitive) == 0;
         });
         if (!known)
-            Fail({SqlError(3234, u"Logical file '%1' is not part of database '%2'. Use RESTORE FILELISTONLY "
-                                                "to list the logical file names."_s.arg(logical, statement.database))},
+            Fail({SqlError(3234, QStringLiteral("Logical file '%1' is not part of database '%2'. Use RESTORE FILELISTONLY "
+                                                "to list the logical file names.").arg(logical, statement.database))},
                  kind);
     }
     // Files of other databases, and the backup being read, must not be overwritten.
@@ -99,20 +97,20 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
         if (canonical == device)
             FailPlanning(CannotOpenBackupDevice(statement.disk, OsError::SharingViolation), file, file.physicalName, kind);
         if (owners.contains(canonical))
-            FailPlanning(SqlError(1834, u"The file '%1' cannot be overwritten.  It is being used by database '%2'."_s
+            FailPlanning(SqlError(1834, QStringLiteral("The file '%1' cannot be overwritten.  It is being used by database '%2'.")
                                             .arg(file.physicalName, owners.value(canonical))),
                          file, file.physicalName, kind);
         if (QFileInfo::exists(*host) && !statement.replace && !replaceable.contains(canonical))
-            Fail({SqlError(3142, u"File \"%1\" cannot be restored over the existing \"%2\". Reissue the RESTORE "
+            Fail({SqlError(3142, QStringLiteral("File \"%1\" cannot be restored over the existing \"%2\". Reissue the RESTORE "
                                                 "statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to "
-                                                "identify an alternate location."_s.arg(file.logicalName, file.physicalName)),
-                  SqlError(3119, u"Problems were identified while planning for the RESTORE statement. Previous "
-                                                "messages provide details."_s)},
+                                                "identify an alternate location.").arg(file.logicalName, file.physicalName)),
+                  SqlError(3119, QStringLiteral("Problems were identified while planning for the RESTORE statement. Previous "
+                                                "messages provide details."))},
                  kind);
         for (const TargetFile& other : targets) {
             if (Server::CanonicalPath(other.hostPath) == canonical)
-                FailPlanning(SqlError(3176, u"File '%1' is claimed by '%2'(%3) and '%4'(%5). The WITH MOVE clause "
-                                                           "can be used to relocate one or more files."_s
+                FailPlanning(SqlError(3176, QStringLiteral("File '%1' is claimed by '%2'(%3) and '%4'(%5). The WITH MOVE clause "
+                                                           "can be used to relocate one or more files.")
                                                 .arg(file.physicalName, other.file.logicalName).arg(other.file.fileId)
                                                 .arg(file.logicalName).arg(file.fileId)),
                              file, file.physicalName, kind);
@@ -129,21 +127,21 @@ void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
     const bool sameDatabase = set.databaseName.compare(statement.database, Qt::CaseInsensitive) == 0;
     if (statement.log || set.backupType == DifferentialBackup) {
         if (!existing || !existing->restoring)
-            Fail({SqlError(3117, u"The log or differential backup cannot be restored because no files are "
-                                                "ready to rollforward."_s)},
+            Fail({SqlError(3117, QStringLiteral("The log or differential backup cannot be restored because no files are "
+                                                "ready to rollforward."))},
                  kind);
     }
     // A database left restoring takes the next backup of its chain.
     if (!existing || statement.replace || existing->restoring)
         return;
     if (!sameDatabase)
-        Fail({SqlError(3154, u"The backup set holds a backup of a database other than the existing '%1' "
-                                            "database."_s.arg(existing->name))},
+        Fail({SqlError(3154, QStringLiteral("The backup set holds a backup of a database other than the existing '%1' "
+                                            "database.").arg(existing->name))},
              kind);
-    Fail({SqlError(3159, u"The tail of the log for the database \"%1\" has not been backed up. Use BACKUP "
+    Fail({SqlError(3159, QStringLiteral("The tail of the log for the database \"%1\" has not been backed up. Use BACKUP "
                                             "LOG WITH NORECOVERY to backup the log if it contains work you do not want to "
                                             "lose. Use the WITH REPLACE or WITH STOPAT clause of the RESTORE statement to "
-                                            "just overwrite the contents of the log."_s.arg(existing->name))},
+                                            "just overwrite the contents of the log.").arg(existing->name))},
              kind);
 }
 
@@ -155,14 +153,14 @@ void WriteDataFile(const QString& backupHost, const QString& partial)
     std::filesystem::copy_file(QFile::encodeName(backupHost).toStdString(), QFile::encodeName(partial).toStdString(),
                                std::filesystem::copy_options::overwrite_existing, failure);
     if (failure)
-        throw SqlError(3201, u"Cannot open backup device '%1'. Operating system error %2."_s
+        throw SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error %2.")
                                  .arg(partial, QString::fromStdString(failure.message())));
     SqliteFile copy(partial, SqliteFile::Mode::ReadWrite);
-    copy.exec(u"PRAGMA synchronous=OFF"_s);
-    copy.exec(u"BEGIN"_s);
-    copy.exec(u"DROP TABLE %1"_s.arg(QLatin1String(BackupSetTable)));
-    copy.exec(u"DROP TABLE %1"_s.arg(QLatin1String(BackupFileTable)));
-    copy.exec(u"COMMIT"_s);
+    copy.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    copy.exec(QStringLiteral("BEGIN"));
+    copy.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(BackupSetTable)));
+    copy.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(BackupFileTable)));
+    copy.exec(QStringLiteral("COMMIT"));
 }
 
 // The replaced database's files that the restore put elsewhere.
@@ -199,14 +197,14 @@ ado::Result FileList(const BackupSetInfo& set)
 {
     ado::Result result;
     result.hasRows = true;
-    result.rowSet.columns = {{u"LogicalName"_s, ado::type::VarWChar, 128},
-                             {u"PhysicalName"_s, ado::type::VarWChar, 260},
-                             {u"Type"_s, ado::type::WChar, 1},
-                             {u"FileGroupName"_s, ado::type::VarWChar, 128},
-                             {u"FileId"_s, ado::type::BigInt, 8}};
+    result.rowSet.columns = {{QStringLiteral("LogicalName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("PhysicalName"), ado::type::VarWChar, 260},
+                             {QStringLiteral("Type"), ado::type::WChar, 1},
+                             {QStringLiteral("FileGroupName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("FileId"), ado::type::BigInt, 8}};
     for (const DatabaseFile& file : set.files) {
-        result.rowSet.rows.append({file.logicalName, file.physicalName, file.isLog ? u"L"_s : u"D"_s,
-                                   file.isLog ? vb::Null() : QVariant(u"PRIMARY"_s), qint64(file.fileId)});
+        result.rowSet.rows.append({file.logicalName, file.physicalName, file.isLog ? QStringLiteral("L") : QStringLiteral("D"),
+                                   file.isLog ? vb::Null() : QVariant(QStringLiteral("PRIMARY")), qint64(file.fileId)});
     }
     return result;
 }
@@ -215,16 +213,16 @@ ado::Result Header(const BackupSetInfo& set, qint64 size)
 {
     ado::Result result;
     result.hasRows = true;
-    result.rowSet.columns = {{u"BackupName"_s, ado::type::VarWChar, 128},
-                             {u"BackupDescription"_s, ado::type::VarWChar, 255},
-                             {u"BackupType"_s, ado::type::SmallInt, 2},
-                             {u"Position"_s, ado::type::SmallInt, 2},
-                             {u"DeviceType"_s, ado::type::TinyInt, 1},
-                             {u"ServerName"_s, ado::type::VarWChar, 128},
-                             {u"DatabaseName"_s, ado::type::VarWChar, 128},
-                             {u"BackupSize"_s, ado::type::Numeric, 20},
-                             {u"BackupStartDate"_s, ado::type::DBTimeStamp, 16},
-                             {u"BackupFinishDate"_s, ado::type::DBTimeStamp, 16}};
+    result.rowSet.columns = {{QStringLiteral("BackupName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("BackupDescription"), ado::type::VarWChar, 255},
+                             {QStringLiteral("BackupType"), ado::type::SmallInt, 2},
+                             {QStringLiteral("Position"), ado::type::SmallInt, 2},
+                             {QStringLiteral("DeviceType"), ado::type::TinyInt, 1},
+                             {QStringLiteral("ServerName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("DatabaseName"), ado::type::VarWChar, 128},
+                             {QStringLiteral("BackupSize"), ado::type::Numeric, 20},
+                             {QStringLiteral("BackupStartDate"), ado::type::DBTimeStamp, 16},
+                             {QStringLiteral("BackupFinishDate"), ado::type::DBTimeStamp, 16}};
     auto textOrNull = [](const QString& text) { return text.isEmpty() ? vb::Null() : QVariant(text); };
     result.rowSet.rows.append({textOrNull(set.name), textOrNull(set.description), set.backupType, set.position, 2,
                                set.serverName, set.databaseName, size, set.started, set.finished});
@@ -238,26 +236,26 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
     const std::optional<QString> host = Server::HostPath(windowsPath);
     if (!host || !QFileInfo(*host).isFile())
         Fail({CannotOpenBackupDevice(windowsPath, OsError::FileNotFound)}, kind);
-    const SqlError foreign(3241, u"The media family on device '%1' is incorrectly formed. SQL Server cannot "
-                                                "process this media family."_s.arg(windowsPath));
+    const SqlError foreign(3241, QStringLiteral("The media family on device '%1' is incorrectly formed. SQL Server cannot "
+                                                "process this media family.").arg(windowsPath));
     BackupSetInfo set;
     try {
         SqliteFile file(*host, SqliteFile::Mode::ReadOnly);
         if (!file.hasTable(QLatin1String(BackupSetTable)) || !file.hasTable(QLatin1String(BackupFileTable)))
             Fail({foreign}, kind);
-        const auto rows = file.query(u"SELECT position, name, description, backup_type, database_name, "
+        const auto rows = file.query(QStringLiteral("SELECT position, name, description, backup_type, database_name, "
                                                     "server_name, backup_start_date, backup_finish_date, backup_set_uuid, "
-                                                    "differential_base_guid FROM %1 WHERE position = ?"_s
+                                                    "differential_base_guid FROM %1 WHERE position = ?")
                                          .arg(QLatin1String(BackupSetTable)),
                                      {position});
         if (rows.isEmpty())
-            Fail({SqlError(4038, u"Cannot find file ID %1 on device '%2'."_s.arg(position).arg(windowsPath))}, kind);
+            Fail({SqlError(4038, QStringLiteral("Cannot find file ID %1 on device '%2'.").arg(position).arg(windowsPath))}, kind);
         const QVariantList& row = rows.first();
         set = {row[0].toInt(), row[1].toString(), row[2].toString(), row[3].toInt(), row[4].toString(), row[5].toString(),
                QDateTime::fromString(row[6].toString(), BackupDateFormat),
                QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString()};
-        const auto files = file.query(u"SELECT file_id, logical_name, physical_name, file_type FROM %1 "
-                                                     "WHERE position = ? ORDER BY file_id"_s.arg(QLatin1String(BackupFileTable)),
+        const auto files = file.query(QStringLiteral("SELECT file_id, logical_name, physical_name, file_type FROM %1 "
+                                                     "WHERE position = ? ORDER BY file_id").arg(QLatin1String(BackupFileTable)),
                                       {position});
         for (const QVariantList& f : files)
             set.files.append({f[0].toInt(), f[1].toString(), f[2].toString(), f[3].toString() == u"L"});
@@ -280,17 +278,17 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         return {Header(set, QFileInfo(*Server::HostPath(statement.disk)).size())};
 
     if ((set.backupType == LogBackup) != statement.log)
-        Fail({SqlError(3135, u"The backup set in file '%1' was created by %2 and cannot be used for this "
-                                            "restore operation."_s
-                                 .arg(statement.disk, set.backupType == LogBackup ? u"BACKUP LOG"_s
-                                                                          : u"BACKUP DATABASE"_s))},
+        Fail({SqlError(3135, QStringLiteral("The backup set in file '%1' was created by %2 and cannot be used for this "
+                                            "restore operation.")
+                                 .arg(statement.disk, set.backupType == LogBackup ? QStringLiteral("BACKUP LOG")
+                                                                          : QStringLiteral("BACKUP DATABASE")))},
              kind);
     const std::optional<DatabaseRecord> existing = server.master().database(statement.database);
     CheckTarget(statement, set, existing, kind);
     BackupHistory history(server);
     if (set.backupType == DifferentialBackup && history.restoredFullBackup(existing->name) != set.differentialBase)
-        Fail({SqlError(3136, u"This differential backup cannot be restored because the database has not "
-                                            "been restored to the correct earlier state."_s)},
+        Fail({SqlError(3136, QStringLiteral("This differential backup cannot be restored because the database has not "
+                                            "been restored to the correct earlier state."))},
              kind);
     const QList<TargetFile> targets = PlanTargets(server, statement, set, existing, kind);
 
@@ -300,11 +298,11 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             data = &target;
     }
     if (!data)
-        Fail({SqlError(3241, u"The media family on device '%1' is incorrectly formed. SQL Server cannot "
-                                            "process this media family."_s.arg(statement.disk))},
+        Fail({SqlError(3241, QStringLiteral("The media family on device '%1' is incorrectly formed. SQL Server cannot "
+                                            "process this media family.").arg(statement.disk))},
              kind);
 
-    const QString partial = data->hostPath + u".partial"_s;
+    const QString partial = data->hostPath + QStringLiteral(".partial");
     try {
         WriteDataFile(*Server::HostPath(statement.disk), partial);
         for (const TargetFile& target : targets) {

@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 namespace {
@@ -99,7 +97,7 @@ void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
     }
     const int failure = child < 0 ? errno : WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
     if (failure != 0)
-        throw SqlError(823, u"I/O error (%1) detected during copy of file '%2' to '%3'."_s
+        throw SqlError(823, QStringLiteral("I/O error (%1) detected during copy of file '%2' to '%3'.")
                                 .arg(QString::fromLocal8Bit(std::strerror(failure)), sourceHostPath, targetHostPath), 24);
 }
 
@@ -111,7 +109,7 @@ SqliteFile::SqliteFile(const QString& hostPath, Mode mode) : m_path(hostPath)
                       : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(hostPath.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        fail(u"open"_s);
+        fail(QStringLiteral("open"));
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
 }
 
@@ -122,8 +120,8 @@ SqliteFile::~SqliteFile()
 
 void SqliteFile::fail(const QString& what) const
 {
-    const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
-    throw SqlError(823, u"I/O error (%1) detected during %2 of file '%3'."_s
+    const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    throw SqlError(823, QStringLiteral("I/O error (%1) detected during %2 of file '%3'.")
                             .arg(reason, what, m_path), 24);
 }
 
@@ -131,7 +129,7 @@ QList<QVariantList> SqliteFile::query(const QString& sql, const QVariantList& ar
 {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
-        fail(u"read"_s);
+        fail(QStringLiteral("read"));
     for (int i = 0; i < arguments.size(); ++i)
         Bind(statement, i + 1, arguments.at(i));
     QList<QVariantList> rows;
@@ -144,30 +142,30 @@ QList<QVariantList> SqliteFile::query(const QString& sql, const QVariantList& ar
     }
     sqlite3_finalize(statement);
     if (status != SQLITE_DONE)
-        fail(u"write"_s);
+        fail(QStringLiteral("write"));
     return rows;
 }
 
 bool SqliteFile::hasTable(const QString& name)
 {
-    return !query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name}).isEmpty();
+    return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).isEmpty();
 }
 
 void SqliteFile::copyTo(const QString& targetHostPath)
 {
     // A write-ahead log would hold committed pages outside the database file.
-    if (query(u"PRAGMA journal_mode"_s).value(0).value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0)
-        throw SqlError(823, u"I/O error (write-ahead log in use) detected during copy of file '%1'."_s
+    if (query(QStringLiteral("PRAGMA journal_mode")).value(0).value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0)
+        throw SqlError(823, QStringLiteral("I/O error (write-ahead log in use) detected during copy of file '%1'.")
                                 .arg(m_path), 24);
-    exec(u"BEGIN"_s);
+    exec(QStringLiteral("BEGIN"));
     try {
-        exec(u"SELECT count(*) FROM sqlite_master"_s); // takes the shared lock
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); // takes the shared lock
         CopyFileApart(m_path, targetHostPath);
     } catch (const SqlError&) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    exec(u"COMMIT"_s);
+    exec(QStringLiteral("COMMIT"));
 }
 
 } // namespace sqlsrv

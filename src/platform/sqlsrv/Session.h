@@ -17,13 +17,11 @@
 
 namespace sqlsrv {
 
-using namespace Qt::StringLiterals;
-
 // Where and as whom to connect, from a connection string's properties.
 struct ConnectionSettings
 {
     QString server;
-    QString database = u"master"_s;
+    QString database = QStringLiteral("master");
     LoginRequest login;
 
     static ConnectionSettings From(const ado::ConnectProperties& properties);

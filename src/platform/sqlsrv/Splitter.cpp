@@ -5,8 +5,6 @@
 
 #include <QSet>
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 namespace {
@@ -160,7 +158,7 @@ bool IsReservedWord(const QString& word)
 void RaiseSyntaxErrorAt(const Token& token)
 {
     if (token.kind == Token::Word && IsReservedWord(token.text))
-        throw SqlError(156, u"Incorrect syntax near the keyword '%1'."_s.arg(token.text), 15);
+        throw SqlError(156, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(token.text), 15);
     QString near = token.text;
     if (token.kind == Token::String)
         near = u'\'' + token.text + u'\'';

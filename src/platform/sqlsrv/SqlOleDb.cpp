@@ -2,8 +2,6 @@
 #include "sqlsrv/SqlOleDb.h"
 #include "sqlsrv/Session.h"
 
-using namespace Qt::StringLiterals;
-
 namespace sqlsrv {
 
 namespace {
@@ -46,7 +44,7 @@ ado::ErrorRecord ToErrorRecord(const SqlError& error)
 {
     ado::ErrorRecord record;
     record.number = ErrorsInCommand;
-    record.sqlState = u"42000"_s;
+    record.sqlState = QStringLiteral("42000");
     for (const Mapping& mapping : Mappings) {
         if (mapping.number == error.number()) {
             record.number = mapping.hresult;

@@ -68,13 +68,13 @@ QRegularExpression WildcardExpression(const QString& pattern)
     QString expression;
     for (const QChar c : pattern) {
         if (c == u'*')
-            expression += u".*"_s;
+            expression += QStringLiteral(".*");
         else if (c == u'?')
             expression += u'.';
         else
             expression += QRegularExpression::escape(QString(c));
     }
-    if (pattern.endsWith(u".*"_s))
+    if (pattern.endsWith(QStringLiteral(".*")))
         expression = u"(?:" + expression + u")|(?:" + WildcardExpression(pattern.chopped(2)).pattern() + u')';
     return QRegularExpression(QRegularExpression::anchoredPattern(expression),
                               QRegularExpression::CaseInsensitiveOption);

@@ -11,11 +11,9 @@
 
 namespace winfs {
 
-using namespace Qt::StringLiterals;
-
 // Where the mappings live: values "D:" -> host folder, and "\\SERVER\SHARE" -> host folder.
-inline const QString DrivesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Drives"_s;
-inline const QString SharesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Shares"_s;
+inline const QString DrivesKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Drives");
+inline const QString SharesKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Shares");
 
 // One Windows root and the host folder it stands for.
 struct Mapping

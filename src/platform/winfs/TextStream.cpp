@@ -9,8 +9,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-using namespace Qt::StringLiterals;
-
 namespace winfs {
 
 namespace {
@@ -151,7 +149,7 @@ void TextStream::WriteBlankLines(int lines)
 {
     if (lines < 0)
         RaiseFor(vb::err::InvalidCall, m_windowsPath);
-    Write(u"\r\n"_s.repeated(lines));
+    Write(QStringLiteral("\r\n").repeated(lines));
 }
 
 void TextStream::Close()

@@ -34,7 +34,7 @@ protected:
     {
         ServerFixture::SetUp();
         RegisterProvider();
-        createDatabase(u"Ledger"_s);
+        createDatabase(QStringLiteral("Ledger"));
     }
 
     // The first error record of a refused connection (an empty one when it connected).
