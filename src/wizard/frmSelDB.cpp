@@ -14,6 +14,7 @@
 
 #include <QHeaderView>
 #include <QPointer>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using mdlLanguage::GetLangText;
@@ -96,6 +97,8 @@ void frmSelDB::Form_Load()
     });
     m_bFirstActivate = true;
     ui->lvDB->setHeaderLabels({GetLangText(u"账套名称"_s), GetLangText(u"数据库实体"_s)});
+    // Wide enough for the longest translation of its title and a usual account-set name.
+    ui->lvDB->setColumnWidth(NameColumn, std::max(200, ui->lvDB->header()->sectionSizeHint(NameColumn)));
 }
 
 void frmSelDB::showEvent(QShowEvent* event)
