@@ -10,6 +10,7 @@
 #include "ado/Connection.h"
 #include "carry/BaseTransactState.h"
 #include "vb/Variant.h"
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -113,17 +114,18 @@ bool EditNewDataBaseIncludeFin(const QString& newDBName, QString& failureText, K
 
 // Carry-forward scripts, related data and registration (BaseTransactScripts.cpp).
 
-// The wizard's result page, to which the steps report: a progress text with its percent,
-// and lines of the result list.
-class IResultPage
+// Where the steps report: a progress text with its percent, and lines of the result list.
+// The wizard connects to the signals while it runs a carry-forward, as it does to the check
+// engine's; with nothing connected the reports go nowhere. Delivered synchronously.
+class ResultReporter : public QObject
 {
-public:
-    virtual ~IResultPage() = default;
-    virtual void RefreshpbarTag(const QString& text, int value) = 0;
-    virtual void AppendResultInfoMation(const QString& text) = 0;
+    Q_OBJECT
+Q_SIGNALS:
+    void RefreshpbarTag(const QString& text, int value);
+    void AppendResultInfoMation(const QString& text);
 };
-// The page the steps report to; null (the default) reports nowhere. Not owned.
-void SetResultPage(IResultPage* page);
+// The module's one reporter.
+ResultReporter& Reporter();
 
 // RZComSqlDir: the product's working folder and "SqlSrv\".
 QString GetSqlDirectory();
@@ -152,8 +154,6 @@ void RefreshFADetailFunc(QString& propsText);
 // The carry-forward procedure (BaseTransactProcedure.cpp).
 namespace BaseTransact {
 
-// The page SetResultPage gave; null when none.
-IResultPage* ResultPage();
 // "chs", "cht" or "en" for the current language, asked afresh.
 QString CurrentLanguageCode();
 // PropsString for the suite's components on the set of the connection string:
