@@ -109,6 +109,7 @@ private:
 
     // Source page (frmTransactWizardSource.cpp).
     void cmdSelDB_Click();
+    bool TakeSourceSet(const QString& acctName, const QString& dbName);
     bool CheckIsCurrentVersion(const QString& connectString);
     QString GetDatabaseVerrion(const QString& connectString);
     void ShowPreReport(KeyDict& DctAcctInfo);

@@ -11,20 +11,18 @@
 #include "ui/MsgBox.h"
 #include "ui_frmTransactWizard.h"
 #include "vb/vb.h"
+#include "wizard/WizardSupport.h"
 
 using namespace Qt::StringLiterals;
 using mdlLanguage::GetLangText;
 
 namespace {
 
-// A period notice: information icon, translated title, the text translated and filled.
+// A period notice, its "%1" and "%2" filled.
 void ShowPeriodNotice(const TransactRules::PeriodNotice& notice)
 {
-    const QString text =
-        notice.arguments.isEmpty() ? notice.text : mdlLanguage::FormatLangText(notice.text, notice.arguments);
-    bool formatPrompt = true;
-    Publics::LangMsgBox(text, vb::mb::Information, QString::fromUtf16(Publics::MessageTitle), QString(), 0,
-                        vb::Empty(), formatPrompt);
+    WizardSupport::ShowNotice(
+        notice.arguments.isEmpty() ? notice.text : mdlLanguage::FormatLangText(notice.text, notice.arguments));
 }
 
 // A signal connection that ends with its scope.

@@ -11,6 +11,7 @@
 #include "ui/MsgBox.h"
 #include "ui_frmTransactWizard.h"
 #include "vb/vb.h"
+#include "wizard/WizardSupport.h"
 
 using namespace Qt::StringLiterals;
 using mdlLanguage::GetLangText;
@@ -31,14 +32,6 @@ void Tell(const QString& text)
     Publics::ShowMsgBox(text, vb::mb::Information);
 }
 
-// The same with the text translated, as LangMsgBox shows it.
-void TellTranslated(const QString& text)
-{
-    bool formatPrompt = true;
-    Publics::LangMsgBox(text, vb::mb::Information, QString::fromUtf16(Publics::MessageTitle), QString(), 0,
-                        vb::Empty(), formatPrompt);
-}
-
 // A login device's component; null, after telling the message, when it cannot be created.
 template <class Device>
 std::shared_ptr<Device> CreateDevice(const char16_t* progId, const char16_t* message)
@@ -46,7 +39,7 @@ std::shared_ptr<Device> CreateDevice(const char16_t* progId, const char16_t* mes
     try {
         return com::CreateObjectAs<Device>(QString::fromUtf16(progId));
     } catch (const vb::Error&) {
-        TellTranslated(QString::fromUtf16(message));
+        WizardSupport::ShowNotice(QString::fromUtf16(message));
         return nullptr;
     }
 }
@@ -100,7 +93,7 @@ bool frmTransactWizard::UserLogin()
                 return true;
             if (unpacked == vb::Trim(password))
                 return true;
-            TellTranslated(u"密码错误, 请重试！"_s);
+            WizardSupport::ShowNotice(u"密码错误, 请重试！"_s);
             ui->TxtPassword_0->setFocus();
             ui->TxtPassword_0->selectAll();
             return false;
@@ -114,7 +107,7 @@ bool frmTransactWizard::UserLogin()
             QString code = Fixed(password, 12);
             if (token->UserSyncAuthCheck(u"全局操作员组"_s, user, code) == 0)
                 return true;
-            TellTranslated(u"密码错误, 请重试！"_s);
+            WizardSupport::ShowNotice(u"密码错误, 请重试！"_s);
             ui->TxtPassword_0->setFocus();
             ui->TxtPassword_0->setSelection(0, 12);
             return false;
