@@ -1,5 +1,5 @@
-// The one reporter of the process that the carry-forward steps report to.
-#include "carry/ResultReporter.h"
+// The one reporter of the process the carry-forward steps report through.
+#include "carry/ResultPage.h"
 
 namespace BaseTransact {
 
