@@ -719,5 +719,9 @@
         <source>在读服务器端的备份说明文件时出错！</source>
         <translation>在讀伺服器端的備份說明檔案時出錯！</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
 </context>
 </TS>

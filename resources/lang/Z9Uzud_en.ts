@@ -719,5 +719,9 @@
         <source>在读服务器端的备份说明文件时出错！</source>
         <translation>An error occurred while reading the backup description file on the server!</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 </TS>
