@@ -874,6 +874,8 @@
     <message>
         <source>查看检查逻辑时出错,错误原因:%1</source>
         <translation>Error viewing the check logic. Reason: %1</translation>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

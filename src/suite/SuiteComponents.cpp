@@ -7,6 +7,7 @@
 #include "suite/ChmHelp.h"
 #include "suite/DatasUpdate.h"
 #include "suite/DbProbe.h"
+#include "suite/DispBuilder.h"
 #include "suite/DsnMaker.h"
 #include "suite/ErrorHandle.h"
 #include "suite/FarFolder.h"
@@ -14,6 +15,7 @@
 #include "suite/HostList.h"
 #include "suite/LangInfo.h"
 #include "suite/LogServer.h"
+#include "suite/Notation.h"
 #include "suite/ResLoader.h"
 #include "suite/ShareProps.h"
 #include "suite/SharedPropertyManager.h"
@@ -48,6 +50,8 @@ void RegisterComponents()
     RegisterComponent<ChangeDB>();
     RegisterComponent<ClsToNewDB>();
     RegisterComponent<CheckDB>();
+    RegisterComponent<DispBuilder>();
+    RegisterComponent<Notation>();
 }
 
 } // namespace suite
