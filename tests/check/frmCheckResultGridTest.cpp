@@ -3,6 +3,9 @@
 // schemes and their notes, collapsing and expanding a group, and an empty report.
 #include "CheckResultWindow.h"
 
+#include <QLabel>
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -120,15 +123,46 @@ TEST_F(frmCheckResultGrid, AnEmptyReportShowsTheCaptionsOnly)
     EXPECT_EQ(Spread().Text(6, 0), u"检查结果"_s);
 }
 
-TEST_F(frmCheckResultGrid, EnglishAndTraditionalChineseHideTheCheckLogic)
+// Every text of the window itself in the language; MIROVANE_GRAB_DIR names a folder for
+// PNGs of the window as the user sees it in each language.
+TEST_F(frmCheckResultGrid, SpeaksTheLanguageOfTheSuiteAndHidesTheCheckLogicOutsideChinese)
 {
-    for (const QString& language : {u"en"_s, u"cht"_s}) {
+    const QString grabDir = qEnvironmentVariable("MIROVANE_GRAB_DIR");
+    for (const QString& language : {u"chs"_s, u"en"_s, u"cht"_s}) {
         testing_support::UseLanguage(language);
-        if (!report)
-            CheckPlanted();
+        window.reset();
+        db.reset();
+        if (report)
+            fixtures::SampleSet::Connect(info.connectString)->Execute(u"use master drop database DEMO_TRADE"_s);
+        CheckPlanted();
         Open();
-        EXPECT_TRUE(Spread().IsColHidden(12)) << language.toStdString();
-        EXPECT_NE(Spread().Text(4, 0), u"检查项"_s);
-        EXPECT_FALSE(Rows().first().contains(u"不通过"_s)) << Rows().first().toStdString();
+        window->resize(1180, 520);
+        QTest::qWait(20);
+        if (!grabDir.isEmpty())
+            window->grab().save(grabDir + u"/frmCheckResult_"_s + language + u".png"_s);
+
+        const ui::Grid& grid = Spread();
+        EXPECT_EQ(grid.IsColHidden(12), language != u"chs"_s) << language.toStdString();
+        if (language != u"en"_s)
+            continue;
+        // Nothing of the window's own is left in Chinese.
+        QStringList texts{window->windowTitle(), window->findChild<QLabel*>(u"LabNote"_s)->text(),
+                          window->findChild<QLabel*>(u"Panel1"_s)->text()};
+        for (int col = 1; col <= grid.MaxCols(); ++col)
+            texts << grid.Text(col, 0);
+        for (int r = 1; r <= grid.MaxRows(); ++r)
+            texts << grid.Text(2, r) << grid.Text(6, r) << grid.ButtonText(7, r) << grid.ButtonText(10, r);
+        const auto& bar = *window->findChild<ui::CommandBar*>(u"ABar"_s);
+        const std::pair<QString, QString> bandTools[] = {
+            {u"Menu"_s, u"mnuFile"_s},          {u"Menu"_s, u"mnuHelp"_s},
+            {u"mnuFile"_s, u"mnuEditRepair"_s}, {u"mnuFile"_s, u"mnuDataRefesh"_s},
+            {u"mnuFile"_s, u"mnuFileExit"_s},   {u"BandToolBar"_s, u"mnuEditRepair"_s},
+            {u"BandToolBar"_s, u"mnuDataRefesh"_s}, {u"BandToolBar"_s, u"mnuFileExit"_s},
+        };
+        for (const auto& [band, tool] : bandTools)
+            texts << bar.BandToolCaption(band, tool) << bar.BandToolTip(band, tool);
+        texts << bar.BandCaption(u"mnuFile"_s);
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains(QRegularExpression(u"[\\x{4e00}-\\x{9fff}]"_s))) << text.toStdString();
     }
 }
