@@ -134,6 +134,8 @@ public:
 
 private:
     bool PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    static void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
+                          const QRect& textRect, const QRect& clip);
     static void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     static void PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     static void PaintCombo(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
@@ -215,17 +217,24 @@ bool GridDelegate::PaintOverflow(QPainter* painter, const QStyleOptionViewItem& 
     const QRect originRect = view->visualRect(origin);
     const QRect textRect(originRect.left() + CellMargin, option.rect.top(),
                          option.rect.right() - originRect.left(), option.rect.height());
+    PaintLine(painter, option, origin, textRect, option.rect);
+    return true;
+}
+
+// The cell's text on one line in its font and colour, cut off by the clip, never elided.
+void GridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
+                             const QRect& textRect, const QRect& clip)
+{
     painter->save();
-    const QVariant font = origin.data(Qt::FontRole);
+    const QVariant font = cell.data(Qt::FontRole);
     if (font.isValid())
         painter->setFont(font.value<QFont>());
-    const QVariant foreground = origin.data(Qt::ForegroundRole);
+    const QVariant foreground = cell.data(Qt::ForegroundRole);
     painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color()
                                                      : option.palette.color(QPalette::Text));
-    painter->setClipRect(option.rect);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, origin.data().toString());
+    painter->setClipRect(clip);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cell.data().toString());
     painter->restore();
-    return true;
 }
 
 void GridDelegate::PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
@@ -267,17 +276,7 @@ void GridDelegate::PaintCombo(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect arrowRect(option.rect.right() - arrowWidth + 1, option.rect.top(), arrowWidth, option.rect.height());
     const QRect textRect = option.rect.adjusted(CellMargin, 0, -arrowWidth - 1, 0);
 
-    painter->save();
-    const QVariant font = index.data(Qt::FontRole);
-    if (font.isValid())
-        painter->setFont(font.value<QFont>());
-    const QVariant foreground = index.data(Qt::ForegroundRole);
-    painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color()
-                                                     : option.palette.color(QPalette::Text));
-    painter->setClipRect(textRect);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
-    painter->restore();
+    PaintLine(painter, option, index, textRect, textRect);
 
     QStyleOption arrow;
     arrow.rect = arrowRect.adjusted(2, 2, -2, -2);
