@@ -745,7 +745,7 @@
     </message>
     <message>
         <source>标识</source>
-        <translation>Status</translation>
+        <translation>Flag</translation>
     </message>
     <message>
         <source>子系统</source>

@@ -259,10 +259,13 @@ void frmCheckResult::SwitchOffHelp()
 void frmCheckResult::Form_Resize()
 {
     const QSize area = ui->ClientArea->size();
-    const int noteHeight = ui->FraNote->sizeHint().height();
-    ui->FraNote->setGeometry(2, 4, std::max(0, area.width() - 16), noteHeight);
+    const int width = std::max(0, area.width() - 16);
+    // The note wraps, so its height follows the width it gets.
+    const int wrapped = ui->FraNote->heightForWidth(width);
+    const int noteHeight = wrapped > 0 ? wrapped : ui->FraNote->sizeHint().height();
+    ui->FraNote->setGeometry(2, 4, width, noteHeight);
     const int top = 4 + noteHeight + 4;
-    ui->Spread->setGeometry(2, top, std::max(0, area.width() - 16), std::max(0, area.height() - top - 4));
+    ui->Spread->setGeometry(2, top, width, std::max(0, area.height() - top - 4));
 }
 
 void frmCheckResult::InitSpread()
