@@ -6,6 +6,7 @@
 #include "check/frmCheckResult.h"
 
 #include "check/CheckResultRules.h"
+#include "check/PumpedWork.h"
 #include "check/frmDisplaySQL.h"
 #include "shared/Bar.h"
 #include "shared/Publics.h"
@@ -33,6 +34,23 @@ QString Text(const vb::Variant& value)
 ado::ConnectionPtr OpenCheckedSet(const KeyDict& Dctpara)
 {
     return Publics::getConnection(vb::CStr(Dctpara.Item(u"sCnn"_s)));
+}
+
+// SQL on the account set may run long on a large set: the windows keep painting and the
+// progress window animating meanwhile. Components run as they are, on this thread.
+bool Recheck(const ado::ConnectionPtr& conn, KeyDict& item, KeyDict& Dctpara)
+{
+    if (HasSqlCheck(item))
+        return RunWhilePumping([&] { return RecheckItem(conn, item, Dctpara); });
+    return RecheckItem(conn, item, Dctpara);
+}
+
+void Repair(const ado::ConnectionPtr& conn, const ChosenScheme& scheme, KeyDict& Dctpara)
+{
+    if (scheme.IsProcedure())
+        RunWhilePumping([&] { RunRepair(conn, scheme, Dctpara); });
+    else
+        RunRepair(conn, scheme, Dctpara);
 }
 
 } // namespace
@@ -125,8 +143,8 @@ bool frmCheckResult::RepairItem(int row, qint32 position, const QString& entry, 
                 } else if (!scheme.IsTemplate()) {
                     if (m_ProgBar)
                         m_ProgBar->SetMsg(repairing);
-                    RunRepair(conn, scheme, *m_Dctpara);
-                    const RepairOutcome outcome = OutcomeOfRepair(RecheckItem(conn, *item, *m_Dctpara), scheme.canPass);
+                    Repair(conn, scheme, *m_Dctpara);
+                    const RepairOutcome outcome = OutcomeOfRepair(Recheck(conn, *item, *m_Dctpara), scheme.canPass);
                     ShowOutcome(row, *item, outcome);
                     if (outcome.fails) {
                         result = false;
@@ -207,7 +225,7 @@ void frmCheckResult::RecheckAll()
             const auto item = m_VctCheckRpt->Object<KeyDict>(position);
             if (!IsHandRepair(*item, scheme))
                 continue;
-            RecheckItem(conn, *item, *m_Dctpara);
+            Recheck(conn, *item, *m_Dctpara);
             item->SetItem(u"FSchemeID"_s, scheme.schemeId);
         }
         conn->Close();
@@ -225,7 +243,7 @@ void frmCheckResult::RecheckRelated(int FChkID)
         // A related item that cannot be checked keeps what it had.
         try {
             ado::ConnectionPtr conn = OpenCheckedSet(*m_Dctpara);
-            RecheckItem(conn, *item, *m_Dctpara);
+            Recheck(conn, *item, *m_Dctpara);
             conn->Close();
         } catch (const vb::Error&) {
         }
