@@ -171,3 +171,12 @@ TEST_F(frmCheckResultCommands, F7ShowsTheDescriptionOrTheFullRepairNote)
 
     EXPECT_FALSE(WhileAnswering<frmDisplayNote>([&] { PressF7On(4, row); }, [](frmDisplayNote*) {}));
 }
+
+TEST_F(frmCheckResultCommands, TheWindowsKeysReachTheToolbarShortcuts)
+{
+    CheckPlanted();
+    Open();
+    db->Execute(u"update t_User set FName = '张伟2' where FUserID = 4"_s); // renamed by hand
+    QTest::keyClick(Spread().view(), Qt::Key_F5);                        // the re-check's key
+    EXPECT_TRUE(Rows().contains(u"用户名称重复: 通过"_s));
+}

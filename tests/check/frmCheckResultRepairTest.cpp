@@ -8,6 +8,8 @@
 #include "com/Com.h"
 #include "ui/CodeEditor.h"
 
+#include <QLabel>
+
 using namespace Qt::StringLiterals;
 using testing_support::UseLanguage;
 
@@ -63,6 +65,25 @@ TEST_F(frmCheckResultRepair, ARowsSqlRepairFixesTheDataAndTheRowShowsItRepaired)
         EXPECT_TRUE(Spread().IsLocked(col, row)) << col;
     }
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(frmCheckResultRepair, TheProgressWindowTellsWhatIsBeingRepaired)
+{
+    CheckPlanted();
+    Open();
+    QStringList messages;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* label = widget->findChild<QLabel*>(u"labMsg"_s); label && widget->isVisible()
+                && (messages.isEmpty() || messages.last() != label->text()))
+                messages << label->text();
+    });
+    watch.start();
+    RepairRowOf(501);
+    watch.stop();
+    EXPECT_EQ(messages, (QStringList{u"开始进行修复"_s, u"正在修复:往来单据核销金额超过单据金额"_s}));
 }
 
 TEST_F(frmCheckResultRepair, AComponentSchemeRepairsThroughTheComponentAndAMissingOneIsReported)
