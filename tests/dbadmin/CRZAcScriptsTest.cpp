@@ -2,10 +2,12 @@
 // batches, how a script is cut into batches (checked by the exact statements a recording
 // server receives), and UpgradeDB from Upgrade.Lst on the older sample set.
 #include "CRZAcBackupSampleSet.h"
+#include "support/LanguageFixture.h"
 #include "support/RecordedServer.h"
 #include "vb/vb.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +55,37 @@ TEST_F(CRZAcScriptsRecorded, StatementsReportSuccessOrTheirFailure)
     EXPECT_EQ(rzac.strMsg, u"语句update u set a = 1无法执行,\r\n原因: \r\nInvalid object name 'u'.");
     rzac.ExecSql(u"select * from u"_s);
     EXPECT_EQ(rzac.strMsg, u"语句 select * from u 无法执行,\r\n原因: Invalid object name 'u'.");
+}
+
+// Every fragment of the failure text is looked up, whatever blanks the code puts around it.
+TEST_F(CRZAcScriptsRecorded, AFailingStatementIsToldWhollyInTheUsersLanguage)
+{
+    server.On(u"select * from u"_s).Fail(Refusal(208, u"Invalid object name 'u'."_s));
+    server.On(u"update u set a = 1"_s).Fail(Refusal(208, u"Invalid object name 'u'."_s));
+    struct Case
+    {
+        QString language;
+        QStringList shown;
+        QStringList simplified;
+    };
+    const Case cases[] = {
+        {u"en"_s, {u"The statement"_s, u"cannot be run,"_s, u"Reason:"_s}, {}},
+        {u"cht"_s, {u"語句"_s, u"無法執行,"_s, u"原因:"_s}, {u"语句"_s, u"无法执行"_s}},
+    };
+    for (const Case& c : cases) {
+        testing_support::UseLanguage(c.language);
+        for (const QString& statement : {u"select * from u"_s, u"update u set a = 1"_s}) {
+            rzac.ExecSql(statement);
+            SCOPED_TRACE(rzac.strMsg.toStdString());
+            for (const QString& fragment : c.shown)
+                EXPECT_TRUE(rzac.strMsg.contains(fragment)) << fragment.toStdString();
+            for (const QString& fragment : c.simplified)
+                EXPECT_FALSE(rzac.strMsg.contains(fragment)) << fragment.toStdString();
+            if (c.language == u"en")
+                EXPECT_FALSE(rzac.strMsg.contains(QRegularExpression(u"[\\x{3000}-\\x{9fff}]"_s)));
+        }
+    }
+    testing_support::UseLanguage(u"chs"_s);
 }
 
 TEST_F(CRZAcScriptsRecorded, AFileInsertBindsEachFileInTokenOrder)
