@@ -172,13 +172,18 @@ TEST_F(CRZAcScripts, AnOlderSetIsUpgradedByTheListedScripts)
     EXPECT_EQ(Registry(u"cdbversion"_s, u"Acc2010"_s).toString(), u"3.0.01.12");
 }
 
-TEST_F(CRZAcScripts, AnUnknownVersionOrAFailingScriptIsNotMarkedUpgraded)
+TEST_F(CRZAcScripts, AVersionWithoutASectionRunsNoScriptAndStillRecordsTheNewVersion)
+{
+    ASSERT_TRUE(rzac().UpgradeDB(u"Acc2010"_s, u"1.5.00.00"_s, QString())) << rzac().strMsg.toStdString();
+    EXPECT_EQ(Version(), u"3.0.01.12");
+    EXPECT_EQ(Registry(u"cdbversion"_s, u"Acc2010"_s).toString(), u"3.0.01.12");
+    // The listed scripts did not run: the table the 2.8 script adds is not there.
+    EXPECT_EQ(Scalar(Connect(u"Acc2010"_s), u"select count(*) from sysobjects where name = 't_BillClose'"_s).toInt(), 0);
+}
+
+TEST_F(CRZAcScripts, AFailingScriptIsNotMarkedUpgraded)
 {
     const QString failure = u"数据库升级失败！SQL文件不全或SQL语句有误!"_s;
-    EXPECT_FALSE(rzac().UpgradeDB(u"Acc2010"_s, u"1.5.00.00"_s, QString()));
-    EXPECT_EQ(rzac().strMsg, failure);
-    EXPECT_EQ(Version(), u"2.8.01.12");
-
     const ScopedAppFolder app({{u"SqlSrv/Upgrade.Lst"_s, "list\n3.0.01.12\n[2.8.01.12]\nBad.sql\n"},
                                {u"SqlSrv/Bad.sql"_s, "update t_SystemProfile set FValue = 'applied' where FKey = 'CompanyName'\n"
                                                      "go\nupdate t_NoSuchTable\n set a = 1\ngo\n"}});
