@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -131,13 +132,15 @@ public:
                               const QModelIndex& index) const override;
 
     bool overflow = true;
+    // The button cell held down by the mouse, drawn sunk in.
+    QPersistentModelIndex pressed;
 
 private:
     bool PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
                           const QRect& textRect, const QRect& clip);
     static void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
-    static void PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
+    void PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static void PaintCombo(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     static void PaintPicture(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     static void PaintBorders(QPainter* painter, const QRect& rect, const QModelIndex& index);
@@ -244,7 +247,7 @@ void GridDelegate::PaintBackground(QPainter* painter, const QStyleOptionViewItem
         painter->fillRect(option.rect, background.value<QBrush>());
 }
 
-void GridDelegate::PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+void GridDelegate::PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     PaintBackground(painter, option, index);
     QStyleOptionButton button;
@@ -252,7 +255,7 @@ void GridDelegate::PaintButton(QPainter* painter, const QStyleOptionViewItem& op
     button.text = index.data(ButtonTextRole).toString();
     button.palette = option.palette;
     button.fontMetrics = option.fontMetrics;
-    button.state = QStyle::State_Raised;
+    button.state = index == pressed ? QStyle::State_Sunken : QStyle::State_Raised;
     if (!index.data(LockedRole).toBool())
         button.state |= QStyle::State_Enabled;
     const QWidget* widget = option.widget;
@@ -412,6 +415,7 @@ Grid::Grid(QWidget* parent)
     m_view->horizontalHeader()->setMinimumSectionSize(0);
     m_view->verticalHeader()->setMinimumSectionSize(0);
     m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
 
     connect(m_view, &QAbstractItemView::clicked, this, &Grid::OnCellClicked);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -913,6 +917,13 @@ void Grid::OnCellClicked(const QModelIndex& index)
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex under = m_view->indexAt(mouse->position().toPoint());
+        const bool press = event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton;
+        m_delegate->pressed = press && IsPressableButton(under.column() + 1, under.row() + 1) ? under : QModelIndex();
+        m_view->viewport()->update();
+    }
     // The table's own keys, and those a cell's editor leaves, which come on to the table.
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -508,3 +508,20 @@ TEST(Grid, AWideStaticTextRunsOnOverEmptyStaticCellsOnly)
         EXPECT_EQ(sawInk, inked) << name;
     }
 }
+
+TEST(Grid, AButtonCellSinksWhileHeldDown)
+{
+    ShownGrid shown(1, 1);
+    Grid& grid = shown.grid;
+    grid.SetColWidth(1, 10);
+    grid.SetCellKind(GridBlock(1, 1), CellKind::Button);
+    grid.SetButtonText(GridBlock(1, 1), u"查看"_s);
+    QWidget* viewport = grid.view()->viewport();
+    const QRect cell = grid.CellRect(1, 1);
+    const auto face = [&] { return viewport->grab(cell).toImage(); };
+    const QImage raised = face();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cell.center());
+    EXPECT_NE(face(), raised);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(face(), raised);
+}
