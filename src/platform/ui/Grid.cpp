@@ -116,6 +116,37 @@ public:
     }
 };
 
+// Column captions wrap onto more lines where their column is narrow, and the caption row
+// grows to hold them.
+class GridHeader : public QHeaderView
+{
+public:
+    explicit GridHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
+        setTextElideMode(Qt::ElideNone);
+        setHighlightSections(false);
+        setSectionsClickable(true);
+        setMinimumSectionSize(0);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const int width = sectionSize(logicalIndex) - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        if (width <= 0 || !model())
+            return size;
+        const QVariant font = model()->headerData(logicalIndex, orientation(), Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : this->font());
+        const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const int wrapped = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap, text).height();
+        size.setHeight(std::max(size.height(), size.height() - metrics.height() + wrapped));
+        return size;
+    }
+};
+
 } // namespace
 
 class GridDelegate : public QStyledItemDelegate
@@ -404,15 +435,14 @@ Grid::Grid(QWidget* parent)
     setFocusProxy(m_view);
 
     m_view->setObjectName(QStringLiteral("GridView"));
+    m_view->setHorizontalHeader(new GridHeader(m_view));
     m_view->setItemDelegate(m_delegate);
     // Cells keep their own colours; the active cell shows by its focus frame.
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_view->setWordWrap(true);
-    m_view->horizontalHeader()->setHighlightSections(false);
     m_view->verticalHeader()->setHighlightSections(false);
-    m_view->horizontalHeader()->setMinimumSectionSize(0);
     m_view->verticalHeader()->setMinimumSectionSize(0);
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);

@@ -525,3 +525,19 @@ TEST(Grid, AButtonCellSinksWhileHeldDown)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(face(), raised);
 }
+
+TEST(Grid, CaptionsWrapInNarrowColumnsAndTheCaptionRowGrows)
+{
+    ShownGrid shown(2, 1);
+    Grid& grid = shown.grid;
+    grid.SetText(1, 0, u"x"_s);
+    grid.SetColWidth(-1, 30);
+    QCoreApplication::processEvents();
+    const int oneLine = grid.view()->horizontalHeader()->height();
+    grid.SetText(2, 0, u"View result"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.view()->horizontalHeader()->height(), oneLine);
+    grid.SetColWidth(2, 6); // narrowed after the caption was shown
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid.view()->horizontalHeader()->height(), oneLine + grid.view()->fontMetrics().height() / 2);
+}
