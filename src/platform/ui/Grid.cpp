@@ -81,13 +81,17 @@ Range Resolve(int first, int second, int count, int lowest)
     return {std::max(first, lowest), std::min(second, count)};
 }
 
-// Removes what was typed beyond the limit, just before the cursor, so the text round it stays.
-void LimitTypedText(QPlainTextEdit* editor, int maxLength)
+// Drops what was typed beyond the limit, just before the cursor, so the text round it stays.
+// "accepted" is the length of the text before the change (-1 until the editor is filled);
+// a text that was longer when the editing began may shrink but not grow.
+void LimitTypedText(QPlainTextEdit* editor, int maxLength, qsizetype& accepted)
 {
     const QString text = editor->toPlainText();
-    const qsizetype excess = text.size() - maxLength;
-    if (excess <= 0)
+    const qsizetype excess = text.size() - std::max<qsizetype>(maxLength, accepted);
+    if (accepted < 0 || excess <= 0) {
+        accepted = text.size();
         return;
+    }
     const int cursorAt = editor->textCursor().position();
     const qsizetype start = std::max<qsizetype>(0, cursorAt - excess);
     QString kept = text;
@@ -362,7 +366,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             editor->setTabChangesFocus(true);
             if (maxLength > 0)
                 QObject::connect(editor, &QPlainTextEdit::textChanged, editor,
-                                 [editor, maxLength] { LimitTypedText(editor, maxLength); });
+                                 [editor, maxLength, accepted = qsizetype(-1)]() mutable {
+                                     LimitTypedText(editor, maxLength, accepted);
+                                 });
             return editor;
         } else {
             auto* editor = new QLineEdit(parent);

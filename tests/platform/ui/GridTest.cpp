@@ -220,9 +220,21 @@ TEST(Grid, TypingIntoAMultiLineEditStopsAtItsMaximumLength)
     QTest::keyClick(editor, Qt::Key_Tab); // ends the editing
     EXPECT_EQ(grid.Text(1, 1), u"XYabc"_s);
 
-    // Text set by the program is kept whole.
+    // Text set by the program is kept whole, and editing it may shorten it, never lengthen it.
     grid.SetText(1, 1, u"0123456789"_s);
     EXPECT_EQ(grid.Text(1, 1), u"0123456789"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the first editor
+    grid.view()->edit(grid.view()->model()->index(0, 0));
+    editor = grid.view()->viewport()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, u"X"_s);
+    EXPECT_EQ(editor->toPlainText(), u"0123456789"_s);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, u"YZ"_s);
+    EXPECT_EQ(editor->toPlainText(), u"012345678"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(grid.Text(1, 1), u"012345678"_s);
 }
 
 TEST(Grid, ColoursBoldAndPicturesStayWithTheirCells)
