@@ -373,8 +373,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         } else {
             auto* editor = new QLineEdit(parent);
             editor->setFrame(false);
+            // A text already longer keeps its length; a line edit would cut it.
             if (maxLength > 0)
-                editor->setMaxLength(maxLength);
+                editor->setMaxLength(std::max(maxLength, int(index.data().toString().size())));
             return editor;
         }
     case CellKind::Combo: {

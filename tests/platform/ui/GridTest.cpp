@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -235,6 +236,28 @@ TEST(Grid, TypingIntoAMultiLineEditStopsAtItsMaximumLength)
     EXPECT_EQ(editor->toPlainText(), u"012345678"_s);
     QTest::keyClick(editor, Qt::Key_Tab);
     EXPECT_EQ(grid.Text(1, 1), u"012345678"_s);
+}
+
+TEST(Grid, ASingleLineEditCutsNeitherTypingNorAnOverlongTextBeyondItsLimit)
+{
+    const std::tuple<QString, QString, QString> cases[] = {
+        {u"ab"_s, u"cde"_s, u"abcd"_s},       // typing stops at the limit of 4
+        {u"abcdef"_s, u"g"_s, u"abcdef"_s},   // a longer text set by the program stays whole
+    };
+    for (const auto& [before, typed, after] : cases) {
+        ShownGrid shown(1, 1);
+        Grid& grid = shown.grid;
+        grid.SetCellKind(GridBlock(1, 1), CellKind::Edit);
+        grid.SetMaxLength(GridBlock(1, 1), 4);
+        grid.SetText(1, 1, before);
+        grid.view()->edit(grid.view()->model()->index(0, 0));
+        auto* editor = grid.view()->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->end(false);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        EXPECT_EQ(grid.Text(1, 1), after) << before.toStdString();
+    }
 }
 
 TEST(Grid, ColoursBoldAndPicturesStayWithTheirCells)
