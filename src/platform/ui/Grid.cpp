@@ -171,7 +171,15 @@ public:
     QPersistentModelIndex pressed;
 
 private:
+    struct Overflow
+    {
+        QModelIndex origin;
+        int textLeft = 0;
+        int textRight = 0;
+    };
+    Overflow OverflowAt(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     bool PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
                           const QRect& textRect, const QRect& clip);
     static void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
@@ -202,6 +210,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         QStyledItemDelegate::paint(painter, option, index);
         break;
     }
+    PaintGridLines(painter, option, index);
     PaintBorders(painter, option.rect, index);
 }
 
@@ -243,20 +252,49 @@ QModelIndex OverflowOrigin(const QTableView& view, const QModelIndex& index)
 
 } // namespace
 
+// Where the text running on into the cell ends, in the view's coordinates; no origin when
+// no text runs on into it.
+GridDelegate::Overflow GridDelegate::OverflowAt(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* view = qobject_cast<const QTableView*>(option.widget);
+    if (!overflow || !view || KindOf(index.data(KindRole)) != CellKind::StaticText)
+        return {};
+    const QModelIndex origin = OverflowOrigin(*view, index);
+    if (!origin.isValid())
+        return {};
+    const QVariant font = origin.data(Qt::FontRole);
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+    const int left = view->visualRect(origin).left() + CellMargin;
+    return {origin, left, left + metrics.horizontalAdvance(origin.data().toString())};
+}
+
 // Paints a cell that an overflowing text crosses: the background, then the part of the
 // text that falls in this cell, on one line from the left of the cell it belongs to.
 bool GridDelegate::PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto* view = qobject_cast<const QTableView*>(option.widget);
-    const QModelIndex origin = view ? OverflowOrigin(*view, index) : QModelIndex();
-    if (!origin.isValid())
+    const Overflow run = OverflowAt(option, index);
+    if (!run.origin.isValid())
         return false;
     PaintBackground(painter, option, index);
-    const QRect originRect = view->visualRect(origin);
-    const QRect textRect(originRect.left() + CellMargin, option.rect.top(),
-                         option.rect.right() - originRect.left(), option.rect.height());
-    PaintLine(painter, option, origin, textRect, option.rect);
+    const QRect textRect(run.textLeft, option.rect.top(), run.textRight - run.textLeft + 1, option.rect.height());
+    PaintLine(painter, option, run.origin, textRect, option.rect);
     return true;
+}
+
+// The grid's lines are the cells' own right and bottom edges, so that a text running on
+// into the next cell is not crossed by one.
+void GridDelegate::PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QColor color = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)));
+    const QRect& rect = option.rect;
+    painter->save();
+    painter->setPen(QPen(color, 0));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (OverflowAt(option, index).textRight <= rect.right())
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->restore();
 }
 
 // The cell's text on one line in its font and colour, cut off by the clip, never elided.
@@ -449,6 +487,8 @@ Grid::Grid(QWidget* parent)
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_view->setWordWrap(true);
+    // The cells draw the grid's lines themselves (GridDelegate::PaintGridLines).
+    m_view->setShowGrid(false);
     m_view->verticalHeader()->setHighlightSections(false);
     m_view->verticalHeader()->setMinimumSectionSize(0);
     m_view->installEventFilter(this);

@@ -541,6 +541,9 @@ TEST(Grid, AWideStaticTextRunsOnOverEmptyStaticCellsOnly)
                 sawInk = sawInk || painted.pixelColor(QPoint(x, y) * painted.devicePixelRatio()) == ink;
         }
         EXPECT_EQ(sawInk, inked) << name;
+        // No grid line crosses a text that runs on; other cells keep theirs.
+        const QPoint lineAbove(grid.CellRect(1, 1).right(), grid.CellRect(1, 1).top() + 1);
+        EXPECT_EQ(painted.pixelColor(lineAbove * painted.devicePixelRatio()) == grid.BackColor(1, 1), inked) << name;
     }
 }
 
