@@ -55,6 +55,8 @@ QDialog* DispBuilder::NewWindow() const
     auto* grid = new ui::Grid(window);
     grid->setObjectName(u"grdLines"_s);
     grid->SetRedraw(false);
+    // Each value stays in its own column, even beside an empty one.
+    grid->SetCellOverflow(false);
     grid->SetMaxCols(columns);
     grid->SetMaxRows(int(m_lines.size()));
     for (int c = 1; c <= columns; ++c)
