@@ -202,7 +202,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         PaintPicture(painter, option, index);
         break;
     case CellKind::StaticText:
-        if (overflow && PaintOverflow(painter, option, index))
+        if (PaintOverflow(painter, option, index))
             break;
         QStyledItemDelegate::paint(painter, option, index);
         break;
