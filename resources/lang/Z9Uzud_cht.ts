@@ -720,6 +720,34 @@
         <translation>在讀伺服器端的備份說明檔案時出錯！</translation>
     </message>
     <message>
+        <source>选择数据库实体</source>
+        <translation>選擇資料庫實體</translation>
+    </message>
+    <message>
+        <source>账套列表：</source>
+        <translation>帳套列表：</translation>
+    </message>
+    <message>
+        <source>所有(&amp;A)</source>
+        <translation>所有(&amp;A)</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>確定(&amp;O)</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>取消(&amp;C)</translation>
+    </message>
+    <message>
+        <source>账套名称</source>
+        <translation>帳套名稱</translation>
+    </message>
+    <message>
+        <source>数据库实体</source>
+        <translation>資料庫實體</translation>
+    </message>
+    <message>
         <source>不通过</source>
         <translation>不通過</translation>
     </message>

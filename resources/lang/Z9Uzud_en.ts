@@ -720,6 +720,34 @@
         <translation>An error occurred while reading the backup description file on the server!</translation>
     </message>
     <message>
+        <source>选择数据库实体</source>
+        <translation>Select Database</translation>
+    </message>
+    <message>
+        <source>账套列表：</source>
+        <translation>Account sets:</translation>
+    </message>
+    <message>
+        <source>所有(&amp;A)</source>
+        <translation>&amp;All</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>账套名称</source>
+        <translation>Account Set Name</translation>
+    </message>
+    <message>
+        <source>数据库实体</source>
+        <translation>Database</translation>
+    </message>
+    <message>
         <source>不通过</source>
         <translation>Failed</translation>
     </message>

@@ -19,6 +19,8 @@
 #include "suite/ResLoader.h"
 #include "suite/ShareProps.h"
 #include "suite/SharedPropertyManager.h"
+#include "suite/UptSql.h"
+#include "suite/UserMgr.h"
 
 #include <QTextBrowser> // ChmHelp holds its viewer by QPointer
 
@@ -50,6 +52,8 @@ void RegisterComponents()
     RegisterComponent<ChangeDB>();
     RegisterComponent<ClsToNewDB>();
     RegisterComponent<CheckDB>();
+    RegisterComponent<UserMgr>();
+    RegisterComponent<UptSql>();
     RegisterComponent<DispBuilder>();
     RegisterComponent<Notation>();
 }

@@ -4,7 +4,7 @@
 #include "check/CheckResultRules.h"
 #include "check/PumpedWork.h"
 
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "shared/Publics.h"
 
 #include <QTimer>

@@ -6,7 +6,7 @@
 
 #include "CheckSampleSet.h"
 #include "check/frmCheckResult.h"
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "shared/Publics.h"
 #include "support/MsgBoxRecorder.h"
 #include "ui/CommandBar.h"
