@@ -124,9 +124,6 @@ void frmTransactWizard::Form_Load()
     ui->lblDisplayResult->setVisible(false);
     if (!m_bBaseInfoLoaded)
         InitialData();
-    // The welcome and summary pages are reached by the buttons only.
-    ui->StbItem->setTabEnabled(WelcomePage, false);
-    ui->StbItem->setTabEnabled(SummaryPage, false);
     SelectPage(SourcePage);
 }
 
@@ -349,11 +346,9 @@ frmTransactWizard::Page frmTransactWizard::CurrentPage() const
 
 void frmTransactWizard::SelectPage(Page page)
 {
-    // A disabled tab cannot be made current by QTabWidget; the buttons may still go there.
-    const bool enabled = ui->StbItem->isTabEnabled(page);
+    // The header of the welcome or summary page is switched on while the buttons show it.
     ui->StbItem->setTabEnabled(page, true);
     ui->StbItem->setCurrentIndex(page);
-    ui->StbItem->setTabEnabled(page, enabled);
     RefreshButtons();
 }
 
@@ -362,8 +357,17 @@ void frmTransactWizard::StbItem_Click()
     RefreshButtons();
 }
 
+// The welcome and summary pages cannot be chosen by their headers: a header that is not the
+// shown page's is switched off (a tab bar moves away from a current tab switched off).
+void frmTransactWizard::SwitchOffButtonOnlyPages()
+{
+    for (const Page page : {WelcomePage, SummaryPage})
+        ui->StbItem->setTabEnabled(page, CurrentPage() == page);
+}
+
 void frmTransactWizard::RefreshButtons()
 {
+    SwitchOffButtonOnlyPages();
     switch (CurrentPage()) {
     case WelcomePage:
         ui->Frame1_0->setEnabled(true);
