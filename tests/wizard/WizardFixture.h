@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -29,13 +30,18 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// Texts in failure messages as the texts they are.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace wizard_test {
+
+// Message texts, printed as the texts they are when a comparison fails.
+struct Texts : QStringList
+{
+    using QStringList::QStringList;
+    Texts(const QStringList& texts) : QStringList(texts) {}
+    friend void PrintTo(const Texts& texts, std::ostream* out)
+    {
+        *out << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
+    }
+};
 
 using testing_support::Login;
 using testing_support::Password;
@@ -50,8 +56,12 @@ protected:
     {
         EmbeddedServer::SetUp();
         testing_support::UseLanguage(QStringLiteral("chs"));
-        mdSysPath::ResetForTest(
-            winfs::ToWindowsPath(qEnvironmentVariable("MIROVANE_APP_PATH") + QStringLiteral("/carryforward.exe")));
+        // The product installed as the build lays it out, its path registered as an
+        // installation registers it.
+        const QString rzCom = qEnvironmentVariable("MIROVANE_APP_PATH");
+        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzCom + QStringLiteral("/carryforward.exe")));
+        registry::Write(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\SARNOVA\\RZPRODUCT"), QStringLiteral("Path"),
+                        winfs::ToWindowsPath(QDir(rzCom + QStringLiteral("/../..")).absolutePath()));
         g_objRZAc.reset();
         Publics::g_strMidServer.clear();
         Publics::g_objDirAccessor.reset();
@@ -131,9 +141,9 @@ protected:
     static int Page(frmTransactWizard& wizard) { return Find<QTabWidget>(wizard, "StbItem")->currentIndex(); }
 
     // The texts of the boxes shown since the last call.
-    QStringList TakeBoxes()
+    Texts TakeBoxes()
     {
-        QStringList texts;
+        Texts texts;
         for (; m_seen < boxes.boxes().size(); ++m_seen)
             texts.append(boxes.boxes()[m_seen].text);
         return texts;

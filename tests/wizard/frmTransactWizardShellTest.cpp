@@ -91,7 +91,7 @@ TEST_F(ShellTest, ACompleteArgumentTextFillsTheSourceYetNextWantsASourceFromTheC
     EXPECT_EQ(targetUser, u"sa"_s);
     EXPECT_EQ(password, u"Secret-1"_s);
     EXPECT_EQ(afterNext, 1);
-    EXPECT_EQ(TakeBoxes(), QStringList{u"没有选择源账套"_s});
+    EXPECT_EQ(TakeBoxes(), (Texts{u"没有选择源账套"_s}));
 }
 
 TEST_F(ShellTest, NextOnTheSourcePageRefusesWhatIsMissingInOrder)
@@ -159,7 +159,7 @@ TEST_F(ShellTest, TheCheckPageLetsNoOneOnBeforeACheckPassedAndPreviousSkipsTheSu
         Button(w, "cmdCancel")->click();
     });
     EXPECT_EQ(pages, (QList<int>{3, 1, 3, 3, 4, 3}));
-    EXPECT_EQ(messages, (QStringList{u"未进行数据检查，不能进行账套结转!"_s, u"本期还未完成折旧计提工作，不能结转！"_s,
+    EXPECT_EQ(Texts(messages), (Texts{u"未进行数据检查，不能进行账套结转!"_s, u"本期还未完成折旧计提工作，不能结转！"_s,
                                      u"数据检查未通过，不能进行账套结转!"_s}));
 }
 
