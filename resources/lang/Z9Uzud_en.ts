@@ -45,7 +45,7 @@
     </message>
     <message>
         <source>一部分检查点未通过检查，建议点击[检查结果]查看检查结果，并执行数据修复后再进行账套结转操作。</source>
-        <translation>Some check points did not pass. Click [Check Results] to see the results, and repair the data before carrying the account set forward.</translation>
+        <translation>Some check points did not pass. Click [Result] to see the results, and repair the data before carrying the account set forward.</translation>
     </message>
     <message>
         <source>上一步(&amp;P)</source>
@@ -177,7 +177,7 @@
     </message>
     <message>
         <source>所有检查点检查通过，请继续或点击[检查结果]查看检查结果。</source>
-        <translation>All check points passed. Go on, or click [Check Results] to see the results.</translation>
+        <translation>All check points passed. Go on, or click [Result] to see the results.</translation>
     </message>
     <message>
         <source>所选择账套不是当前版本!</source>

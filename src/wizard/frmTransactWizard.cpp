@@ -16,6 +16,8 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -122,6 +124,11 @@ void frmTransactWizard::Form_Load()
     LoadCaptions();
     vb::RunOn(err, [&] { mdlLanguage::SetFormFont(this); });
     ui->lblDisplayResult->setVisible(false);
+    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48));
+    QFont title = ui->Label2->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.3);
+    ui->Label2->setFont(title);
     if (!m_bBaseInfoLoaded)
         InitialData();
     SelectPage(SourcePage);
@@ -214,8 +221,13 @@ void frmTransactWizard::ConnectHandlers()
     connect(ui->CmdShow, &QPushButton::clicked, this, &frmTransactWizard::CmdShow_Click);
     connect(ui->cmdSelDir, &QPushButton::clicked, this, &frmTransactWizard::cmdSelDir_Click);
     connect(ui->StbItem, &QTabWidget::currentChanged, this, &frmTransactWizard::StbItem_Click);
+    // The up-down control follows the year typed beside it and steps it.
     connect(ui->UpYear, &QScrollBar::valueChanged, this,
             [this](int year) { ui->TxtYear->setText(QString::number(year)); });
+    connect(ui->TxtYear, &QLineEdit::textChanged, this, [this](const QString& year) {
+        const QSignalBlocker quiet(ui->UpYear);
+        ui->UpYear->setValue(vb::CLng(vb::Val(year)));
+    });
     ui->StbItem->installEventFilter(this);
     ui->StbItem->tabBar()->installEventFilter(this);
     ui->txtAcctNum->installEventFilter(this);
