@@ -58,14 +58,19 @@ TEST(CarryforwardProcess, AnswersHelpAndRefusesBadArgumentsWithExitCode2)
 
 TEST(CarryforwardProcess, WithoutADisplaySaysInOneLineHowToRunTheWizard)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
-        environment.remove(name);
-    const Outcome outcome = Carryforward({u"show"_s, u"/S"_s, u"SRV"_s}, environment);
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.err.count(u'\n'), 1);
-    for (const QString& way : {u"desktop session"_s, u"ssh -X"_s, u"QT_QPA_PLATFORM=vnc"_s})
-        EXPECT_TRUE(outcome.err.contains(way)) << outcome.err.toStdString();
+    // No display at all, or a platform that draws nowhere.
+    for (const QString& platform : {QString(), u"offscreen"_s}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+            environment.remove(name);
+        if (!platform.isEmpty())
+            environment.insert(u"QT_QPA_PLATFORM"_s, platform);
+        const Outcome outcome = Carryforward({u"show"_s, u"/S"_s, u"SRV"_s}, environment);
+        EXPECT_EQ(outcome.exitCode, 1) << platform.toStdString();
+        EXPECT_EQ(outcome.err.count(u'\n'), 1) << platform.toStdString();
+        for (const QString& way : {u"desktop session"_s, u"ssh -X"_s, u"QT_QPA_PLATFORM=vnc"_s})
+            EXPECT_TRUE(outcome.err.contains(way)) << outcome.err.toStdString();
+    }
 }
 
 TEST(CarryforwardProcess, SettlesASampleSetOnceAndThenFailsOnTheDroppedConfiguration)

@@ -84,11 +84,14 @@ int Report(const vb::Error& error)
     return Failed;
 }
 
-// Whether a window can be shown: a display, or a Qt platform chosen on purpose.
+// Whether a window can be shown to someone: a display, or a Qt platform chosen on purpose
+// other than those that draw nowhere (where the wizard would wait for ever).
 bool CanShowWindows()
 {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return !platform.startsWith(u"offscreen"_s) && !platform.startsWith(u"minimal"_s);
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 struct Released
