@@ -9,8 +9,8 @@
 #include "ado/Command.h"
 #include "ado/Connection.h"
 #include "carry/BaseTransactState.h"
+#include "carry/ResultReporter.h"
 #include "vb/Variant.h"
-#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -113,19 +113,6 @@ bool SetNewAccountInfo(const QString& newDBName, QString& failureText);
 bool EditNewDataBaseIncludeFin(const QString& newDBName, QString& failureText, KeyDict& DctTransact);
 
 // Carry-forward scripts, related data and registration (BaseTransactScripts.cpp).
-
-// Where the steps report: a progress text with its percent, and lines of the result list.
-// The wizard connects to the signals while it runs a carry-forward, as it does to the check
-// engine's; with nothing connected the reports go nowhere. Delivered synchronously.
-class ResultReporter : public QObject
-{
-    Q_OBJECT
-Q_SIGNALS:
-    void RefreshpbarTag(const QString& text, int value);
-    void AppendResultInfoMation(const QString& text);
-};
-// The module's one reporter.
-ResultReporter& Reporter();
 
 // RZComSqlDir: the product's working folder and "SqlSrv\".
 QString GetSqlDirectory();

@@ -234,12 +234,6 @@ bool RunCarryForward(KeyDict& DctTransact)
 
 } // namespace
 
-ResultReporter& Reporter()
-{
-    static ResultReporter reporter;
-    return reporter;
-}
-
 QString CurrentLanguageCode()
 {
     switch (mdlLanguage::QueryCurrentLanguage()) {

@@ -14,9 +14,12 @@
 #include "suite/HostList.h"
 #include "suite/LangInfo.h"
 #include "suite/LogServer.h"
+#include "suite/Notation.h"
 #include "suite/ResLoader.h"
 #include "suite/ShareProps.h"
 #include "suite/SharedPropertyManager.h"
+#include "suite/UptSql.h"
+#include "suite/UserMgr.h"
 
 #include <QTextBrowser> // ChmHelp holds its viewer by QPointer
 
@@ -48,6 +51,9 @@ void RegisterComponents()
     RegisterComponent<ChangeDB>();
     RegisterComponent<ClsToNewDB>();
     RegisterComponent<CheckDB>();
+    RegisterComponent<UserMgr>();
+    RegisterComponent<UptSql>();
+    RegisterComponent<Notation>();
 }
 
 } // namespace suite

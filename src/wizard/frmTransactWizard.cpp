@@ -121,6 +121,7 @@ void frmTransactWizard::Form_Load()
     });
     LoadCaptions();
     vb::RunOn(err, [&] { mdlLanguage::SetFormFont(this); });
+    ui->lblDisplayResult->setVisible(false);
     if (!m_bBaseInfoLoaded)
         InitialData();
     // The welcome and summary pages are reached by the buttons only.

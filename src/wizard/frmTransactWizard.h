@@ -109,6 +109,7 @@ private:
 
     // Source page (frmTransactWizardSource.cpp).
     void cmdSelDB_Click();
+    bool TakeSourceSet(const QString& acctName, const QString& dbName);
     bool CheckIsCurrentVersion(const QString& connectString);
     QString GetDatabaseVerrion(const QString& connectString);
     void ShowPreReport(KeyDict& DctAcctInfo);
@@ -128,6 +129,8 @@ private:
 
     // Target page (frmTransactWizardTarget.cpp).
     bool AcceptNameKey(const QString& text, QChar key, qint32 limit) const;
+    TransactRules::WizardFields ReadFields() const;
+    void ShowFieldFailure(const TransactRules::FieldFailure& failure);
     void cmdSelDir_Click();
     // The source checks (Finish only) and then the target checks; the first failure
     // selects its page, focuses its field and shows its message.
@@ -136,6 +139,7 @@ private:
 
     // Finish (frmTransactWizardFinish.cpp).
     void cmdFinished_Click();
+    bool RunCarryForward(KeyDict& DctTransact);
 
     std::unique_ptr<Ui::frmTransactWizard> ui;
     std::unique_ptr<QWidget> m_body;

@@ -6,7 +6,7 @@
 
 #include "carry/BaseTransact.h"
 #include "dbadmin/CRZAc.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
 #include "shared/mdSysPath.h"
 #include "winfs/Paths.h"
@@ -14,8 +14,8 @@
 namespace carry_test {
 
 inline const QString Server = QStringLiteral("(local)");
-using dbadmin_test::Login;
-using dbadmin_test::Password;
+using testing_support::Login;
+using testing_support::Password;
 // A name as the restore gives it.
 inline const QString NewDB = QStringLiteral("REZ20100105093000");
 
@@ -75,7 +75,7 @@ inline QStringList Column(const QString& query)
     return values;
 }
 
-class NewAccountSet : public dbadmin_test::EmbeddedServer
+class NewAccountSet : public testing_support::EmbeddedServer
 {
 protected:
     void SetUp() override

@@ -7,7 +7,7 @@
 
 #include "BaseTransactCarryTest.h"
 #include "BaseTransactSampleServer.h"
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 
 using namespace Qt::StringLiterals;

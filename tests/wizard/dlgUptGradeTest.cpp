@@ -4,9 +4,9 @@
 #include "wizard/dlgUptGrade.h"
 
 #include "com/Com.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 #include "suite/AcctMgr.h"
 #include "suite/SuiteComponents.h"
@@ -247,7 +247,7 @@ TEST_F(DlgUptGrade, PutsTheComponentsProgressLineInTheInformationLabel)
 
 // The real component on a sample account set holding an unbalanced voucher: the check
 // fails and the user can only skip or leave.
-class DlgUptGradeOnSampleSet : public dbadmin_test::EmbeddedServer
+class DlgUptGradeOnSampleSet : public testing_support::EmbeddedServer
 {
 };
 
@@ -255,10 +255,10 @@ TEST_F(DlgUptGradeOnSampleSet, RefusesASetWithAnUnbalancedVoucher)
 {
     fixtures::SampleOptions planted;
     planted.plantProblems = true;
-    const auto info = fixtures::SampleSet::Create(u"(local)"_s, dbadmin_test::Login, dbadmin_test::Password,
+    const auto info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password,
                                                   u"FAULTSET"_s, 2026, 12, planted);
-    suite::AcctMgr().AddAccount(u"01"_s, u"乙公司"_s, info.connectString, 0, 1, u"(local)"_s, dbadmin_test::Login,
-                                dbadmin_test::Password, u"FAULTSET"_s, info.version);
+    suite::AcctMgr().AddAccount(u"01"_s, u"乙公司"_s, info.connectString, 0, 1, u"(local)"_s, testing_support::Login,
+                                testing_support::Password, u"FAULTSET"_s, info.version);
     auto dict = std::make_shared<KeyDict>();
     dict->SetItem(u"DbName"_s, u"FAULTSET"_s);
     dict->SetItem(u"AcctName"_s, u"乙公司"_s);

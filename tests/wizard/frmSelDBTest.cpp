@@ -4,8 +4,8 @@
 // adding the server's other databases once, the registry-table listing, and the column sort.
 #include "wizard/frmSelDB.h"
 
-#include "dbadmin/EmbeddedServer.h"
-#include "shared/LanguageFixture.h"
+#include "support/EmbeddedServer.h"
+#include "support/LanguageFixture.h"
 #include "suite/AcctMgr.h"
 #include "support/MsgBoxRecorder.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 using Rows = QList<QStringList>;
 
-class frmSelDBTest : public dbadmin_test::EmbeddedServer
+class frmSelDBTest : public testing_support::EmbeddedServer
 {
 protected:
     void SetUp() override
@@ -43,10 +43,10 @@ protected:
     static void Register(const QString& number, const QString& name, const QString& dbName)
     {
         suite::AcctMgr().AddAccount(number, name, u"Provider=SQLOLEDB.1;Server=(local);database="_s + dbName, 0, 1,
-                                    u"(local)"_s, dbadmin_test::Login, dbadmin_test::Password, dbName, u"2000"_s);
+                                    u"(local)"_s, testing_support::Login, testing_support::Password, dbName, u"2000"_s);
     }
 
-    static QString MasterConnect(const QString& password = dbadmin_test::Password)
+    static QString MasterConnect(const QString& password = testing_support::Password)
     {
         return u"Provider=SQLOLEDB.1;User ID=sa;Password="_s + password + u";Server=(local);database=master"_s;
     }
