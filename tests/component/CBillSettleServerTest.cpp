@@ -6,7 +6,7 @@
 #include "component/MirovaneTypeLib.h"
 
 #include "com/Activation.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "registry/Registry.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ struct Released
 };
 using DispatchPtr = std::unique_ptr<IDispatch, Released>;
 
-class CBillSettleServerTest : public dbadmin_test::EmbeddedServer
+class CBillSettleServerTest : public testing_support::EmbeddedServer
 {
 protected:
     void SetUp() override
@@ -51,7 +51,7 @@ protected:
         Connect(u"master"_s)->Execute(u"CREATE DATABASE UNMARKED"_s);
         Connect(u"UNMARKED"_s)->Execute(u"create table t_SystemProfile (FCategory varchar(30), FKey varchar(30), "
                                         "FValue varchar(255), FDescription varchar(255))"_s);
-        return u"Provider=SQLOLEDB.1;User ID=sa;Password="_s + dbadmin_test::Password
+        return u"Provider=SQLOLEDB.1;User ID=sa;Password="_s + testing_support::Password
             + u";Server=(local);database=UNMARKED"_s;
     }
 
