@@ -902,6 +902,8 @@
     <message>
         <source>查看检查逻辑时出错,错误原因:%1</source>
         <translation>查看檢查邏輯時出錯,錯誤原因:%1</translation>
+        <source>关闭</source>
+        <translation>關閉</translation>
     </message>
 </context>
 </TS>

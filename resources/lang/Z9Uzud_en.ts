@@ -773,7 +773,7 @@
     </message>
     <message>
         <source>标识</source>
-        <translation>Status</translation>
+        <translation>Flag</translation>
     </message>
     <message>
         <source>子系统</source>
@@ -902,6 +902,8 @@
     <message>
         <source>查看检查逻辑时出错,错误原因:%1</source>
         <translation>Error viewing the check logic. Reason: %1</translation>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -224,12 +224,17 @@ QString GroupHeaderText(const QString& levelText, int count)
     return mdlLanguage::FormatLangText(u"检查结果:%1"_s, levelText + u'(' + QString::number(count) + u')');
 }
 
+bool HasSqlCheck(const KeyDict& item)
+{
+    return vb::UCase(vb::Trim(Text(item.Item(u"FProcedureType"_s)))) == u"PROC"_s;
+}
+
 bool RecheckItem(const ado::ConnectionPtr& conn, KeyDict& item, KeyDict& Dctpara)
 {
     const QString type = vb::UCase(vb::Trim(Text(item.Item(u"FProcedureType"_s))));
     const QString procedure = Text(item.Item(u"FProcedure"_s));
     ado::RecordsetPtr rows;
-    if (type == u"PROC"_s)
+    if (HasSqlCheck(item))
         rows = conn->Execute(procedure);
     else if (type == u"COM"_s)
         rows = com::CreateObjectAs<ICheckComponent>(procedure)->Check(Dctpara);

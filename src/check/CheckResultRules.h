@@ -108,6 +108,8 @@ RepairOutcome OutcomeWithoutAction(qint32 canPass);
 // The group row's header, "检查结果:不通过(3)" translated.
 QString GroupHeaderText(const QString& levelText, int count);
 
+// Whether the item's check is SQL run on the account set ("PROC").
+bool HasSqlCheck(const KeyDict& item);
 // Runs the item's check again on the connection ("PROC" SQL or a "COM" check component),
 // stores "FSuccess" and the detached rows as "Rs", and says whether it passed. Errors of
 // the check are raised.

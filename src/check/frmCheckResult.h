@@ -12,13 +12,18 @@
 // shows and what a repair does are in CheckResultRules, testable without a window.
 #pragma once
 
+#include "check/CheckResultRules.h"
 #include "runtime/ItemList.h"
 #include "runtime/KeyDict.h"
+#include "vb/Error.h"
 
 #include <QDialog>
+#include <QPixmap>
 #include <memory>
+#include <vector>
 
 class Bar;
+class QLabel;
 
 namespace Ui {
 class frmCheckResult;
@@ -47,16 +52,46 @@ protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The grid's columns.
+    enum Column {
+        ColGroup = 1,
+        ColLevel = 2,
+        ColSystem = 3,
+        ColCaption = 4,
+        ColDescription = 5,
+        ColResult = 6,
+        ColView = 7,
+        ColScheme = 8,
+        ColNote = 9,
+        ColRepair = 10,
+        ColSpacer = 11,
+        ColLogic = 12,
+        ColPosition = 13,
+        ColumnCount = 13,
+    };
+    // A row as a repair of all rows takes it at its start: the item and its chosen scheme.
+    struct RowToRepair
+    {
+        qint32 position;
+        QString entry;
+    };
+    class BusyGuard;
+
     // Loading, captions and layout.
     void Load();
     void Form_Load();
+    void BuildToolbar();
     void LoadCaptions();
+    void SwitchOffHelp();
     void Form_Resize();
 
-    // The grid: grouping rows by their result under collapsible header rows.
+    // The grid: rows built from the report, grouped by their result under collapsible
+    // header rows.
+    QPixmap LevelPictureOf(CheckResultRules::ResultLevel level) const;
+    QString GetRepairNote(int row, bool bFull);
     void GroupRows(int col, bool bInsertCol);
     void SetSortHeaderBold(int col);
     void SortByColumn(int col);
@@ -64,12 +99,17 @@ private:
     void SetPictureCell(int row, int col);
     void ToggleGroup(int row);
     void RefreshGrid(bool bRecheck);
-    QString GetRepairNote(int row, bool bFull);
+    bool IsGroupRow(int row) const;
+    int RowOfItem(qint32 position) const;
 
     // Repair and re-check.
     void StartRepair(int row);
     void m_ProgBar_Active();
+    std::vector<RowToRepair> RowsToRepair() const;
     bool RepairRow(int row, bool bSingle);
+    bool RepairItem(int row, qint32 position, const QString& entry, bool bSingle);
+    void ShowOutcome(int row, KeyDict& item, const CheckResultRules::RepairOutcome& outcome);
+    void ShowStillFailing();
     void ShowRepairTemplate(const QString& path);
     void RecheckAll();
     void RecheckRelated(int FChkID);
@@ -77,19 +117,22 @@ private:
 
     // Commands, keys and viewers.
     void ABar_ToolClick(const QString& key);
+    void HandToolbarKey(QKeyEvent* e, bool down);
     void Spread_Click(int col, int row);
     void Spread_ButtonClicked(int col, int row);
     void Spread_KeyDown(int keyCode, int shift);
     void ViewCheckResult(int row);
     void ViewCheckLogic(int row);
+    void ShowError(const char16_t* templateText, const vb::Error& error);
 
     std::unique_ptr<Ui::frmCheckResult> ui;
+    QLabel* m_statusPanel = nullptr;
     std::shared_ptr<KeyDict> m_Dctpara;
     std::shared_ptr<ItemList> m_VctCheckRpt;
     // The row a repair was started for; 0 for all rows.
     int m_targetRow = 0;
     // Set while a viewer action runs, so that a second click is ignored.
     bool m_busy = false;
-    Bar* m_ProgBar = nullptr;
+    std::unique_ptr<Bar> m_ProgBar;
     bool m_loaded = false;
 };

@@ -7,6 +7,7 @@
 #include "suite/ChmHelp.h"
 #include "suite/DatasUpdate.h"
 #include "suite/DbProbe.h"
+#include "suite/DispBuilder.h"
 #include "suite/DsnMaker.h"
 #include "suite/ErrorHandle.h"
 #include "suite/FarFolder.h"
@@ -53,6 +54,7 @@ void RegisterComponents()
     RegisterComponent<CheckDB>();
     RegisterComponent<UserMgr>();
     RegisterComponent<UptSql>();
+    RegisterComponent<DispBuilder>();
     RegisterComponent<Notation>();
 }
 

@@ -131,8 +131,8 @@ void frmTransactWizard::ShowErrMsg(const QString& Msg, const QString& sTitle)
     if (Msg.isEmpty())
         return;
     const auto notation = com::CreateObjectAs<suite::INotation>(QString::fromUtf16(suite::Notation::ProgId));
-    notation->setMaxBuf(0);
-    notation->setText(Msg);
+    notation->SetMaxBuf(0);
+    notation->SetText(Msg);
     notation->ShowDialog(sTitle);
 }
 

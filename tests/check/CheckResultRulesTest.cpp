@@ -2,11 +2,14 @@
 // the repair note, what a chosen scheme asks of a repair, the exit question and the
 // re-check, relation lists, template names and the outcome of a repair.
 #include "check/CheckResultRules.h"
+#include "check/PumpedWork.h"
 
 #include "support/LanguageFixture.h"
 #include "shared/Publics.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace CheckResultRules;
@@ -249,4 +252,20 @@ TEST_F(CheckResultRulesTest, LevelsAndGroupHeadersAreTranslated)
 
     testing_support::UseLanguage(u"en"_s);
     EXPECT_NE(GroupHeaderText(LevelText(ResultLevel::Error), 3), u"检查结果:不通过(3)"_s);
+}
+
+TEST(RunWhilePumping, KeepsTheEventLoopTurningAndGivesBackTheWorksValueOrError)
+{
+    int turns = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++turns; });
+    timer.start(5);
+    const int value = RunWhilePumping([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return 42;
+    });
+    EXPECT_EQ(value, 42);
+    EXPECT_GE(turns, 5); // the timer kept firing while the work ran
+
+    EXPECT_THROW(RunWhilePumping([] { vb::Raise(3021, u"work"_s); }), vb::Error);
 }

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,6 +97,24 @@ void LimitTypedText(QPlainTextEdit* editor, int maxLength)
     editor->setTextCursor(cursor);
 }
 
+// The widest a drop-down list grows beyond its cell. Entries may carry hidden text far to
+// the right of what the cell shows; a list this wide never reaches it.
+constexpr int MaxListWidth = 400;
+
+class CellComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* popup = view()->parentWidget();
+        const int natural = view()->sizeHintForColumn(0) + view()->verticalScrollBar()->sizeHint().width() + 4;
+        popup->resize(std::max(width(), std::min(natural, MaxListWidth)), popup->height());
+    }
+};
+
 } // namespace
 
 class GridDelegate : public QStyledItemDelegate
@@ -110,7 +130,12 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+    bool overflow = true;
+
 private:
+    bool PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    static void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
+                          const QRect& textRect, const QRect& clip);
     static void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     static void PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     static void PaintCombo(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
@@ -131,11 +156,85 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         PaintPicture(painter, option, index);
         break;
     case CellKind::StaticText:
+        if (overflow && PaintOverflow(painter, option, index))
+            break;
+        QStyledItemDelegate::paint(painter, option, index);
+        break;
     case CellKind::Edit:
         QStyledItemDelegate::paint(painter, option, index);
         break;
     }
     PaintBorders(painter, option.rect, index);
+}
+
+namespace {
+
+// The static text cell whose text runs on into this cell: the cell itself when its text is
+// too wide and the next shown cell is an empty static one, or the nearest static cell with
+// text to the left of an empty one, across empty static cells only.
+QModelIndex OverflowOrigin(const QTableView& view, const QModelIndex& index)
+{
+    const auto tooWide = [&view](const QModelIndex& cell) {
+        const QVariant font = cell.data(Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view.font());
+        return metrics.horizontalAdvance(cell.data().toString()) > view.columnWidth(cell.column()) - 2 * CellMargin;
+    };
+    const auto isEmptyStatic = [](const QModelIndex& cell) {
+        return KindOf(cell.data(KindRole)) == CellKind::StaticText && cell.data().toString().isEmpty();
+    };
+    const auto shown = [&view](int column) { return !view.isColumnHidden(column) && view.columnWidth(column) > 0; };
+
+    if (!index.data().toString().isEmpty()) {
+        if (!tooWide(index))
+            return {};
+        for (int c = index.column() + 1; c < view.model()->columnCount(); ++c) {
+            if (shown(c))
+                return isEmptyStatic(index.siblingAtColumn(c)) ? index : QModelIndex();
+        }
+        return {};
+    }
+    for (int c = index.column() - 1; c >= 0; --c) {
+        const QModelIndex cell = index.siblingAtColumn(c);
+        if (!shown(c) || isEmptyStatic(cell))
+            continue;
+        const bool origin = KindOf(cell.data(KindRole)) == CellKind::StaticText && tooWide(cell);
+        return origin ? cell : QModelIndex();
+    }
+    return {};
+}
+
+} // namespace
+
+// Paints a cell that an overflowing text crosses: the background, then the part of the
+// text that falls in this cell, on one line from the left of the cell it belongs to.
+bool GridDelegate::PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* view = qobject_cast<const QTableView*>(option.widget);
+    const QModelIndex origin = view ? OverflowOrigin(*view, index) : QModelIndex();
+    if (!origin.isValid())
+        return false;
+    PaintBackground(painter, option, index);
+    const QRect originRect = view->visualRect(origin);
+    const QRect textRect(originRect.left() + CellMargin, option.rect.top(),
+                         option.rect.right() - originRect.left(), option.rect.height());
+    PaintLine(painter, option, origin, textRect, option.rect);
+    return true;
+}
+
+// The cell's text on one line in its font and colour, cut off by the clip, never elided.
+void GridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
+                             const QRect& textRect, const QRect& clip)
+{
+    painter->save();
+    const QVariant font = cell.data(Qt::FontRole);
+    if (font.isValid())
+        painter->setFont(font.value<QFont>());
+    const QVariant foreground = cell.data(Qt::ForegroundRole);
+    painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color()
+                                                     : option.palette.color(QPalette::Text));
+    painter->setClipRect(clip);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cell.data().toString());
+    painter->restore();
 }
 
 void GridDelegate::PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
@@ -177,17 +276,7 @@ void GridDelegate::PaintCombo(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect arrowRect(option.rect.right() - arrowWidth + 1, option.rect.top(), arrowWidth, option.rect.height());
     const QRect textRect = option.rect.adjusted(CellMargin, 0, -arrowWidth - 1, 0);
 
-    painter->save();
-    const QVariant font = index.data(Qt::FontRole);
-    if (font.isValid())
-        painter->setFont(font.value<QFont>());
-    const QVariant foreground = index.data(Qt::ForegroundRole);
-    painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color()
-                                                     : option.palette.color(QPalette::Text));
-    painter->setClipRect(textRect);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
-    painter->restore();
+    PaintLine(painter, option, index, textRect, textRect);
 
     QStyleOption arrow;
     arrow.rect = arrowRect.adjusted(2, 2, -2, -2);
@@ -249,12 +338,14 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             return editor;
         }
     case CellKind::Combo: {
-        auto* editor = new QComboBox(parent);
+        auto* editor = new CellComboBox(parent);
+        editor->view()->setTextElideMode(Qt::ElideNone);
         editor->addItems(index.data(ComboListRole).toStringList());
         // A choice ends the editing at once, as a drop-down list in a cell does.
-        QObject::connect(editor, &QComboBox::activated, this, [this, editor] {
-            Q_EMIT const_cast<GridDelegate*>(this)->commitData(editor);
-            Q_EMIT const_cast<GridDelegate*>(this)->closeEditor(editor);
+        auto* delegate = const_cast<GridDelegate*>(this);
+        QObject::connect(editor, &QComboBox::activated, delegate, [delegate, editor] {
+            Q_EMIT delegate->commitData(editor);
+            Q_EMIT delegate->closeEditor(editor);
         });
         QTimer::singleShot(0, editor, &QComboBox::showPopup);
         return editor;
@@ -335,6 +426,17 @@ void Grid::SetRedraw(bool on)
     m_view->setUpdatesEnabled(on);
     if (on)
         m_view->viewport()->update();
+}
+
+void Grid::SetCellOverflow(bool on)
+{
+    m_delegate->overflow = on;
+    m_view->viewport()->update();
+}
+
+bool Grid::CellOverflow() const
+{
+    return m_delegate->overflow;
 }
 
 void Grid::SetMaxCols(int count)
@@ -811,6 +913,7 @@ void Grid::OnCellClicked(const QModelIndex& index)
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
+    // The table's own keys, and those a cell's editor leaves, which come on to the table.
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         Q_EMIT KeyDown(key->key(), key->modifiers());

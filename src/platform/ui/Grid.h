@@ -12,7 +12,8 @@
 //   (SetPicture, centred at its own size). New cells are static text.
 // - Looks: SetBackColor, SetForeColor, SetBold, SetCellBorder (edges of each cell),
 //   SetOutline (round a block); ColWidth in character units, RowHeight in points;
-//   SetColHidden, SetRowHidden; SetRedraw(false) holds painting while many cells change.
+//   SetColHidden, SetRowHidden; SetRedraw(false) holds painting while many cells change;
+//   a static text too wide for its cell runs on over empty static cells (SetCellOverflow).
 // - Rows: SetMaxRows/SetMaxCols, InsertRows/InsertCols (the grid grows; nothing is pushed
 //   out), SortRows by one key column, SetRowItemData (a number kept with a row, moving with
 //   it), LastDataRow (the last row with text in any cell).
@@ -73,6 +74,10 @@ public:
     // Painting held (false) or resumed and brought up to date (true).
     void SetRedraw(bool on);
     bool Redraw() const { return m_redraw; }
+    // A static text too wide for its cell runs on over the empty static cells to its right,
+    // on one line (on unless switched off).
+    void SetCellOverflow(bool on);
+    bool CellOverflow() const;
 
     void SetMaxCols(int count);
     int MaxCols() const;

@@ -409,3 +409,102 @@ TEST(Grid, RedrawOffHoldsPaintingUntilSwitchedOn)
     grid.SetRedraw(true);
     EXPECT_TRUE(grid.view()->updatesEnabled());
 }
+
+TEST(Grid, ADropDownListNeverShowsTheHiddenTextOfLongEntries)
+{
+    ShownGrid shown(1, 1);
+    Grid& grid = shown.grid;
+    grid.SetColWidth(1, 16);
+    grid.SetCellKind(GridBlock(1, 1), CellKind::Combo);
+    // An entry padded far to the right, with fields the user is not meant to see.
+    const QString entry = u"删除无效分录"_s.leftJustified(255) + u"3|1"_s.leftJustified(255) + u"PROC|delete t"_s;
+    grid.SetComboList(GridBlock(1, 1), entry + u"\t"_s + u"A much longer scheme name than the cell"_s + u"\t"_s);
+    shown.ClickCell(1, 1);
+    auto* combo = grid.view()->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 1000));
+    const int listWidth = combo->view()->parentWidget()->width();
+    EXPECT_GE(listWidth, grid.view()->columnWidth(0));
+    EXPECT_LE(listWidth, 400);
+    EXPECT_LT(listWidth, grid.view()->fontMetrics().horizontalAdvance(entry.left(255)));
+    combo->hidePopup();
+}
+
+TEST(Grid, KeysTypedIntoACellsEditorReachTheGridToo)
+{
+    ShownGrid shown(1, 1);
+    Grid& grid = shown.grid;
+    grid.SetCellKind(GridBlock(1, 1), CellKind::Edit);
+    grid.SetMultiLine(GridBlock(1, 1), true);
+    grid.SetActiveCell(1, 1);
+    grid.view()->edit(grid.view()->model()->index(0, 0));
+    auto* editor = grid.view()->viewport()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QSignalSpy keys(&grid, &Grid::KeyDown);
+    QTest::keyClick(editor, Qt::Key_F7);
+    ASSERT_EQ(keys.count(), 1);
+    EXPECT_EQ(keys[0][0].toInt(), int(Qt::Key_F7));
+    EXPECT_EQ(grid.ActiveCol(), 1);
+}
+
+// The cells as painted: backgrounds, a centred picture, a border line and a button face.
+TEST(Grid, PaintsEachKindOfCell)
+{
+    ShownGrid shown(4, 2);
+    Grid& grid = shown.grid;
+    const QColor back(247, 243, 231);
+    grid.SetColWidth(-1, 8);
+    grid.SetRowHeight(-1, 18);
+    grid.SetBackColor(GridBlock::All(), back);
+    grid.SetCellKind(GridBlock(1, 1), CellKind::Picture);
+    grid.SetPicture(GridBlock(1, 1), Filled(Qt::red));
+    grid.SetCellBorder(GridBlock(2, 1), ui::BorderEdge::Left);
+    grid.SetCellKind(GridBlock(3, 1), CellKind::Button);
+    grid.SetButtonText(GridBlock(3, 1), u"修复"_s);
+    grid.SetCellKind(GridBlock(4, 1), CellKind::Combo);
+    grid.SetComboList(GridBlock(4, 1), u"甲\t"_s);
+    grid.SetComboIndex(GridBlock(4, 1), 0);
+    QCoreApplication::processEvents();
+    const QImage painted = grid.view()->viewport()->grab().toImage();
+    const auto pixel = [&](const QPoint& at) { return painted.pixelColor(at * painted.devicePixelRatio()); };
+
+    EXPECT_EQ(pixel(grid.CellRect(1, 1).center()), QColor(Qt::red));
+    EXPECT_EQ(pixel(grid.CellRect(1, 1).topLeft() + QPoint(1, 1)), back);
+    EXPECT_EQ(pixel(grid.CellRect(2, 1).topLeft() + QPoint(0, 5)), QColor(Qt::black));
+    EXPECT_EQ(pixel(grid.CellRect(2, 1).topLeft() + QPoint(3, 5)), back);
+    EXPECT_NE(pixel(grid.CellRect(3, 1).center() + QPoint(0, 6)), back) << "a button face is drawn";
+    EXPECT_EQ(pixel(grid.CellRect(4, 2).center()), back);
+}
+
+TEST(Grid, AWideStaticTextRunsOnOverEmptyStaticCellsOnly)
+{
+    const QColor ink(0, 0, 192);
+    // Whether the second cell shows ink when it is empty static, holds text, or is a button,
+    // and with overflow switched off.
+    const std::tuple<const char*, CellKind, QString, bool, bool> cases[] = {
+        {"empty static", CellKind::StaticText, QString(), true, true},
+        {"holding text", CellKind::StaticText, u"x"_s, true, false},
+        {"a button", CellKind::Button, QString(), true, false},
+        {"overflow off", CellKind::StaticText, QString(), false, false},
+    };
+    for (const auto& [name, kind, text, overflow, inked] : cases) {
+        ShownGrid shown(3, 1);
+        Grid& grid = shown.grid;
+        grid.SetCellOverflow(overflow);
+        grid.SetColWidth(-1, 4);
+        grid.SetForeColor(GridBlock::All(), ink);
+        grid.SetText(1, 1, u"检查结果:不通过(3)"_s);
+        grid.SetCellKind(GridBlock(2, 1), kind);
+        grid.SetText(2, 1, text);
+        grid.SetForeColor(GridBlock(2, 1), Qt::black);
+        QCoreApplication::processEvents();
+        const QImage painted = grid.view()->viewport()->grab().toImage();
+        const QRect second = grid.CellRect(2, 1);
+        bool sawInk = false;
+        for (int x = second.left() + 1; x < second.right(); ++x) {
+            for (int y = second.top() + 1; y < second.bottom(); ++y)
+                sawInk = sawInk || painted.pixelColor(QPoint(x, y) * painted.devicePixelRatio()) == ink;
+        }
+        EXPECT_EQ(sawInk, inked) << name;
+    }
+}
