@@ -2,6 +2,7 @@
 // numbers and texts, so that callers see "Invalid object name 't_x'." (208) and not
 // SQLite's "no such table".
 #include "sqlsrv/EngineSql.h"
+#include "sqlsrv/Exact.h"
 #include "sqlsrv/Functions.h"
 #include "sqlsrv/Parser.h"
 #include "vb/Variant.h"
@@ -108,6 +109,8 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     static const QRegularExpression near(uR"x(^near "(.*)": syntax error)x"_qs);
     if (const auto m = near.match(message); m.hasMatch())
         return SyntaxErrorNear(m.captured(1));
+    if (message == u"parser stack overflow"_qs || message.startsWith(u"Expression tree is too large"_qs))
+        return NestedTooDeeply();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return SqlError(1222, u"Lock request time out period exceeded."_qs);
     if (message.startsWith(u"misuse of aggregate"_qs))
@@ -253,9 +256,14 @@ QVariant ReadValue(sqlite3_stmt* stmt, int i)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
     case SQLITE_NULL: return vb::Null();
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                          sqlite3_column_bytes(stmt, i)));
+    default: {
+        const auto* text = sqlite3_column_text(stmt, i);
+        const int size = sqlite3_column_bytes(stmt, i);
+        // An exact number reaches ADO as its Variant does: a number.
+        if (IsExactText(text, size))
+            return QVariant(Exact::FromBytes(reinterpret_cast<const char*>(text), size)->toDouble());
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text), size));
+    }
     }
 }
 

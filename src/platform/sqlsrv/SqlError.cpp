@@ -8,6 +8,11 @@ SqlError SyntaxErrorNear(const QString& token)
     return SqlError(102, QStringLiteral("Incorrect syntax near '%1'.").arg(token), 15);
 }
 
+SqlError NestedTooDeeply()
+{
+    return SqlError(191, QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."), 15);
+}
+
 SqlError InvalidObjectName(const QString& name)
 {
     return SqlError(208, QStringLiteral("Invalid object name '%1'.").arg(name));
