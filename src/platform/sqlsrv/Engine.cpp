@@ -121,8 +121,7 @@ void Engine::Private::detach(const QString& database)
 
 bool Engine::Private::hasTempTables()
 {
-    Prepared query(db, u"SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_qs, QString(), current);
-    return query.step();
+    return !tempTables().isEmpty();
 }
 
 void Engine::Private::registerSessionFunctions()

@@ -252,6 +252,8 @@ struct Engine::Private
     void runBatchText(const QString& text);
     QString columnSql(const ColumnDefinition& column, bool rowidKey);
     void ensureSystemTables(const QString& schema);
+    QStringList tempTables();
+    void dropTempTablesBut(const QStringList& kept);
     QVariant callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
                            QHash<QString, QVariant>* outputs);
     void helpText(const QString& object);
