@@ -79,6 +79,30 @@ SqlError OtherFailure(sqlite3* db, const QString& message)
     }
 }
 
+// The deepest nesting of parentheses in SQL text, outside quotes.
+int NestingOf(const QByteArray& sql)
+{
+    int depth = 0;
+    int deepest = 0;
+    char quote = 0;
+    for (const char c : sql) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ')') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Nesting from which SQLite's parser stack (a hundred entries) may not hold a statement.
+constexpr int DeepNesting = 30;
+
 } // namespace
 
 SqlError TranslateError(sqlite3* db, const QString& statement, const QString& database)
@@ -143,6 +167,8 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
         return SyntaxErrorNear(m.captured(1));
     if (message == u"parser stack overflow"_qs || message.startsWith(u"Expression tree is too large"_qs))
         return NestedTooDeeply();
+    if (code == SQLITE_INTERRUPT)
+        return QueryTimeout();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return SqlError(1222, u"Lock request time out period exceeded."_qs);
     if (message.startsWith(u"misuse of aggregate"_qs))
@@ -157,6 +183,10 @@ Prepared::Prepared(sqlite3* db, const QString& sql, const QString& statement, co
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        // SQLite's parser gives up on deep nesting with a syntax error at times, rather than
+        // its "parser stack overflow".
+        if ((sqlite3_errcode(db) & 0xff) == SQLITE_ERROR && sqlite3_error_offset(db) >= 0 && NestingOf(text) >= DeepNesting)
+            throw NestedTooDeeply();
         throw TranslateError(db, statement, database);
     }
 }
