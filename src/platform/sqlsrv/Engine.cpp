@@ -3,6 +3,7 @@
 // control flow and variables are carried out here. Variables live for one batch (the
 // statements ParseBatch compiled together).
 #include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/Exact.h"
 #include "sqlsrv/Folds.h"
 #include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
@@ -312,7 +313,7 @@ void Engine::Private::runDeclare(const TsqlNode& node)
 // markers filled; a severity up to 10 is information only, and the batch goes on.
 void Engine::Private::raiseError(const TsqlNode& node)
 {
-    const QString format = evaluate(node.sql, node).toString();
+    const QString format = ShownText(evaluate(node.sql, node).toString());
     const int severity = evaluate(node.values.at(0), node).toInt();
     const int state = evaluate(node.values.at(1), node).toInt();
     static const QRegularExpression marker(uR"(%%|%[-+ 0#]*\d*(?:\.\d+)?(?:I64|h|l)?[dixXuso])"_qs);
@@ -326,7 +327,7 @@ void Engine::Private::raiseError(const TsqlNode& node)
         if (m.captured() == u"%%"_qs)
             message += u'%';
         else if (argument < node.values.size())
-            message += evaluate(node.values.at(argument++), node).toString();
+            message += ShownText(evaluate(node.values.at(argument++), node).toString());
         else
             message += u"(null)"_qs;
     }

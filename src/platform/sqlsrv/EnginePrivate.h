@@ -255,6 +255,7 @@ struct Engine::Private
     static void Fire(sqlite3_context* context, int argc, sqlite3_value** argv);
     void runBatchText(const QString& text);
     QString columnSql(const ColumnDefinition& column, bool rowidKey);
+    QString defaultSql(const ColumnDefinition& column);
     void ensureSystemTables(const QString& schema);
     QStringList tempTables();
     void dropTempTablesBut(const QStringList& kept);

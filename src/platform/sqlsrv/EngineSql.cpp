@@ -2,6 +2,7 @@
 // numbers and texts, so that callers see "Invalid object name 't_x'." (208) and not
 // SQLite's "no such table".
 #include "sqlsrv/EngineSql.h"
+#include "sqlsrv/Exact.h"
 #include "sqlsrv/Functions.h"
 #include "sqlsrv/Parser.h"
 #include "vb/Variant.h"
@@ -318,9 +319,14 @@ QVariant ReadValue(sqlite3_stmt* stmt, int i)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
     case SQLITE_NULL: return vb::Null();
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                          sqlite3_column_bytes(stmt, i)));
+    default: {
+        const auto* text = sqlite3_column_text(stmt, i);
+        const int size = sqlite3_column_bytes(stmt, i);
+        // An exact number reaches ADO as its Variant does: a number.
+        if (IsExactText(text, size))
+            return QVariant(Exact::FromBytes(reinterpret_cast<const char*>(text), size)->toDouble());
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text), size));
+    }
     }
 }
 

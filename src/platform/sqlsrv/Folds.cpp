@@ -53,7 +53,7 @@ void Forget(void* data)
     delete fold;
 }
 
-constexpr const char* Names[] = {"tsql_add", "tsql_subtract", "tsql_div", "tsql_mod"};
+constexpr const char* Names[] = {"tsql_add", "tsql_subtract", "tsql_multiply", "tsql_div", "tsql_mod"};
 
 } // namespace
 

@@ -77,6 +77,12 @@ TsqlNodePtr Parser::insertStatement()
         sql << u" DEFAULT VALUES"_qs;
     } else {
         const bool parenthesised = acceptSymbol("(");
+        // Each selected value is converted to its column's type, as VALUES are.
+        QStringList targets = columns;
+        if (targets.isEmpty())
+            for (int i = 0; i < 1024; ++i)
+                targets.append(u'#' + QString::number(i));
+        m_insertTargets = targets;
         sql << u" "_qs << query(false);
         if (parenthesised)
             expectSymbol(")");
@@ -100,8 +106,7 @@ QList<Parser::Assignment> Parser::assignments()
             self.kind = Expr::Column;
             self.sql = QuoteName(a.column);
             const Expr value = expression();
-            a.value = op == u"+"_qs ? Apply(Plus(self, value), self.sql, value.sql)
-                                    : SqlText(u"("_qs) << self.sql << u" - "_qs << value.sql << u")"_qs;
+            a.value = Apply(op == u"+"_qs ? Plus(self, value) : Function(u"tsql_subtract"_qs), self.sql, value.sql);
         } else {
             expectSymbol("=");
             a.value = expression().sql;
