@@ -84,6 +84,27 @@ int CopyFileContents(const char* from, const char* to)
     return CopyDescriptor(in, out);
 }
 
+// The folder and its missing parents, each new one 0700; existing ones stay as they are.
+void MakeMissingFolders(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    MakeMissingFolders(QFileInfo(path).path());
+    if (::mkdir(Native(path).constData(), FolderMode) != 0 && errno != EEXIST)
+        Raise("mkdir", path, errno);
+}
+
+void SyncPath(const QString& path, int flags, const char* step)
+{
+    const int descriptor = ::open(Native(path).constData(), flags | O_CLOEXEC);
+    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+    const int error = errno;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    errno = error;
+    Check(synced, step, path);
+}
+
 QByteArray ReadAll(int descriptor)
 {
     QByteArray bytes;
@@ -103,11 +124,7 @@ QByteArray ReadAll(int descriptor)
 void MakePrivateFolder(const QString& hostPath)
 {
     const QString path = QDir::cleanPath(hostPath);
-    if (!QFileInfo::exists(path)) {
-        MakePrivateFolder(QFileInfo(path).path());
-        if (::mkdir(Native(path).constData(), FolderMode) != 0 && errno != EEXIST)
-            Raise("mkdir", path, errno);
-    }
+    MakeMissingFolders(path);
     ::chmod(Native(path).constData(), FolderMode);
 }
 
@@ -123,25 +140,12 @@ void CreatePrivateFile(const QString& hostPath)
 
 void SyncFile(const QString& hostPath)
 {
-    const int descriptor = ::open(Native(hostPath).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-    const int error = errno;
-    if (descriptor >= 0)
-        ::close(descriptor);
-    errno = error;
-    Check(synced, "fsync", hostPath);
+    SyncPath(hostPath, O_RDONLY, "fsync");
 }
 
 void SyncFolderOf(const QString& hostPath)
 {
-    const QString folder = QFileInfo(hostPath).absolutePath();
-    const int descriptor = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-    const int error = errno;
-    if (descriptor >= 0)
-        ::close(descriptor);
-    errno = error;
-    Check(synced, "fsync-folder", folder);
+    SyncPath(QFileInfo(hostPath).absolutePath(), O_RDONLY | O_DIRECTORY, "fsync-folder");
 }
 
 void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath)

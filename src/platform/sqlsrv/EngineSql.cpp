@@ -2,6 +2,7 @@
 // numbers and texts, so that callers see "Invalid object name 't_x'." (208) and not
 // SQLite's "no such table".
 #include "sqlsrv/EngineSql.h"
+#include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/Functions.h"
 #include "sqlsrv/Parser.h"
 #include "vb/Variant.h"
@@ -50,6 +51,8 @@ QString UniqueIndexOn(sqlite3* db, const QString& table, const QString& columns)
 
 SqlError TranslateError(sqlite3* db, const QString& statement, const QString& database)
 {
+    if (std::optional<SqlError> storage = StorageError(db, database))
+        return *storage;
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     const int code = sqlite3_errcode(db) & 0xff;
     const auto after = [&](const QString& prefix) { return message.mid(prefix.size()).trimmed(); };

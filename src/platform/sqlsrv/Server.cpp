@@ -185,7 +185,11 @@ std::optional<QString> Server::HostPath(const QString& windowsPath)
 {
     try {
         return winfs::ToHostPath(windowsPath.trimmed());
-    } catch (const vb::Error&) {
+    } catch (const vb::Error& error) {
+        // The drives are listed in the registry store: when it cannot be read, that is the
+        // cause to name, not the path.
+        if (error.source() == registry::ErrorSource)
+            throw SqlError(22001, QStringLiteral("The registry store cannot be read: %1").arg(error.description()));
         return std::nullopt;
     }
 }
