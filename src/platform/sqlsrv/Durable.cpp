@@ -38,14 +38,13 @@ QByteArray Native(const QString& path)
     throw OsFailure{QString::fromLatin1(step), path, error};
 }
 
-// Fails the step as the test asked, else as the call did.
-void Check(bool succeeded, const char* step, const QString& path)
+// Makes the call unless a test fails the step instead; raises when either failed.
+void Attempt(const char* step, const QString& path, const std::function<bool()>& call)
 {
-    const int error = succeeded ? 0 : errno;
     if (const int injected = InjectedFault(step))
         Raise(step, path, injected);
-    if (!succeeded)
-        Raise(step, path, error);
+    if (!call())
+        Raise(step, path, errno);
 }
 
 // The kernel's copy of one descriptor into another; sendfile where the file systems
@@ -96,13 +95,15 @@ void MakeMissingFolders(const QString& path)
 
 void SyncPath(const QString& path, int flags, const char* step)
 {
-    const int descriptor = ::open(Native(path).constData(), flags | O_CLOEXEC);
-    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-    const int error = errno;
-    if (descriptor >= 0)
-        ::close(descriptor);
-    errno = error;
-    Check(synced, step, path);
+    Attempt(step, path, [&] {
+        const int descriptor = ::open(Native(path).constData(), flags | O_CLOEXEC);
+        const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+        const int error = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        errno = error;
+        return synced;
+    });
 }
 
 QByteArray ReadAll(int descriptor)
@@ -151,8 +152,9 @@ void SyncFolderOf(const QString& hostPath)
 void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath)
 {
     SyncFile(temporaryHostPath);
-    Check(::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0, "rename",
-          targetHostPath);
+    Attempt("rename", targetHostPath, [&] {
+        return ::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0;
+    });
     SyncFolderOf(targetHostPath);
 }
 
