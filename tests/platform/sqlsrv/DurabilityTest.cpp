@@ -115,6 +115,22 @@ protected:
         return names;
     }
 
+    // Backs up, adds a row, and interrupts a second backup as `interrupt` does: the backup
+    // file then holds the database before the row or, once renamed, after it, whole; nothing
+    // else is left, and a plain retry succeeds.
+    void expectABackupWholeAfter(const std::function<void()>& interrupt, bool newInPlace)
+    {
+        backup();
+        const Rows before = rowsOf(QStringLiteral("Ledger"));
+        addRow();
+        const Rows after = rowsOf(QStringLiteral("Ledger"));
+        interrupt();
+        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
+        EXPECT_EQ(backedUpRows(), newInPlace ? after : before);
+        backup();
+        EXPECT_EQ(backedUpRows(), after);
+    }
+
     // No trace of the restore that failed, and the same restore again succeeds.
     void expectNothingRestoredThenARetry(const Rows& rows)
     {
@@ -125,8 +141,17 @@ protected:
         server->dropDatabase(QStringLiteral("Copy"));
     }
 
-    // The server as another process finds it next.
-    void useServerAgain() { server = std::make_unique<Server>(QStringLiteral("(local)")); }
+    // The server as another process finds it next, once the killed process's copying child
+    // has died too (it holds the claim until then, being still at work on its file).
+    void useServerAgain()
+    {
+        for (int wait = 0; wait < 100; ++wait) {
+            server = std::make_unique<Server>(QStringLiteral("(local)"));
+            if (QDir(server->claimsFolder()).isEmpty())
+                return;
+            ::usleep(20000);
+        }
+    }
 
     static std::unique_ptr<Server> ServerInChild()
     {
@@ -145,27 +170,21 @@ TEST_F(Durability, AFailingBackupStepLeavesTheEarlierBackupOrTheNewOneWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        backup();
-        const Rows before = rowsOf(QStringLiteral("Ledger"));
-        addRow();
-        const Rows after = rowsOf(QStringLiteral("Ledger"));
-        SetFaultHook(FailAt(c.step, c.error));
-        try {
-            backup();
-            ADD_FAILURE() << "the backup succeeded";
-        } catch (const SqlErrors& errors) {
-            ASSERT_EQ(errors.errors().size(), 2);
-            EXPECT_EQ(errors.errors()[0].number(), 3202);
-            EXPECT_EQ(errors.errors()[1].number(), 3013);
-            if (c.error == ENOSPC) {
-                EXPECT_TRUE(errors.errors()[0].message().contains(u"112(There is not enough space on the disk.)"));
+        expectABackupWholeAfter([&] {
+            SetFaultHook(FailAt(c.step, c.error));
+            try {
+                backup();
+                ADD_FAILURE() << "the backup succeeded";
+            } catch (const SqlErrors& errors) {
+                ASSERT_EQ(errors.errors().size(), 2);
+                EXPECT_EQ(errors.errors()[0].number(), 3202);
+                EXPECT_EQ(errors.errors()[1].number(), 3013);
+                if (c.error == ENOSPC) {
+                    EXPECT_TRUE(errors.errors()[0].message().contains(u"112(There is not enough space on the disk.)"));
+                }
             }
-        }
-        SetFaultHook({});
-        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
-        EXPECT_EQ(backedUpRows(), c.newInPlace ? after : before);
-        backup();
-        EXPECT_EQ(backedUpRows(), after);
+            SetFaultHook({});
+        }, c.newInPlace);
     }
 }
 
@@ -175,19 +194,13 @@ TEST_F(Durability, ABackupKilledAtAnyStepLeavesABackupWholeAndNothingElse)
     const Case cases[] = {{"copy", false}, {"fsync", false}, {"rename", false}, {"fsync-folder", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        backup();
-        const Rows before = rowsOf(QStringLiteral("Ledger"));
-        addRow();
-        const Rows after = rowsOf(QStringLiteral("Ledger"));
-        KilledIn([&] {
-            SetFaultHook(FailAt(c.step, Kill));
-            BackupDatabase(*ServerInChild(), backupStatement());
-        });
-        useServerAgain();
-        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
-        EXPECT_EQ(backedUpRows(), c.newInPlace ? after : before);
-        backup();
-        EXPECT_EQ(backedUpRows(), after);
+        expectABackupWholeAfter([&] {
+            KilledIn([&] {
+                SetFaultHook(FailAt(c.step, Kill));
+                BackupDatabase(*ServerInChild(), backupStatement());
+            });
+            useServerAgain();
+        }, c.newInPlace);
     }
 }
 
