@@ -352,6 +352,17 @@ TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
     }
 }
 
+TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("check"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("123456789");
+    file.close();
+    EXPECT_EQ(BackupChecksum(path), 0xE3069283u);
+}
+
 TEST(PrivateFiles, EveryFileTheServerWritesIsTheOwnersAloneWhateverTheUmask)
 {
     const mode_t earlier = ::umask(0);
