@@ -163,13 +163,14 @@ void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
     const QByteArray from = Native(sourceHostPath);
     const QByteArray to = Native(targetHostPath);
     const pid_t parent = ::getpid();
+    const FaultHook& hook = Hook(); // settled here: the child may take no lock to initialise it
     const pid_t child = ::fork();
     if (child == 0) {
         // The copy is this process's work: it must not go on once this process is gone.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(ESRCH);
-        if (const int injected = InjectedFault("copy-child", ::getpid()))
+        if (const int injected = hook ? hook("copy-child", ::getpid()) : 0)
             ::_exit(injected);
         ::_exit(CopyFileContents(from.constData(), to.constData()));
     }

@@ -350,6 +350,14 @@ TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
         EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy_log.ldf"_qs)));
         EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, verify); }), (QList<qint32>{3241, 3013}));
     }
+    try {
+        connect(QStringLiteral("master"))->run(u"RESTORE VERIFYONLY FROM DISK = '"_qs + verify.disk + u"'"_qs, {});
+        ADD_FAILURE() << "the damaged backup was verified";
+    } catch (const BatchError& error) {
+        ASSERT_EQ(error.errors().size(), 2);
+        EXPECT_EQ(error.errors()[0].number(), 3241);
+        EXPECT_EQ(error.errors()[1].message(), u"VERIFY DATABASE is terminating abnormally."_qs);
+    }
 }
 
 TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
