@@ -220,8 +220,9 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     // One temporary file per target: a second backup to the same file while this one runs
     // finds it and fails, as SQL Server's device is in use.
     const QString partial = device + QStringLiteral(".partial");
-    const Claim claim(server.claimsFolder(), {partial});
+    std::optional<Claim> claim;
     try {
+        claim.emplace(server.claimsFolder(), QStringList{partial});
         CreatePrivateFile(partial);
     } catch (const OsFailure& failure) {
         throw SqlErrors({CannotOpenBackupDevice(statement.disk, failure.error == EEXIST ? OsError::SharingViolation

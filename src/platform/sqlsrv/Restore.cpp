@@ -334,8 +334,9 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         if (!QFileInfo::exists(target.hostPath))
             newFiles.append(target.hostPath);
     }
-    const Claim claim(server.claimsFolder(), newFiles);
+    std::optional<Claim> claim;
     try {
+        claim.emplace(server.claimsFolder(), newFiles);
         CreatePrivateFile(partial);
     } catch (const OsFailure& failure) {
         Fail({CannotOpenBackupDevice(data->file.physicalName,

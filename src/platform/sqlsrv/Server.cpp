@@ -148,7 +148,12 @@ void Server::Create(const QString& name, const QString& login, const QString& pa
 {
     if (Exists(name))
         throw SqlError(15025, QStringLiteral("The server '%1' already exists.").arg(CanonicalName(name)));
-    Master::Create(DataFolder(name), login, password);
+    try {
+        Master::Create(DataFolder(name), login, password);
+    } catch (const OsFailure& failure) {
+        throw SqlError(5123, QStringLiteral("CREATE FILE encountered operating system error %1 while attempting to open or "
+                                            "create the physical file '%2'.").arg(WindowsErrorText(failure.error), failure.path));
+    }
 }
 
 Server::Server(const QString& name)
