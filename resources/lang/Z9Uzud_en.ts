@@ -719,5 +719,191 @@
         <source>在读服务器端的备份说明文件时出错！</source>
         <translation>An error occurred while reading the backup description file on the server!</translation>
     </message>
+    <message>
+        <source>选择数据库实体</source>
+        <translation>Select Database</translation>
+    </message>
+    <message>
+        <source>账套列表：</source>
+        <translation>Account sets:</translation>
+    </message>
+    <message>
+        <source>所有(&amp;A)</source>
+        <translation>&amp;All</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>账套名称</source>
+        <translation>Account Set Name</translation>
+    </message>
+    <message>
+        <source>数据库实体</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>不通过</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>已修复通过</source>
+        <translation>Repaired, passed</translation>
+    </message>
+    <message>
+        <source>已修复不通过</source>
+        <translation>Repaired, still failing</translation>
+    </message>
+    <message>
+        <source>检查结果:%1</source>
+        <translation>Result: %1</translation>
+    </message>
+    <message>
+        <source>标识</source>
+        <translation>Flag</translation>
+    </message>
+    <message>
+        <source>子系统</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>检查项</source>
+        <translation>Check item</translation>
+    </message>
+    <message>
+        <source>详细说明</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>检查结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>结果查看</source>
+        <translation>Findings</translation>
+    </message>
+    <message>
+        <source>修复方式</source>
+        <translation>Repair scheme</translation>
+    </message>
+    <message>
+        <source>修复说明</source>
+        <translation>Repair note</translation>
+    </message>
+    <message>
+        <source>修复</source>
+        <translation>Repair</translation>
+    </message>
+    <message>
+        <source>检查逻辑</source>
+        <translation>Check logic</translation>
+    </message>
+    <message>
+        <source>查看</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>模版</source>
+        <translation>Template</translation>
+    </message>
+    <message>
+        <source>检查结果处理</source>
+        <translation>Check Results</translation>
+    </message>
+    <message>
+        <source>详细说明，修复说明列可通过F7查看完整描述</source>
+        <translation>Press F7 in the Description or Repair note column to read the whole text</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>全部修复</source>
+        <translation>Repair all</translation>
+    </message>
+    <message>
+        <source>重检</source>
+        <translation>Recheck</translation>
+    </message>
+    <message>
+        <source>重新检查</source>
+        <translation>Check the items again</translation>
+    </message>
+    <message>
+        <source>退出(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>注意：详细说明，修复说明列可通过F7查看完整描述。  修复流程：对检查不通过的项目先[查看]检查结果--分析后选择[修复方式]--按照[修复说明]进行[修复](若手工修复请[重新检查])</source>
+        <translation>Note: press F7 in the Description or Repair note column to read the whole text.  To repair: for a failed item first [View] its findings, then choose a [Repair scheme] and [Repair] as the [Repair note] says (after a repair by hand, [Recheck]).</translation>
+    </message>
+    <message>
+        <source>开始进行修复</source>
+        <translation>Starting the repair</translation>
+    </message>
+    <message>
+        <source>修复后仍存在非法数据，可能存在其他相关未修复检查点或无法自动修复全部非法数据。</source>
+        <translation>Invalid data remains after the repair: related check items may still be unrepaired, or not all of the data can be repaired automatically.</translation>
+    </message>
+    <message>
+        <source>请修复其他检查点或选择其他修复方案。</source>
+        <translation>Please repair the other check items or choose another repair scheme.</translation>
+    </message>
+    <message>
+        <source>正在修复:%1</source>
+        <translation>Repairing: %1</translation>
+    </message>
+    <message>
+        <source>正在打开修复模版:%1</source>
+        <translation>Opening the repair template: %1</translation>
+    </message>
+    <message>
+        <source>修复数据出错,错误原因:%1</source>
+        <translation>Error repairing the data. Reason: %1</translation>
+    </message>
+    <message>
+        <source>您未进行修复,是否按照所选修复方式进行修复?</source>
+        <translation>You have not repaired the data. Repair it now with the chosen repair schemes?</translation>
+    </message>
+    <message>
+        <source>判断是否有检查点需要修复时出错,错误原因:%1</source>
+        <translation>Error finding out whether any check item needs a repair. Reason: %1</translation>
+    </message>
+    <message>
+        <source>查看检查结果出错，原因%1</source>
+        <translation>Error viewing the check result. Reason: %1</translation>
+    </message>
+    <message>
+        <source>查看检查逻辑时出错,错误原因:%1</source>
+        <translation>Error viewing the check logic. Reason: %1</translation>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 </TS>

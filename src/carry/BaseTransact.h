@@ -9,6 +9,7 @@
 #include "ado/Command.h"
 #include "ado/Connection.h"
 #include "carry/BaseTransactState.h"
+#include "carry/ResultPage.h"
 #include "vb/Variant.h"
 #include <QString>
 #include <memory>
@@ -125,18 +126,6 @@ bool EditNewDataBaseIncludeFin(const QString& newDBName, QString& failureText, K
 
 // Carry-forward scripts, related data and registration (BaseTransactScripts.cpp).
 
-// The wizard's result page, to which the steps report: a progress text with its percent,
-// and lines of the result list.
-class IResultPage
-{
-public:
-    virtual ~IResultPage() = default;
-    virtual void RefreshpbarTag(const QString& text, int value) = 0;
-    virtual void AppendResultInfoMation(const QString& text) = 0;
-};
-// The page the steps report to; null (the default) reports nowhere. Not owned.
-void SetResultPage(IResultPage* page);
-
 // RZComSqlDir: the product's working folder and "SqlSrv\".
 QString GetSqlDirectory();
 // Ambervale_t.lst in that folder.
@@ -164,8 +153,6 @@ void RefreshFADetailFunc(QString& propsText);
 // The carry-forward procedure (BaseTransactProcedure.cpp).
 namespace BaseTransact {
 
-// The page SetResultPage gave; null when none.
-IResultPage* ResultPage();
 // "chs", "cht" or "en" for the current language, asked afresh.
 QString CurrentLanguageCode();
 // PropsString for the suite's components on the set of the connection string:

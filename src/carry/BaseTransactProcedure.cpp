@@ -33,16 +33,14 @@ enum class NewDatabase { Stays, Dropped };
 
 void Show(const QString& text, int value)
 {
-    if (IResultPage* page = ResultPage())
-        page->RefreshpbarTag(mdlLanguage::GetLangText(text), value);
+    Q_EMIT Reporter().RefreshpbarTag(mdlLanguage::GetLangText(text), value);
 }
 
 // Shows the text and appends it to the result list.
 void ShowAndAppend(const QString& text, int value)
 {
     Show(text, value);
-    if (IResultPage* page = ResultPage())
-        page->AppendResultInfoMation(mdlLanguage::GetLangText(text));
+    Q_EMIT Reporter().AppendResultInfoMation(mdlLanguage::GetLangText(text));
 }
 
 // Drops the database this run made, if any; a failing drop is not reported, and leaves the

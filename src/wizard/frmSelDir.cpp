@@ -8,7 +8,7 @@
 #include "shared/GlobalState.h"
 #include "shared/Publics.h"
 #include "shared/mdlLanguage.h"
-#include "suite/FarFolderFiles.h"
+#include "suite/RZAcFiles.h"
 #include "ui/MsgBox.h"
 #include "ui_frmSelDir.h"
 #include "vb/vb.h"

@@ -2,7 +2,7 @@
 // batches, how a script is cut into batches (checked by the exact statements a recording
 // server receives), and UpgradeDB from Upgrade.Lst on the older sample set.
 #include "CRZAcBackupSampleSet.h"
-#include "RecordedServer.h"
+#include "support/RecordedServer.h"
 #include "vb/vb.h"
 
 #include <QDir>
@@ -10,6 +10,8 @@
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 class CRZAcScriptsRecorded : public RecordedServer
 {

@@ -169,7 +169,7 @@ QVariant Engine::Private::lookup(const QString& name)
         const QString global = name.mid(3);
         if (global == u"rowcount"_qs) return rowCount;
         if (global == u"identity"_qs) return identity ? QVariant(identity) : QVariant();
-        if (global == u"error"_qs) return 0;
+        if (global == u"error"_qs) return lastError;
         if (global == u"trancount"_qs) return tranCount;
         if (global == u"version"_qs) return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_qs;
         if (global == u"servername"_qs) return QString();
@@ -380,7 +380,56 @@ void Engine::Private::runCursor(const TsqlNode& node)
     }
 }
 
+bool EndsBatch(const SqlError& error)
+{
+    // Conversion errors, names that do not resolve, a deadlock and nesting too deep; a
+    // syntax error of dynamic SQL ends only its EXEC.
+    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 207, 208, 209, 137, 195, 217, 1205};
+    return error.severity() >= 20 || numbers.contains(error.number());
+}
+
+void Engine::Private::failed(const QList<SqlError>& failure)
+{
+    lastError = failure.last().number();
+    errors += failure;
+    const bool endsBatch = xactAbort || std::any_of(failure.cbegin(), failure.cend(), [](const SqlError& e) { return EndsBatch(e); });
+    if (!endsBatch)
+        return;
+    if (xactAbort && tranCount > 0) {
+        tranCount = 0;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    throw BatchAborted();
+}
+
+template <typename Work>
+Flow Engine::Private::guarded(bool setsError, Work work)
+{
+    // Inside a trigger the firing statement fails as a whole.
+    if (!firing.isEmpty())
+        return work();
+    try {
+        const Flow flow = work();
+        if (setsError)
+            lastError = 0;
+        return flow;
+    } catch (const SqlError& error) {
+        failed({error});
+    } catch (const SqlErrors& failure) {
+        failed(failure.errors());
+    }
+    return Flow::Next;
+}
+
 Flow Engine::Private::run(const TsqlNode& node)
+{
+    // A compound statement leaves @@ERROR to the statements inside it.
+    static const QList<TsqlNode::Kind> compound = {TsqlNode::If, TsqlNode::While, TsqlNode::Block, TsqlNode::Exec,
+                                                  TsqlNode::ExecDynamic};
+    return guarded(!compound.contains(node.kind), [&] { return carryOut(node); });
+}
+
+Flow Engine::Private::carryOut(const TsqlNode& node)
 {
     switch (node.kind) {
     case TsqlNode::Query:
@@ -500,6 +549,8 @@ Flow Engine::Private::run(const TsqlNode& node)
     case TsqlNode::SetOption:
         if (node.name == u"nocount"_qs)
             noCount = node.flag;
+        else if (node.name == u"xact_abort"_qs)
+            xactAbort = node.flag;
         return Flow::Next;
     case TsqlNode::Print:
         evaluate(node.sql, node);
@@ -597,13 +648,28 @@ void Engine::use(const QString& database)
 
 QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::Parameter>& parameters)
 {
-    if (statement.admin)
-        throw SqlError(50000, u"This statement is carried out by the server."_qs);
     QList<ado::Result> results;
+    if (statement.admin) {
+        d->guarded(true, [&] {
+            if (!d->adminHandler)
+                throw SqlError(50000, u"This statement is carried out by the server."_qs);
+            results = d->adminHandler(*statement.admin);
+            return Flow::Next;
+        });
+        return results;
+    }
     if (!statement.parsed) {
         d->markers = parameters;
         d->results = &results;
-        d->runBatchText(statement.text);
+        try {
+            d->guarded(true, [&] {
+                d->runBatchText(statement.text);
+                return Flow::Next;
+            });
+        } catch (...) {
+            d->results = nullptr;
+            throw;
+        }
         d->results = nullptr;
         return results;
     }
@@ -659,6 +725,11 @@ QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado
     }
     d->results = nullptr;
     return results;
+}
+
+QList<SqlError> Engine::takeErrors()
+{
+    return std::exchange(d->errors, {});
 }
 
 void Engine::beginTrans()

@@ -76,6 +76,9 @@ struct Engine::Private
     qint64 identity = 0;
     int tranCount = 0;
     bool noCount = false;
+    bool xactAbort = false;
+    int lastError = 0;          // @@ERROR
+    QList<SqlError> errors;     // the failed statements' messages, for the session
     int savepoints = 0;
     int procedureDepth = 0;
     QVariant returnValue;
@@ -211,7 +214,13 @@ struct Engine::Private
     QVariant converted(const QVariant& value, const TsqlType& type);
     void assign(const QString& variable, const QVariant& value);
     bool condition(const TsqlNode& node);
+    // Runs a statement as SQL Server does: @@ERROR set after it; a failure recorded and
+    // the next statement run, unless the failure ends the batch (BatchAborted).
     Flow run(const TsqlNode& node);
+    template <typename Work>
+    Flow guarded(bool setsError, Work work);
+    void failed(const QList<SqlError>& failure);
+    Flow carryOut(const TsqlNode& node);
     Flow runBlock(const QList<TsqlNodePtr>& statements);
     void runQuery(const TsqlNode& node);
     void runSelectAssign(const TsqlNode& node);

@@ -21,19 +21,6 @@
 
 namespace sqlsrv {
 
-// One failure reported as SQL Server reports it: several messages, the cause first and the
-// statement's own "... is terminating abnormally." last.
-class SqlErrors : public std::exception
-{
-public:
-    explicit SqlErrors(QList<SqlError> errors) : m_errors(std::move(errors)) {}
-    const QList<SqlError>& errors() const { return m_errors; }
-    const char* what() const noexcept override { return m_errors.isEmpty() ? "" : m_errors.first().what(); }
-
-private:
-    QList<SqlError> m_errors;
-};
-
 // SQL Server's messages for the operating system's "path not found" on a file and a backup
 // device.
 SqlError DirectoryLookupFailed(const QString& windowsPath);                    // 5133

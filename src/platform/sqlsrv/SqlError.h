@@ -3,6 +3,7 @@
 // into an ADO error record (NativeError, SQLState, HRESULT, Source, Description).
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <exception>
 #include <string>
@@ -33,6 +34,19 @@ private:
     int m_state;
     QString m_message;
     mutable std::string m_what;
+};
+
+// One failure reported as SQL Server reports it: several messages, the cause first and the
+// statement's own "... is terminating abnormally." last.
+class SqlErrors : public std::exception
+{
+public:
+    explicit SqlErrors(QList<SqlError> errors) : m_errors(std::move(errors)) {}
+    const QList<SqlError>& errors() const { return m_errors; }
+    const char* what() const noexcept override { return m_errors.isEmpty() ? "" : m_errors.first().what(); }
+
+private:
+    QList<SqlError> m_errors;
 };
 
 // SQL Server's messages that more than one part of the server raises.
