@@ -268,7 +268,7 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
         const QVariantList& row = rows.first();
         set = {row[0].toInt(), row[1].toString(), row[2].toString(), row[3].toInt(), row[4].toString(), row[5].toString(),
                QDateTime::fromString(row[6].toString(), BackupDateFormat),
-               QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString()};
+               QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString(), {}};
         const auto files = file.query(QStringLiteral("SELECT file_id, logical_name, physical_name, file_type FROM %1 "
                                                      "WHERE position = ? ORDER BY file_id").arg(QLatin1String(BackupFileTable)),
                                       {position});
@@ -335,8 +335,9 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         if (!QFileInfo::exists(target.hostPath))
             newFiles.append(target.hostPath);
     }
-    const Claim claim(server.claimsFolder(), newFiles);
+    std::optional<Claim> claim;
     try {
+        claim.emplace(server.claimsFolder(), newFiles);
         CreatePrivateFile(partial);
     } catch (const OsFailure& failure) {
         Fail({CannotOpenBackupDevice(data->file.physicalName,

@@ -144,7 +144,7 @@ QList<QVariantList> SqliteFile::query(const QString& sql, const QVariantList& ar
 
 bool SqliteFile::hasTable(const QString& name)
 {
-    return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).isEmpty();
+    return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"), {name}).isEmpty();
 }
 
 void SqliteFile::copyTo(const QString& targetHostPath)
