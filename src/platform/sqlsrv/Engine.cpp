@@ -72,6 +72,7 @@ void Engine::Private::open(const QString& database)
     triggers.clear();
     triggerSignatures.clear();
     sqlite3_busy_timeout(db, 10000);
+    sqlite3_progress_handler(db, 10000, &Interrupt, this);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -79,6 +80,17 @@ void Engine::Private::open(const QString& database)
     RegisterFolds(db);
     registerSessionFunctions();
     syncTriggers(u"main"_qs);
+}
+
+int Engine::Private::Interrupt(void* self)
+{
+    return static_cast<Private*>(self)->deadline.hasExpired() ? 1 : 0;
+}
+
+void Engine::Private::checkDeadline() const
+{
+    if (deadline.hasExpired())
+        throw QueryTimeout();
 }
 
 void Engine::Private::close()
@@ -122,8 +134,7 @@ void Engine::Private::detach(const QString& database)
 
 bool Engine::Private::hasTempTables()
 {
-    Prepared query(db, u"SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_qs, QString(), current);
-    return query.step();
+    return !tempTables().isEmpty();
 }
 
 void Engine::Private::registerSessionFunctions()
@@ -531,6 +542,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::While:
         while (condition(node)) {
+            checkDeadline();
             const Flow flow = run(*node.children.at(0));
             if (flow == Flow::Break)
                 break;
@@ -729,6 +741,11 @@ QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado
     }
     d->results = nullptr;
     return results;
+}
+
+void Engine::setTimeout(int seconds)
+{
+    d->deadline = seconds > 0 ? QDeadlineTimer(seconds * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
 QList<SqlError> Engine::takeErrors()

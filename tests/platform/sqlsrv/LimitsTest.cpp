@@ -63,6 +63,7 @@ TEST_F(LimitsTest, NegatedOperandsAreNotComments)
         {u"select 8 / - - 2"_qs, u"4"_qs},
         {u"select - - - - 1 * - - 5"_qs, u"5"_qs},
         {u"select 'a' + 'b'"_qs, u"ab"_qs},
+        {u"select 1 where not not 1 = 1"_qs, u"1"_qs},
     };
     for (const auto& [sql, value] : cases)
         EXPECT_EQ(rows(sql), QStringList{value}) << sql.toStdString();
