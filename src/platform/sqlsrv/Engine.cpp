@@ -395,22 +395,29 @@ void Engine::Private::runCursor(const TsqlNode& node)
     }
 }
 
+bool RollsBackTransaction(const SqlError& error)
+{
+    // Conversion errors, a deadlock, nesting too deep, and anything fatal.
+    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 217, 1205};
+    return error.severity() >= 20 || numbers.contains(error.number());
+}
+
 bool EndsBatch(const SqlError& error)
 {
-    // Conversion errors, names that do not resolve, a deadlock and nesting too deep; a
+    // Besides those, names that do not resolve end the batch but leave the transaction; a
     // syntax error of dynamic SQL ends only its EXEC.
-    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 207, 208, 209, 137, 195, 217, 1205};
-    return error.severity() >= 20 || numbers.contains(error.number());
+    static const QList<qint32> numbers = {207, 208, 209, 137, 195};
+    return RollsBackTransaction(error) || numbers.contains(error.number());
 }
 
 void Engine::Private::failed(const QList<SqlError>& failure)
 {
     lastError = failure.last().number();
     errors += failure;
-    const bool endsBatch = xactAbort || std::any_of(failure.cbegin(), failure.cend(), [](const SqlError& e) { return EndsBatch(e); });
-    if (!endsBatch)
+    const auto any = [&](bool (*test)(const SqlError&)) { return std::any_of(failure.cbegin(), failure.cend(), test); };
+    if (!xactAbort && !any(&EndsBatch))
         return;
-    if (xactAbort && tranCount > 0) {
+    if ((xactAbort || any(&RollsBackTransaction)) && tranCount > 0) {
         tranCount = 0;
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
