@@ -4,6 +4,7 @@
 // statements ParseBatch compiled together).
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/Exact.h"
+#include "sqlsrv/Checks.h"
 #include "sqlsrv/Folds.h"
 #include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
@@ -78,6 +79,7 @@ void Engine::Private::open(const QString& database)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     RegisterFunctions(db);
     RegisterFolds(db);
+    RegisterChecks(db);
     registerSessionFunctions();
     syncTriggers(u"main"_qs);
 }
