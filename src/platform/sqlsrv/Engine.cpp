@@ -445,6 +445,31 @@ Flow Engine::Private::guarded(bool setsError, Work work)
     return Flow::Next;
 }
 
+// The IDENTITY column is the table's only "INTEGER" one: the other declarations keep their
+// T-SQL type names.
+void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
+{
+    if (identityInsert.contains(insert.object.name.toLower()))
+        return;
+    for (const QString& column : insert.names)
+        if (valueTypes.value(column.toLower()) == u"INTEGER"_qs)
+            throw SqlError(544, QStringLiteral("Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF.")
+                                    .arg(insert.object.name));
+}
+
+void Engine::Private::setIdentityInsert(const TsqlNode& node)
+{
+    const QHash<QString, QString> types = columnTypes(node.object);
+    if (types.isEmpty())
+        throw InvalidObjectName(node.object.name);
+    if (std::find(types.cbegin(), types.cend(), u"INTEGER"_qs) == types.cend())
+        throw SqlError(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET operation.").arg(node.object.name));
+    if (node.flag)
+        identityInsert.insert(node.object.name.toLower());
+    else
+        identityInsert.remove(node.object.name.toLower());
+}
+
 Flow Engine::Private::run(const TsqlNode& node)
 {
     // A compound statement leaves @@ERROR to the statements inside it.
@@ -462,6 +487,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
     case TsqlNode::Change: {
         refreshTriggers();
         valueTypes = columnTypes(node.object);
+        checkIdentityValues(node);
         const QString sql = render(node.sql);
         atomically([&] { prepare(sql, node)->run(); });
         if (node.text.trimmed().startsWith(u"insert"_qs, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
@@ -576,6 +602,8 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             noCount = node.flag;
         else if (node.name == u"xact_abort"_qs)
             xactAbort = node.flag;
+        else if (node.name == u"identity_insert"_qs)
+            setIdentityInsert(node);
         return Flow::Next;
     case TsqlNode::Print:
         evaluate(node.sql, node);
