@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QSet>
 #include <sqlite3.h>
 
 namespace sqlsrv {
@@ -78,6 +79,9 @@ struct Engine::Private
     int tranCount = 0;
     bool noCount = false;
     bool xactAbort = false;
+    QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
+    void checkIdentityValues(const TsqlNode& insert) const;
+    void setIdentityInsert(const TsqlNode& node);
     int lastError = 0;          // @@ERROR
     QList<SqlError> errors;     // the failed statements' messages, for the session
     QDeadlineTimer deadline = QDeadlineTimer::Forever;

@@ -164,7 +164,7 @@ struct TsqlNode
     QList<SqlText> values;            // RaiseError: severity, state, arguments
     QList<ProcedureParameter> parameters;
     QList<ExecArgument> arguments;
-    QStringList names;                // INSERT ... EXEC columns; trigger events; trigger names
+    QStringList names;                // INSERT columns; trigger events; trigger names
     QString name;
     QString source;
     bool flag = false;

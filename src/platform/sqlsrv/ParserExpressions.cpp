@@ -356,7 +356,9 @@ Expr Parser::primary()
         if (t.isSymbol("(")) {
             ++m_pos;
             if (peek().is("select")) {
-                e.sql = SqlText(u"("_qs) << query(false) << u")"_qs;
+                // A subquery as a value: its one row's value, NULL without rows, 512 with more.
+                e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_qs) << query(false)
+                        << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_qs;
             } else {
                 e = expression();
                 if (e.kind == Expr::Column || e.kind == Expr::Derived)
