@@ -348,6 +348,12 @@ Exact Exact::Modulo(const Exact& a, const Exact& b)
 
 int Exact::Compare(const Exact& a, const Exact& b)
 {
+    // Mostly both have one scale (values of one column type), or one fits the other's.
+    Int128 x = a.units, y = b.units;
+    if (a.scale == b.scale
+        || (a.scale < b.scale ? !__builtin_mul_overflow(a.units, Pow10(b.scale - a.scale), &x)
+                              : !__builtin_mul_overflow(b.units, Pow10(a.scale - b.scale), &y)))
+        return x < y ? -1 : x > y ? 1 : 0;
     const int scale = std::max(a.scale, b.scale);
     // Values of up to 38 digits rescaled to a common scale can outgrow 128 bits only when
     // their integral parts differ greatly; compare those by their integral parts first.
