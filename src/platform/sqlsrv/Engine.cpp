@@ -149,6 +149,7 @@ void Engine::Private::registerSessionFunctions()
     sqlite3_create_function_v2(db, "tsql_object_id", 2, SQLITE_UTF8, this, &ObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_object_name", 1, SQLITE_UTF8, this, &ObjectNameOf, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_objectproperty", 2, SQLITE_UTF8, this, &ObjectProperty, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_type_fact", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &TypeFact, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
 }
 

@@ -114,7 +114,7 @@ TsqlNodePtr Parser::createStatement()
         expectSymbol(")");
         skipWithOptions();
         auto node = make(TsqlNode::Definition);
-        ObjectName indexName{table.database, table.name + u'.' + index};
+        ObjectName indexName{table.database, table.name + u'.' + index, {}};
         node->sql = SqlText(unique ? u"CREATE UNIQUE INDEX "_qs : u"CREATE INDEX "_qs).appendTable(indexName, false)
                     << u" ON "_qs + QuoteName(table.name) + u" ("_qs + columns.join(u", "_qs) + u')';
         node->object = indexName;
@@ -312,7 +312,7 @@ TsqlNodePtr Parser::dropStatement()
         if (parts.size() < 2)
             fail();
         ObjectName index{parts.size() >= 4 ? parts.at(parts.size() - 4) : QString(),
-                         parts.at(parts.size() - 2) + u'.' + parts.last()};
+                         parts.at(parts.size() - 2) + u'.' + parts.last(), {}};
         node->sql = SqlText(u"DROP INDEX "_qs).appendTable(index, false);
         return finish(node);
     }

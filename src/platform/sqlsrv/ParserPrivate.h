@@ -123,6 +123,8 @@ private:
         const QStringList parts = nameParts();
         ObjectName object;
         object.name = parts.last();
+        if (parts.size() >= 2)
+            object.owner = parts.at(parts.size() - 2);
         if (parts.size() >= 3)
             object.database = parts.at(parts.size() - 3);
         if (object.name.isEmpty())
