@@ -422,6 +422,7 @@ Expr Parser::wordExpression()
     const bool derived = parts.size() > 1 && m_derivedTables.contains(parts.at(parts.size() - 2).toLower());
     e.kind = derived ? Expr::Other : Expr::Column;
     e.columnName = parts.last();
+    noteColumn(parts.last());
     if (parts.size() == 1)
         e.sql = QuoteName(parts.last());
     else
@@ -531,6 +532,7 @@ Expr Parser::functionCall()
     const Token nameToken = next();
     const QString name = nameToken.text.toLower();
     expectSymbol("(");
+    const AggregateSpan span(*this, name);
     Expr e;
     if (name == u"convert"_qs) {
         const TsqlType target = type();
