@@ -9,6 +9,7 @@
 #include "ado/Command.h"
 #include "ado/Connection.h"
 #include "carry/BaseTransactState.h"
+#include "carry/ResultPage.h"
 #include "vb/Variant.h"
 #include <QString>
 #include <memory>
@@ -68,6 +69,18 @@ bool FileExists(const QString& path);
 // The trimmed path ending with "\"; "" for a blank path.
 QString AddPathSlash(const QString& path);
 
+// Databases of runs that were killed (BaseTransactUnfinished.cpp).
+
+// Marks the database a run is about to restore as unfinished, on the server of the name;
+// false when the mark cannot be written.
+bool MarkUnfinished(const QString& server, const QString& database);
+// The run has ended: the database is carried, kept by a failure on purpose, or dropped.
+void ClearUnfinishedMark(const QString& database);
+// Drops every database marked unfinished whose run is gone (the process was killed), with
+// its line in the server's account registry table. The wizard and the host call it when
+// they start; a run calls it before it begins.
+void DropUnfinishedDatabases();
+
 // Account-set manager accessors (BaseTransactManager.cpp). Failures raise.
 
 QString GetActMgrUserID();
@@ -113,18 +126,6 @@ bool EditNewDataBaseIncludeFin(const QString& newDBName, QString& failureText, K
 
 // Carry-forward scripts, related data and registration (BaseTransactScripts.cpp).
 
-// The wizard's result page, to which the steps report: a progress text with its percent,
-// and lines of the result list.
-class IResultPage
-{
-public:
-    virtual ~IResultPage() = default;
-    virtual void RefreshpbarTag(const QString& text, int value) = 0;
-    virtual void AppendResultInfoMation(const QString& text) = 0;
-};
-// The page the steps report to; null (the default) reports nowhere. Not owned.
-void SetResultPage(IResultPage* page);
-
 // RZComSqlDir: the product's working folder and "SqlSrv\".
 QString GetSqlDirectory();
 // Ambervale_t.lst in that folder.
@@ -152,8 +153,6 @@ void RefreshFADetailFunc(QString& propsText);
 // The carry-forward procedure (BaseTransactProcedure.cpp).
 namespace BaseTransact {
 
-// The page SetResultPage gave; null when none.
-IResultPage* ResultPage();
 // "chs", "cht" or "en" for the current language, asked afresh.
 QString CurrentLanguageCode();
 // PropsString for the suite's components on the set of the connection string:

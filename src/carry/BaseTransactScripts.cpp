@@ -27,12 +27,9 @@ const QString ListFileName = u"Ambervale_t.lst"_s;
 const QString ProfileScriptName = u"SettleProfile_t.sql"_s;
 const QString CrLf = u"\r\n"_s;
 
-IResultPage* g_resultPage = nullptr;
-
 void ShowProgress(const QString& text, int value)
 {
-    if (g_resultPage)
-        g_resultPage->RefreshpbarTag(text, value);
+    Q_EMIT Reporter().RefreshpbarTag(text, value);
 }
 
 void ShowRunningScript(const QString& name)
@@ -162,16 +159,6 @@ std::shared_ptr<KeyDict> DeinitializeFunction()
 
 } // namespace
 
-void SetResultPage(IResultPage* page)
-{
-    g_resultPage = page;
-}
-
-IResultPage* ResultPage()
-{
-    return g_resultPage;
-}
-
 QString GetSqlDirectory()
 {
     return mdSysPath::GetRZComPath() + u"\\SqlSrv\\";
@@ -266,8 +253,7 @@ void ReportSubsystemCarried(const QString& scriptPath)
     for (const SubsystemTag& entry : SubsystemTags) {
         const QString tag = QString::fromUtf16(entry.tag);
         if ((entry.anyCase ? upper : scriptPath).contains(tag)) {
-            if (g_resultPage)
-                g_resultPage->AppendResultInfoMation(mdlLanguage::GetLangText(QString::fromUtf16(entry.line)));
+            Q_EMIT Reporter().AppendResultInfoMation(mdlLanguage::GetLangText(QString::fromUtf16(entry.line)));
             return;
         }
     }

@@ -1,7 +1,7 @@
 // The note viewer's loading, span marking, toolbar and saving.
 #include "check/frmDisplayNote.h"
 
-#include "check/frmDisplaySQL.h"
+#include "check/DisplayViewer.h"
 #include "shared/mdlLanguage.h"
 #include "ui_frmDisplayNote.h"
 #include "vb/vb.h"

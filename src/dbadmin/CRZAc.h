@@ -16,7 +16,7 @@
 
 #include "ado/Connection.h"
 #include "ado/Recordset.h"
-#include "suite/FarFolderFiles.h"
+#include "suite/RZAcFiles.h"
 
 #include <QDate>
 #include <QList>

@@ -1,7 +1,7 @@
-// Definitions of subsystem 1's process-wide state.
+// Definitions of the shared services' process-wide state.
 #include "shared/GlobalState.h"
 
-#include "suite/FarFolderFiles.h"
+#include "suite/RZAcFiles.h"
 
 namespace Publics {
 

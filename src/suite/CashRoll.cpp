@@ -1,9 +1,9 @@
 // The cash-management module's carry (CashRoll.ClsToNewDB) on the carry frame it shares
-// with the fixed-asset module (ModuleRoll, AssetRoll.h).
+// with the fixed-asset module (ModuleRoll.h).
 #include "suite/CashRoll.h"
 
 #include "ado/Recordset.h"
-#include "suite/AssetRoll.h"
+#include "suite/ModuleRoll.h"
 #include "vb/vb.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 // server stands on.
 #pragma once
 
-#include "suite/FarFolderFiles.h"
+#include "suite/RZAcFiles.h"
 
 namespace suite {
 

@@ -23,6 +23,16 @@ void ShareProps::addproperty(qint32 processId, const QString& name, const vb::Va
     Store()[processId].insert(name.toUpper(), value);
 }
 
+QString PropsConnectString(const QString& propsText)
+{
+    const QString head = QStringLiteral("ConnectString={");
+    const qsizetype start = propsText.indexOf(head, 0, Qt::CaseInsensitive);
+    const qsizetype end = propsText.lastIndexOf(u'}');
+    if (start < 0 || end < start + head.size())
+        return QString();
+    return propsText.mid(start + head.size(), end - start - head.size());
+}
+
 vb::Variant ShareProps::getproperty(qint32 processId, const QString& name)
 {
     return Store().value(processId).value(name.toUpper());

@@ -8,7 +8,7 @@
 #include "shared/GlobalState.h"
 #include "shared/Publics.h"
 #include "shared/mdlLanguage.h"
-#include "suite/FarFolderFiles.h"
+#include "suite/RZAcFiles.h"
 #include "ui/MsgBox.h"
 #include "ui_frmSelDir.h"
 #include "vb/vb.h"
@@ -221,9 +221,9 @@ void frmSelDir::ListShares()
     for (const QString& share : shares) {
         const QString path = u"\\\\"_s + server + u'\\' + share;
         bool writable = false;
-        g_objRZAc->chkReadOnly(path, writable);
+        GetRZAc()->chkReadOnly(path, writable);
         if (writable) {
-            const qint32 free = g_objRZAc->GetDiskInformation(path, 1);
+            const qint32 free = GetRZAc()->GetDiskInformation(path, 1);
             AddNode(root, path, share + u'(' + QString::number(free) + freeText, ClosedFolder);
         }
     }

@@ -2,8 +2,8 @@
 // recording provider in place of the server: names and paths joined into quoted literals
 // keep their apostrophes, the log truncation may fail, and each failure has its text.
 #include "carry/BaseTransact.h"
-#include "dbadmin/RecordedServer.h"
-#include "shared/LanguageFixture.h"
+#include "support/RecordedServer.h"
+#include "support/LanguageFixture.h"
 
 #include <QDate>
 
@@ -12,7 +12,7 @@ using namespace BaseTransact;
 
 namespace carry_test {
 
-class RecordedBackup : public dbadmin_test::RecordedServer
+class RecordedBackup : public testing_support::RecordedServer
 {
 protected:
     void SetUp() override

@@ -6,7 +6,7 @@
 
 #include "carry/BaseTransact.h"
 #include "dbadmin/CRZAc.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
 #include "shared/mdSysPath.h"
 #include "winfs/Paths.h"
@@ -14,20 +14,44 @@
 namespace carry_test {
 
 inline const QString Server = QStringLiteral("(local)");
-using dbadmin_test::Login;
-using dbadmin_test::Password;
+using testing_support::Login;
+using testing_support::Password;
 // A name as the restore gives it.
 inline const QString NewDB = QStringLiteral("REZ20100105093000");
 
-// Stands in for the wizard's result page: what the steps showed, in order.
-class ResultPageRecorder : public BaseTransact::IResultPage
+// Stands in for the wizard's result page: what the steps showed, in order, while it lives.
+class ResultPageRecorder
 {
 public:
-    void RefreshpbarTag(const QString& text, int value) override { progress.append({text, value}); }
-    void AppendResultInfoMation(const QString& text) override { lines.append(text); }
+    ResultPageRecorder()
+    {
+        BaseTransact::ResultReporter& reporter = BaseTransact::Reporter();
+        m_connections = {
+            QObject::connect(&reporter, &BaseTransact::ResultReporter::RefreshpbarTag,
+                             [this](const QString& text, int value) { progress.append({text, value}); }),
+            QObject::connect(&reporter, &BaseTransact::ResultReporter::AppendResultInfoMation,
+                             [this](const QString& text) { lines.append(text); }),
+        };
+    }
+    ~ResultPageRecorder()
+    {
+        for (const QMetaObject::Connection& connection : m_connections)
+            QObject::disconnect(connection);
+    }
+    ResultPageRecorder(const ResultPageRecorder&) = delete;
+    ResultPageRecorder& operator=(const ResultPageRecorder&) = delete;
+
+    void Clear()
+    {
+        progress.clear();
+        lines.clear();
+    }
 
     QList<std::pair<QString, int>> progress;
     QStringList lines;
+
+private:
+    QList<QMetaObject::Connection> m_connections;
 };
 
 // A connection of the test's own to a database of the server, the new set unless named.
@@ -51,7 +75,7 @@ inline QStringList Column(const QString& query)
     return values;
 }
 
-class NewAccountSet : public dbadmin_test::EmbeddedServer
+class NewAccountSet : public testing_support::EmbeddedServer
 {
 protected:
     void SetUp() override
@@ -61,14 +85,12 @@ protected:
         BaseTransact::g_strUser = Login;
         BaseTransact::g_strPassword = Password;
         BaseTransact::g_strNewDBName = NewDB;
-        BaseTransact::SetResultPage(&page);
         UseProductFolder(qEnvironmentVariable("MIROVANE_APP_PATH"));
         g_objRZAc.reset();
     }
 
     void TearDown() override
     {
-        BaseTransact::SetResultPage(nullptr);
         mdSysPath::ResetForTest();
         g_objRZAc.reset();
         EmbeddedServer::TearDown();

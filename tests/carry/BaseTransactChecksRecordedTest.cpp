@@ -1,8 +1,8 @@
 // The exact statements of the master login's table upkeep, sent to a recording provider in
 // place of the server, and its failure text in each of the suite's languages.
 #include "carry/BaseTransact.h"
-#include "dbadmin/RecordedServer.h"
-#include "shared/LanguageFixture.h"
+#include "support/RecordedServer.h"
+#include "support/LanguageFixture.h"
 #include "vb/vb.h"
 
 using namespace Qt::StringLiterals;
@@ -10,7 +10,7 @@ using namespace BaseTransact;
 
 namespace carry_test {
 
-class RecordedChecks : public dbadmin_test::RecordedServer
+class RecordedChecks : public testing_support::RecordedServer
 {
 protected:
     void SetUp() override

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "carry/BaseTransact.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
 #include "runtime/KeyDict.h"
 #include "winfs/Paths.h"
@@ -14,11 +14,11 @@
 
 namespace carry_test {
 
-using dbadmin_test::Login;
-using dbadmin_test::Password;
+using testing_support::Login;
+using testing_support::Password;
 inline const QString LocalServer = QStringLiteral("(local)");
 
-class BaseTransactServer : public dbadmin_test::EmbeddedServer
+class BaseTransactServer : public testing_support::EmbeddedServer
 {
 protected:
     void SetUp() override

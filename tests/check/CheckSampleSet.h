@@ -4,7 +4,7 @@
 #pragma once
 
 #include "check/clsUpgradeCheck.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
 #include "shared/mdSysPath.h"
 #include "winfs/Paths.h"
@@ -29,7 +29,7 @@ public:
     QStringList lines;
 };
 
-class CheckSampleSet : public dbadmin_test::EmbeddedServer
+class CheckSampleSet : public testing_support::EmbeddedServer
 {
 protected:
     void SetUp() override
@@ -55,7 +55,7 @@ protected:
     {
         fixtures::SampleOptions options;
         options.plantProblems = true;
-        info = fixtures::SampleSet::Create(QStringLiteral("(local)"), dbadmin_test::Login, dbadmin_test::Password,
+        info = fixtures::SampleSet::Create(QStringLiteral("(local)"), testing_support::Login, testing_support::Password,
                                            name, 2026, 6, options);
         Dctpara.SetItem(QStringLiteral("sCnn"), info.connectString);
         db = Connect(info.database);

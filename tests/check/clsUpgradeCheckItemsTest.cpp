@@ -4,7 +4,7 @@
 #include "CheckSampleSet.h"
 
 #include "com/Com.h"
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "shared/mdlLanguage.h"
 #include "support/MsgBoxRecorder.h"
 #include "ui/MsgBox.h"
@@ -30,7 +30,7 @@ protected:
     };
     void MakeCleanWith(std::initializer_list<Extra> extras)
     {
-        info = fixtures::SampleSet::Create(u"(local)"_s, dbadmin_test::Login, dbadmin_test::Password, u"CLEAN"_s, 2026,
+        info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password, u"CLEAN"_s, 2026,
                                            6);
         Dctpara.SetItem(u"sCnn"_s, info.connectString);
         db = Connect(info.database);
@@ -208,7 +208,7 @@ TEST_F(clsUpgradeCheckItems, EngineFailuresAreToldInTheInformationBox)
     sMsg.clear();
     EXPECT_FALSE(engine.InitTemplate(Dctpara, sMsg));
     EXPECT_TRUE(sMsg.endsWith(CrLf + CrLf));
-    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t"_s).toInt(), 0);
+    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t where FVersion <> '"_s + fixtures::EarlierReportVersion + u"'"_s).toInt(), 0);
     EXPECT_EQ(boxes.boxes().size(), 3u);
 }
 

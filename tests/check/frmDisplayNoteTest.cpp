@@ -3,7 +3,7 @@
 #include "check/frmDisplayNote.h"
 
 #include "frmDisplayViewerTest.h"
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 
 #include <QDir>

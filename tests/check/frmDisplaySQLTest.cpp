@@ -3,7 +3,7 @@
 #include "check/frmDisplaySQL.h"
 
 #include "frmDisplayViewerTest.h"
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 #include "ui/CodeEditor.h"
 #include "ui/MsgBox.h"

@@ -4,7 +4,7 @@
 // the component's folder can be moved to one holding a test's own list files and scripts.
 #pragma once
 
-#include "EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "dbadmin/CRZAc.h"
 #include "fixtures/SampleSet.h"
 #include "shared/GlobalState.h"
@@ -18,6 +18,8 @@
 #include <algorithm>
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 inline const QString SampleName = QStringLiteral("青岚示范");
 

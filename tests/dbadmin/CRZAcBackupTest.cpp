@@ -2,7 +2,7 @@
 // backup date in the registry; an unknown backup type backs nothing up. Oracle's export
 // is checked by the command line the export tool receives and the statement that follows.
 #include "CRZAcBackupSampleSet.h"
-#include "RecordedServer.h"
+#include "support/RecordedServer.h"
 #include "registry/Registry.h"
 #include "suite/FarFolder.h"
 #include "vb/vb.h"
@@ -13,6 +13,8 @@
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 namespace {
 

@@ -4,7 +4,7 @@
 // registered new set from the wizard's source by backup, restore and Carry.sql, whose
 // batches end at lines holding only "go".
 #include "CRZAcBackupSampleSet.h"
-#include "RecordedServer.h"
+#include "support/RecordedServer.h"
 #include "support/MsgBoxRecorder.h"
 
 #include <optional>
@@ -12,6 +12,8 @@
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 class CRZAcMaintenance : public SampleServer
 {

@@ -4,7 +4,7 @@
 // Chains of full, differential and log backups end at the last backup's data. Oracle's
 // import is checked by the command line and the statements.
 #include "CRZAcBackupSampleSet.h"
-#include "RecordedServer.h"
+#include "support/RecordedServer.h"
 #include "registry/Registry.h"
 #include "runtime/KeyDict.h"
 #include "vb/vb.h"
@@ -15,6 +15,8 @@
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 class CRZAcRestore : public SampleServer
 {

@@ -1,11 +1,13 @@
 // CheckRight against the embedded server: the registry table is made on a fresh server and
 // widened on one that an older version left.
-#include "EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "dbadmin/CRZAc.h"
 
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 class CheckRightServer : public EmbeddedServer
 {

@@ -1,12 +1,14 @@
 // CheckRight: the login probe and what it does to the account registry table, checked by
 // the statements it sends and, on the embedded server, by their effect.
-#include "RecordedServer.h"
+#include "support/RecordedServer.h"
 #include "dbadmin/CRZAc.h"
 #include "registry/Registry.h"
 
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 namespace {
 const QString TableCheck = u"select * from t_RZaccount_gl"_s;

@@ -1,6 +1,6 @@
 // The directory accessor: this computer's shared CRZAc, or the remote twin signed in on
 // another server, whose file members work on that server's folders.
-#include "EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "dbadmin/CRZAc.h"
 #include "dbadmin/DirAccessor.h"
 #include "suite/FarFolder.h"
@@ -10,6 +10,8 @@
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 class DirAccessor : public EmbeddedServer
 {

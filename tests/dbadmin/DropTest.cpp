@@ -1,7 +1,7 @@
 // ExistDatabase and DeleteDatabase: a database in use stays with its registry row; an idle
 // one goes with its files and row. Oracle's drop is checked by its statements.
-#include "EmbeddedServer.h"
-#include "RecordedServer.h"
+#include "support/EmbeddedServer.h"
+#include "support/RecordedServer.h"
 #include "dbadmin/CRZAc.h"
 #include "winfs/Paths.h"
 
@@ -11,6 +11,8 @@
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 class DropOnServer : public EmbeddedServer
 {

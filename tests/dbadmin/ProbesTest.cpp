@@ -1,7 +1,7 @@
 // CRZAc's probes and small services: connection strings, an account set's type and
 // version, whether it is in use, the ADO error test, the process runner, the folder test.
-#include "EmbeddedServer.h"
-#include "RecordedServer.h"
+#include "support/EmbeddedServer.h"
+#include "support/RecordedServer.h"
 #include "dbadmin/CRZAc.h"
 #include "suite/ErrorHandle.h"
 #include "winfs/Paths.h"
@@ -11,6 +11,8 @@
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 TEST(CRZAcConnectString, FollowsTheLoginAndIgnoresThePassword)
 {

@@ -1,7 +1,7 @@
 // The size of a database's files on the embedded server, and the Oracle account-set user
 // with its tablespaces, checked by its statements.
-#include "EmbeddedServer.h"
-#include "RecordedServer.h"
+#include "support/EmbeddedServer.h"
+#include "support/RecordedServer.h"
 #include "dbadmin/CRZAc.h"
 #include "vb/vb.h"
 
@@ -10,6 +10,8 @@
 using namespace Qt::StringLiterals;
 
 namespace dbadmin_test {
+
+using namespace testing_support;
 
 class SizeOnServer : public EmbeddedServer
 {

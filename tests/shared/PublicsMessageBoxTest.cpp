@@ -1,6 +1,6 @@
 // The standard message boxes: translated title, the prompt translated and formatted or
 // shown as given, and VB's result codes, through the real QMessageBox.
-#include "LanguageFixture.h"
+#include "support/LanguageFixture.h"
 
 #include "shared/Publics.h"
 #include "support/MsgBoxRecorder.h"

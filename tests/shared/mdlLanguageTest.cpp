@@ -1,7 +1,7 @@
 // Language lookup and message texts: the language number, translation through the real
 // loader and the installed translation files, spaces and pending errors around a lookup,
 // the two placeholder conventions, composite texts, and forms.
-#include "LanguageFixture.h"
+#include "support/LanguageFixture.h"
 
 #include "com/Com.h"
 #include "runtime/ItemList.h"

@@ -4,7 +4,7 @@
 #include "suite/AssetRoll.h"
 
 #include "com/Com.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
 #include "runtime/KeyDict.h"
 
@@ -14,10 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using dbadmin_test::Login;
-using dbadmin_test::Password;
+using testing_support::Login;
+using testing_support::Password;
 
-class AssetRoll : public dbadmin_test::EmbeddedServer
+class AssetRoll : public testing_support::EmbeddedServer
 {
 protected:
     QString MakeSet(const fixtures::SampleOptions& options = {})

@@ -4,7 +4,7 @@
 #include "suite/CashRoll.h"
 
 #include "com/Com.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
 #include "runtime/KeyDict.h"
 
@@ -15,10 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using dbadmin_test::Login;
-using dbadmin_test::Password;
+using testing_support::Login;
+using testing_support::Password;
 
-class CashRoll : public dbadmin_test::EmbeddedServer
+class CashRoll : public testing_support::EmbeddedServer
 {
 protected:
     static void MakeSet(const fixtures::SampleOptions& options = {})

@@ -3,7 +3,7 @@
 #include "suite/DbProbe.h"
 
 #include "com/Com.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
 #include "runtime/KeyDict.h"
 #include "suite/AcctMgr.h"
@@ -14,10 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using dbadmin_test::Login;
-using dbadmin_test::Password;
+using testing_support::Login;
+using testing_support::Password;
 
-class DbProbe : public dbadmin_test::EmbeddedServer
+class DbProbe : public testing_support::EmbeddedServer
 {
 protected:
     // Makes the set and registers it with the account-set manager under its database name.

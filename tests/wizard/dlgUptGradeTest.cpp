@@ -4,9 +4,9 @@
 #include "wizard/dlgUptGrade.h"
 
 #include "com/Com.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 #include "suite/AcctMgr.h"
 #include "suite/SuiteComponents.h"
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -245,9 +246,30 @@ TEST_F(DlgUptGrade, PutsTheComponentsProgressLineInTheInformationLabel)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(DlgUptGrade, ShowsTheComponentsErrorTextInTheNotationDialog)
+{
+    const std::pair<QString, QString> languages[] = {{u"chs"_s, u"账套数据错误信息"_s}, {u"en"_s, u"Account Set Data Errors"_s}};
+    for (const auto& [language, caption] : languages) {
+        testing_support::UseLanguage(language);
+        QString shownCaption;
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            shownCaption = window->windowTitle();
+            shownText = window->findChild<QPlainTextEdit*>(u"txtNote"_s)->toPlainText();
+            window->findChild<QPushButton*>(u"btnClose"_s)->click();
+        });
+        dialog.ShowCheckInfo(u"凭证 记-0001 借贷不平\n凭证 记-0017 借贷不平"_s, 2);
+        EXPECT_EQ(shownCaption, caption);
+        EXPECT_EQ(shownText, u"凭证 记-0001 借贷不平\n凭证 记-0017 借贷不平"_s);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // The real component on a sample account set holding an unbalanced voucher: the check
 // fails and the user can only skip or leave.
-class DlgUptGradeOnSampleSet : public dbadmin_test::EmbeddedServer
+class DlgUptGradeOnSampleSet : public testing_support::EmbeddedServer
 {
 };
 
@@ -255,10 +277,10 @@ TEST_F(DlgUptGradeOnSampleSet, RefusesASetWithAnUnbalancedVoucher)
 {
     fixtures::SampleOptions planted;
     planted.plantProblems = true;
-    const auto info = fixtures::SampleSet::Create(u"(local)"_s, dbadmin_test::Login, dbadmin_test::Password,
+    const auto info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password,
                                                   u"FAULTSET"_s, 2026, 12, planted);
-    suite::AcctMgr().AddAccount(u"01"_s, u"乙公司"_s, info.connectString, 0, 1, u"(local)"_s, dbadmin_test::Login,
-                                dbadmin_test::Password, u"FAULTSET"_s, info.version);
+    suite::AcctMgr().AddAccount(u"01"_s, u"乙公司"_s, info.connectString, 0, 1, u"(local)"_s, testing_support::Login,
+                                testing_support::Password, u"FAULTSET"_s, info.version);
     auto dict = std::make_shared<KeyDict>();
     dict->SetItem(u"DbName"_s, u"FAULTSET"_s);
     dict->SetItem(u"AcctName"_s, u"乙公司"_s);

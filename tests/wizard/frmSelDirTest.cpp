@@ -5,9 +5,9 @@
 #include "wizard/frmSelDir.h"
 
 #include "dbadmin/CRZAc.h"
-#include "dbadmin/EmbeddedServer.h"
+#include "support/EmbeddedServer.h"
 #include "shared/GlobalState.h"
-#include "shared/LanguageFixture.h"
+#include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 #include "win32/Win32.h"
 #include "winfs/Paths.h"
@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class frmSelDirTest : public dbadmin_test::EmbeddedServer
+class frmSelDirTest : public testing_support::EmbeddedServer
 {
 protected:
     void SetUp() override
@@ -189,6 +189,8 @@ TEST_F(frmSelDirTest, AnotherServerShowsItsWritableSharesAndTheirFolders)
     winfs::MapShare(u"\\\\FARBOX\\Backups"_s, m_drive.path() + u"/Backup"_s);
     winfs::MapShare(u"\\\\FARBOX\\Gone"_s, m_drive.path() + u"/Missing"_s);
     winfs::MapShare(u"\\\\OTHERBOX\\Data"_s, m_drive.path());
+    // The remote twin serves another server without the shared local instance ever made.
+    g_objRZAc.reset();
     frmSelDir dialog;
     dialog.lOperType = 1;
     QStringList shares, folders;

@@ -3,6 +3,7 @@
 // SQLite's "no such table".
 #include "sqlsrv/EngineSql.h"
 #include "sqlsrv/Exact.h"
+#include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/Functions.h"
 #include "sqlsrv/Parser.h"
 #include "vb/Variant.h"
@@ -108,6 +109,8 @@ constexpr int DeepNesting = 30;
 
 SqlError TranslateError(sqlite3* db, const QString& statement, const QString& database)
 {
+    if (std::optional<SqlError> storage = StorageError(db, database))
+        return *storage;
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     const int code = sqlite3_errcode(db) & 0xff;
     const auto after = [&](const QString& prefix) { return message.mid(prefix.size()).trimmed(); };

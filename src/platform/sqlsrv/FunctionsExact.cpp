@@ -219,6 +219,14 @@ bool AddDays(sqlite3_context* context, sqlite3_value* date, sqlite3_value* days,
 template <Op op>
 void ArithmeticFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        try { // the common case first: two integers
+            sqlite3_result_int64(context, IntegerResult(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), op));
+        } catch (const SqlError& error) {
+            Fail(context, error);
+        }
+        return;
+    }
     if (AnyNull(argc, argv)) {
         sqlite3_result_null(context);
         return;

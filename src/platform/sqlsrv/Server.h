@@ -26,6 +26,9 @@ namespace sqlsrv {
 SqlError DirectoryLookupFailed(const QString& windowsPath);                    // 5133
 enum class OsError { FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, SharingViolation = 32 };
 SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error);     // 3201
+// SQL Server's message for a failed write of a backup or a restored file, with the
+// operating system's error (errno) as Windows names it: 112 for a full disk.
+SqlError WriteFailed(const QString& windowsPath, int error);                    // 3202
 
 class Server : public Catalog
 {
@@ -38,16 +41,25 @@ public:
     // A new server with its first SQL login.
     static void Create(const QString& name, const QString& login, const QString& password);
 
-    // Opens an existing server; error 17 when there is none.
+    // Opens an existing server; error 17 when there is none. Files that a backup or a
+    // restore killed midway left behind are removed first.
     explicit Server(const QString& name);
     // Checks a login against master (18456 when refused); the session then runs as it.
     void signIn(const LoginRequest& request);
 
     const QString& name() const { return m_name; }
     QString dataFolder() const { return DataFolder(m_name); }
+    // Where BACKUP and RESTORE claim their temporary files (see Durable.h).
+    QString claimsFolder() const { return dataFolder() + QStringLiteral("/claims"); }
+    // Removes the files that dead processes' claims name, unless a database registered
+    // since owns them.
+    void removeLeftovers();
+    // Removes those of the files that no registered database owns; false when one stays.
+    bool removeUnregisteredFiles(const QStringList& hostPaths);
     Master& master() { return m_master; }
 
-    // The host path of a Windows file path; nullopt when no drive of this computer covers it.
+    // The host path of a Windows file path; nullopt when no drive of this computer covers it,
+    // 22001 naming the registry store when the drives cannot be read from it.
     static std::optional<QString> HostPath(const QString& windowsPath);
     QString windowsPathInDataFolder(const QString& fileName) const;
 

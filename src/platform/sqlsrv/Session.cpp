@@ -199,7 +199,7 @@ QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
     } else if (const auto* backup = std::get_if<BackupStatement>(&statement)) {
         BackupDatabase(m_server, *backup);
     } else if (const auto* restore = std::get_if<RestoreStatement>(&statement)) {
-        const bool writes = !restore->fileListOnly && !restore->headerOnly;
+        const bool writes = !restore->fileListOnly && !restore->headerOnly && !restore->verifyOnly;
         if (writes && m_server.master().database(restore->database)) {
             try {
                 claimExclusive(restore->database, SqlError(3101, QStringLiteral("Exclusive access could not be obtained because the database is in use.")));

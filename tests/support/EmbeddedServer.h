@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace dbadmin_test {
+namespace testing_support {
 
 inline const QString Login = QStringLiteral("sa");
 inline const QString Password = QStringLiteral("Secret-1");
@@ -52,4 +52,4 @@ private:
     QByteArray m_previousHome;
 };
 
-} // namespace dbadmin_test
+} // namespace testing_support

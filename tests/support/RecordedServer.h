@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dbadmin_test {
+namespace testing_support {
 
 class RecordedServer : public ::testing::Test
 {
@@ -34,4 +34,4 @@ protected:
     ado::RecordingProvider server{QStringLiteral("SQLOLEDB.1")};
 };
 
-} // namespace dbadmin_test
+} // namespace testing_support

@@ -1,6 +1,6 @@
 // CRZAc's file members: drives, folders, free space, the default backup folder and the
 // backup description file, over Windows paths resolved by winfs.
-#include "suite/FarFolderFiles.h"
+#include "suite/RZAcFiles.h"
 
 #include "runtime/RegEditor.h"
 #include "runtime/RegReader.h"

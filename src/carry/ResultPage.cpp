@@ -1,0 +1,12 @@
+// The one reporter of the process the carry-forward steps report through.
+#include "carry/ResultPage.h"
+
+namespace BaseTransact {
+
+ResultReporter& Reporter()
+{
+    static ResultReporter reporter;
+    return reporter;
+}
+
+} // namespace BaseTransact
