@@ -155,6 +155,7 @@ std::optional<Exact> Exact::FromBytes(const char* data, int size)
     int scale = -1;
     int significant = 0;
     Int128 units = 0;
+    quint64 low = 0; // the digits gather in 64 bits while they fit, as 128-bit work is slow
     for (; i < size; ++i) {
         const char c = data[i];
         if (c >= '0' && c <= '9') {
@@ -162,7 +163,10 @@ std::optional<Exact> Exact::FromBytes(const char* data, int size)
                 ++significant;
             if (significant > MaxPrecision)
                 return std::nullopt;
-            units = units * 10 + (c - '0');
+            if (significant < 19)
+                low = low * 10 + quint64(c - '0');
+            else
+                units = (significant == 19 ? Int128(low) : units) * 10 + (c - '0');
             ++digits;
             if (scale >= 0)
                 ++scale;
@@ -176,6 +180,8 @@ std::optional<Exact> Exact::FromBytes(const char* data, int size)
         ++i;
     if (i != size || digits == 0)
         return std::nullopt;
+    if (significant < 19)
+        units = Int128(low);
     e.units = negative ? -units : units;
     e.scale = std::max(scale, 0);
     if (!marked) {
@@ -185,34 +191,55 @@ std::optional<Exact> Exact::FromBytes(const char* data, int size)
     return e;
 }
 
-QString Exact::text() const
+int Exact::writeDigits(char* out) const
 {
     char buffer[48];
     int n = 0;
     Int128 v = Abs(units);
-    do {
-        buffer[n++] = char('0' + int(v % 10));
-        v /= 10;
-        if (n == scale)
-            buffer[n++] = '.';
-    } while (v != 0 || n <= scale);
+    // 128-bit division is slow: digits come from 64-bit parts of up to 19 digits.
+    constexpr quint64 Part = 10000000000000000000ULL; // 10^19
+    int digits = 0;
+    const auto emit = [&](quint64 part, bool last) {
+        for (int i = 0; i < 19 && (part != 0 || !last || digits <= scale); ++i) {
+            buffer[n++] = char('0' + int(part % 10));
+            part /= 10;
+            if (++digits == scale)
+                buffer[n++] = '.';
+            if (part == 0 && last && digits > scale)
+                break;
+        }
+    };
+    while (v >= Int128(Part)) {
+        emit(quint64(v % Int128(Part)), false);
+        v /= Int128(Part);
+    }
+    emit(quint64(v), true);
     if (buffer[n - 1] == '.')
         buffer[n++] = '0';
     if (units < 0)
         buffer[n++] = '-';
-    std::reverse(buffer, buffer + n);
-    return QString::fromLatin1(buffer, n);
+    std::reverse_copy(buffer, buffer + n, out);
+    return n;
+}
+
+int Exact::write(char* out) const
+{
+    out[0] = Marker;
+    out[1] = char(kind);
+    out[2] = char(0x20 + precision);
+    return 3 + writeDigits(out + 3);
+}
+
+QString Exact::text() const
+{
+    char buffer[48];
+    return QString::fromLatin1(buffer, writeDigits(buffer));
 }
 
 QByteArray Exact::encoded() const
 {
-    QByteArray bytes;
-    bytes.reserve(48);
-    bytes.append(Marker);
-    bytes.append(char(kind));
-    bytes.append(char(0x20 + precision));
-    bytes.append(text().toLatin1());
-    return bytes;
+    char buffer[EncodedSize];
+    return QByteArray(buffer, write(buffer));
 }
 
 QString Exact::moneyText(int style) const

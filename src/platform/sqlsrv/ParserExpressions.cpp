@@ -86,12 +86,18 @@ QString Parser::Collation(const Expr& left, const Expr& right)
 
 bool Parser::NativeComparison(const Expr& left, const Expr& right)
 {
-    const auto plain = [](const Expr& e) {
-        return e.kind == Expr::Column || e.kind == Expr::Number || e.kind == Expr::String || e.kind == Expr::Null;
-    };
+    const auto columnLike = [](const Expr& e) { return e.kind == Expr::Column || e.kind == Expr::Derived; };
     if (left.kind == Expr::String && right.kind == Expr::String)
         return true;
-    return (left.kind == Expr::Column && plain(right)) || (right.kind == Expr::Column && plain(left));
+    if (columnLike(left) && columnLike(right))
+        return true;
+    // A table's column gives the other operand its affinity and collation, which answer as
+    // T-SQL does (and keep joins on expressions indexed); a literal with a decimal point is
+    // the exception, as an int column would take it for a text.
+    const auto withColumn = [](const Expr& column, const Expr& other) {
+        return column.kind == Expr::Column && other.kind != Expr::Exact && other.kind != Expr::Derived;
+    };
+    return withColumn(left, right) || withColumn(right, left);
 }
 
 SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& right)
@@ -355,7 +361,7 @@ Expr Parser::primary()
                         << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_qs;
             } else {
                 e = expression();
-                if (e.kind == Expr::Column)
+                if (e.kind == Expr::Column || e.kind == Expr::Derived)
                     e.kind = Expr::Other;
                 // Every expression is written as one group already; a second pair of
                 // parentheses would only spend SQLite's nesting.
@@ -418,9 +424,8 @@ Expr Parser::wordExpression()
     }
     // A column: [db.][schema.]table.column or column.
     const QStringList parts = nameParts();
-    // A derived table's column has no type of its own for SQLite to compare by.
     const bool derived = parts.size() > 1 && m_derivedTables.contains(parts.at(parts.size() - 2).toLower());
-    e.kind = derived ? Expr::Other : Expr::Column;
+    e.kind = derived ? Expr::Derived : Expr::Column;
     e.columnName = parts.last();
     noteColumn(parts.last());
     if (parts.size() == 1)
@@ -589,7 +594,7 @@ Expr Parser::functionCall()
         expectSymbol(")");
         // SUM and AVG are exact; MIN and MAX of a column are SQLite's own (its collation
         // orders exact numbers, and an index can answer them), of anything else T-SQL's.
-        const bool own = function == u"count"_qs || ((function == u"min"_qs || function == u"max"_qs) && argument.kind == Expr::Column);
+        const bool own = function == u"count"_qs || ((function == u"min"_qs || function == u"max"_qs) && (argument.kind == Expr::Column || argument.kind == Expr::Derived));
         e.sql = SqlText((own ? function : u"tsql_"_qs + function) + u'(') << (distinct ? u"DISTINCT "_qs : QString())
                 << argument.sql << u")"_qs;
         return e;

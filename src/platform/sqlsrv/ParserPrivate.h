@@ -24,8 +24,8 @@ const QStringList& KnownTypes();
 struct Expr
 {
     // Number is a whole-number literal, Exact a literal with a decimal point (kept as an
-    // exact number), Column a column of a table (not of a derived table).
-    enum Kind { Other, Number, Exact, String, Null, Column, Variable };
+    // exact number), Column a column of a table, Derived a column of a derived table.
+    enum Kind { Other, Number, Exact, String, Null, Column, Variable, Derived };
     SqlText sql;
     Kind kind = Other;
     QString columnName; // for Column: the column's own name
@@ -182,8 +182,9 @@ private:
     // ignored); columns carry that in their collation, other operands get it here.
     static QString Collation(const Expr& left, const Expr& right);
     // A comparison SQLite can make itself, with the column's affinity and collation giving
-    // T-SQL's answer (and its indexes serving): a table's column against a column, a text
-    // or a whole number. Every other comparison goes through tsql_compare.
+    // T-SQL's answer (and its indexes serving): a table's column against anything but a
+    // literal with a decimal point, columns of derived tables against columns, and two
+    // texts. Every other comparison goes through tsql_compare.
     static bool NativeComparison(const Expr& left, const Expr& right);
     static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
     static Expr ExactLiteral(const QString& digits);

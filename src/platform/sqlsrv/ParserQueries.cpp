@@ -42,7 +42,7 @@ SqlText Parser::orderItem()
 {
     const Expr e = expression();
     SqlText sql = e.sql;
-    if (e.kind != Expr::Column && e.kind != Expr::Number)
+    if (e.kind != Expr::Column && e.kind != Expr::Derived && e.kind != Expr::Number)
         sql << u" COLLATE tsql"_qs;
     if (accept("desc"))
         sql << u" DESC"_qs;
@@ -115,7 +115,7 @@ SqlText Parser::groupItem()
     const Expr e = expression();
     m_grouping->columns = nullptr;
     m_grouping->groups.last().text = itemText(from);
-    return e.kind == Expr::Column ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_qs;
+    return e.kind == Expr::Column || e.kind == Expr::Derived ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_qs;
 }
 
 SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
@@ -247,12 +247,13 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
     }
     if (!target.isEmpty())
         return SqlText().appendValue(target, e.sql) << u" AS "_qs << QuoteName(alias.isEmpty() ? u"__noname"_qs + QString::number(index) : alias);
-    if (alias.isEmpty() && e.kind != Expr::Column)
+    const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
+    if (alias.isEmpty() && !column)
         alias = u"__noname"_qs + QString::number(index);
     if (alias.isEmpty())
         return e.sql;
     // A computed column orders, groups and compares by T-SQL's collation, as a table's does.
-    const QString collation = e.kind == Expr::Column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_qs;
+    const QString collation = column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_qs;
     return SqlText(e.sql) << collation << u" AS "_qs << QuoteName(alias);
 }
 

@@ -1,7 +1,7 @@
 -- T-SQL semantics of errors, batches and transactions, written from SQL Server's documented
 -- behaviour. Each case runs on a new database; GO ends a batch. "errors" lists the numbers
 -- of every error the case's batches report, in order; each "row" is a row of the last result
--- set, its values joined by "|".
+-- set, its values joined by "|"; "not yet" names what the server does not do yet.
 
 -- case: DuplicateKeyEndsOnlyItsStatement
 create table t (id int primary key)
@@ -257,6 +257,7 @@ select id, name from t order by id
 -- row: 6|y
 
 -- case: IdentitySeedAndIncrement
+-- not yet: the seed is honoured, an increment other than 1 is not
 create table t (id int identity(100, 5), name varchar(10))
 insert t (name) values ('a')
 insert t (name) values ('b')
@@ -299,6 +300,7 @@ select TABLE_NAME from INFORMATION_SCHEMA.VIEWS
 -- row: v
 
 -- case: UpdateAndDeleteThroughAView
+-- not yet: a view's rows cannot be changed through it
 create table t (id int, name varchar(10))
 insert t values (1, 'a')
 insert t values (2, 'b')
