@@ -498,7 +498,11 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
     }
     case TsqlNode::Definition: {
         const QString sql = render(node.sql, node.flag);
-        atomically([&] { prepare(sql, node)->run(); });
+        atomically([&] {
+            prepare(sql, node)->run();
+            for (const SqlText& also : node.values)
+                prepare(render(also, node.flag), node)->run();
+        });
         return Flow::Next;
     }
     case TsqlNode::SelectAssign:

@@ -272,6 +272,7 @@ private:
     TsqlNodePtr createStatement();
     // Storage options (WITH FILLFACTOR = 90, ON [PRIMARY]) mean nothing to one SQLite file.
     void skipWithOptions();
+    QList<SqlText> viewChanges(const ObjectName& view, int from);
     TsqlNodePtr procedureDefinition();
     QList<TsqlNodePtr> body();
     TsqlNodePtr triggerDefinition();
