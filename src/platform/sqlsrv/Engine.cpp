@@ -149,6 +149,7 @@ void Engine::Private::registerSessionFunctions()
     sqlite3_create_function_v2(db, "tsql_object_id", 2, SQLITE_UTF8, this, &ObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_object_name", 1, SQLITE_UTF8, this, &ObjectNameOf, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_objectproperty", 2, SQLITE_UTF8, this, &ObjectProperty, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_type_fact", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &TypeFact, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
 }
 
@@ -497,7 +498,11 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
     }
     case TsqlNode::Definition: {
         const QString sql = render(node.sql, node.flag);
-        atomically([&] { prepare(sql, node)->run(); });
+        atomically([&] {
+            prepare(sql, node)->run();
+            for (const SqlText& also : node.values)
+                prepare(render(also, node.flag), node)->run();
+        });
         return Flow::Next;
     }
     case TsqlNode::SelectAssign:

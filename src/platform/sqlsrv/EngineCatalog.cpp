@@ -219,6 +219,8 @@ QString Engine::Private::tableReference(const ObjectName& object, bool source)
     if (name == u"sysdatabases"_qs)
         return schemaOf(u"master"_qs) + u'.' + QuoteName(object.name);
     if (source) {
+        if (object.owner.compare(u"information_schema"_qs, Qt::CaseInsensitive) == 0)
+            return informationSchema(name, object.database);
         if (name == u"sysobjects"_qs)
             return sysObjects(schemaOf(object.database));
         if (name == u"sysfiles"_qs)

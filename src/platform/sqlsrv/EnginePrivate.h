@@ -166,6 +166,9 @@ struct Engine::Private
     QString sysFiles(const QString& database);
     qint64 filePages(const QString& database, const DatabaseFile& file);
     static QString sysColumns(const QString& schema);
+    // INFORMATION_SCHEMA.TABLES, COLUMNS or VIEWS (`view` in lower case) of a database.
+    QString informationSchema(const QString& view, const QString& database);
+    static void TypeFact(sqlite3_context* context, int, sqlite3_value** argv);
     static QString sysIndexes(const QString& schema);
     qint64 objectId(const QString& qualified);
 

@@ -23,6 +23,7 @@ struct ObjectName
 {
     QString database; // empty: the current database
     QString name;
+    QString owner;    // dbo, INFORMATION_SCHEMA; empty when not named
     bool isTemp() const { return name.startsWith(u'#'); }
 };
 

@@ -427,6 +427,7 @@ Expr Parser::wordExpression()
     const bool derived = parts.size() > 1 && m_derivedTables.contains(parts.at(parts.size() - 2).toLower());
     e.kind = derived ? Expr::Derived : Expr::Column;
     e.columnName = parts.last();
+    noteColumn(parts.last());
     if (parts.size() == 1)
         e.sql = QuoteName(parts.last());
     else
@@ -536,6 +537,7 @@ Expr Parser::functionCall()
     const Token nameToken = next();
     const QString name = nameToken.text.toLower();
     expectSymbol("(");
+    const AggregateSpan span(*this, name);
     Expr e;
     if (name == u"convert"_qs) {
         const TsqlType target = type();

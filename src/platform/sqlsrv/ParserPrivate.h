@@ -123,6 +123,8 @@ private:
         const QStringList parts = nameParts();
         ObjectName object;
         object.name = parts.last();
+        if (parts.size() >= 2)
+            object.owner = parts.at(parts.size() - 2);
         if (parts.size() >= 3)
             object.database = parts.at(parts.size() - 3);
         if (object.name.isEmpty())
@@ -270,6 +272,7 @@ private:
     TsqlNodePtr createStatement();
     // Storage options (WITH FILLFACTOR = 90, ON [PRIMARY]) mean nothing to one SQLite file.
     void skipWithOptions();
+    QList<SqlText> viewChanges(const ObjectName& view, int from);
     TsqlNodePtr procedureDefinition();
     QList<TsqlNodePtr> body();
     TsqlNodePtr triggerDefinition();
@@ -315,6 +318,33 @@ private:
     QStringList m_insertTargets; // the columns an INSERT ... SELECT writes, for its query
     QStringList m_selectTargets; // the same, for the select list about to be read
     int m_depth = 0;
+
+    // What a grouped SELECT's check needs (8120): each select item's text and the columns it
+    // names outside an aggregate, and the GROUP BY items' texts and columns.
+    struct Grouping
+    {
+        struct Item
+        {
+            QString text;
+            QStringList columns;
+        };
+        QList<Item> items;
+        QList<Item> groups;
+        QStringList* columns = nullptr; // where a column met now is noted, if anywhere
+        bool aggregate = false;         // the select list holds an aggregate
+        int insideAggregate = 0;
+    };
+    Grouping* m_grouping = nullptr;
+    // Notes a column met in the select list or the GROUP BY; marks an aggregate's span.
+    void noteColumn(const QString& name);
+    struct AggregateSpan
+    {
+        AggregateSpan(Parser& parser, const QString& function);
+        ~AggregateSpan();
+        Grouping* grouping;
+    };
+    QString itemText(int from) const;
+    void checkGrouping(const Grouping& grouping, bool grouped) const;
 };
 
 } // namespace sqlsrv::parsing

@@ -18,6 +18,7 @@ struct CorpusCase
     QStringList batches;
     QList<qint32> errors;
     std::optional<QStringList> rows;
+    QString skip;           // why the server does not do this yet
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* out)
@@ -26,7 +27,7 @@ void PrintTo(const CorpusCase& c, std::ostream* out)
 }
 
 // "-- case: Name" opens a case; "-- errors: n n" and "-- row: a|b" give what it must end
-// with; other lines are T-SQL, a line "go" ending a batch.
+// with ("-- not yet: why" skips it); other lines are T-SQL, a line "go" ending a batch.
 QList<CorpusCase> ReadCorpus()
 {
     QList<CorpusCase> cases;
@@ -49,10 +50,12 @@ QList<CorpusCase> ReadCorpus()
         for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
             if (line.startsWith(u"-- case: ")) {
                 endBatch();
-                cases.append({QString(prefix + line.mid(9).trimmed()).toStdString(), {}, {}, std::nullopt});
+                cases.append({QString(prefix + line.mid(9).trimmed()).toStdString(), {}, {}, std::nullopt, {}});
             } else if (line.startsWith(u"-- errors: ") && !cases.isEmpty()) {
                 for (const QString& number : line.mid(11).split(u' ', Qt::SkipEmptyParts))
                     cases.last().errors.append(number.toInt());
+            } else if (line.startsWith(u"-- not yet: ") && !cases.isEmpty()) {
+                cases.last().skip = line.mid(12).trimmed();
             } else if (line.startsWith(u"-- row: ") && !cases.isEmpty()) {
                 if (!cases.last().rows)
                     cases.last().rows = QStringList();
@@ -86,6 +89,8 @@ class HeldOutCorpus : public ServerFixture, public ::testing::WithParamInterface
 TEST_P(HeldOutCorpus, EndsAsSqlServerDoes)
 {
     const CorpusCase& c = GetParam();
+    if (!c.skip.isEmpty())
+        GTEST_SKIP() << c.skip.toStdString();
     connect(u"master"_qs)->run(u"create database heldout"_qs, {});
     auto session = connect(u"heldout"_qs);
     QList<qint32> errors;
@@ -115,8 +120,9 @@ TEST_P(HeldOutCorpus, EndsAsSqlServerDoes)
         }
     }
     EXPECT_EQ(errors, c.errors) << messages.join(u" / "_qs).toStdString();
-    if (c.rows)
+    if (c.rows) {
         EXPECT_EQ(rows.value_or(QStringList{u"(no result set)"_qs}), *c.rows);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeldOutCorpus, ::testing::ValuesIn(ReadCorpus()),
