@@ -64,8 +64,7 @@ QString CRZAc::GetConnectString(const QString& StrUID, const QString&)
         return QString();
     // A server or database name holding ";" or a quote is quoted, as the login part's values
     // are, so that it names what it says instead of cutting the string.
-    return u"Provider=SQLOLEDB.1" + Publics::g_strLoginPart + u";Server=" + ado::QuoteConnectionValue(StrServerName)
-        + u";database=" + ado::QuoteConnectionValue(StrUID);
+    return ado::SqlOleDbConnectString(Publics::g_strLoginPart, {{u"Server"_s, StrServerName}, {u"database"_s, StrUID}});
 }
 
 bool CRZAc::ExecCmd(const QString& cmdLine)

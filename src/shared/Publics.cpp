@@ -9,6 +9,7 @@
 #include "vb/Error.h"
 #include "vb/Strings.h"
 #include "winfs/Ansi.h"
+#include "winfs/Paths.h"
 
 using namespace Qt::StringLiterals;
 
@@ -167,16 +168,12 @@ QString GetExtension(const QString& text)
 
 void AppendBackslash(QString& path)
 {
-    if (!path.endsWith(u'\\'))
-        path += u'\\';
+    path = winfs::EndWithBackslash(path);
 }
 
 QString WithBackslash(const QString& path)
 {
-    QString trimmed = vb::Trim(path);
-    if (!trimmed.isEmpty())
-        AppendBackslash(trimmed);
-    return trimmed;
+    return winfs::FolderWithBackslash(path);
 }
 
 QByteArray DecodeSixBit(const QString& text)

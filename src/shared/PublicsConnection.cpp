@@ -36,14 +36,9 @@ std::shared_ptr<ado::Connection> getConnection(const QString& connectString)
 
 void SetLoginString(bool integrated, const QString& user, const QString& password)
 {
-    if (integrated) {
-        g_strLoginPart = u";Integrated Security=SSPI;Persist Security Info=False"_s;
-        return;
-    }
     // A user or password holding ";" or a quote is quoted, so that it reaches the server
     // unchanged instead of cutting the string.
-    g_strLoginPart = u";User ID=" + ado::QuoteConnectionValue(vb::Trim(user)) + u";Password="
-        + ado::QuoteConnectionValue(vb::Trim(password));
+    g_strLoginPart = ado::SqlOleDbLoginPart(integrated, vb::Trim(user), vb::Trim(password));
 }
 
 QString SqlText(const QString& value)

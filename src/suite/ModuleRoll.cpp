@@ -27,16 +27,16 @@ ModuleRoll::ModuleRoll(const QString& connectString)
 
 QString ModuleRoll::NewDatabaseConnectString(const KeyDict& DctTransact, const QString& newDbName)
 {
-    const auto value = [](const QString& text) { return ado::QuoteConnectionValue(text); };
     const QString user = vb::CStr(DctTransact.Item(u"ObjUid"_s));
-    const QString server = value(vb::CStr(DctTransact.Item(u"Objdbserver"_s)));
-    const QString database = value(newDbName.trimmed());
+    const std::pair<QString, QString> server{u"Server"_s, vb::CStr(DctTransact.Item(u"Objdbserver"_s))};
+    const std::pair<QString, QString> database{u"database"_s, newDbName.trimmed()};
     if (user.isEmpty())
-        return u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=" + server
-            + u";database=" + database;
-    return u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + value(user) + u";Password="
-        + value(vb::CStr(DctTransact.Item(u"ObjPassword"_s))) + u";Server=" + server + u";database="
-        + database;
+        return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(true, {}, {}), {server, database});
+    return ado::SqlOleDbConnectString(QString(), {{u"Persist Security Info"_s, u"False"_s},
+                                                  {u"User ID"_s, user},
+                                                  {u"Password"_s, vb::CStr(DctTransact.Item(u"ObjPassword"_s))},
+                                                  server,
+                                                  database});
 }
 
 void ModuleRoll::ReadNewPeriod(const KeyDict& DctTransact)

@@ -226,10 +226,7 @@ bool RZAcFiles::SetSQLPath(const QString& sPath) const
 
 QString RZAcFiles::FormatPath(const QString& StrPath)
 {
-    const QString trimmed = vb::Trim(StrPath);
-    if (trimmed.isEmpty() || trimmed.endsWith(u'\\'))
-        return trimmed;
-    return trimmed + u'\\';
+    return winfs::FolderWithBackslash(StrPath);
 }
 
 QString RZAcFiles::GetSystemPath()

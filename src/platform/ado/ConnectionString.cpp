@@ -127,4 +127,19 @@ QString QuoteConnectionValue(const QString& value)
     return u'"' + QString(value).replace(u"\""_s, u"\"\""_s) + u'"';
 }
 
+QString SqlOleDbConnectString(const QString& loginPart, const QList<std::pair<QString, QString>>& entries)
+{
+    QString text = u"Provider=SQLOLEDB.1"_s + loginPart;
+    for (const auto& [key, value] : entries)
+        text += u';' + key + u'=' + QuoteConnectionValue(value);
+    return text;
+}
+
+QString SqlOleDbLoginPart(bool integrated, const QString& user, const QString& password)
+{
+    if (integrated)
+        return u";Integrated Security=SSPI;Persist Security Info=False"_s;
+    return u";User ID="_s + QuoteConnectionValue(user) + u";Password="_s + QuoteConnectionValue(password);
+}
+
 } // namespace ado
