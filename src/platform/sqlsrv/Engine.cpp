@@ -77,7 +77,7 @@ void Engine::Private::open(const QString& database)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     RegisterFunctions(db);
     registerSessionFunctions();
-    syncTriggers(u"main"_qs);
+    syncTriggers(u"main"_s);
 }
 
 void Engine::Private::close()
@@ -115,12 +115,12 @@ void Engine::Private::detach(const QString& database)
     const QString schema = attached.take(database.toLower());
     forgetTriggers(schema);
     triggerSignatures.remove(schema);
-    Exec(db, u"DETACH DATABASE "_qs + schema);
+    Exec(db, u"DETACH DATABASE "_s + schema);
 }
 
 bool Engine::Private::hasTempTables()
 {
-    Prepared query(db, u"SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_qs, QString(), current);
+    Prepared query(db, u"SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_s, QString(), current);
     return query.step();
 }
 
@@ -147,7 +147,7 @@ void Engine::Private::DbName(sqlite3_context* context, int argc, sqlite3_value**
         return;
     }
     AnswerFunction(context, [&] {
-        Prepared query(self->db, u"SELECT name FROM "_qs + self->schemaOf(u"master"_qs) + u".sysdatabases WHERE dbid = ?1"_qs,
+        Prepared query(self->db, u"SELECT name FROM "_s + self->schemaOf(u"master"_s) + u".sysdatabases WHERE dbid = ?1"_s,
                        QString(), self->current);
         sqlite3_bind_int64(query.handle(), 1, sqlite3_value_int64(argv[0]));
         if (query.step())
@@ -167,16 +167,16 @@ void Engine::Private::LoginName(sqlite3_context* context, int, sqlite3_value**)
 // ---- running ---------------------------------------------------------------------
 QVariant Engine::Private::lookup(const QString& name)
 {
-    if (name.startsWith(u"@__"_qs)) {
+    if (name.startsWith(u"@__"_s)) {
         const QString global = name.mid(3);
-        if (global == u"rowcount"_qs) return rowCount;
-        if (global == u"identity"_qs) return identity ? QVariant(identity) : QVariant();
-        if (global == u"error"_qs) return 0;
-        if (global == u"trancount"_qs) return tranCount;
-        if (global == u"version"_qs) return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_qs;
-        if (global == u"servername"_qs) return QString();
-        if (global == u"spid"_qs) return 51;
-        if (global == u"fetch_status"_qs) return fetchStatus;
+        if (global == u"rowcount"_s) return rowCount;
+        if (global == u"identity"_s) return identity ? QVariant(identity) : QVariant();
+        if (global == u"error"_s) return 0;
+        if (global == u"trancount"_s) return tranCount;
+        if (global == u"version"_s) return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_s;
+        if (global == u"servername"_s) return QString();
+        if (global == u"spid"_s) return 51;
+        if (global == u"fetch_status"_s) return fetchStatus;
         return 0;
     }
     if (!types.contains(name))
@@ -203,7 +203,7 @@ void Engine::Private::addCount(qint64 count)
 
 QVariant Engine::Private::evaluate(const SqlText& expression, const TsqlNode& node)
 {
-    auto query = prepare(u"SELECT "_qs + render(expression), node);
+    auto query = prepare(u"SELECT "_s + render(expression), node);
     if (!query->step())
         return QVariant();
     return ReadCell(query->handle(), 0);
@@ -227,7 +227,7 @@ QVariant Engine::Private::converted(const QVariant& value, const TsqlType& type)
 {
     if (!value.isValid() || vb::IsNull(value))
         return QVariant();
-    Prepared convert(db, u"SELECT tsql_convert(?1, ?2)"_qs, QString(), current);
+    Prepared convert(db, u"SELECT tsql_convert(?1, ?2)"_s, QString(), current);
     BindValue(convert.handle(), 1, type.declaration());
     BindValue(convert.handle(), 2, value);
     convert.step();
@@ -243,7 +243,7 @@ void Engine::Private::assign(const QString& variable, const QVariant& value)
 
 bool Engine::Private::condition(const TsqlNode& node)
 {
-    return evaluate(SqlText(u"CASE WHEN "_qs) << node.sql << u" THEN 1 ELSE 0 END"_qs, node).toInt() == 1;
+    return evaluate(SqlText(u"CASE WHEN "_s) << node.sql << u" THEN 1 ELSE 0 END"_s, node).toInt() == 1;
 }
 
 Flow Engine::Private::runBlock(const QList<TsqlNodePtr>& statements)
@@ -303,7 +303,7 @@ void Engine::Private::raiseError(const TsqlNode& node)
     const QString format = evaluate(node.sql, node).toString();
     const int severity = evaluate(node.values.at(0), node).toInt();
     const int state = evaluate(node.values.at(1), node).toInt();
-    static const QRegularExpression marker(uR"(%%|%[-+ 0#]*\d*(?:\.\d+)?(?:I64|h|l)?[dixXuso])"_qs);
+    static const QRegularExpression marker(uR"(%%|%[-+ 0#]*\d*(?:\.\d+)?(?:I64|h|l)?[dixXuso])"_s);
     QString message;
     int from = 0;
     int argument = 2;
@@ -311,12 +311,12 @@ void Engine::Private::raiseError(const TsqlNode& node)
         const QRegularExpressionMatch m = it.next();
         message += format.mid(from, m.capturedStart() - from);
         from = int(m.capturedEnd());
-        if (m.captured() == u"%%"_qs)
+        if (m.captured() == u"%%"_s)
             message += u'%';
         else if (argument < node.values.size())
             message += evaluate(node.values.at(argument++), node).toString();
         else
-            message += u"(null)"_qs;
+            message += u"(null)"_s;
     }
     message += format.mid(from);
     if (severity > 10)
@@ -341,7 +341,7 @@ void Engine::Private::runCursor(const TsqlNode& node)
     case TsqlNode::OpenCursor: {
         Cursor& c = cursor(node.name);
         if (c.open)
-            throw SqlError(16905, u"The cursor is already open."_qs);
+            throw SqlError(16905, u"The cursor is already open."_s);
         auto query = prepare(render(c.declaration->sql), node);
         const int count = sqlite3_column_count(query->handle());
         c.rows.clear();
@@ -358,14 +358,14 @@ void Engine::Private::runCursor(const TsqlNode& node)
     case TsqlNode::FetchCursor: {
         Cursor& c = cursor(node.name);
         if (!c.open)
-            throw SqlError(16917, u"Cursor is not open."_qs);
+            throw SqlError(16917, u"Cursor is not open."_s);
         if (c.position >= c.rows.size()) {
             fetchStatus = -1;
             return;
         }
         const QList<QVariant>& row = c.rows.at(c.position++);
         if (row.size() != node.variables.size())
-            throw SqlError(16924, u"Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."_qs);
+            throw SqlError(16924, u"Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."_s);
         for (int i = 0; i < row.size(); ++i)
             assign(node.variables.at(i), row.at(i));
         fetchStatus = 0;
@@ -393,7 +393,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         valueTypes = columnTypes(node.object);
         const QString sql = render(node.sql);
         atomically([&] { prepare(sql, node)->run(); });
-        if (node.text.trimmed().startsWith(u"insert"_qs, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
+        if (node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
             identity = sqlite3_last_insert_rowid(db);
         addCount(sqlite3_changes64(db));
         return Flow::Next;
@@ -418,7 +418,7 @@ Flow Engine::Private::run(const TsqlNode& node)
             for (const ColumnDefinition& column : node.columns) {
                 if (column.identity || column.primaryKey || column.unique)
                     throw SqlError(4901, u"ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column. Column '%1' cannot be added here."_s.arg(column.name));
-                Exec(db, u"ALTER TABLE "_qs + target + u" ADD COLUMN "_qs + columnSql(column, false), node.text, current);
+                Exec(db, u"ALTER TABLE "_s + target + u" ADD COLUMN "_s + columnSql(column, false), node.text, current);
             }
         });
         if (!node.object.isTemp())
@@ -427,11 +427,11 @@ Flow Engine::Private::run(const TsqlNode& node)
     }
     case TsqlNode::AlterConstraint:
         runAlterConstraint(node);
-        syncTriggers(node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database));
+        syncTriggers(node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database));
         return Flow::Next;
     case TsqlNode::AlterColumn:
         runAlterColumn(node);
-        syncTriggers(node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database));
+        syncTriggers(node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database));
         return Flow::Next;
     case TsqlNode::DropTable:
         runDropTable(node);
@@ -447,25 +447,25 @@ Flow Engine::Private::run(const TsqlNode& node)
         const QString schema = target.left(target.lastIndexOf(u'.'));
         atomically([&] {
             // TRUNCATE fires no DELETE trigger: switched off for the statement's span.
-            const bool triggered = exists(schema, u"__tsql_disabled_triggers"_qs);
-            const QString switchSql = u" "_qs + schema + u".__tsql_disabled_triggers "_qs;
+            const bool triggered = exists(schema, u"__tsql_disabled_triggers"_s);
+            const QString switchSql = u" "_s + schema + u".__tsql_disabled_triggers "_s;
             bool switched = false;
             if (triggered) {
-                Prepared off(db, u"INSERT OR IGNORE INTO"_qs + switchSql + u"(table_name, trigger_name) VALUES (?1, '*')"_qs,
+                Prepared off(db, u"INSERT OR IGNORE INTO"_s + switchSql + u"(table_name, trigger_name) VALUES (?1, '*')"_s,
                              node.text, current);
                 BindValue(off.handle(), 1, node.object.name);
                 off.run();
                 switched = sqlite3_changes(db) > 0;
             }
-            Exec(db, u"DELETE FROM "_qs + target, node.text, current);
+            Exec(db, u"DELETE FROM "_s + target, node.text, current);
             if (switched) {
-                Prepared on(db, u"DELETE FROM"_qs + switchSql + u"WHERE table_name = ?1 AND trigger_name = '*'"_qs,
+                Prepared on(db, u"DELETE FROM"_s + switchSql + u"WHERE table_name = ?1 AND trigger_name = '*'"_s,
                             node.text, current);
                 BindValue(on.handle(), 1, node.object.name);
                 on.run();
             }
-            if (exists(schema, u"sqlite_sequence"_qs)) {
-                Prepared reset(db, u"DELETE FROM "_qs + schema + u".sqlite_sequence WHERE name = ?1"_qs, node.text, current);
+            if (exists(schema, u"sqlite_sequence"_s)) {
+                Prepared reset(db, u"DELETE FROM "_s + schema + u".sqlite_sequence WHERE name = ?1"_s, node.text, current);
                 BindValue(reset.handle(), 1, node.object.name);
                 reset.run();
             }
@@ -500,7 +500,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         assign(node.variables.first(), evaluate(node.sql, node));
         return Flow::Next;
     case TsqlNode::SetOption:
-        if (node.name == u"nocount"_qs)
+        if (node.name == u"nocount"_s)
             noCount = node.flag;
         return Flow::Next;
     case TsqlNode::Print:
@@ -521,36 +521,36 @@ Flow Engine::Private::run(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::Use:
         if (procedureDepth > 0 || !firing.isEmpty())
-            throw SqlError(154, u"a USE database statement is not allowed in a procedure, function or trigger."_qs, 15);
+            throw SqlError(154, u"a USE database statement is not allowed in a procedure, function or trigger."_s, 15);
         use(node.name);
         return Flow::Next;
     case TsqlNode::BeginTran:
         if (tranCount++ == 0)
-            Exec(db, u"BEGIN"_qs);
+            Exec(db, u"BEGIN"_s);
         return Flow::Next;
     case TsqlNode::CommitTran:
         if (tranCount == 0)
-            throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_qs);
+            throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         if (--tranCount == 0)
-            Exec(db, u"COMMIT"_qs);
+            Exec(db, u"COMMIT"_s);
         return Flow::Next;
     case TsqlNode::RollbackTran:
         if (tranCount == 0)
-            throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_qs);
+            throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         tranCount = 0;
-        Exec(db, u"ROLLBACK"_qs);
+        Exec(db, u"ROLLBACK"_s);
         return Flow::Next;
     case TsqlNode::CreateProcedure:
         runCreateProcedure(node);
         return Flow::Next;
     case TsqlNode::DropProcedure:
-        runDropObject(node, u"__tsql_procedures"_qs, u"procedure"_qs);
+        runDropObject(node, u"__tsql_procedures"_s, u"procedure"_s);
         return Flow::Next;
     case TsqlNode::CreateTrigger:
         runCreateTrigger(node);
         return Flow::Next;
     case TsqlNode::DropTrigger:
-        runDropObject(node, u"__tsql_triggers"_qs, u"trigger"_qs);
+        runDropObject(node, u"__tsql_triggers"_s, u"trigger"_s);
         syncTriggers(schemaOf(node.object.database));
         return Flow::Next;
     case TsqlNode::RaiseError:
@@ -567,7 +567,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::Admin:
         if (!adminHandler)
-            throw SqlError(50000, u"This statement is carried out by the server."_qs);
+            throw SqlError(50000, u"This statement is carried out by the server."_s);
         if (results)
             *results += adminHandler(*node.admin);
         else
@@ -600,7 +600,7 @@ void Engine::use(const QString& database)
 QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::Parameter>& parameters)
 {
     if (statement.admin)
-        throw SqlError(50000, u"This statement is carried out by the server."_qs);
+        throw SqlError(50000, u"This statement is carried out by the server."_s);
     QList<ado::Result> results;
     if (!statement.parsed) {
         d->markers = parameters;
@@ -666,23 +666,23 @@ QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado
 void Engine::beginTrans()
 {
     if (d->tranCount++ == 0)
-        Exec(d->db, u"BEGIN"_qs);
+        Exec(d->db, u"BEGIN"_s);
 }
 
 void Engine::commitTrans()
 {
     if (d->tranCount == 0)
-        throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_qs);
+        throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
     if (--d->tranCount == 0)
-        Exec(d->db, u"COMMIT"_qs);
+        Exec(d->db, u"COMMIT"_s);
 }
 
 void Engine::rollbackTrans()
 {
     if (d->tranCount == 0)
-        throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_qs);
+        throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
     d->tranCount = 0;
-    Exec(d->db, u"ROLLBACK"_qs);
+    Exec(d->db, u"ROLLBACK"_s);
 }
 
 bool Engine::holds(const QString& database) const
@@ -717,7 +717,7 @@ void Engine::InitializeDatabaseFile(const QString& hostPath)
         throw SqlError(5123, u"CREATE FILE encountered operating system error while attempting to open or create the physical file '%1': %2"_s.arg(hostPath, message));
     }
     try {
-        CreateSystemTables(db, u"main"_qs);
+        CreateSystemTables(db, u"main"_s);
     } catch (...) {
         sqlite3_close(db);
         throw;

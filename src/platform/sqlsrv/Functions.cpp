@@ -17,16 +17,16 @@ namespace sqlsrv {
 
 QString FunctionErrorText(int number, const QString& message)
 {
-    return u"tsql#"_qs + QString::number(number) + u'#' + message;
+    return u"tsql#"_s + QString::number(number) + u'#' + message;
 }
 
 QDateTime ParseDateTime(const QString& input)
 {
     static const QRegularExpression iso(
-        uR"(^\s*(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3})\d*)?)?)?\s*$)"_qs);
-    static const QRegularExpression compact(uR"(^\s*(\d{4})(\d{2})(\d{2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"_qs);
+        uR"(^\s*(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3})\d*)?)?)?\s*$)"_s);
+    static const QRegularExpression compact(uR"(^\s*(\d{4})(\d{2})(\d{2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"_s);
     static const QRegularExpression american(
-        uR"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"_qs);
+        uR"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"_s);
     QRegularExpressionMatch m = iso.match(input);
     int y, mo, d;
     if (m.hasMatch()) {
@@ -55,7 +55,7 @@ QDateTime ParseDateTime(const QString& input)
 
 QString FormatDateTime(const QDateTime& value)
 {
-    return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
+    return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
 }
 
 namespace {
@@ -110,7 +110,7 @@ bool TextToNumber(const QString& text, double& number, bool& integral)
         integral = true;
         return true;
     }
-    static const QRegularExpression pattern(uR"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"_qs);
+    static const QRegularExpression pattern(uR"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"_s);
     if (!pattern.match(trimmed).hasMatch())
         return false;
     number = trimmed.toDouble();
@@ -144,7 +144,7 @@ bool Numbers(sqlite3_context* context, sqlite3_value** argv, double (&values)[2]
 
 bool IsStoredDateTime(sqlite3_value* v)
 {
-    static const QRegularExpression pattern(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"_qs);
+    static const QRegularExpression pattern(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"_s);
     return sqlite3_value_type(v) == SQLITE_TEXT && pattern.match(Text(v)).hasMatch();
 }
 
@@ -230,7 +230,7 @@ void DivideOrModulo(sqlite3_context* context, int argc, sqlite3_value** argv, bo
     if (!Numbers(context, argv, values, integral))
         return;
     if (values[1] == 0) {
-        Fail(context, 8134, u"Divide by zero error encountered."_qs);
+        Fail(context, 8134, u"Divide by zero error encountered."_s);
         return;
     }
     if (integral) {
@@ -254,16 +254,16 @@ QString NumberText(sqlite3_value* v)
 QString StyledDate(const QDateTime& value, int style)
 {
     switch (style) {
-    case 120: case 20: return value.toString(u"yyyy-MM-dd HH:mm:ss"_qs);
-    case 121: case 21: case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
-    case 23: return value.toString(u"yyyy-MM-dd"_qs);
-    case 112: return value.toString(u"yyyyMMdd"_qs);
-    case 12: return value.toString(u"yyMMdd"_qs);
-    case 102: return value.toString(u"yyyy.MM.dd"_qs);
-    case 111: return value.toString(u"yyyy/MM/dd"_qs);
-    case 101: return value.toString(u"MM/dd/yyyy"_qs);
-    case 110: return value.toString(u"MM-dd-yyyy"_qs);
-    case 108: case 8: case 24: return value.toString(u"HH:mm:ss"_qs);
+    case 120: case 20: return value.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    case 121: case 21: case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+    case 23: return value.toString(u"yyyy-MM-dd"_s);
+    case 112: return value.toString(u"yyyyMMdd"_s);
+    case 12: return value.toString(u"yyMMdd"_s);
+    case 102: return value.toString(u"yyyy.MM.dd"_s);
+    case 111: return value.toString(u"yyyy/MM/dd"_s);
+    case 101: return value.toString(u"MM/dd/yyyy"_s);
+    case 110: return value.toString(u"MM-dd-yyyy"_s);
+    case 108: case 8: case 24: return value.toString(u"HH:mm:ss"_s);
     default: return FormatDateTime(value);
     }
 }
@@ -278,7 +278,7 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
     const TsqlType type = ParseType(Text(argv[0]));
     const QString& t = type.name;
     const QString text = Text(value);
-    if (t == u"int"_qs || t == u"smallint"_qs || t == u"tinyint"_qs || t == u"bigint"_qs || t == u"bit"_qs) {
+    if (t == u"int"_s || t == u"smallint"_s || t == u"tinyint"_s || t == u"bigint"_s || t == u"bit"_s) {
         qint64 result;
         if (sqlite3_value_type(value) == SQLITE_INTEGER) {
             result = sqlite3_value_int64(value);
@@ -293,41 +293,41 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
             }
             result = text.trimmed().toLongLong();
         }
-        sqlite3_result_int64(context, t == u"bit"_qs ? (result != 0) : result);
+        sqlite3_result_int64(context, t == u"bit"_s ? (result != 0) : result);
         return;
     }
-    if (t == u"decimal"_qs || t == u"numeric"_qs || t == u"money"_qs || t == u"smallmoney"_qs || t == u"float"_qs
-        || t == u"real"_qs) {
+    if (t == u"decimal"_s || t == u"numeric"_s || t == u"money"_s || t == u"smallmoney"_s || t == u"float"_s
+        || t == u"real"_s) {
         double number;
         bool integral;
         if (IsNumber(value)) {
             number = sqlite3_value_double(value);
         } else if (!TextToNumber(text, number, integral)) {
-            Fail(context, 8114, u"Error converting data type varchar to %1."_s.arg(t == u"float"_qs || t == u"real"_qs ? t : u"numeric"_qs));
+            Fail(context, 8114, u"Error converting data type varchar to %1."_s.arg(t == u"float"_s || t == u"real"_s ? t : u"numeric"_s));
             return;
         }
-        const int scale = t == u"money"_qs || t == u"smallmoney"_qs ? 4 : (t == u"decimal"_qs || t == u"numeric"_qs) ? qMax(type.scale, 0) : -1;
+        const int scale = t == u"money"_s || t == u"smallmoney"_s ? 4 : (t == u"decimal"_s || t == u"numeric"_s) ? qMax(type.scale, 0) : -1;
         if (scale >= 0)
             number = RoundHalfAway(number, scale);
         sqlite3_result_double(context, number);
         return;
     }
-    if (t == u"datetime"_qs || t == u"smalldatetime"_qs || t == u"date"_qs) {
+    if (t == u"datetime"_s || t == u"smalldatetime"_s || t == u"date"_s) {
         QDateTime when;
         if (IsNumber(value))
             when = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qint64(sqlite3_value_double(value) * 86400000.0));
         else
             when = ParseDateTime(text);
         if (!when.isValid()) {
-            Fail(context, 241, u"Conversion failed when converting date and/or time from character string."_qs);
+            Fail(context, 241, u"Conversion failed when converting date and/or time from character string."_s);
             return;
         }
-        if (t == u"date"_qs)
+        if (t == u"date"_s)
             when.setTime(QTime(0, 0));
         ResultText(context, FormatDateTime(when));
         return;
     }
-    if (type.isText() || t == u"uniqueidentifier"_qs) {
+    if (type.isText() || t == u"uniqueidentifier"_s) {
         QString result = NumberText(value);
         if (argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !IsNumber(value)) {
             const QDateTime when = ParseDateTime(text);
@@ -335,7 +335,7 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
                 result = StyledDate(when, sqlite3_value_int(argv[2]));
         }
         const int length = type.length == -1 ? 30 : type.length;
-        if (length > 0 && (t == u"char"_qs || t == u"varchar"_qs || t == u"nchar"_qs || t == u"nvarchar"_qs))
+        if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s))
             result.truncate(length);
         ResultText(context, result);
         return;
@@ -452,7 +452,7 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
     }
     const QString trimmed = RightTrimmed(text);
     if (size(trimmed) > type.length) {
-        Fail(context, 8152, u"String or binary data would be truncated."_qs);
+        Fail(context, 8152, u"String or binary data would be truncated."_s);
         return;
     }
     ResultText(context, text.left(trimmed.size() + (type.length - size(trimmed))));
@@ -483,7 +483,7 @@ void Substring(sqlite3_context* context, int argc, sqlite3_value** argv)
     const qint64 start = sqlite3_value_int64(argv[1]);
     const qint64 length = sqlite3_value_int64(argv[2]);
     if (length < 0) {
-        Fail(context, 537, u"Invalid length parameter passed to the substring function."_qs);
+        Fail(context, 537, u"Invalid length parameter passed to the substring function."_s);
         return;
     }
     const qint64 first = qMax<qint64>(start, 1);
@@ -499,7 +499,7 @@ void LeftOrRight(sqlite3_context* context, int argc, sqlite3_value** argv, bool 
     }
     const qint64 n = sqlite3_value_int64(argv[1]);
     if (n < 0) {
-        Fail(context, 536, u"Invalid length parameter passed to the %1 function."_s.arg(left ? u"left"_qs : u"right"_qs));
+        Fail(context, 536, u"Invalid length parameter passed to the %1 function."_s.arg(left ? u"left"_s : u"right"_s));
         return;
     }
     const QString text = NumberText(argv[0]);
@@ -601,7 +601,7 @@ bool DateArgument(sqlite3_context* context, sqlite3_value* v, QDateTime& when)
 {
     when = DateOf(v);
     if (!when.isValid())
-        Fail(context, 241, u"Conversion failed when converting date and/or time from character string."_qs);
+        Fail(context, 241, u"Conversion failed when converting date and/or time from character string."_s);
     return when.isValid();
 }
 
@@ -618,17 +618,17 @@ void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)
     const QDate d = when.date();
     const QTime t = when.time();
     qint64 result = 0;
-    if (part == u"year"_qs) result = d.year();
-    else if (part == u"quarter"_qs) result = (d.month() - 1) / 3 + 1;
-    else if (part == u"month"_qs) result = d.month();
-    else if (part == u"dayofyear"_qs) result = d.dayOfYear();
-    else if (part == u"day"_qs) result = d.day();
-    else if (part == u"weekday"_qs) result = d.dayOfWeek() % 7 + 1; // Sunday is 1
-    else if (part == u"week"_qs) result = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
-    else if (part == u"hour"_qs) result = t.hour();
-    else if (part == u"minute"_qs) result = t.minute();
-    else if (part == u"second"_qs) result = t.second();
-    else if (part == u"millisecond"_qs) result = t.msec();
+    if (part == u"year"_s) result = d.year();
+    else if (part == u"quarter"_s) result = (d.month() - 1) / 3 + 1;
+    else if (part == u"month"_s) result = d.month();
+    else if (part == u"dayofyear"_s) result = d.dayOfYear();
+    else if (part == u"day"_s) result = d.day();
+    else if (part == u"weekday"_s) result = d.dayOfWeek() % 7 + 1; // Sunday is 1
+    else if (part == u"week"_s) result = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
+    else if (part == u"hour"_s) result = t.hour();
+    else if (part == u"minute"_s) result = t.minute();
+    else if (part == u"second"_s) result = t.second();
+    else if (part == u"millisecond"_s) result = t.msec();
     sqlite3_result_int64(context, result);
 }
 
@@ -643,15 +643,15 @@ void DateAdd(sqlite3_context* context, int argc, sqlite3_value** argv)
         return;
     const QString part = Text(argv[0]);
     const qint64 n = sqlite3_value_int64(argv[1]);
-    if (part == u"year"_qs) when = when.addYears(int(n));
-    else if (part == u"quarter"_qs) when = when.addMonths(int(n * 3));
-    else if (part == u"month"_qs) when = when.addMonths(int(n));
-    else if (part == u"day"_qs || part == u"dayofyear"_qs || part == u"weekday"_qs) when = when.addDays(n);
-    else if (part == u"week"_qs) when = when.addDays(n * 7);
-    else if (part == u"hour"_qs) when = when.addSecs(n * 3600);
-    else if (part == u"minute"_qs) when = when.addSecs(n * 60);
-    else if (part == u"second"_qs) when = when.addSecs(n);
-    else if (part == u"millisecond"_qs) when = when.addMSecs(n);
+    if (part == u"year"_s) when = when.addYears(int(n));
+    else if (part == u"quarter"_s) when = when.addMonths(int(n * 3));
+    else if (part == u"month"_s) when = when.addMonths(int(n));
+    else if (part == u"day"_s || part == u"dayofyear"_s || part == u"weekday"_s) when = when.addDays(n);
+    else if (part == u"week"_s) when = when.addDays(n * 7);
+    else if (part == u"hour"_s) when = when.addSecs(n * 3600);
+    else if (part == u"minute"_s) when = when.addSecs(n * 60);
+    else if (part == u"second"_s) when = when.addSecs(n);
+    else if (part == u"millisecond"_s) when = when.addMSecs(n);
     ResultText(context, FormatDateTime(when));
 }
 
@@ -668,18 +668,18 @@ void DateDiff(sqlite3_context* context, int argc, sqlite3_value** argv)
     const QString part = Text(argv[0]);
     const qint64 days = a.date().daysTo(b.date());
     qint64 result = 0;
-    if (part == u"year"_qs) result = b.date().year() - a.date().year();
-    else if (part == u"quarter"_qs) result = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
-    else if (part == u"month"_qs) result = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
-    else if (part == u"day"_qs || part == u"dayofyear"_qs || part == u"weekday"_qs) result = days;
-    else if (part == u"week"_qs) {
+    if (part == u"year"_s) result = b.date().year() - a.date().year();
+    else if (part == u"quarter"_s) result = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    else if (part == u"month"_s) result = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    else if (part == u"day"_s || part == u"dayofyear"_s || part == u"weekday"_s) result = days;
+    else if (part == u"week"_s) {
         const QDate sundayA = a.date().addDays(-(a.date().dayOfWeek() % 7));
         const QDate sundayB = b.date().addDays(-(b.date().dayOfWeek() % 7));
         result = sundayA.daysTo(sundayB) / 7;
-    } else if (part == u"hour"_qs) result = days * 24 + b.time().hour() - a.time().hour();
-    else if (part == u"minute"_qs) result = (days * 24 + b.time().hour() - a.time().hour()) * 60 + b.time().minute() - a.time().minute();
-    else if (part == u"second"_qs) result = a.secsTo(b);
-    else if (part == u"millisecond"_qs) result = a.msecsTo(b);
+    } else if (part == u"hour"_s) result = days * 24 + b.time().hour() - a.time().hour();
+    else if (part == u"minute"_s) result = (days * 24 + b.time().hour() - a.time().hour()) * 60 + b.time().minute() - a.time().minute();
+    else if (part == u"second"_s) result = a.secsTo(b);
+    else if (part == u"millisecond"_s) result = a.msecsTo(b);
     sqlite3_result_int64(context, result);
 }
 

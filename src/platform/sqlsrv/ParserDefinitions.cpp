@@ -2,6 +2,8 @@
 // TABLE (ADD, ALTER COLUMN, constraints, trigger switches) and DROP.
 #include "sqlsrv/ParserPrivate.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::parsing {
 
 ColumnDefinition Parser::columnDefinition()
@@ -48,12 +50,12 @@ ColumnDefinition Parser::columnDefinition()
 
 QString Parser::tableConstraint(const QString& name)
 {
-    QString kind = name.isEmpty() ? QString() : u"CONSTRAINT "_qs + QuoteName(name) + u' ';
+    QString kind = name.isEmpty() ? QString() : u"CONSTRAINT "_s + QuoteName(name) + u' ';
     if (accept("primary")) {
         expect("key");
-        kind += u"PRIMARY KEY"_qs;
+        kind += u"PRIMARY KEY"_s;
     } else if (accept("unique")) {
-        kind += u"UNIQUE"_qs;
+        kind += u"UNIQUE"_s;
     } else {
         fail();
     }
@@ -66,7 +68,7 @@ QString Parser::tableConstraint(const QString& name)
     } while (acceptSymbol(","));
     expectSymbol(")");
     skipWithOptions();
-    return kind + u" ("_qs + columns.join(u", "_qs) + u')';
+    return kind + u" ("_s + columns.join(u", "_s) + u')';
 }
 
 TsqlNodePtr Parser::createStatement()
@@ -106,7 +108,7 @@ TsqlNodePtr Parser::createStatement()
         do {
             QString column = QuoteName(identifier());
             if (accept("desc"))
-                column += u" DESC"_qs;
+                column += u" DESC"_s;
             else
                 accept("asc");
             columns.append(column);
@@ -115,8 +117,8 @@ TsqlNodePtr Parser::createStatement()
         skipWithOptions();
         auto node = make(TsqlNode::Definition);
         ObjectName indexName{table.database, table.name + u'.' + index};
-        node->sql = SqlText(unique ? u"CREATE UNIQUE INDEX "_qs : u"CREATE INDEX "_qs).appendTable(indexName, false)
-                    << u" ON "_qs + QuoteName(table.name) + u" ("_qs + columns.join(u", "_qs) + u')';
+        node->sql = SqlText(unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s).appendTable(indexName, false)
+                    << u" ON "_s + QuoteName(table.name) + u" ("_s + columns.join(u", "_s) + u')';
         node->object = indexName;
         node->table = table;
         return finish(node);
@@ -125,7 +127,7 @@ TsqlNodePtr Parser::createStatement()
         const ObjectName view = objectName();
         expect("as");
         auto node = make(TsqlNode::Definition);
-        node->sql = SqlText(u"CREATE VIEW "_qs).appendTable(view, false) << u" AS "_qs << query(false);
+        node->sql = SqlText(u"CREATE VIEW "_s).appendTable(view, false) << u" AS "_s << query(false);
         node->object = view;
         node->flag = true; // a view names its tables without a schema: it moves with its file
         return finish(node);
@@ -256,14 +258,14 @@ TsqlNodePtr Parser::alterStatement()
     if (accept("drop") && accept("constraint")) {
         auto node = make(TsqlNode::AlterConstraint);
         node->object = table;
-        node->name = u"drop"_qs;
+        node->name = u"drop"_s;
         node->names.append(identifier());
         return finish(node);
     }
     if (m_tokens.at(m_pos - 1).is("drop")) {
         expect("column");
         auto node = make(TsqlNode::Definition);
-        node->sql = SqlText(u"ALTER TABLE "_qs).appendTable(table, false) << u" DROP COLUMN "_qs + QuoteName(identifier());
+        node->sql = SqlText(u"ALTER TABLE "_s).appendTable(table, false) << u" DROP COLUMN "_s + QuoteName(identifier());
         return finish(node);
     }
     fail();
@@ -281,10 +283,10 @@ TsqlNodePtr Parser::addConstraint(const ObjectName& table)
         column.defaultValue = unary().sql;
         expect("for");
         column.name = identifier();
-        node->name = u"default"_qs;
+        node->name = u"default"_s;
         node->columns.append(column);
     } else {
-        node->name = u"key"_qs;
+        node->name = u"key"_s;
         node->constraintSql.append(tableConstraint(name));
     }
     return finish(node);
@@ -303,7 +305,7 @@ TsqlNodePtr Parser::dropStatement()
     if (accept("view")) {
         auto node = make(TsqlNode::Definition);
         node->object = objectName();
-        node->sql = SqlText(u"DROP VIEW "_qs).appendTable(node->object, false);
+        node->sql = SqlText(u"DROP VIEW "_s).appendTable(node->object, false);
         return finish(node);
     }
     if (accept("index")) {
@@ -313,7 +315,7 @@ TsqlNodePtr Parser::dropStatement()
             fail();
         ObjectName index{parts.size() >= 4 ? parts.at(parts.size() - 4) : QString(),
                          parts.at(parts.size() - 2) + u'.' + parts.last()};
-        node->sql = SqlText(u"DROP INDEX "_qs).appendTable(index, false);
+        node->sql = SqlText(u"DROP INDEX "_s).appendTable(index, false);
         return finish(node);
     }
     if (accept("procedure") || accept("proc")) {

@@ -16,6 +16,8 @@
 
 namespace sqlsrv::parsing {
 
+using namespace Qt::StringLiterals;
+
 // The T-SQL type names the engine knows.
 const QStringList& KnownTypes();
 
@@ -148,7 +150,7 @@ private:
     Expr primary();
     QString GlobalVariable(const Token& t) const;
     Expr wordExpression();
-    static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_qs; }
+    static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_s; }
     Expr caseExpression();
     TsqlType type();
     // A declared column or variable of a character type without a length holds one
