@@ -71,14 +71,18 @@ create table t_Log (
 go
 
 -- Users of the account set. FSID is the security identifier of a user who logs in with a
--- Windows domain account; it means nothing on another domain.
+-- Windows domain account; it means nothing on another domain. FSafeMode is how the user's
+-- password is checked (0 the stored FPassword, 1 a dynamic-password device, 2 an e-key);
+-- FPassword is the stored password in its packed form.
 create table t_User (
     FUserID      int           not null primary key,
     FName        nvarchar(80)  not null,
     FDescription nvarchar(255) null,
     FGroupID     int           not null default 0,
     FForbidden   int           not null default 0,
-    FSID         varchar(100)  null
+    FSID         varchar(100)  null,
+    FSafeMode    int           not null default 0,
+    FPassword    nvarchar(255) null
 )
 go
 

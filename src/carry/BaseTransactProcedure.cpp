@@ -33,25 +33,25 @@ enum class NewDatabase { Stays, Dropped };
 
 void Show(const QString& text, int value)
 {
-    if (IResultPage* page = ResultPage())
-        page->RefreshpbarTag(mdlLanguage::GetLangText(text), value);
+    Q_EMIT Reporter().RefreshpbarTag(mdlLanguage::GetLangText(text), value);
 }
 
 // Shows the text and appends it to the result list.
 void ShowAndAppend(const QString& text, int value)
 {
     Show(text, value);
-    if (IResultPage* page = ResultPage())
-        page->AppendResultInfoMation(mdlLanguage::GetLangText(text));
+    Q_EMIT Reporter().AppendResultInfoMation(mdlLanguage::GetLangText(text));
 }
 
-// Drops the database this run made, if any; a failing drop is not reported.
+// Drops the database this run made, if any; a failing drop is not reported, and leaves the
+// database marked unfinished so that a later start drops it.
 void DropNewDatabase()
 {
     if (g_strNewDBName.isEmpty())
         return;
     try {
-        GetRZAc()->DeleteDatabase(g_strNewDBName);
+        if (GetRZAc()->DeleteDatabase(g_strNewDBName))
+            ClearUnfinishedMark(g_strNewDBName);
     } catch (const vb::Error&) {
     }
 }
@@ -64,6 +64,8 @@ bool Fail(const QString& text, NewDatabase newDatabase)
     Publics::ShowWarning(g_strMsg);
     if (newDatabase == NewDatabase::Dropped)
         DropNewDatabase();
+    else
+        ClearUnfinishedMark(g_strNewDBName);
     return false;
 }
 
@@ -226,7 +228,9 @@ bool RunCarryForward(KeyDict& DctTransact)
     Show(u"正在注册新结转账套......"_s, 98);
 
     // Registration; the carried set stays when it fails.
-    if (!RegisterNewAccount(DctTransact)) {
+    const bool registered = RegisterNewAccount(DctTransact);
+    ClearUnfinishedMark(g_strNewDBName);
+    if (!registered) {
         Publics::ShowWarning(u"账套结转成功，但注册新结转账套不成功!"_s);
         return false;
     }
@@ -258,6 +262,7 @@ bool TransactAccount(KeyDict& DctTransact)
 {
     g_strMsg.clear();
     g_strNewDBName.clear();
+    DropUnfinishedDatabases();
     WaitCursor hourGlass;
     try {
         return RunCarryForward(DctTransact);

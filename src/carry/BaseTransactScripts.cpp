@@ -29,8 +29,7 @@ const QString CrLf = u"\r\n"_s;
 
 void ShowProgress(const QString& text, int value)
 {
-    if (IResultPage* page = ResultPage())
-        page->RefreshpbarTag(text, value);
+    Q_EMIT Reporter().RefreshpbarTag(text, value);
 }
 
 void ShowRunningScript(const QString& name)
@@ -254,8 +253,7 @@ void ReportSubsystemCarried(const QString& scriptPath)
     for (const SubsystemTag& entry : SubsystemTags) {
         const QString tag = QString::fromUtf16(entry.tag);
         if ((entry.anyCase ? upper : scriptPath).contains(tag)) {
-            if (IResultPage* page = ResultPage())
-                page->AppendResultInfoMation(mdlLanguage::GetLangText(QString::fromUtf16(entry.line)));
+            Q_EMIT Reporter().AppendResultInfoMation(mdlLanguage::GetLangText(QString::fromUtf16(entry.line)));
             return;
         }
     }

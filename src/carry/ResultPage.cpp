@@ -1,22 +1,12 @@
-// The one result page of the process the carry-forward steps report to.
+// The one reporter of the process the carry-forward steps report through.
 #include "carry/ResultPage.h"
 
 namespace BaseTransact {
 
-namespace {
-
-IResultPage* g_resultPage = nullptr;
-
-} // namespace
-
-void SetResultPage(IResultPage* page)
+ResultReporter& Reporter()
 {
-    g_resultPage = page;
-}
-
-IResultPage* ResultPage()
-{
-    return g_resultPage;
+    static ResultReporter reporter;
+    return reporter;
 }
 
 } // namespace BaseTransact

@@ -1,22 +1,23 @@
 // The wizard's result page as the carry-forward engine sees it: the steps report a progress
-// text with its percent and lines of the result list to whichever page the wizard set.
+// text with its percent and lines of the result list as signals of the one reporter. The
+// wizard connects to them while it runs a carry-forward, as it connects to the check
+// engine's; with nothing connected the reports go nowhere. Delivered synchronously.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace BaseTransact {
 
-class IResultPage
+class ResultReporter : public QObject
 {
-public:
-    virtual ~IResultPage() = default;
-    virtual void RefreshpbarTag(const QString& text, int value) = 0;
-    virtual void AppendResultInfoMation(const QString& text) = 0;
+    Q_OBJECT
+Q_SIGNALS:
+    void RefreshpbarTag(const QString& text, int value);
+    void AppendResultInfoMation(const QString& text);
 };
 
-// The page the steps report to; null (the default) reports nowhere. Not owned.
-void SetResultPage(IResultPage* page);
-// The page SetResultPage gave; null when none.
-IResultPage* ResultPage();
+// The one reporter of the process.
+ResultReporter& Reporter();
 
 } // namespace BaseTransact

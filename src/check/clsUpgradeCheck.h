@@ -36,6 +36,14 @@ public:
     virtual ado::RecordsetPtr Check(KeyDict& Dctpara) = 0;
 };
 
+// A repair scheme's component: created by the ProgID in the scheme's procedure, it repairs
+// the data of the account set named by Dctpara("sCnn"). It may read and change Dctpara.
+class IRepairComponent : public com::Object
+{
+public:
+    virtual void Repair(KeyDict& Dctpara) = 0;
+};
+
 // The rows of a DctCheckItem's "Rs"; null when the item holds none.
 ado::RecordsetPtr CheckRows(const KeyDict& item);
 

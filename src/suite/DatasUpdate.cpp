@@ -2,6 +2,7 @@
 // to the account set's t_DetailFunc in one transaction, so a bad record leaves the table as
 // it was; values go in as parameters, never joined into the statements.
 #include "suite/DatasUpdate.h"
+#include "suite/ShareProps.h"
 
 #include "ado/Command.h"
 #include "ado/Connection.h"
@@ -52,12 +53,10 @@ const QString FuncColumn = u"FFuncID"_s;
 // The connection string between "ConnectString={" and its closing brace.
 QString ConnectStringOf(const QString& propsText)
 {
-    const QString head = u"ConnectString={"_s;
-    const qsizetype start = propsText.indexOf(head, 0, Qt::CaseInsensitive);
-    const qsizetype end = propsText.lastIndexOf(u'}');
-    if (start < 0 || end < start + head.size())
+    const QString connectString = PropsConnectString(propsText);
+    if (connectString.isEmpty())
         Refuse(u"The property text holds no connection string: \"%1\"."_s.arg(propsText));
-    return propsText.mid(start + head.size(), end - start - head.size());
+    return connectString;
 }
 
 const Column* FindColumn(const QString& name)

@@ -3,11 +3,7 @@
 
 #include "ado/Connection.h"
 #include "ado/ConnectionString.h"
-#include "suite/LangInfo.h"
-#include "suite/ResLoader.h"
-#include "vb/Strings.h"
-
-using namespace Qt::StringLiterals;
+#include "suite/SuiteText.h"
 
 namespace suite {
 
@@ -19,21 +15,10 @@ void FarFolder::InitPRZAc(const QString& server, const QString& user, const QStr
     connection->Close();
 }
 
-// The twin translates in the language of its own machine, through the suite's language
-// components; an untranslated text is shown as it is.
+// The twin translates in the language of its own machine.
 QString FarFolder::LangText(const QString& text) const
 {
-    try {
-        const QString language = com::CreateObjectAs<ILangInfo>(QString::fromUtf16(LangInfo::ProgId))->CurrentLanguage();
-        if (language != u"cht" && language != u"en")
-            return text;
-        const auto loader = com::CreateObjectAs<IResLoader>(QString::fromUtf16(ResLoader::ProgId));
-        loader->SetResFileBaseName(u"Z9Uzud"_s);
-        loader->SetLanguageID(language);
-        return loader->LoadString(vb::Trim(text));
-    } catch (const vb::Error&) {
-        return text;
-    }
+    return suite::LangText(text);
 }
 
 } // namespace suite

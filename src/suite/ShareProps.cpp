@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
@@ -21,6 +23,16 @@ QHash<qint32, Properties>& Store()
 void ShareProps::addproperty(qint32 processId, const QString& name, const vb::Variant& value)
 {
     Store()[processId].insert(name.toUpper(), value);
+}
+
+QString PropsConnectString(const QString& propsText)
+{
+    const QString head = u"ConnectString={"_s;
+    const qsizetype start = propsText.indexOf(head, 0, Qt::CaseInsensitive);
+    const qsizetype end = propsText.lastIndexOf(u'}');
+    if (start < 0 || end < start + head.size())
+        return QString();
+    return propsText.mid(start + head.size(), end - start - head.size());
 }
 
 vb::Variant ShareProps::getproperty(qint32 processId, const QString& name)

@@ -27,4 +27,8 @@ public:
     vb::Variant getproperty(qint32 processId, const QString& name) override;
 };
 
+// The connection string of a property text, between "ConnectString={" and the last "}";
+// "" when the text holds none.
+QString PropsConnectString(const QString& propsText);
+
 } // namespace suite

@@ -7,6 +7,7 @@
 #include "suite/ChmHelp.h"
 #include "suite/DatasUpdate.h"
 #include "suite/DbProbe.h"
+#include "suite/DispBuilder.h"
 #include "suite/DsnMaker.h"
 #include "suite/ErrorHandle.h"
 #include "suite/FarFolder.h"
@@ -14,9 +15,12 @@
 #include "suite/HostList.h"
 #include "suite/LangInfo.h"
 #include "suite/LogServer.h"
+#include "suite/Notation.h"
 #include "suite/ResLoader.h"
 #include "suite/ShareProps.h"
 #include "suite/SharedPropertyManager.h"
+#include "suite/UptSql.h"
+#include "suite/UserMgr.h"
 
 #include <QTextBrowser> // ChmHelp holds its viewer by QPointer
 
@@ -48,6 +52,10 @@ void RegisterComponents()
     RegisterComponent<ChangeDB>();
     RegisterComponent<ClsToNewDB>();
     RegisterComponent<CheckDB>();
+    RegisterComponent<UserMgr>();
+    RegisterComponent<UptSql>();
+    RegisterComponent<DispBuilder>();
+    RegisterComponent<Notation>();
 }
 
 } // namespace suite

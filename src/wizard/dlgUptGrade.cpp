@@ -4,6 +4,7 @@
 
 #include "runtime/CommonUtil.h"
 #include "shared/mdlLanguage.h"
+#include "suite/Notation.h"
 #include "ui/MsgBox.h"
 #include "ui_dlgUptGrade.h"
 #include "vb/vb.h"
@@ -138,8 +139,12 @@ void dlgUptGrade::ShowCheckInfo(const QString& text, int kind)
             ui->lblInfo->setText(text);
             break;
         case 2:
-            if (!text.isEmpty())
-                vb::MsgBox(text, 0, GetLangText(u"账套数据错误信息"_s));
+            if (!text.isEmpty()) {
+                const auto notation = com::CreateObjectAs<suite::INotation>(QString::fromUtf16(suite::Notation::ProgId));
+                notation->SetMaxBuf(0);
+                notation->SetText(text);
+                notation->ShowDialog(GetLangText(u"账套数据错误信息"_s));
+            }
             break;
         case 0:
             GetCommonUtil().ShowText(text);

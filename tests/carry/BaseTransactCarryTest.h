@@ -21,15 +21,39 @@ using testing_support::Password;
 // A name as the restore gives it.
 inline const QString NewDB = u"REZ20100105093000"_s;
 
-// Stands in for the wizard's result page: what the steps showed, in order.
-class ResultPageRecorder : public BaseTransact::IResultPage
+// Stands in for the wizard's result page: what the steps showed, in order, while it lives.
+class ResultPageRecorder
 {
 public:
-    void RefreshpbarTag(const QString& text, int value) override { progress.append({text, value}); }
-    void AppendResultInfoMation(const QString& text) override { lines.append(text); }
+    ResultPageRecorder()
+    {
+        BaseTransact::ResultReporter& reporter = BaseTransact::Reporter();
+        m_connections = {
+            QObject::connect(&reporter, &BaseTransact::ResultReporter::RefreshpbarTag,
+                             [this](const QString& text, int value) { progress.append({text, value}); }),
+            QObject::connect(&reporter, &BaseTransact::ResultReporter::AppendResultInfoMation,
+                             [this](const QString& text) { lines.append(text); }),
+        };
+    }
+    ~ResultPageRecorder()
+    {
+        for (const QMetaObject::Connection& connection : m_connections)
+            QObject::disconnect(connection);
+    }
+    ResultPageRecorder(const ResultPageRecorder&) = delete;
+    ResultPageRecorder& operator=(const ResultPageRecorder&) = delete;
+
+    void Clear()
+    {
+        progress.clear();
+        lines.clear();
+    }
 
     QList<std::pair<QString, int>> progress;
     QStringList lines;
+
+private:
+    QList<QMetaObject::Connection> m_connections;
 };
 
 // A connection of the test's own to a database of the server, the new set unless named.
@@ -63,14 +87,12 @@ protected:
         BaseTransact::g_strUser = Login;
         BaseTransact::g_strPassword = Password;
         BaseTransact::g_strNewDBName = NewDB;
-        BaseTransact::SetResultPage(&page);
         UseProductFolder(qEnvironmentVariable("MIROVANE_APP_PATH"));
         g_objRZAc.reset();
     }
 
     void TearDown() override
     {
-        BaseTransact::SetResultPage(nullptr);
         mdSysPath::ResetForTest();
         g_objRZAc.reset();
         EmbeddedServer::TearDown();

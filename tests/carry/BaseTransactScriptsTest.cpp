@@ -127,7 +127,7 @@ TEST_F(ListedScripts, TheListRunsEachFileUpToTheFirstMissingOne)
                             {u"First_GL_t.sql"_s, Probe(u"First"_s)},
                             {u"Second.sql"_s, Probe(u"Second"_s)},
                             {u"Fourth.sql"_s, Probe(u"Fourth"_s)}});
-        page = {};
+        page.Clear();
         QString failure;
         EXPECT_EQ(BaseTransact::ExecuteListSqlFiles(NewDB, failure), c.succeeds);
         EXPECT_EQ(failure, c.succeeds ? QString() : u"账套结转所需的SQL文件'Missing.Sql'不存在。"_s);
@@ -203,7 +203,7 @@ TEST_F(NewAccountSet, TheFirstSubsystemTagInAScriptPathNamesTheLine)
         {u"D:\\SqlSrv\\Carry_Log_t.sql"_s, QString()},
     };
     for (const auto& [path, line] : cases) {
-        page = {};
+        page.Clear();
         BaseTransact::ReportSubsystemCarried(path);
         EXPECT_EQ(page.lines, line.isEmpty() ? QStringList() : QStringList{line}) << path.toStdString();
     }

@@ -26,12 +26,10 @@ protected:
         mdSysPath::ResetForTest(winfs::ToWindowsPath(qEnvironmentVariable("MIROVANE_APP_PATH") + u"/carryforward.exe"_s));
         g_objRZAc.reset();
         ASSERT_TRUE(GetRZAc()->CheckRight(Login, Password, LocalServer));
-        BaseTransact::SetResultPage(&page);
     }
 
     void TearDown() override
     {
-        BaseTransact::SetResultPage(nullptr);
         mdSysPath::ResetForTest();
         g_objRZAc.reset();
         BaseTransactServer::TearDown();

@@ -194,6 +194,9 @@ TEST_F(TransactAccountRun, AFailingRegistrationKeepsTheCarriedSet)
     EXPECT_FALSE(BaseTransact::TransactAccount(record));
     EXPECT_EQ(BoxTexts(), QStringList{u"账套结转成功，但注册新结转账套不成功!"_s});
     EXPECT_EQ(NewDatabases(), QStringList{BaseTransact::g_strNewDBName});
+    // Kept on purpose: the user's, never taken for a killed run's leftover.
+    BaseTransact::DropUnfinishedDatabases();
+    EXPECT_EQ(NewDatabases(), QStringList{BaseTransact::g_strNewDBName});
     EXPECT_EQ(Scalar(Connect(BaseTransact::g_strNewDBName),
                      u"select FValue from t_SystemProfile where FCategory = 'Ambervale' and FKey = 'YearPeriod'"_s)
                   .toString(),

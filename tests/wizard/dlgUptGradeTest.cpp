@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -242,6 +243,27 @@ TEST_F(DlgUptGrade, PutsTheComponentsProgressLineInTheInformationLabel)
     dialog.ShowCheckInfo(u"不显示"_s, 9);
     EXPECT_EQ(Control<QLabel>("lblInfo")->text(), u"正在检查凭证"_s);
     dialog.ShowCheckInfo(QString(), 2);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(DlgUptGrade, ShowsTheComponentsErrorTextInTheNotationDialog)
+{
+    const std::pair<QString, QString> languages[] = {{u"chs"_s, u"账套数据错误信息"_s}, {u"en"_s, u"Account Set Data Errors"_s}};
+    for (const auto& [language, caption] : languages) {
+        testing_support::UseLanguage(language);
+        QString shownCaption;
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            shownCaption = window->windowTitle();
+            shownText = window->findChild<QPlainTextEdit*>(u"txtNote"_s)->toPlainText();
+            window->findChild<QPushButton*>(u"btnClose"_s)->click();
+        });
+        dialog.ShowCheckInfo(u"凭证 记-0001 借贷不平\n凭证 记-0017 借贷不平"_s, 2);
+        EXPECT_EQ(shownCaption, caption);
+        EXPECT_EQ(shownText, u"凭证 记-0001 借贷不平\n凭证 记-0017 借贷不平"_s);
+    }
     EXPECT_TRUE(boxes.boxes().empty());
 }
 

@@ -1,17 +1,24 @@
-// BACKUP DATABASE | LOG ... TO DISK: the copy is made beside the target file and put in
-// place by renaming, so a failed backup leaves an earlier backup file as it was; then master's
-// backup history records it.
+// BACKUP DATABASE | LOG ... TO DISK: the copy is made in a temporary file beside the target,
+// given its checksum, flushed and renamed over the target, so a failed or killed backup
+// leaves an earlier backup file whole; then master's backup history records it.
 #include "sqlsrv/Backup.h"
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/Server.h"
 #include "sqlsrv/ServerSqlite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QUuid>
-#include <cstdio>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <array>
+#if defined(__x86_64__)
+#include <nmmintrin.h>
 
 using namespace Qt::StringLiterals;
+#endif
 
 namespace sqlsrv {
 
@@ -44,26 +51,86 @@ BackupType TypeOf(const BackupStatement& statement)
 
 void WriteBackupTables(SqliteFile& copy, const BackupSetInfo& set)
 {
-    // Like the file copy it stands for, the backup is left to the system's write-back.
-    copy.exec(u"PRAGMA journal_mode=DELETE"_s);
+    // The copy is flushed once, whole, before it takes the backup's place; until then a crash
+    // leaves only a temporary file that the next use of the server removes.
+    copy.exec(u"PRAGMA journal_mode=OFF"_s);
     copy.exec(u"PRAGMA synchronous=OFF"_s);
     copy.exec(u"BEGIN"_s);
     copy.exec(u"CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
                              "backup_type int, database_name nvarchar(128), server_name nvarchar(128), "
                              "backup_start_date datetime, backup_finish_date datetime, backup_set_uuid char(38), "
-                             "differential_base_guid char(38))"_s.arg(QLatin1String(BackupSetTable)));
+                             "differential_base_guid char(38), checksum varchar(10))"_s.arg(QLatin1String(BackupSetTable)));
     copy.exec(u"CREATE TABLE %1 (position int, file_id int, logical_name nvarchar(128), "
                              "physical_name nvarchar(260), file_type char(1))"_s.arg(QLatin1String(BackupFileTable)));
-    copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupSetTable)),
+    copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupSetTable)),
               {set.position, set.name, set.description, set.backupType, set.databaseName, set.serverName,
                set.started.toString(BackupDateFormat), set.finished.toString(BackupDateFormat), set.backupSetUuid,
-               set.differentialBase.isEmpty() ? QVariant() : QVariant(set.differentialBase)});
+               set.differentialBase.isEmpty() ? QVariant() : QVariant(set.differentialBase),
+               QLatin1String(ChecksumKind)});
     for (const DatabaseFile& file : set.files) {
         copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupFileTable)),
                   {set.position, file.fileId, file.logicalName, file.physicalName,
                    file.isLog ? u"L"_s : u"D"_s});
     }
     copy.exec(u"COMMIT"_s);
+}
+
+// CRC-32C (Castagnoli), continued from `crc` over the bytes. The processor's instruction
+// where it has one: the checksum is read over the whole file twice per backup and restore.
+quint32 Crc32cSoftware(quint32 crc, const uchar* bytes, size_t size)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> entries{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 entry = i;
+            for (int bit = 0; bit < 8; ++bit)
+                entry = (entry >> 1) ^ ((entry & 1) ? 0x82F63B78u : 0);
+            entries[i] = entry;
+        }
+        return entries;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) quint32 Crc32cHardware(quint32 crc, const uchar* bytes, size_t size)
+{
+    quint64 running = ~crc;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        running = _mm_crc32_u64(running, word);
+    }
+    quint32 rest = quint32(running);
+    for (; i < size; ++i)
+        rest = _mm_crc32_u8(rest, bytes[i]);
+    return ~rest;
+}
+#endif
+
+quint32 Crc32c(quint32 crc, const uchar* bytes, size_t size)
+{
+#if defined(__x86_64__)
+    static const bool hardware = __builtin_cpu_supports("sse4.2");
+    if (hardware)
+        return Crc32cHardware(crc, bytes, size);
+#endif
+    return Crc32cSoftware(crc, bytes, size);
+}
+
+// The checksum goes into the header's four bytes for the application's use, which the
+// copied database does not use; the restore clears them again.
+void WriteBackupChecksum(const QString& hostPath)
+{
+    uchar bytes[4];
+    qToBigEndian(BackupChecksum(hostPath), bytes);
+    QFile file(hostPath);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(ChecksumOffset) || file.write(reinterpret_cast<char*>(bytes), 4) != 4)
+        throw OsFailure{u"write"_s, hostPath, EIO};
 }
 
 } // namespace
@@ -151,8 +218,19 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
         set.differentialBase = *base;
     }
 
+    server.removeLeftovers();
+    // One temporary file per target: a second backup to the same file while this one runs
+    // finds it and fails, as SQL Server's device is in use.
     const QString partial = device + u".partial"_s;
-    QFile::remove(partial);
+    std::optional<Claim> claim;
+    try {
+        claim.emplace(server.claimsFolder(), QStringList{partial});
+        CreatePrivateFile(partial);
+    } catch (const OsFailure& failure) {
+        throw SqlErrors({CannotOpenBackupDevice(statement.disk, failure.error == EEXIST ? OsError::SharingViolation
+                                                                                          : OsError::AccessDenied),
+                         Terminating(statement.log)});
+    }
     try {
         {
             // Writable, so that a hot journal left by a crash is rolled back before the copy.
@@ -164,16 +242,46 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
             SqliteFile copy(partial, SqliteFile::Mode::ReadWrite);
             WriteBackupTables(copy, set);
         }
-        // The earlier backup goes only now that the new one is whole. Renaming onto it instead
-        // would make the file system write the new file out first (ext4 does, for safety).
-        QFile::remove(device);
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(device).constData()) != 0)
-            throw CannotOpenBackupDevice(statement.disk, OsError::AccessDenied);
+        WriteBackupChecksum(partial);
+        ReplaceFile(partial, device);
         history.recordBackup(record, set, statement.disk);
+    } catch (const OsFailure& failure) {
+        QFile::remove(partial);
+        throw SqlErrors({WriteFailed(statement.disk, failure.error), Terminating(statement.log)});
     } catch (const SqlError& error) {
         QFile::remove(partial);
         throw SqlErrors({error, Terminating(statement.log)});
     }
+}
+
+quint32 BackupChecksum(const QString& hostPath)
+{
+    QFile file(hostPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OsFailure{u"read"_s, hostPath, EIO};
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    quint32 crc = 0;
+    for (qint64 offset = 0;;) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got < 0)
+            throw OsFailure{u"read"_s, hostPath, EIO};
+        if (got == 0)
+            break;
+        if (offset == 0 && got >= ChecksumOffset + 4)
+            std::memset(buffer.data() + ChecksumOffset, 0, 4);
+        crc = Crc32c(crc, reinterpret_cast<const uchar*>(buffer.constData()), size_t(got));
+        offset += got;
+    }
+    return crc;
+}
+
+std::optional<quint32> StoredBackupChecksum(const QString& hostPath)
+{
+    QFile file(hostPath);
+    uchar bytes[4];
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(ChecksumOffset) || file.read(reinterpret_cast<char*>(bytes), 4) != 4)
+        return std::nullopt;
+    return qFromBigEndian<quint32>(bytes);
 }
 
 } // namespace sqlsrv

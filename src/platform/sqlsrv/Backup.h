@@ -40,6 +40,7 @@ struct BackupSetInfo
     QList<DatabaseFile> files;   // as the database had them when it was backed up
     QString backupSetUuid;       // this set's own identity
     QString differentialBase;    // a differential set's full backup: its backupSetUuid
+    QString checksum;            // the checksum's kind; empty in a backup made without one
 };
 
 // How the backup tables and the history write dates.
@@ -48,6 +49,14 @@ inline const QString BackupDateFormat = u"yyyy-MM-dd HH:mm:ss.zzz"_s;
 // The backup tables' names inside a backup file; a restore removes them from its copy.
 inline constexpr auto BackupSetTable = "sqlsrv_backupset";
 inline constexpr auto BackupFileTable = "sqlsrv_backupfile";
+
+// A backup file's checksum is a CRC-32C of the whole file, with the four bytes at
+// ChecksumOffset (SQLite's header field for the application's use), where it is kept, read
+// as zero. The backup set names its kind.
+inline constexpr auto ChecksumKind = "CRC32C";
+inline constexpr qint64 ChecksumOffset = 60;
+quint32 BackupChecksum(const QString& hostPath);
+std::optional<quint32> StoredBackupChecksum(const QString& hostPath);
 
 // The backup history in master, as SQL Server keeps it in msdb. A database is told from an
 // earlier one of the same name by its creation date.

@@ -3,6 +3,8 @@
 // control flow and variables are carried out here. Variables live for one batch (the
 // statements ParseBatch compiled together).
 #include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/Exact.h"
+#include "sqlsrv/Folds.h"
 #include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Variant.h"
@@ -72,16 +74,30 @@ void Engine::Private::open(const QString& database)
     triggers.clear();
     triggerSignatures.clear();
     sqlite3_busy_timeout(db, 10000);
+    sqlite3_progress_handler(db, 10000, &Interrupt, this);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     RegisterFunctions(db);
+    RegisterFolds(db);
     registerSessionFunctions();
     syncTriggers(u"main"_s);
 }
 
+int Engine::Private::Interrupt(void* self)
+{
+    return static_cast<Private*>(self)->deadline.hasExpired() ? 1 : 0;
+}
+
+void Engine::Private::checkDeadline() const
+{
+    if (deadline.hasExpired())
+        throw QueryTimeout();
+}
+
 void Engine::Private::close()
 {
+    ForgetFolds(db);
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -120,8 +136,7 @@ void Engine::Private::detach(const QString& database)
 
 bool Engine::Private::hasTempTables()
 {
-    Prepared query(db, u"SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_s, QString(), current);
-    return query.step();
+    return !tempTables().isEmpty();
 }
 
 void Engine::Private::registerSessionFunctions()
@@ -171,7 +186,7 @@ QVariant Engine::Private::lookup(const QString& name)
         const QString global = name.mid(3);
         if (global == u"rowcount"_s) return rowCount;
         if (global == u"identity"_s) return identity ? QVariant(identity) : QVariant();
-        if (global == u"error"_s) return 0;
+        if (global == u"error"_s) return lastError;
         if (global == u"trancount"_s) return tranCount;
         if (global == u"version"_s) return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_s;
         if (global == u"servername"_s) return QString();
@@ -300,7 +315,7 @@ void Engine::Private::runDeclare(const TsqlNode& node)
 // markers filled; a severity up to 10 is information only, and the batch goes on.
 void Engine::Private::raiseError(const TsqlNode& node)
 {
-    const QString format = evaluate(node.sql, node).toString();
+    const QString format = ShownText(evaluate(node.sql, node).toString());
     const int severity = evaluate(node.values.at(0), node).toInt();
     const int state = evaluate(node.values.at(1), node).toInt();
     static const QRegularExpression marker(uR"(%%|%[-+ 0#]*\d*(?:\.\d+)?(?:I64|h|l)?[dixXuso])"_s);
@@ -314,7 +329,7 @@ void Engine::Private::raiseError(const TsqlNode& node)
         if (m.captured() == u"%%"_s)
             message += u'%';
         else if (argument < node.values.size())
-            message += evaluate(node.values.at(argument++), node).toString();
+            message += ShownText(evaluate(node.values.at(argument++), node).toString());
         else
             message += u"(null)"_s;
     }
@@ -382,7 +397,56 @@ void Engine::Private::runCursor(const TsqlNode& node)
     }
 }
 
+bool EndsBatch(const SqlError& error)
+{
+    // Conversion errors, names that do not resolve, a deadlock and nesting too deep; a
+    // syntax error of dynamic SQL ends only its EXEC.
+    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 207, 208, 209, 137, 195, 217, 1205};
+    return error.severity() >= 20 || numbers.contains(error.number());
+}
+
+void Engine::Private::failed(const QList<SqlError>& failure)
+{
+    lastError = failure.last().number();
+    errors += failure;
+    const bool endsBatch = xactAbort || std::any_of(failure.cbegin(), failure.cend(), [](const SqlError& e) { return EndsBatch(e); });
+    if (!endsBatch)
+        return;
+    if (xactAbort && tranCount > 0) {
+        tranCount = 0;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    throw BatchAborted();
+}
+
+template <typename Work>
+Flow Engine::Private::guarded(bool setsError, Work work)
+{
+    // Inside a trigger the firing statement fails as a whole.
+    if (!firing.isEmpty())
+        return work();
+    try {
+        const Flow flow = work();
+        if (setsError)
+            lastError = 0;
+        return flow;
+    } catch (const SqlError& error) {
+        failed({error});
+    } catch (const SqlErrors& failure) {
+        failed(failure.errors());
+    }
+    return Flow::Next;
+}
+
 Flow Engine::Private::run(const TsqlNode& node)
+{
+    // A compound statement leaves @@ERROR to the statements inside it.
+    static const QList<TsqlNode::Kind> compound = {TsqlNode::If, TsqlNode::While, TsqlNode::Block, TsqlNode::Exec,
+                                                  TsqlNode::ExecDynamic};
+    return guarded(!compound.contains(node.kind), [&] { return carryOut(node); });
+}
+
+Flow Engine::Private::carryOut(const TsqlNode& node)
 {
     switch (node.kind) {
     case TsqlNode::Query:
@@ -480,6 +544,7 @@ Flow Engine::Private::run(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::While:
         while (condition(node)) {
+            checkDeadline();
             const Flow flow = run(*node.children.at(0));
             if (flow == Flow::Break)
                 break;
@@ -502,6 +567,8 @@ Flow Engine::Private::run(const TsqlNode& node)
     case TsqlNode::SetOption:
         if (node.name == u"nocount"_s)
             noCount = node.flag;
+        else if (node.name == u"xact_abort"_s)
+            xactAbort = node.flag;
         return Flow::Next;
     case TsqlNode::Print:
         evaluate(node.sql, node);
@@ -599,13 +666,28 @@ void Engine::use(const QString& database)
 
 QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::Parameter>& parameters)
 {
-    if (statement.admin)
-        throw SqlError(50000, u"This statement is carried out by the server."_s);
     QList<ado::Result> results;
+    if (statement.admin) {
+        d->guarded(true, [&] {
+            if (!d->adminHandler)
+                throw SqlError(50000, u"This statement is carried out by the server."_s);
+            results = d->adminHandler(*statement.admin);
+            return Flow::Next;
+        });
+        return results;
+    }
     if (!statement.parsed) {
         d->markers = parameters;
         d->results = &results;
-        d->runBatchText(statement.text);
+        try {
+            d->guarded(true, [&] {
+                d->runBatchText(statement.text);
+                return Flow::Next;
+            });
+        } catch (...) {
+            d->results = nullptr;
+            throw;
+        }
         d->results = nullptr;
         return results;
     }
@@ -661,6 +743,16 @@ QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado
     }
     d->results = nullptr;
     return results;
+}
+
+void Engine::setTimeout(int seconds)
+{
+    d->deadline = seconds > 0 ? QDeadlineTimer(seconds * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+QList<SqlError> Engine::takeErrors()
+{
+    return std::exchange(d->errors, {});
 }
 
 void Engine::beginTrans()

@@ -3,11 +3,14 @@
 // names when a statement names them (db.dbo.t, db..t, master's sysdatabases), and the
 // session's temporary tables. ParseBatch compiles a whole batch before anything runs, so a
 // syntax error anywhere runs nothing; execute() then runs one statement at a time, each
-// inside a savepoint, so a statement that fails leaves no trace.
+// inside a savepoint, so a statement that fails leaves no trace. As in SQL Server, most
+// failures end only their statement and the batch goes on; conversion errors, missing
+// objects and any failure under SET XACT_ABORT ON end the batch.
 #pragma once
 
 #include "ado/Provider.h"
 #include "sqlsrv/Catalog.h"
+#include "sqlsrv/SqlError.h"
 #include "sqlsrv/Statement.h"
 
 #include <QList>
@@ -16,6 +19,16 @@
 #include <memory>
 
 namespace sqlsrv {
+
+// The batch ended at a failed statement; its messages wait in Engine::takeErrors().
+class BatchAborted : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "the batch was aborted"; }
+};
+
+// Whether SQL Server ends the whole batch at this error rather than only its statement.
+bool EndsBatch(const SqlError& error);
 
 // Splits and compiles a batch; raises SqlError 102/156 for the first syntax error.
 QList<Statement> ParseBatch(const QString& text);
@@ -31,12 +44,20 @@ public:
     QString currentDatabase() const;
     void use(const QString& database);
 
-    // Runs one statement of a parsed batch; "?" markers take `parameters` in order.
-    // Raises SqlError when the statement fails (the statement then leaves no trace).
+    // Runs one statement of a parsed batch; "?" markers take `parameters` in order. A
+    // statement that fails leaves no trace; its messages wait in takeErrors(). Raises
+    // BatchAborted when the failure ends the batch.
     QList<ado::Result> execute(const Statement& statement, const QList<ado::Parameter>& parameters);
     // Runs a stored procedure of the current database; parameters by position, or by
     // name when a parameter's name starts with "@".
     QList<ado::Result> executeProcedure(const QString& name, const QList<ado::Parameter>& parameters);
+
+    // A batch still running `seconds` after this call fails with "Query timeout expired."
+    // and ends (a command's timeout); 0 lets it run as long as it takes.
+    void setTimeout(int seconds);
+
+    // SQL Server's messages of the statements that failed since the last call, in order.
+    QList<SqlError> takeErrors();
 
     void beginTrans();
     void commitTrans();

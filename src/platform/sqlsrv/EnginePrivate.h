@@ -12,6 +12,7 @@
 #include "sqlsrv/SqlError.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <sqlite3.h>
 
@@ -78,6 +79,12 @@ struct Engine::Private
     qint64 identity = 0;
     int tranCount = 0;
     bool noCount = false;
+    bool xactAbort = false;
+    int lastError = 0;          // @@ERROR
+    QList<SqlError> errors;     // the failed statements' messages, for the session
+    QDeadlineTimer deadline = QDeadlineTimer::Forever;
+    void checkDeadline() const;
+    static int Interrupt(void* self);
     int savepoints = 0;
     int procedureDepth = 0;
     QVariant returnValue;
@@ -213,7 +220,13 @@ struct Engine::Private
     QVariant converted(const QVariant& value, const TsqlType& type);
     void assign(const QString& variable, const QVariant& value);
     bool condition(const TsqlNode& node);
+    // Runs a statement as SQL Server does: @@ERROR set after it; a failure recorded and
+    // the next statement run, unless the failure ends the batch (BatchAborted).
     Flow run(const TsqlNode& node);
+    template <typename Work>
+    Flow guarded(bool setsError, Work work);
+    void failed(const QList<SqlError>& failure);
+    Flow carryOut(const TsqlNode& node);
     Flow runBlock(const QList<TsqlNodePtr>& statements);
     void runQuery(const TsqlNode& node);
     void runSelectAssign(const TsqlNode& node);
@@ -244,7 +257,10 @@ struct Engine::Private
     static void Fire(sqlite3_context* context, int argc, sqlite3_value** argv);
     void runBatchText(const QString& text);
     QString columnSql(const ColumnDefinition& column, bool rowidKey);
+    QString defaultSql(const ColumnDefinition& column);
     void ensureSystemTables(const QString& schema);
+    QStringList tempTables();
+    void dropTempTablesBut(const QStringList& kept);
     QVariant callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
                            QHash<QString, QVariant>* outputs);
     void helpText(const QString& object);

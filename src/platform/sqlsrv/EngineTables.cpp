@@ -53,14 +53,24 @@ QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey
         sql += u" NOT NULL"_s;
     if (column.hasDefault)
         sql += (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_s + QuoteName(column.defaultName))
-               + u" DEFAULT ("_s + render(column.defaultValue) + u')';
-    if (column.type.isText() || column.type.name == u"uniqueidentifier"_s)
-        sql += u" COLLATE NOCASE"_s;
+               + u" DEFAULT ("_s + defaultSql(column) + u')';
+    if (column.type.isText() || column.type.isExact() || column.type.name == u"uniqueidentifier"_s)
+        sql += u" COLLATE tsql"_s;
     if (column.primaryKey)
         sql += u" PRIMARY KEY"_s;
     if (column.unique)
         sql += u" UNIQUE"_s;
     return sql;
+}
+
+// An exact column's default is kept as the column keeps its values (a literal: ALTER TABLE
+// ADD takes no other default); others as written.
+QString Engine::Private::defaultSql(const ColumnDefinition& column)
+{
+    if (!column.type.isExact())
+        return render(column.defaultValue);
+    const QVariant value = converted(evaluate(column.defaultValue, TsqlNode()), column.type);
+    return value.isNull() ? u"NULL"_s : QuoteText(value.toString());
 }
 
 void Engine::Private::runCreateTable(const TsqlNode& node)
@@ -113,6 +123,13 @@ QString ColumnOf(const QString& part)
     if (first.kind == Token::Word && (first.is("primary") || first.is("unique") || first.is("constraint")))
         return QString();
     return first.text;
+}
+
+// The declared type of a column definition part ("\"FX\" decimal text(18,2) NOT NULL").
+TsqlType TypeOf(const QString& part)
+{
+    const QList<Token> tokens = Tokenize(part);
+    return tokens.isEmpty() ? TsqlType() : ParseType(part.mid(tokens.first().end));
 }
 
 // A column definition without its DEFAULT clause (and that clause's constraint name).
@@ -216,11 +233,12 @@ void Engine::Private::runAlterConstraint(const TsqlNode& node)
 {
     rebuildTable(node, [&](QStringList& parts) {
         if (node.name == u"default"_s) {
-            const ColumnDefinition& column = node.columns.first();
+            ColumnDefinition column = node.columns.first();
             const int found = columnPart(parts, node, column.name);
+            column.type = TypeOf(parts.at(found));
             parts[found] = WithoutDefault(parts.at(found))
                            + (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_s + QuoteName(column.defaultName))
-                           + u" DEFAULT ("_s + render(column.defaultValue) + u')';
+                           + u" DEFAULT ("_s + defaultSql(column) + u')';
             return;
         }
         if (node.name == u"key"_s) {

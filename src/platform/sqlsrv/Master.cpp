@@ -1,5 +1,6 @@
 // master's tables and the server's reading and writing of them (see Master.h).
 #include "sqlsrv/Master.h"
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/Engine.h"
 #include "sqlsrv/Pbkdf2.h"
 #include "winfs/Paths.h"
@@ -69,17 +70,16 @@ bool PasswordHash::matches(const QString& password) const
 
 void Master::Create(const QString& dataFolder, const QString& login, const QString& password)
 {
-    QDir().mkpath(dataFolder);
+    MakePrivateFolder(dataFolder);
     const QString path = dataFolder + u'/' + QLatin1String(FileName);
     const QString logPath = dataFolder + u'/' + QLatin1String(LogFileName);
+    CreatePrivateFile(path);
     Engine::InitializeDatabaseFile(path);
     {
         SqliteFile file(path, SqliteFile::Mode::ReadWrite);
         CreateTables(file);
     }
-    QFile log(logPath);
-    log.open(QIODevice::WriteOnly);
-    log.close();
+    CreatePrivateFile(logPath);
 
     Master master(dataFolder);
     DatabaseRecord record;
@@ -165,24 +165,27 @@ QList<DatabaseRecord> Master::databases()
 
 void Master::add(DatabaseRecord& record)
 {
+    inTransaction([&] { insert(record); });
+}
+
+void Master::remove(const QString& name)
+{
+    inTransaction([&] { erase(name); });
+}
+
+void Master::replace(const QString& name, DatabaseRecord& record)
+{
+    inTransaction([&] {
+        erase(name);
+        insert(record);
+    });
+}
+
+void Master::inTransaction(const std::function<void()>& changes)
+{
     m_file.exec(u"BEGIN IMMEDIATE"_s);
     try {
-        if (record.dbid == 0) {
-            const auto rows = m_file.query(u"SELECT max(dbid) FROM sysdatabases"_s);
-            record.dbid = qMax(FirstUserDbid, rows[0][0].toInt() + 1);
-        }
-        if (!record.created.isValid())
-            record.created = QDateTime::currentDateTime();
-        const QString created = record.created.toString(DateFormat);
-        m_file.exec(u"INSERT INTO sysdatabases (name, dbid, status, crdate, reserved, filename) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"_s,
-                    {record.name, record.dbid, record.restoring ? RestoringStatus : 0, created, created,
-                     record.dataFile()});
-        for (const DatabaseFile& file : record.files) {
-            m_file.exec(u"INSERT INTO sysaltfiles (dbid, fileid, groupid, name, filename) "
-                                       "VALUES (?, ?, ?, ?, ?)"_s,
-                        {record.dbid, file.fileId, file.isLog ? 0 : 1, file.logicalName, file.physicalName});
-        }
+        changes();
         m_file.exec(u"COMMIT"_s);
     } catch (...) {
         m_file.exec(u"ROLLBACK"_s);
@@ -190,18 +193,31 @@ void Master::add(DatabaseRecord& record)
     }
 }
 
-void Master::remove(const QString& name)
+void Master::insert(DatabaseRecord& record)
 {
-    m_file.exec(u"BEGIN IMMEDIATE"_s);
-    try {
-        m_file.exec(u"DELETE FROM sysaltfiles WHERE dbid IN (SELECT dbid FROM sysdatabases WHERE name = ?)"_s,
-                    {name});
-        m_file.exec(u"DELETE FROM sysdatabases WHERE name = ?"_s, {name});
-        m_file.exec(u"COMMIT"_s);
-    } catch (...) {
-        m_file.exec(u"ROLLBACK"_s);
-        throw;
+    if (record.dbid == 0) {
+        const auto rows = m_file.query(u"SELECT max(dbid) FROM sysdatabases"_s);
+        record.dbid = qMax(FirstUserDbid, rows[0][0].toInt() + 1);
     }
+    if (!record.created.isValid())
+        record.created = QDateTime::currentDateTime();
+    const QString created = record.created.toString(DateFormat);
+    m_file.exec(u"INSERT INTO sysdatabases (name, dbid, status, crdate, reserved, filename) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"_s,
+                {record.name, record.dbid, record.restoring ? RestoringStatus : 0, created, created,
+                 record.dataFile()});
+    for (const DatabaseFile& file : record.files) {
+        m_file.exec(u"INSERT INTO sysaltfiles (dbid, fileid, groupid, name, filename) "
+                                   "VALUES (?, ?, ?, ?, ?)"_s,
+                    {record.dbid, file.fileId, file.isLog ? 0 : 1, file.logicalName, file.physicalName});
+    }
+}
+
+void Master::erase(const QString& name)
+{
+    m_file.exec(u"DELETE FROM sysaltfiles WHERE dbid IN (SELECT dbid FROM sysdatabases WHERE name = ?)"_s,
+                {name});
+    m_file.exec(u"DELETE FROM sysdatabases WHERE name = ?"_s, {name});
 }
 
 void Master::setRestoring(const QString& name, bool restoring)

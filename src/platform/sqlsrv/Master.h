@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace sqlsrv {
@@ -49,10 +50,15 @@ public:
     // Registers a database under a new dbid; the record's dbid is set.
     void add(DatabaseRecord& record);
     void remove(const QString& name);
+    // Removes the database of the name and registers the record, in one transaction.
+    void replace(const QString& name, DatabaseRecord& record);
     void setRestoring(const QString& name, bool restoring);
 
 private:
     static void CreateTables(SqliteFile& file);
+    void inTransaction(const std::function<void()>& changes);
+    void insert(DatabaseRecord& record);
+    void erase(const QString& name);
     DatabaseRecord toRecord(const QVariantList& row);
     SqliteFile m_file;
 };

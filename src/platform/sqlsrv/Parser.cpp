@@ -8,10 +8,38 @@ using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
 
+namespace {
+
+bool IsWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'$' || c == u'#';
+}
+
+// Whether two pieces of SQL written side by side would read as something else than their
+// two tokens: one word or number ("a" "b"), a comment ("-" "-", "/" "*"), one operator
+// ("<" "="), one quoted text or name ("'a'" "'b'").
+bool WouldJoin(QChar last, QChar first)
+{
+    if (IsWordCharacter(last))
+        return IsWordCharacter(first) || first == u'\'' || first == u'"';
+    static const QString operators = u"-/*<>=!|"_s;
+    if (operators.contains(last) && operators.contains(first))
+        return true;
+    return (last == u'\'' || last == u'"') && last == first;
+}
+
+} // namespace
+
 SqlText& SqlText::append(const QString& text)
 {
-    if (!m_pieces.isEmpty() && m_pieces.last().kind == SqlPiece::Text)
-        m_pieces.last().text += text;
+    if (text.isEmpty())
+        return *this;
+    if (!m_pieces.isEmpty() && m_pieces.last().kind == SqlPiece::Text) {
+        QString& last = m_pieces.last().text;
+        if (!last.isEmpty() && WouldJoin(last.back(), text.front()))
+            last += u' ';
+        last += text;
+    }
     else
         m_pieces.append({SqlPiece::Text, text, {}, false});
     return *this;
@@ -58,12 +86,12 @@ QString QuoteText(const QString& value)
 
 QString TsqlType::declaration() const
 {
-    // The words after the T-SQL name give SQLite the storage the type needs: decimals are
-    // kept as floating point (so 10.00 / 4 stays 2.5), datetimes and GUIDs as text (so a
-    // date like 20260101 is not turned into a number), binaries as blobs.
+    // The words after the T-SQL name give SQLite the storage the type needs: exact numbers,
+    // datetimes and GUIDs as text (exact numbers in the form of Exact.h; a date like
+    // 20260101 is not turned into a number), binaries as blobs.
     static const QHash<QString, QString> affinity = {
-        {u"decimal"_s, u" real"_s}, {u"numeric"_s, u" real"_s}, {u"money"_s, u" real"_s},
-        {u"smallmoney"_s, u" real"_s}, {u"datetime"_s, u" text"_s}, {u"smalldatetime"_s, u" text"_s},
+        {u"decimal"_s, u" text"_s}, {u"numeric"_s, u" text"_s}, {u"money"_s, u" text"_s},
+        {u"smallmoney"_s, u" text"_s}, {u"datetime"_s, u" text"_s}, {u"smalldatetime"_s, u" text"_s},
         {u"date"_s, u" text"_s}, {u"uniqueidentifier"_s, u" text"_s}, {u"bit"_s, u" int"_s},
         {u"image"_s, u" blob"_s}, {u"varbinary"_s, u" blob"_s}, {u"binary"_s, u" blob"_s},
         {u"timestamp"_s, u" blob"_s}, {u"sysname"_s, u" text"_s},
@@ -76,6 +104,11 @@ QString TsqlType::declaration() const
     else if (precision >= 0)
         text += u'(' + QString::number(precision) + (scale >= 0 ? u',' + QString::number(scale) : QString()) + u')';
     return text;
+}
+
+bool TsqlType::isExact() const
+{
+    return name == u"decimal"_s || name == u"numeric"_s || name == u"money"_s || name == u"smallmoney"_s;
 }
 
 bool TsqlType::isText() const

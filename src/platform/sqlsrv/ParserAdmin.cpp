@@ -91,6 +91,8 @@ TsqlNodePtr Parser::restoreStatement()
         restore.fileListOnly = true;
     else if (accept("headeronly"))
         restore.headerOnly = true;
+    else if (accept("verifyonly"))
+        restore.verifyOnly = true;
     else {
         restore.log = accept("log");
         if (!restore.log)

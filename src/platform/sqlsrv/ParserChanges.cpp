@@ -79,6 +79,12 @@ TsqlNodePtr Parser::insertStatement()
         sql << u" DEFAULT VALUES"_s;
     } else {
         const bool parenthesised = acceptSymbol("(");
+        // Each selected value is converted to its column's type, as VALUES are.
+        QStringList targets = columns;
+        if (targets.isEmpty())
+            for (int i = 0; i < 1024; ++i)
+                targets.append(u'#' + QString::number(i));
+        m_insertTargets = targets;
         sql << u" "_s << query(false);
         if (parenthesised)
             expectSymbol(")");
@@ -101,8 +107,8 @@ QList<Parser::Assignment> Parser::assignments()
             Expr self;
             self.kind = Expr::Column;
             self.sql = QuoteName(a.column);
-            a.value = op == u"+"_s ? Plus(self, expression()).sql
-                                    : SqlText(u"("_s) << self.sql << u" - "_s << expression().sql << u")"_s;
+            const Expr value = expression();
+            a.value = Apply(op == u"+"_s ? Plus(self, value) : Function(u"tsql_subtract"_s), self.sql, value.sql);
         } else {
             expectSymbol("=");
             a.value = expression().sql;
@@ -170,8 +176,7 @@ TsqlNodePtr Parser::updateStatement()
     gathered << where << u") UPDATE "_s;
     gathered.appendTable(table, false) << u" SET "_s;
     for (int i = 0; i < sets.size(); ++i)
-        gathered << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = \"__u\".\"__v"_s
-                 << QString::number(i) + u'"';
+        gathered << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = \"__u\".\"__v"_s + QString::number(i) + u'"';
     gathered << u" FROM \"__u\" WHERE \"__u\".\"__rid\" = "_s << QuoteName(table.name) << u".rowid"_s;
     node->sql = gathered;
     node->object = table;

@@ -9,6 +9,9 @@ namespace sqlsrv::parsing {
 
 SqlText Parser::query(bool topLevel, SelectParts* parts)
 {
+    // An INSERT's targets belong to this query's own select lists, not to nested queries.
+    const QStringList targets = std::exchange(m_insertTargets, QStringList());
+    m_selectTargets = targets;
     SqlText sql = selectPart(topLevel, parts);
     while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
         const QString op = next().text.toUpper();
@@ -16,6 +19,7 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
         if (accept("all"))
             sql << u" ALL"_s;
         sql << u" "_s;
+        m_selectTargets = targets;
         if (acceptSymbol("(")) {
             sql << selectPart(false, nullptr, false);
             expectSymbol(")");
@@ -38,12 +42,21 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
 
 SqlText Parser::orderItem()
 {
-    SqlText sql = expression().sql;
+    const Expr e = expression();
+    SqlText sql = e.sql;
+    if (e.kind != Expr::Column && e.kind != Expr::Number)
+        sql << u" COLLATE tsql"_s;
     if (accept("desc"))
         sql << u" DESC"_s;
     else if (accept("asc"))
         sql << u" ASC"_s;
     return sql;
+}
+
+SqlText Parser::groupItem()
+{
+    const Expr e = expression();
+    return e.kind == Expr::Column ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_s;
 }
 
 SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
@@ -85,9 +98,9 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         sql << u" WHERE "_s << condition();
     if (accept("group")) {
         expect("by");
-        sql << u" GROUP BY "_s << expression().sql;
+        sql << u" GROUP BY "_s << groupItem();
         while (acceptSymbol(","))
-            sql << u", "_s << expression().sql;
+            sql << u", "_s << groupItem();
     }
     if (accept("having"))
         sql << u" HAVING "_s << condition();
@@ -103,12 +116,13 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
 
 SqlText Parser::selectList(SelectParts* parts)
 {
+    const QStringList targets = std::exchange(m_selectTargets, QStringList());
     SqlText sql;
     int index = 0;
     do {
         if (index > 0)
             sql << u", "_s;
-        sql << selectItem(parts, index);
+        sql << selectItem(parts, index, targets.value(index));
         ++index;
     } while (acceptSymbol(","));
     if (parts && !parts->assignedVariables.isEmpty() && parts->assignedVariables.size() != index)
@@ -116,7 +130,7 @@ SqlText Parser::selectList(SelectParts* parts)
     return sql;
 }
 
-SqlText Parser::selectItem(SelectParts* parts, int index)
+SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 {
     if (acceptSymbol("*"))
         return SqlText(u"*"_s);
@@ -158,11 +172,15 @@ SqlText Parser::selectItem(SelectParts* parts, int index)
             alias = next().text;
         }
     }
+    if (!target.isEmpty())
+        return SqlText().appendValue(target, e.sql) << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
     if (alias.isEmpty() && e.kind != Expr::Column)
         alias = u"__noname"_s + QString::number(index);
     if (alias.isEmpty())
         return e.sql;
-    return SqlText(e.sql) << u" AS "_s << QuoteName(alias);
+    // A computed column orders, groups and compares by T-SQL's collation, as a table's does.
+    const QString collation = e.kind == Expr::Column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_s;
+    return SqlText(e.sql) << collation << u" AS "_s << QuoteName(alias);
 }
 
 SqlText Parser::tableSources(QList<QPair<QString, ObjectName>>* names)
@@ -242,6 +260,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
                 fail();
             if (names)
                 names->append({name, ObjectName()});
+            m_derivedTables.append(name.toLower());
             return sql << u" AS "_s << QuoteName(name);
         }
         SqlText sql = SqlText(u"("_s) << tableSources(names) << u")"_s;

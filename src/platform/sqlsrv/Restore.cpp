@@ -1,5 +1,6 @@
 // RESTORE: reading a backup file's set and putting it back as a database (see Restore.h).
 #include "sqlsrv/Restore.h"
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/Server.h"
 #include "sqlsrv/ServerSqlite.h"
 #include "vb/Variant.h"
@@ -7,8 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
-#include <filesystem>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +22,8 @@ QString StatementKind(const RestoreStatement& statement)
         return u"RESTORE FILELIST"_s;
     if (statement.headerOnly)
         return u"RESTORE HEADERONLY"_s;
+    if (statement.verifyOnly)
+        return u"VERIFY DATABASE"_s;
     return statement.log ? u"RESTORE LOG"_s : u"RESTORE DATABASE"_s;
 }
 
@@ -58,7 +60,8 @@ struct TargetFile
 QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement, const BackupSetInfo& set,
                               const std::optional<DatabaseRecord>& existing, const QString& kind)
 {
-    for (const auto& [logical, target] : statement.moves) {
+    for (const auto& move : statement.moves) {
+        const QString& logical = move.first; // a structured binding cannot be captured before C++20's clang 16
         const bool known = std::any_of(set.files.begin(), set.files.end(), [&](const DatabaseFile& f) {
             return f.logicalName.compare(logical.trimmed(), Qt::CaseInsensitive) == 0;
         });
@@ -147,21 +150,34 @@ void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
              kind);
 }
 
-// The backup file is written once and put in place by renaming, so a plain copy of it is
-// consistent; the copy then loses the backup's own tables.
-void WriteDataFile(const QString& backupHost, const QString& partial)
+SqlError IncorrectlyFormed(const QString& device)
 {
-    std::error_code failure;
-    std::filesystem::copy_file(QFile::encodeName(backupHost).toStdString(), QFile::encodeName(partial).toStdString(),
-                               std::filesystem::copy_options::overwrite_existing, failure);
-    if (failure)
-        throw SqlError(3201, u"Cannot open backup device '%1'. Operating system error %2."_s
-                                 .arg(partial, QString::fromStdString(failure.message())));
-    SqliteFile copy(partial, SqliteFile::Mode::ReadWrite);
+    return SqlError(3241, u"The media family on device '%1' is incorrectly formed. SQL Server cannot "
+                                         "process this media family."_s.arg(device));
+}
+
+// A file whose checksum is not the one BACKUP recorded was damaged or cut short since.
+// Backups made before they carried a checksum are taken as they are.
+void VerifyChecksum(const QString& hostPath, const BackupSetInfo& set, const QString& device, const QString& kind)
+{
+    if (set.checksum.isEmpty())
+        return;
+    if (set.checksum != QLatin1String(ChecksumKind) || StoredBackupChecksum(hostPath) != BackupChecksum(hostPath))
+        Fail({IncorrectlyFormed(device)}, kind);
+}
+
+// The copy of the backup in the temporary file becomes a database: without the backup's own
+// tables and its checksum.
+void StripBackup(const QString& temporary)
+{
+    SqliteFile copy(temporary, SqliteFile::Mode::ReadWrite);
+    // Flushed once, whole, before it takes the database file's place.
+    copy.exec(u"PRAGMA journal_mode=OFF"_s);
     copy.exec(u"PRAGMA synchronous=OFF"_s);
     copy.exec(u"BEGIN"_s);
     copy.exec(u"DROP TABLE %1"_s.arg(QLatin1String(BackupSetTable)));
     copy.exec(u"DROP TABLE %1"_s.arg(QLatin1String(BackupFileTable)));
+    copy.exec(u"PRAGMA user_version = 0"_s);
     copy.exec(u"COMMIT"_s);
 }
 
@@ -178,11 +194,11 @@ void RemoveFilesNotKept(const DatabaseRecord& replaced, const QList<TargetFile>&
     }
 }
 
-void WriteEmptyFile(const QString& hostPath, const QString& windowsPath)
+void WriteEmptyFile(const QString& hostPath)
 {
-    QFile file(hostPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw CannotOpenBackupDevice(windowsPath, OsError::AccessDenied);
+    if (QFileInfo::exists(hostPath))
+        QFile::remove(hostPath);
+    CreatePrivateFile(hostPath);
 }
 
 QList<ado::Result> RecoverOnly(Server& server, const RestoreStatement& statement, const QString& kind)
@@ -238,8 +254,7 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
     const std::optional<QString> host = Server::HostPath(windowsPath);
     if (!host || !QFileInfo(*host).isFile())
         Fail({CannotOpenBackupDevice(windowsPath, OsError::FileNotFound)}, kind);
-    const SqlError foreign(3241, u"The media family on device '%1' is incorrectly formed. SQL Server cannot "
-                                                "process this media family."_s.arg(windowsPath));
+    const SqlError foreign = IncorrectlyFormed(windowsPath);
     BackupSetInfo set;
     try {
         SqliteFile file(*host, SqliteFile::Mode::ReadOnly);
@@ -255,12 +270,19 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
         const QVariantList& row = rows.first();
         set = {row[0].toInt(), row[1].toString(), row[2].toString(), row[3].toInt(), row[4].toString(), row[5].toString(),
                QDateTime::fromString(row[6].toString(), BackupDateFormat),
-               QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString()};
+               QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString(), {}};
         const auto files = file.query(u"SELECT file_id, logical_name, physical_name, file_type FROM %1 "
                                                      "WHERE position = ? ORDER BY file_id"_s.arg(QLatin1String(BackupFileTable)),
                                       {position});
         for (const QVariantList& f : files)
             set.files.append({f[0].toInt(), f[1].toString(), f[2].toString(), f[3].toString() == u"L"});
+        const bool checksummed = !file.query(u"SELECT 1 FROM pragma_table_info('%1') WHERE name = 'checksum'"_s
+                                                 .arg(QLatin1String(BackupSetTable))).isEmpty();
+        if (checksummed) {
+            set.checksum = file.query(u"SELECT checksum FROM %1 WHERE position = ?"_s
+                                          .arg(QLatin1String(BackupSetTable)), {position})
+                               .value(0).value(0).toString();
+        }
     } catch (const SqlError&) {
         Fail({foreign}, kind); // not a SQLite file at all
     }
@@ -278,6 +300,10 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         return {FileList(set)};
     if (statement.headerOnly)
         return {Header(set, QFileInfo(*Server::HostPath(statement.disk)).size())};
+    if (statement.verifyOnly) {
+        VerifyChecksum(*Server::HostPath(statement.disk), set, statement.disk, kind);
+        return {};
+    }
 
     if ((set.backupType == LogBackup) != statement.log)
         Fail({SqlError(3135, u"The backup set in file '%1' was created by %2 and cannot be used for this "
@@ -300,34 +326,64 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             data = &target;
     }
     if (!data)
-        Fail({SqlError(3241, u"The media family on device '%1' is incorrectly formed. SQL Server cannot "
-                                            "process this media family."_s.arg(statement.disk))},
-             kind);
+        Fail({IncorrectlyFormed(statement.disk)}, kind);
 
+    // The files are claimed before they are written, so that a restore killed midway leaves
+    // nothing that the server's next use does not remove and nothing that blocks a retry.
+    server.removeLeftovers();
     const QString partial = data->hostPath + u".partial"_s;
+    QStringList newFiles = {partial};
+    for (const TargetFile& target : targets) {
+        if (!QFileInfo::exists(target.hostPath))
+            newFiles.append(target.hostPath);
+    }
+    std::optional<Claim> claim;
     try {
-        WriteDataFile(*Server::HostPath(statement.disk), partial);
+        claim.emplace(server.claimsFolder(), newFiles);
+        CreatePrivateFile(partial);
+    } catch (const OsFailure& failure) {
+        Fail({CannotOpenBackupDevice(data->file.physicalName,
+                                     failure.error == EEXIST ? OsError::SharingViolation : OsError::AccessDenied)},
+             kind);
+    }
+    QString writing = data->file.physicalName;
+    try {
+        CopyFileApart(*Server::HostPath(statement.disk), partial);
+        VerifyChecksum(partial, set, statement.disk, kind);
+        StripBackup(partial);
         for (const TargetFile& target : targets) {
-            if (target.file.isLog)
-                WriteEmptyFile(target.hostPath, target.file.physicalName);
+            if (target.file.isLog) {
+                writing = target.file.physicalName;
+                WriteEmptyFile(target.hostPath);
+                SyncFolderOf(target.hostPath);
+            }
         }
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(data->hostPath).constData()) != 0)
-            throw CannotOpenBackupDevice(data->file.physicalName, OsError::AccessDenied);
-        if (existing) {
-            server.master().remove(existing->name);
-            RemoveFilesNotKept(*existing, targets);
-        }
+        writing = data->file.physicalName;
+        ReplaceFile(partial, data->hostPath);
+        if (const int injected = InjectedFault("register"))
+            throw OsFailure{u"register"_s, server.dataFolder(), injected};
         DatabaseRecord record;
         record.name = existing ? existing->name : statement.database.trimmed();
         record.restoring = !statement.recovery;
         for (const TargetFile& target : targets)
             record.files.append(target.file);
-        server.master().add(record);
+        if (existing) {
+            server.master().replace(existing->name, record);
+            RemoveFilesNotKept(*existing, targets);
+        } else {
+            server.master().add(record);
+        }
         if (set.backupType == FullBackup)
             history.recordRestore(record.name, set);
+    } catch (const OsFailure& failure) {
+        server.removeUnregisteredFiles(newFiles);
+        Fail({WriteFailed(writing, failure.error)}, kind);
     } catch (const SqlError& error) {
-        QFile::remove(partial);
+        server.removeUnregisteredFiles(newFiles);
         Fail({error}, kind);
+    } catch (const SqlErrors&) {
+        server.removeUnregisteredFiles(newFiles);
+        throw;
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // Servers, their names and data folders, and the administration of databases that is not
 // backup or restore (see Server.h).
 #include "sqlsrv/Server.h"
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/Engine.h"
 #include "registry/Registry.h"
 #include "vb/Error.h"
@@ -65,10 +66,33 @@ QString NewFileHostPath(const QString& windowsPath)
 
 void CreateEmptyFile(const QString& hostPath)
 {
-    QFile file(hostPath);
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        CreatePrivateFile(hostPath);
+    } catch (const OsFailure&) {
         throw SqlError(5123, u"CREATE FILE encountered operating system error 5(Access is denied.) while "
                                             "attempting to open or create the physical file '%1'."_s.arg(hostPath));
+    }
+}
+
+// Windows's number and text for an errno, as SQL Server's messages quote them.
+QString WindowsErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return u"112(There is not enough space on the disk.)"_s;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return u"5(Access is denied.)"_s;
+    case ENOENT:
+        return u"2(The system cannot find the file specified.)"_s;
+    case EIO:
+        return u"23(Data error (cyclic redundancy check).)"_s;
+    default:
+        return u"1117(The request could not be performed because of an I/O device error.)"_s;
+    }
 }
 
 } // namespace
@@ -89,6 +113,11 @@ SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error)
     };
     return SqlError(3201, u"Cannot open backup device '%1'. Operating system error %2(%3)."_s
                               .arg(windowsPath).arg(int(error)).arg(reasons.value(error)));
+}
+
+SqlError WriteFailed(const QString& windowsPath, int error)
+{
+    return SqlError(3202, u"Write on \"%1\" failed: %2"_s.arg(windowsPath, WindowsErrorText(error)));
 }
 
 QString Server::CanonicalName(const QString& name)
@@ -121,12 +150,37 @@ void Server::Create(const QString& name, const QString& login, const QString& pa
 {
     if (Exists(name))
         throw SqlError(15025, u"The server '%1' already exists."_s.arg(CanonicalName(name)));
-    Master::Create(DataFolder(name), login, password);
+    try {
+        Master::Create(DataFolder(name), login, password);
+    } catch (const OsFailure& failure) {
+        throw SqlError(5123, u"CREATE FILE encountered operating system error %1 while attempting to open or "
+                                            "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
+    }
 }
 
 Server::Server(const QString& name)
     : m_name(CanonicalName(name)), m_master(ExistingDataFolder(DataFolder(name)))
 {
+    // Servers made before their folders were private are made so on their next use.
+    MakePrivateFolder(QFileInfo(dataFolder()).path());
+    MakePrivateFolder(dataFolder());
+    removeLeftovers();
+}
+
+void Server::removeLeftovers()
+{
+    SweepClaims(claimsFolder(), [this](const QStringList& files) { return removeUnregisteredFiles(files); });
+}
+
+bool Server::removeUnregisteredFiles(const QStringList& hostPaths)
+{
+    const QMap<QString, QString> owners = fileOwners();
+    bool removed = true;
+    for (const QString& file : hostPaths) {
+        if (!owners.contains(CanonicalPath(file)) && QFileInfo::exists(file) && !QFile::remove(file))
+            removed = false;
+    }
+    return removed;
 }
 
 void Server::signIn(const LoginRequest& request)
@@ -138,7 +192,11 @@ std::optional<QString> Server::HostPath(const QString& windowsPath)
 {
     try {
         return winfs::ToHostPath(windowsPath.trimmed());
-    } catch (const vb::Error&) {
+    } catch (const vb::Error& error) {
+        // The drives are listed in the registry store: when it cannot be read, that is the
+        // cause to name, not the path.
+        if (error.source() == registry::ErrorSource)
+            throw SqlError(22001, u"The registry store cannot be read: %1"_s.arg(error.description()));
         return std::nullopt;
     }
 }
@@ -200,6 +258,7 @@ void Server::createDatabase(const CreateDatabaseStatement& statement)
     const QString dataHost = NewFileHostPath(data.fileName);
     const QString logHost = NewFileHostPath(log.fileName);
     try {
+        CreateEmptyFile(dataHost);
         Engine::InitializeDatabaseFile(dataHost);
         CreateEmptyFile(logHost);
         DatabaseRecord record;

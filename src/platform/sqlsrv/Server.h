@@ -21,24 +21,16 @@
 
 namespace sqlsrv {
 
-// One failure reported as SQL Server reports it: several messages, the cause first and the
-// statement's own "... is terminating abnormally." last.
-class SqlErrors : public std::exception
-{
-public:
-    explicit SqlErrors(QList<SqlError> errors) : m_errors(std::move(errors)) {}
-    const QList<SqlError>& errors() const { return m_errors; }
-    const char* what() const noexcept override { return m_errors.isEmpty() ? "" : m_errors.first().what(); }
-
-private:
-    QList<SqlError> m_errors;
-};
+using namespace Qt::StringLiterals;
 
 // SQL Server's messages for the operating system's "path not found" on a file and a backup
 // device.
 SqlError DirectoryLookupFailed(const QString& windowsPath);                    // 5133
 enum class OsError { FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, SharingViolation = 32 };
 SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error);     // 3201
+// SQL Server's message for a failed write of a backup or a restored file, with the
+// operating system's error (errno) as Windows names it: 112 for a full disk.
+SqlError WriteFailed(const QString& windowsPath, int error);                    // 3202
 
 class Server : public Catalog
 {
@@ -51,16 +43,25 @@ public:
     // A new server with its first SQL login.
     static void Create(const QString& name, const QString& login, const QString& password);
 
-    // Opens an existing server; error 17 when there is none.
+    // Opens an existing server; error 17 when there is none. Files that a backup or a
+    // restore killed midway left behind are removed first.
     explicit Server(const QString& name);
     // Checks a login against master (18456 when refused); the session then runs as it.
     void signIn(const LoginRequest& request);
 
     const QString& name() const { return m_name; }
     QString dataFolder() const { return DataFolder(m_name); }
+    // Where BACKUP and RESTORE claim their temporary files (see Durable.h).
+    QString claimsFolder() const { return dataFolder() + u"/claims"_s; }
+    // Removes the files that dead processes' claims name, unless a database registered
+    // since owns them.
+    void removeLeftovers();
+    // Removes those of the files that no registered database owns; false when one stays.
+    bool removeUnregisteredFiles(const QStringList& hostPaths);
     Master& master() { return m_master; }
 
-    // The host path of a Windows file path; nullopt when no drive of this computer covers it.
+    // The host path of a Windows file path; nullopt when no drive of this computer covers it,
+    // 22001 naming the registry store when the drives cannot be read from it.
     static std::optional<QString> HostPath(const QString& windowsPath);
     QString windowsPathInDataFolder(const QString& fileName) const;
 

@@ -1,16 +1,14 @@
 // SQLite access for the server's administration (see ServerSqlite.h).
 #include "sqlsrv/ServerSqlite.h"
+#include "sqlsrv/Exact.h"
 #include "sqlsrv/SqlError.h"
 
-#include <QFile>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include "sqlsrv/Durable.h"
+#include "winfs/Paths.h"
+
+#include <QFileInfo>
+
 #include <sqlite3.h>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -65,45 +63,40 @@ QVariant Column(sqlite3_stmt* statement, int index)
     }
 }
 
-// Copies a file's bytes with only async-signal-safe calls, as a child forked from a threaded
-// process may make; the descriptors close as the child exits. Returns 0 or an errno.
-int CopyFileContents(const char* from, const char* to)
+QString FileOf(sqlite3* db)
 {
-    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    const int out = in < 0 ? -1 : ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    struct stat status;
-    if (in < 0 || out < 0 || ::fstat(in, &status) != 0)
-        return errno;
-    for (off_t left = status.st_size; left > 0;) {
-        const ssize_t copied = ::sendfile(out, in, nullptr, size_t(left));
-        if (copied < 0 && errno == EINTR)
-            continue;
-        if (copied <= 0)
-            return copied < 0 ? errno : EIO;
-        left -= copied;
-    }
-    return 0;
-}
-
-// Copies a database file in a child process: closing a descriptor of the file here would drop
-// every POSIX lock this process holds on it, SQLite's included.
-void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
-{
-    const QByteArray from = QFile::encodeName(sourceHostPath);
-    const QByteArray to = QFile::encodeName(targetHostPath);
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(CopyFileContents(from.constData(), to.constData()));
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const int failure = child < 0 ? errno : WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
-    if (failure != 0)
-        throw SqlError(823, u"I/O error (%1) detected during copy of file '%2' to '%3'."_s
-                                .arg(QString::fromLocal8Bit(std::strerror(failure)), sourceHostPath, targetHostPath), 24);
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (!file || !*file)
+        return {};
+    return winfs::ToWindowsPath(QString::fromUtf8(file));
 }
 
 } // namespace
+
+std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
+{
+    if (!db)
+        return std::nullopt;
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_FULL:
+        return SqlError(1105, u"Could not allocate space for object in database '%1' because the 'PRIMARY' "
+                                             "filegroup is full. Create disk space by deleting unneeded files, dropping "
+                                             "objects in the filegroup, adding additional files to the filegroup, or "
+                                             "setting autogrowth on for existing files in the filegroup."_s.arg(database), 17, 2);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return SqlError(824, u"SQL Server detected a logical consistency-based I/O error: %1. It occurred "
+                                            "during a read in file '%2'. Complete a full database consistency check "
+                                            "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)), 24, 2);
+    case SQLITE_IOERR:
+        return SqlError(823, u"The operating system returned an error (%1) to SQL Server during an I/O in "
+                                            "file '%2'. This is a severe system-level error condition that threatens "
+                                            "database integrity and must be corrected immediately."_s
+                                 .arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)), 24, 2);
+    default:
+        return std::nullopt;
+    }
+}
 
 SqliteFile::SqliteFile(const QString& hostPath, Mode mode) : m_path(hostPath)
 {
@@ -113,6 +106,7 @@ SqliteFile::SqliteFile(const QString& hostPath, Mode mode) : m_path(hostPath)
     if (sqlite3_open_v2(hostPath.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         fail(u"open"_s);
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    RegisterCollation(m_db); // the collation of master's and the databases' columns
 }
 
 SqliteFile::~SqliteFile()
@@ -122,6 +116,8 @@ SqliteFile::~SqliteFile()
 
 void SqliteFile::fail(const QString& what) const
 {
+    if (std::optional<SqlError> storage = StorageError(m_db, QFileInfo(m_path).completeBaseName()))
+        throw *storage;
     const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
     throw SqlError(823, u"I/O error (%1) detected during %2 of file '%3'."_s
                             .arg(reason, what, m_path), 24);
@@ -150,7 +146,7 @@ QList<QVariantList> SqliteFile::query(const QString& sql, const QVariantList& ar
 
 bool SqliteFile::hasTable(const QString& name)
 {
-    return !query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name}).isEmpty();
+    return !query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s, {name}).isEmpty();
 }
 
 void SqliteFile::copyTo(const QString& targetHostPath)
@@ -163,7 +159,7 @@ void SqliteFile::copyTo(const QString& targetHostPath)
     try {
         exec(u"SELECT count(*) FROM sqlite_master"_s); // takes the shared lock
         CopyFileApart(m_path, targetHostPath);
-    } catch (const SqlError&) {
+    } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }

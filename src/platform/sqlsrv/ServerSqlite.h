@@ -1,15 +1,24 @@
 // The server's own access to SQLite files: master, and the copies that BACKUP and RESTORE
 // make. A small owner of one handle with statements bound from QVariants; failures become
-// SQL Server's I/O error (823) naming the file, since to a client they are disk faults.
+// SQL Server's errors for disk faults naming the file: 1105 for a full disk, 824 for a
+// damaged file, 823 for any other.
 #pragma once
+
+#include "sqlsrv/SqlError.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 struct sqlite3;
 
 namespace sqlsrv {
+
+// SQL Server's error for SQLite's last failure on `db` when the storage caused it: 1105 for
+// a full disk, 824 for a damaged file and 823 for the operating system's I/O error, naming
+// the database's file; nullopt for any other failure.
+std::optional<SqlError> StorageError(sqlite3* db, const QString& database);
 
 class SqliteFile
 {
@@ -31,7 +40,8 @@ public:
     // Copies this whole database into another file as one moment of it. The databases keep a
     // rollback journal, so under a read transaction the database file alone is the whole
     // database: taking the transaction rolls back a hot journal that a crash left (the handle
-    // must be writable for that), and no writer can commit until it ends.
+    // must be writable for that), and no writer can commit until it ends. The target exists;
+    // the operating system's failures come as OsFailure.
     void copyTo(const QString& targetHostPath);
 
 private:

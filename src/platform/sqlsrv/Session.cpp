@@ -138,33 +138,54 @@ QList<ado::Result> Session::run(const QString& batch, const QList<ado::Parameter
         throw BatchError({error}, 1, {});
     }
     QList<ado::Result> results;
+    QList<SqlError> errors;
+    int line = 1;
+    // Every failed statement's messages reach the caller, after the batch has run as far as
+    // SQL Server would run it.
+    const auto collect = [&](const Statement& statement) {
+        const QList<SqlError> failed = m_engine.takeErrors();
+        if (!failed.isEmpty() && errors.isEmpty())
+            line = statement.line;
+        errors += failed;
+    };
     for (const Statement& statement : statements) {
         try {
-            results += statement.admin ? runAdmin(*statement.admin) : m_engine.execute(statement, parameters);
-        } catch (const SqlError& error) {
-            throw BatchError({error}, statement.line, results);
-        } catch (const SqlErrors& errors) {
-            throw BatchError(errors.errors(), statement.line, results);
+            results += m_engine.execute(statement, parameters);
+        } catch (const BatchAborted&) {
+            collect(statement);
+            break;
         }
+        collect(statement);
     }
+    if (!errors.isEmpty())
+        throw BatchError(errors, line, results);
     return results;
 }
 
 QList<ado::Result> Session::runProcedure(const QString& name, const QList<ado::Parameter>& parameters)
 {
+    QList<ado::Result> results;
     try {
         const QString bare = BareProcedureName(name);
-        if (!IsServerProcedure(bare))
-            return m_engine.executeProcedure(name, parameters);
-        ServerProcedureStatement statement{bare, {}};
-        for (const ado::Parameter& parameter : parameters)
-            statement.arguments.append(parameter.value.toString());
-        return runServerProcedure(statement);
+        if (!IsServerProcedure(bare)) {
+            results = m_engine.executeProcedure(name, parameters);
+        } else {
+            ServerProcedureStatement statement{bare, {}};
+            for (const ado::Parameter& parameter : parameters)
+                statement.arguments.append(parameter.value.toString());
+            results = runServerProcedure(statement);
+        }
     } catch (const SqlError& error) {
+        m_engine.takeErrors();
         throw BatchError({error}, 1, {});
     } catch (const SqlErrors& errors) {
+        m_engine.takeErrors();
         throw BatchError(errors.errors(), 1, {});
+    } catch (const BatchAborted&) {
     }
+    if (const QList<SqlError> errors = m_engine.takeErrors(); !errors.isEmpty())
+        throw BatchError(errors, 1, results);
+    return results;
 }
 
 QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
@@ -180,7 +201,7 @@ QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
     } else if (const auto* backup = std::get_if<BackupStatement>(&statement)) {
         BackupDatabase(m_server, *backup);
     } else if (const auto* restore = std::get_if<RestoreStatement>(&statement)) {
-        const bool writes = !restore->fileListOnly && !restore->headerOnly;
+        const bool writes = !restore->fileListOnly && !restore->headerOnly && !restore->verifyOnly;
         if (writes && m_server.master().database(restore->database)) {
             try {
                 claimExclusive(restore->database, SqlError(3101, u"Exclusive access could not be obtained because the database is in use."_s));

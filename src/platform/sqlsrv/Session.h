@@ -29,8 +29,8 @@ struct ConnectionSettings
     static ConnectionSettings From(const ado::ConnectProperties& properties);
 };
 
-// A batch that failed: SQL Server's messages, the line of the failing statement in the
-// batch, and the results of the statements that ran before it.
+// A batch with failures: SQL Server's messages of every failed statement, the line of the
+// first of them in the batch, and the results of the statements that ran.
 class BatchError : public std::exception
 {
 public:

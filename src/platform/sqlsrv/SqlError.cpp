@@ -10,6 +10,17 @@ SqlError SyntaxErrorNear(const QString& token)
     return SqlError(102, u"Incorrect syntax near '%1'."_s.arg(token), 15);
 }
 
+SqlError NestedTooDeeply()
+{
+    return SqlError(191, u"Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."_s, 15);
+}
+
+SqlError QueryTimeout()
+{
+    // Not a server message: the client gives up, and the batch ends with it.
+    return SqlError(0, u"Query timeout expired."_s, 20);
+}
+
 SqlError InvalidObjectName(const QString& name)
 {
     return SqlError(208, u"Invalid object name '%1'."_s.arg(name));

@@ -3,6 +3,7 @@
 // into an ADO error record (NativeError, SQLState, HRESULT, Source, Description).
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <exception>
 #include <string>
@@ -37,9 +38,24 @@ private:
     mutable std::string m_what;
 };
 
+// One failure reported as SQL Server reports it: several messages, the cause first and the
+// statement's own "... is terminating abnormally." last.
+class SqlErrors : public std::exception
+{
+public:
+    explicit SqlErrors(QList<SqlError> errors) : m_errors(std::move(errors)) {}
+    const QList<SqlError>& errors() const { return m_errors; }
+    const char* what() const noexcept override { return m_errors.isEmpty() ? "" : m_errors.first().what(); }
+
+private:
+    QList<SqlError> m_errors;
+};
+
 // SQL Server's messages that more than one part of the server raises.
 SqlError SyntaxErrorNear(const QString& token);          // 102 Incorrect syntax near '%.*ls'.
 SqlError InvalidObjectName(const QString& name);         // 208
+SqlError NestedTooDeeply();                              // 191
+SqlError QueryTimeout();                                 // the command ran past its timeout
 SqlError CouldNotFindProcedure(const QString& name);     // 2812
 SqlError DatabaseDoesNotExist(const QString& name);      // 911
 SqlError CannotOpenDatabase(const QString& name, const QString& login); // 4060

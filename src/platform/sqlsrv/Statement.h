@@ -39,6 +39,7 @@ struct RestoreStatement
     QList<QPair<QString, QString>> moves; // MOVE 'logical' TO 'physical'
     bool fileListOnly = false;   // RESTORE FILELISTONLY
     bool headerOnly = false;     // RESTORE HEADERONLY
+    bool verifyOnly = false;     // RESTORE VERIFYONLY
 };
 
 struct DatabaseFileSpec

@@ -32,6 +32,7 @@ QString ErrorText(qint32 number)
     case err::InvalidUseOfNull: return u"Invalid use of Null"_s;
     case err::ObjectRequired: return u"Object required"_s;
     case err::CantCreateObject: return u"ActiveX component can't create object"_s;
+    case err::MethodNotSupported: return u"Object doesn't support this property or method"_s;
     case err::RpcServerUnavailable: return u"The remote server machine does not exist or is unavailable"_s;
     default: return u"Application-defined or object-defined error"_s;
     }

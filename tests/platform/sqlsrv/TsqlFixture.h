@@ -60,12 +60,19 @@ protected:
         engine = std::make_unique<Engine>(*catalog, u"AIS2026"_s);
     }
 
-    // Runs a batch as a session does: compiled whole, then statement by statement.
+    // Runs a batch compiled whole, then statement by statement; the first failed statement
+    // ends it here and its first message is raised.
     QList<ado::Result> run(const QString& batch, const QList<ado::Parameter>& parameters = {})
     {
         QList<ado::Result> results;
-        for (const Statement& statement : ParseBatch(batch))
-            results += engine->execute(statement, parameters);
+        for (const Statement& statement : ParseBatch(batch)) {
+            try {
+                results += engine->execute(statement, parameters);
+            } catch (const BatchAborted&) {
+            }
+            if (const QList<SqlError> errors = engine->takeErrors(); !errors.isEmpty())
+                throw errors.first();
+        }
         return results;
     }
 

@@ -1,0 +1,252 @@
+// Private, durable files and claims on temporary ones (see Durable.h).
+#include "sqlsrv/Durable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace sqlsrv {
+
+namespace {
+
+constexpr mode_t FileMode = 0600;
+constexpr mode_t FolderMode = 0700;
+
+FaultHook& Hook()
+{
+    static FaultHook hook;
+    return hook;
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void Raise(const char* step, const QString& path, int error)
+{
+    throw OsFailure{QString::fromLatin1(step), path, error};
+}
+
+// Makes the call unless a test fails the step instead; raises when either failed.
+void Attempt(const char* step, const QString& path, const std::function<bool()>& call)
+{
+    if (const int injected = InjectedFault(step))
+        Raise(step, path, injected);
+    if (!call())
+        Raise(step, path, errno);
+}
+
+// The kernel's copy of one descriptor into another; sendfile where the file systems
+// cannot copy between each other. Returns 0 or an errno. Only async-signal-safe calls, as
+// a child forked from a threaded process may make.
+int CopyDescriptor(int in, int out)
+{
+    struct stat status;
+    if (::fstat(in, &status) != 0)
+        return errno;
+    bool kernelCopy = true;
+    for (off_t left = status.st_size; left > 0;) {
+        ssize_t copied = kernelCopy ? ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0)
+                                    : ::sendfile(out, in, nullptr, size_t(left));
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && kernelCopy && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            kernelCopy = false;
+            continue;
+        }
+        if (copied <= 0)
+            return copied < 0 ? errno : EIO;
+        left -= copied;
+    }
+    return 0;
+}
+
+int CopyFileContents(const char* from, const char* to)
+{
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = ::open(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0)
+        return errno;
+    return CopyDescriptor(in, out);
+}
+
+// The folder and its missing parents, each new one 0700; existing ones stay as they are.
+void MakeMissingFolders(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    MakeMissingFolders(QFileInfo(path).path());
+    if (::mkdir(Native(path).constData(), FolderMode) != 0 && errno != EEXIST)
+        Raise("mkdir", path, errno);
+}
+
+void SyncPath(const QString& path, int flags, const char* step)
+{
+    Attempt(step, path, [&] {
+        const int descriptor = ::open(Native(path).constData(), flags | O_CLOEXEC);
+        const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+        const int error = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        errno = error;
+        return synced;
+    });
+}
+
+QByteArray ReadAll(int descriptor)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes;
+        bytes.append(buffer, got);
+    }
+}
+
+} // namespace
+
+void MakePrivateFolder(const QString& hostPath)
+{
+    const QString path = QDir::cleanPath(hostPath);
+    MakeMissingFolders(path);
+    ::chmod(Native(path).constData(), FolderMode);
+}
+
+void CreatePrivateFile(const QString& hostPath)
+{
+    const int descriptor = ::open(Native(hostPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
+    if (descriptor < 0)
+        Raise("create", hostPath, errno);
+    // The umask may have taken bits away, never added any: this only restores the owner's.
+    ::fchmod(descriptor, FileMode);
+    ::close(descriptor);
+}
+
+void SyncFile(const QString& hostPath)
+{
+    SyncPath(hostPath, O_RDONLY, "fsync");
+}
+
+void SyncFolderOf(const QString& hostPath)
+{
+    SyncPath(QFileInfo(hostPath).absolutePath(), O_RDONLY | O_DIRECTORY, "fsync-folder");
+}
+
+void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath)
+{
+    SyncFile(temporaryHostPath);
+    Attempt("rename", targetHostPath, [&] {
+        return ::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0;
+    });
+    SyncFolderOf(targetHostPath);
+}
+
+void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
+{
+    const QByteArray from = Native(sourceHostPath);
+    const QByteArray to = Native(targetHostPath);
+    const pid_t parent = ::getpid();
+    const FaultHook& hook = Hook(); // settled here: the child may take no lock to initialise it
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The copy is this process's work: it must not go on once this process is gone.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(ESRCH);
+        if (const int injected = hook ? hook("copy-child", ::getpid()) : 0)
+            ::_exit(injected);
+        ::_exit(CopyFileContents(from.constData(), to.constData()));
+    }
+    if (child < 0)
+        Raise("copy", targetHostPath, errno);
+    const int injected = InjectedFault("copy", child);
+    if (injected)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (injected)
+        Raise("copy", targetHostPath, injected);
+    const int failure = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+    if (failure != 0)
+        Raise("copy", targetHostPath, failure);
+}
+
+void SetFaultHook(FaultHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+int InjectedFault(const char* step, pid_t pid)
+{
+    const FaultHook& hook = Hook();
+    return hook ? hook(step, pid) : 0;
+}
+
+Claim::Claim(const QString& folder, const QStringList& lines)
+{
+    MakePrivateFolder(folder);
+    // Made nameless, locked, filled and only then given its name, so that no sweep ever
+    // sees it unlocked or half-written.
+    m_descriptor = ::open(Native(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, FileMode);
+    if (m_descriptor < 0)
+        Raise("claim", folder, errno);
+    const QByteArray content = lines.join(u'\n').toUtf8();
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_descriptor);
+    m_path = folder + u'/' + QString::number(QRandomGenerator::system()->generate64(), 16) + u".claim";
+    if (::flock(m_descriptor, LOCK_EX) != 0 || ::write(m_descriptor, content.constData(), size_t(content.size())) != content.size()
+        || ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, Native(m_path).constData(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        ::close(m_descriptor);
+        Raise("claim", m_path, error);
+    }
+}
+
+Claim::~Claim()
+{
+    ::unlink(Native(m_path).constData());
+    ::close(m_descriptor);
+}
+
+void SweepClaims(const QString& folder, const std::function<bool(const QStringList&)>& cleanUp)
+{
+    const QStringList names = QDir(folder).entryList({u"*.claim"_s}, QDir::Files);
+    for (const QString& name : names) {
+        const QString path = folder + u'/' + name;
+        const int descriptor = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat opened {}, current {};
+        // A claim still locked is a live process's; one renamed or removed meanwhile was
+        // released.
+        const bool abandoned = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0
+                               && ::stat(Native(path).constData(), &current) == 0 && opened.st_ino == current.st_ino;
+        if (abandoned) {
+            const QString content = QString::fromUtf8(ReadAll(descriptor));
+            if (cleanUp(content.split(u'\n', Qt::SkipEmptyParts)))
+                ::unlink(Native(path).constData());
+        }
+        ::close(descriptor);
+    }
+}
+
+} // namespace sqlsrv

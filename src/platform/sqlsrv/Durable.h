@@ -1,0 +1,72 @@
+// How the server writes files so that they survive a crash and stay the owner's alone.
+// Folders of the product are 0700 and every file the server makes is 0600, whatever the
+// umask. A file that takes another's place is written whole under a temporary name beside
+// it, flushed, renamed over the other and its folder flushed, so a crash leaves the old file
+// or the new one. Before a temporary file exists a claim names it: a small file locked for
+// as long as the process that wrote it lives. Whoever next finds a claim whose process is
+// gone cleans up what it names (the server on its next use, the carry-forward when the
+// wizard or host starts). Tests make any step fail or stop through the fault hook.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <sys/types.h>
+
+namespace sqlsrv {
+
+// A failed call of the operating system: the step ("fsync", "rename", ...), the file and
+// errno. Callers turn it into SQL Server's message for what they were doing.
+struct OsFailure
+{
+    QString step;
+    QString path;
+    int error = 0;
+};
+
+// The folder and its missing parents, each new one 0700; the folder itself is made 0700
+// even when it was there.
+void MakePrivateFolder(const QString& hostPath);
+// A new empty file, 0600; OsFailure (EEXIST when it is there) otherwise.
+void CreatePrivateFile(const QString& hostPath);
+// Forces the file's data, or a folder's entries, to the disk.
+void SyncFile(const QString& hostPath);
+void SyncFolderOf(const QString& hostPath);
+// Puts a whole temporary file in the target's place: flush, rename, flush of the folder.
+void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath);
+// Copies a file's bytes with the kernel's copy in a child process that dies with this one
+// (closing a descriptor here would drop this process's locks on the source, SQLite's
+// included). The target must exist; it is truncated first.
+void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath);
+
+// The steps a test may make fail (the hook gives an errno; the step is then not made) or
+// stop (the hook kills the process), each asked just before it is made: "copy-child" in the
+// copying child, with its pid as `pid`; the others in the process itself, "copy" with the
+// child's pid once it runs, then "fsync", "rename" and "fsync-folder" of a replacement
+// and, in RESTORE, "register".
+using FaultHook = std::function<int(const char* step, pid_t pid)>;
+void SetFaultHook(FaultHook hook);
+// The errno a test injects at the step; 0 in normal running.
+int InjectedFault(const char* step, pid_t pid = 0);
+
+// A claim on files that only this process may be writing. Made before the files, released
+// (and its claim file removed) when the work is done; a process that dies leaves it for
+// SweepClaims. Claims live in a folder of their own, one file each.
+class Claim
+{
+public:
+    Claim(const QString& folder, const QStringList& lines);
+    ~Claim();
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+private:
+    QString m_path;
+    int m_descriptor = -1;
+};
+
+// Hands the lines of each claim in the folder whose process is gone to `cleanUp`, and
+// removes the claim once cleanUp returns true. Live claims are left alone.
+void SweepClaims(const QString& folder, const std::function<bool(const QStringList& lines)>& cleanUp);
+
+} // namespace sqlsrv

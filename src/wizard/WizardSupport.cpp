@@ -1,0 +1,26 @@
+// The wizard's shared notice box and re-raising of errors.
+#include "wizard/WizardSupport.h"
+
+#include "shared/Publics.h"
+#include "ui/MsgBox.h"
+#include "vb/vb.h"
+
+using namespace Qt::StringLiterals;
+
+namespace WizardSupport {
+
+void ShowNotice(const QString& text)
+{
+    bool formatPrompt = true;
+    Publics::LangMsgBox(text, vb::mb::Information, QString::fromUtf16(Publics::MessageTitle), QString(), 0,
+                        vb::Empty(), formatPrompt);
+}
+
+void RaiseFrom(const vb::Error& error, const QString& procedure)
+{
+    vb::Error again(error.number(), u":"_s + procedure, error.description());
+    again.setHelp(error.helpFile(), error.helpContext());
+    throw again;
+}
+
+} // namespace WizardSupport

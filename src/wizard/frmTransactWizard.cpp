@@ -1,0 +1,553 @@
+// The wizard's shell: loading and unloading the window, its captions and first-load
+// defaults, the host's arguments, the page flow of Next and Previous with the gates of the
+// source and check pages, help, Cancel and the progress line the carry-forward drives.
+// The pages' own commands are in the frmTransactWizard*.cpp files named after them.
+#include "wizard/frmTransactWizard.h"
+
+#include "carry/BaseTransact.h"
+#include "runtime/RegEditor.h"
+#include "shared/MMTS.h"
+#include "shared/Publics.h"
+#include "shared/mdSysPath.h"
+#include "shared/mdlLanguage.h"
+#include "ui_frmTransactWizard.h"
+#include "vb/Interaction.h"
+#include "vb/vb.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using mdlLanguage::GetLangText;
+
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+constexpr int HeightWithProgress = 6460;
+constexpr int HeightWithoutProgress = 6135;
+constexpr int HelpTopic = 380126;
+constexpr qint16 KeyF1 = 112;
+
+std::unique_ptr<frmTransactWizard>& DefaultWizard()
+{
+    static std::unique_ptr<frmTransactWizard> wizard;
+    return wizard;
+}
+
+// A dictionary value as text; Empty and Null give the empty text.
+QString TextOf(const KeyDict& dict, const QString& key)
+{
+    const vb::Variant value = dict.GetValue(key, QString());
+    return vb::IsNull(value) || vb::IsEmpty(value) ? QString() : vb::CStr(value);
+}
+
+} // namespace
+
+frmTransactWizard& frmTransactWizard::DefaultInstance()
+{
+    if (!DefaultWizard())
+        DefaultWizard() = std::make_unique<frmTransactWizard>();
+    return *DefaultWizard();
+}
+
+void frmTransactWizard::ReleaseDefaultInstance()
+{
+    DefaultWizard().reset();
+}
+
+frmTransactWizard::frmTransactWizard(QWidget* parent)
+    : QDialog(parent)
+{
+    setModal(true);
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+frmTransactWizard::~frmTransactWizard()
+{
+    Unload();
+}
+
+// Builds the window's controls afresh and runs Form_Load; nothing when loaded already.
+void frmTransactWizard::Load()
+{
+    if (m_body)
+        return;
+    m_body = std::make_unique<QWidget>();
+    ui = std::make_unique<Ui::frmTransactWizard>();
+    ui->setupUi(m_body.get());
+    layout()->addWidget(m_body.get());
+    ConnectHandlers();
+    SetBuddies();
+    Form_Load();
+}
+
+// Drops the window's controls; the wizard's fields stay.
+void frmTransactWizard::Unload()
+{
+    hide();
+    ui.reset();
+    m_body.reset();
+}
+
+bool frmTransactWizard::ShowMe(KeyDict& params)
+{
+    hide();
+    Load();
+    m_bResult = false;
+    SelectPage(WelcomePage);
+    InitBaseInfo(params);
+    ShowTagProgress(false);
+    exec();
+    Unload();
+    return m_bResult;
+}
+
+void frmTransactWizard::ShowModal()
+{
+    Load();
+    exec();
+    Unload();
+}
+
+void frmTransactWizard::Form_Load()
+{
+    vb::ErrObject err;
+    vb::RunOn(err, [&] {
+        com::ObjectPtr none;
+        mdlLanguage::LoadFormText(this, none);
+    });
+    LoadCaptions();
+    vb::RunOn(err, [&] { mdlLanguage::SetFormFont(this); });
+    ui->lblDisplayResult->setVisible(false);
+    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48));
+    QFont title = ui->Label2->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.3);
+    ui->Label2->setFont(title);
+    if (!m_bBaseInfoLoaded)
+        InitialData();
+    SelectPage(SourcePage);
+}
+
+void frmTransactWizard::LoadCaptions()
+{
+    const std::pair<QWidget*, const char16_t*> captions[] = {
+        {ui->cmdCancel, u"取消(&C)"},
+        {ui->cmdPrev, u"上一步(&P)"},
+        {ui->cmdNext, u"下一步(&N)"},
+        {ui->cmdFinished, u"执行(&F)"},
+        {ui->cmdHelp, u"帮助(F1)"},
+        {ui->cmdCheck, u"开始检查"},
+        {ui->CmdShow, u"检查结果"},
+        {ui->Label2, u"欢迎使用Q/9账套结转工具"},
+        {ui->Label3, u"Q/9账套结转工具是专为Q/9老用户定制的历史数据结转工具。它主要完成以下工作："},
+        {ui->Label4, u"主要适用于以下情形："},
+        {ui->Label5, u"您可以按以下步骤使用此工具。"},
+        {ui->Label7_0, u"1.总账一定要启用,否则不能结转"},
+        {ui->Label7_1, u"2.除现金、固定资产外所有子系统的期间，都要比总账期间大一期。否则不能结转"},
+        {ui->Label7_2, u"3.现金、固定资产系统和总账系统相同期间。否则不能结转"},
+        {ui->Label7_3, u"4.有进行序列号管理的物料，在结转期间及之后期间不能有业务发生。否则不能结转"},
+        {ui->lblLog, u"上机日志是否结转："},
+        {ui->lblYearFlag, u"当前会计年度期间："},
+        {ui->lblitem_0, u"账套管理用户名(&M)："},
+        {ui->lblitem_1, u"账套管理口令(&P)："},
+        {ui->lblitem_2, u"中间层服务器(&V)："},
+        {ui->lblitem_3, u"账套(&H)："},
+        {ui->lblitem_4, u"数据库类型(&T)："},
+        {ui->lblTip_2, u"工具将自动执行数据检查，只有当账套通过检查时，系统才能执行账套结转"},
+        {ui->Label14, u"说明："},
+        {ui->lblDisplayExecuteSQL, u"执行数据检查："},
+        {ui->lblDisplayResult, u"[显示结果]"},
+        {ui->lblitem_5, u"数据服务器(&V)："},
+        {ui->lblitem_6, u"数据库类型(&T)："},
+        {ui->lblitem_7, u"系统用户名(&M)："},
+        {ui->lblitem_8, u"系统口令(&P)："},
+        {ui->lblitem_9, u"账套号(&C)："},
+        {ui->Label1, u"账套名(&B)："},
+        {ui->Label6, u"数据库文件路径(&D)："},
+        {ui->lblitem_10, u"结转账套会计年度(&Y)："},
+        {ui->lblitem_11, u"结转账套会计期间(&Z)："},
+    };
+    vb::ErrObject err;
+    vb::RunOn(err, [&] { setWindowTitle(GetLangText(u"账套结转工具"_s)); });
+    for (const auto& [control, text] : captions) {
+        const QString caption = GetLangText(QString::fromUtf16(text));
+        vb::RunOn(err, [&] {
+            if (auto* label = qobject_cast<QLabel*>(control))
+                label->setText(caption);
+            else if (auto* button = qobject_cast<QAbstractButton*>(control))
+                button->setText(caption);
+        });
+    }
+    const char16_t* tabs[] = {u"欢迎使用(&W)", u"源数据库(&S)", u"结转前摘要(&Y)",
+                              u"数据检查(C)", u"目标数据库(&O)", u"结转成效(&R)"};
+    for (int page = 0; page < 6; ++page)
+        vb::RunOn(err, [&] { ui->StbItem->setTabText(page, GetLangText(QString::fromUtf16(tabs[page]))); });
+}
+
+// Each label's access key moves to the field it names; the fields without a key of their
+// own are named by their label too, so that assistive tools find each field by its label.
+void frmTransactWizard::SetBuddies()
+{
+    const std::pair<QLabel*, QWidget*> buddies[] = {
+        {ui->lblitem_0, ui->Txtuid_0},        {ui->lblitem_1, ui->TxtPassword_0},
+        {ui->lblitem_2, ui->Cobdbserver_0},   {ui->lblitem_3, ui->txtDB},
+        {ui->lblitem_4, ui->cobDBMS_0},       {ui->lblYearFlag, ui->txtYearPeriod},
+        {ui->lblLog, ui->chkLog},             {ui->lblitem_5, ui->Cobdbserver_1},
+        {ui->lblitem_6, ui->cobDBMS_1},       {ui->lblitem_7, ui->Txtuid_1},
+        {ui->lblitem_8, ui->TxtPassword_1},   {ui->lblitem_9, ui->txtAcctNum},
+        {ui->Label1, ui->TxtAccName},         {ui->Label6, ui->txtDBDir},
+        {ui->lblitem_10, ui->TxtYear},        {ui->lblitem_11, ui->TxtPeriod},
+        {ui->lblDisplayExecuteSQL, ui->pgbShow},
+    };
+    for (const auto& [label, field] : buddies)
+        label->setBuddy(field);
+}
+
+void frmTransactWizard::ConnectHandlers()
+{
+    connect(ui->cmdNext, &QPushButton::clicked, this, &frmTransactWizard::cmdNext_Click);
+    connect(ui->cmdPrev, &QPushButton::clicked, this, &frmTransactWizard::cmdPrev_Click);
+    connect(ui->cmdHelp, &QPushButton::clicked, this, &frmTransactWizard::cmdHelp_Click);
+    connect(ui->cmdCancel, &QPushButton::clicked, this, &frmTransactWizard::cmdCancel_Click);
+    connect(ui->cmdFinished, &QPushButton::clicked, this, &frmTransactWizard::cmdFinished_Click);
+    connect(ui->cmdSelDB, &QPushButton::clicked, this, &frmTransactWizard::cmdSelDB_Click);
+    connect(ui->cmdCheck, &QPushButton::clicked, this, &frmTransactWizard::cmdCheck_Click);
+    connect(ui->CmdShow, &QPushButton::clicked, this, &frmTransactWizard::CmdShow_Click);
+    connect(ui->cmdSelDir, &QPushButton::clicked, this, &frmTransactWizard::cmdSelDir_Click);
+    connect(ui->StbItem, &QTabWidget::currentChanged, this, &frmTransactWizard::StbItem_Click);
+    // The up-down control follows the year typed beside it and steps it.
+    connect(ui->UpYear, &QScrollBar::valueChanged, this,
+            [this](int year) { ui->TxtYear->setText(QString::number(year)); });
+    connect(ui->TxtYear, &QLineEdit::textChanged, this, [this](const QString& year) {
+        const QSignalBlocker quiet(ui->UpYear);
+        ui->UpYear->setValue(vb::CLng(vb::Val(year)));
+    });
+    ui->StbItem->installEventFilter(this);
+    ui->StbItem->tabBar()->installEventFilter(this);
+    ui->txtAcctNum->installEventFilter(this);
+    ui->TxtAccName->installEventFilter(this);
+}
+
+void frmTransactWizard::InitialData()
+{
+    try {
+        for (QComboBox* dbms : {ui->cobDBMS_0, ui->cobDBMS_1}) {
+            dbms->addItem(u"MS SQLServer"_s);
+            dbms->setCurrentIndex(0);
+            dbms->setEnabled(false);
+        }
+        const RegEditor registry;
+        const QString key =
+            mdSysPath::GetEditionPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s, QString());
+        ui->Txtuid_0->setText(vb::CStr(registry.Read(key, u"LoginName"_s, u"Admin"_s)));
+        ui->Cobdbserver_0->setEditText(Publics::GetComputerNameStr());
+    } catch (const vb::Error& error) {
+        Publics::ShowWarning(u"frmTransactWizard::InitialData"_s + error.description());
+    }
+}
+
+void frmTransactWizard::InitBaseInfo(KeyDict& params)
+{
+    // Each statement on its own: a failure is told and the next one still runs.
+    const auto step = [](const std::function<void()>& statement) {
+        vb::ErrObject err;
+        if (!vb::RunOn(err, statement))
+            Publics::ShowWarning(u"frmTransactWizard::InitBaseInfo()"_s);
+    };
+    step([&] { m_strZTType = TextOf(params, u"ZTType"_s); });
+    step([&] {
+        QString user = TextOf(params, u"User"_s);
+        if (vb::Trim(user).isEmpty())
+            user = BaseTransact::GetActMgrUserID();
+        ui->Txtuid_1->setText(user);
+    });
+    step([&] {
+        const QString password = TextOf(params, u"PWD"_s);
+        ui->TxtPassword_0->setText(password);
+        ui->TxtPassword_1->setText(password);
+    });
+    step([&] {
+        QString server = TextOf(params, u"Server"_s);
+        if (vb::Trim(server).isEmpty())
+            server = BaseTransact::GetActMgrServerName();
+        const QString computer = Publics::GetComputerNameStr().toUpper();
+        for (QComboBox* combo : {ui->Cobdbserver_0, ui->Cobdbserver_1}) {
+            combo->addItem(computer);
+            combo->setEditText(server.isEmpty() ? computer : server);
+        }
+        if (server.compare(computer, Qt::CaseInsensitive) == 0)
+            ui->Cobdbserver_0->setCurrentIndex(0);
+    });
+    step([&] {
+        const QString dbms = BaseTransact::GetActMgrDBMSName();
+        const ado::RecordsetPtr list = BaseTransact::GetDBMSList();
+        if (!list) {
+            // The list starts empty at every opening after the first: append rather than
+            // insert behind an entry that is not there.
+            for (QComboBox* combo : {ui->cobDBMS_0, ui->cobDBMS_1}) {
+                combo->insertItem(std::min(1, combo->count()), u"SQL Server 7.0/2000"_s, 1);
+                combo->setCurrentIndex(std::min(1, combo->count() - 1));
+            }
+            return;
+        }
+        int selected = 0;
+        for (int i = 0; !list->Eof(); ++i, list->MoveNext()) {
+            const QString name = vb::CStr(list->Fields()[u"FName"_s].Value());
+            const QString entry = name + u' ' + vb::CStr(list->Fields()[u"FVersion"_s].Value());
+            if (name == dbms)
+                selected = i;
+            for (QComboBox* combo : {ui->cobDBMS_0, ui->cobDBMS_1}) {
+                combo->addItem(entry);
+                combo->setItemData(i, vb::CLng(list->Fields()[u"FTypeID"_s].Value()));
+            }
+        }
+        ui->cobDBMS_0->setCurrentIndex(selected);
+        ui->cobDBMS_1->setCurrentIndex(selected);
+    });
+    step([&] {
+        if (!vb::Trim(ui->cobDBMS_0->currentText()).isEmpty())
+            return;
+        const QString dbms = TextOf(params, u"DBMS"_s);
+        const QString entry = vb::Trim(dbms).isEmpty() ? u"SQL Server 7.0/2000"_s : dbms;
+        for (QComboBox* combo : {ui->cobDBMS_0, ui->cobDBMS_1}) {
+            const int at = std::min(1, combo->count());
+            combo->insertItem(at, entry, 1);
+            combo->setCurrentIndex(at);
+        }
+    });
+    step([&] { ui->txtDB->setText(TextOf(params, u"DBName"_s)); });
+    if (!vb::Trim(ui->txtDB->text()).isEmpty()) {
+        step([&] {
+            KeyDict source;
+            source.SetItem(u"User"_s, ui->Txtuid_0->text());
+            source.SetItem(u"SourcePassword"_s, ui->TxtPassword_0->text());
+            source.SetItem(u"Sourcedbserver"_s, ui->Cobdbserver_0->currentText());
+            source.SetItem(u"SourceDB"_s, ui->txtDB->text());
+            source.SetItem(u"SourceDBMS"_s, ui->cobDBMS_0->currentText());
+            source.SetItem(u"SourceDBType"_s, ui->cobDBMS_0->currentData().toInt());
+            BaseTransact::GetSourcePeriodInfo(source);
+            const qint32 year = vb::CLng(source.GetValue(u"Year"_s, 0));
+            const qint32 period = vb::CLng(source.GetValue(u"Period"_s, 0));
+            m_lPeriodConst = vb::CLng(source.GetValue(u"PeriodConst"_s, 12));
+            ui->lblYearFlag->setText(GetLangText(u"源数据库当前会计年度期间："_s));
+            ShowYearPeriod(year, period);
+        });
+    }
+    m_bBaseInfoLoaded = true;
+}
+
+// The source's year and period on the source page; empty when both are 0.
+void frmTransactWizard::ShowYearPeriod(qint32 year, qint32 period)
+{
+    ui->txtYearPeriod->setText(year != 0 || period != 0
+                                   ? QString::number(year) + GetLangText(u"年第"_s) + QString::number(period)
+                                         + GetLangText(u"期"_s)
+                                   : QString());
+}
+
+frmTransactWizard::Page frmTransactWizard::CurrentPage() const
+{
+    return Page(ui->StbItem->currentIndex());
+}
+
+void frmTransactWizard::SelectPage(Page page)
+{
+    // The header of the welcome or summary page is switched on while the buttons show it.
+    ui->StbItem->setTabEnabled(page, true);
+    ui->StbItem->setCurrentIndex(page);
+    RefreshButtons();
+}
+
+void frmTransactWizard::StbItem_Click()
+{
+    RefreshButtons();
+}
+
+// The welcome and summary pages cannot be chosen by their headers: a header that is not the
+// shown page's is switched off (a tab bar moves away from a current tab switched off).
+void frmTransactWizard::SwitchOffButtonOnlyPages()
+{
+    for (const Page page : {WelcomePage, SummaryPage})
+        ui->StbItem->setTabEnabled(page, CurrentPage() == page);
+}
+
+void frmTransactWizard::RefreshButtons()
+{
+    SwitchOffButtonOnlyPages();
+    switch (CurrentPage()) {
+    case WelcomePage:
+        ui->Frame1_0->setEnabled(true);
+        ui->Frame1_1->setEnabled(false);
+        ui->cmdPrev->setEnabled(false);
+        ui->cmdNext->setEnabled(true);
+        break;
+    case SourcePage:
+        ui->Frame1_0->setEnabled(false);
+        ui->Frame1_1->setEnabled(true);
+        ui->cmdPrev->setEnabled(false);
+        ui->cmdNext->setEnabled(true);
+        break;
+    case SummaryPage:
+    case CheckPage:
+    case TargetPage:
+        ui->cmdPrev->setEnabled(true);
+        ui->cmdNext->setEnabled(true);
+        break;
+    case ResultPage:
+        ui->cmdPrev->setEnabled(true);
+        ui->cmdNext->setEnabled(false);
+        break;
+    }
+}
+
+void frmTransactWizard::cmdNext_Click()
+{
+    vb::ErrObject err;
+    vb::RunOn(err, [&] {
+        switch (CurrentPage()) {
+        case SourcePage:
+            if (vb::Trim(ui->txtDB->text()).isEmpty()) {
+                SelectPage(SourcePage);
+                ui->txtDB->setFocus();
+                Publics::ShowWarning(u"源数据库的数据实体不能为空！"_s);
+            } else if (ui->txtYearPeriod->text().isEmpty()) {
+                Publics::ShowWarning(u"该账套未启用,不能进行结转!"_s);
+            } else if (m_strSrcConnect.isEmpty()) {
+                Publics::ShowWarning(u"没有选择源账套"_s);
+            } else {
+                SelectPage(CheckPage);
+                cmdCheck_Click();
+            }
+            break;
+        case CheckPage:
+            if (!m_bChecked)
+                Publics::ShowWarning(u"未进行数据检查，不能进行账套结转!"_s);
+            else if (!m_bPassed)
+                Publics::ShowWarning(u"数据检查未通过，不能进行账套结转!"_s);
+            else
+                SelectPage(TargetPage);
+            break;
+        case TargetPage:
+            if (ValidateTarget()) {
+                ui->cmdFinished->setEnabled(true);
+                SelectPage(ResultPage);
+            }
+            break;
+        case WelcomePage:
+        case SummaryPage:
+        case ResultPage:
+            SelectPage(Page(CurrentPage() + 1));
+            break;
+        }
+    });
+}
+
+void frmTransactWizard::cmdPrev_Click()
+{
+    switch (CurrentPage()) {
+    case WelcomePage:
+    case SourcePage:
+        return;
+    case CheckPage:
+        SelectPage(SourcePage);
+        return;
+    default:
+        SelectPage(Page(CurrentPage() - 1));
+    }
+}
+
+void frmTransactWizard::cmdHelp_Click()
+{
+    vb::ErrObject err;
+    if (!vb::RunOn(err, [] { MMTS::ShowHelpKey(KeyF1, HelpTopic, QString(), 0, QString(), 2); }))
+        Publics::ShowWarning(err.error().description());
+}
+
+void frmTransactWizard::cmdCancel_Click()
+{
+    m_bResult = false;
+    done(QDialog::Rejected);
+}
+
+void frmTransactWizard::Form_KeyDown(int keyCode, Qt::KeyboardModifiers)
+{
+    if (keyCode == Qt::Key_F1)
+        cmdHelp_Click();
+}
+
+void frmTransactWizard::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        Form_KeyDown(event->key(), event->modifiers());
+        return;
+    }
+    // Escape closes the window as Cancel does.
+    if (event->key() == Qt::Key_Escape) {
+        cmdCancel_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmTransactWizard::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+}
+
+bool frmTransactWizard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !ui)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((watched == ui->StbItem || watched == ui->StbItem->tabBar()) && key->key() == Qt::Key_F1) {
+        Form_KeyDown(key->key(), key->modifiers());
+        return true;
+    }
+    if (watched == ui->txtAcctNum || watched == ui->TxtAccName) {
+        const qint32 limit = watched == ui->TxtAccName ? 255 : 80;
+        auto* field = static_cast<QLineEdit*>(watched);
+        const QString typed = key->text();
+        if (!typed.isEmpty() && !AcceptNameKey(field->text(), typed.at(0), limit))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmTransactWizard::ShowTagProgress(bool show)
+{
+    ui->lblTag->setVisible(show);
+    ui->pbarTag->setVisible(show);
+    if (show)
+        ui->pbarTag->setValue(0);
+    const int height = (show ? HeightWithProgress : HeightWithoutProgress) / TwipsPerPixel;
+    resize(width(), std::max(height, minimumSizeHint().height()));
+}
+
+void frmTransactWizard::RefreshpbarTag(const QString& text, int value)
+{
+    if (!ui)
+        return;
+    ui->lblTag->setText(text);
+    ui->pbarTag->setValue(value);
+    ui->lblTag->repaint();
+    ui->pbarTag->repaint();
+    vb::DoEvents();
+}
+
+void frmTransactWizard::AppendResultInfoMation(const QString& text)
+{
+    if (!ui)
+        return;
+    ui->lblResult->setText(ui->lblResult->text() + u"\r\n"_s + text);
+}
+
+qint32 frmTransactWizard::GetLength(const QString& text)
+{
+    return TransactRules::GetLength(text);
+}

@@ -1,0 +1,182 @@
+// The results window's commands on the sample set with its planted problems: its texts
+// and tools, the view button with the displayer, the check logic through sp_helptext,
+// F7 on the description and the repair note, and the busy guard of the viewers.
+#include "CheckResultWindow.h"
+
+#include "check/frmDisplayNote.h"
+#include "check/frmDisplaySQL.h"
+#include "ui/CodeEditor.h"
+
+#include <QLabel>
+#include <QTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Displayer = u"DispBuilderWindow"_s;
+
+class frmCheckResultCommands : public check_test::CheckResultWindow
+{
+protected:
+    ui::CommandBar& ABar() const { return *window->findChild<ui::CommandBar*>(u"ABar"_s); }
+
+    // The displayer's table as "title|title" and "value|value" lines.
+    static QStringList TableOf(QDialog* displayer)
+    {
+        const auto* grid = displayer->findChild<ui::Grid*>(u"grdLines"_s);
+        QStringList lines;
+        for (int r = 0; r <= grid->MaxRows(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= grid->MaxCols(); ++c)
+                cells << grid->Text(c, r);
+            lines << cells.join(u'|');
+        }
+        return lines;
+    }
+
+    void PressF7On(int col, int row)
+    {
+        Spread().SetActiveCell(col, row);
+        QTest::keyClick(Spread().view(), Qt::Key_F7);
+    }
+};
+
+} // namespace
+
+TEST_F(frmCheckResultCommands, ShowsItsTextsAndToolsWithHelpSwitchedOff)
+{
+    CheckPlanted();
+    Open();
+    EXPECT_EQ(window->findChild<QLabel*>(u"Panel1"_s)->text(), u"详细说明，修复说明列可通过F7查看完整描述"_s);
+    EXPECT_TRUE(window->findChild<QLabel*>(u"LabNote"_s)->text().startsWith(u"注意：详细说明"_s));
+    ui::CommandBar& bar = ABar();
+    EXPECT_EQ(bar.BandToolCaption(u"Menu"_s, u"mnuFile"_s), u"文件(&F)"_s);
+    EXPECT_EQ(bar.BandToolCaption(u"mnuFile"_s, u"mnuDataRefesh"_s), u"重检"_s);
+    EXPECT_EQ(bar.BandToolTip(u"mnuFile"_s, u"mnuDataRefesh"_s), u"重新检查"_s);
+    EXPECT_EQ(bar.BandToolCaption(u"mnuFile"_s, u"mnuFileExit"_s), u"退出(&X)"_s);
+    EXPECT_EQ(bar.BandToolTip(u"BandToolBar"_s, u"mnuEditRepair"_s), u"全部修复"_s);
+    EXPECT_EQ(bar.ToolCaption(u"mnuDataRefesh"_s), u"刷新"_s);
+    EXPECT_FALSE(bar.IsToolVisible(u"help"_s));
+    EXPECT_FALSE(bar.HandleKeyDown(Qt::Key_F1, {})); // switched off, its key too
+}
+
+TEST_F(frmCheckResultCommands, TheViewButtonShowsTheOffendingRowsInTheDisplayer)
+{
+    CheckPlanted();
+    Open();
+    QStringList table;
+    QString caption;
+    EXPECT_TRUE(WhileAnswering<QDialog>(
+        [&] { ClickCell(7, RowOf(1)); },
+        [&](QDialog* shown) {
+            caption = shown->windowTitle();
+            table = TableOf(shown);
+        },
+        Displayer));
+    EXPECT_EQ(caption, u"无表头的采购订单分录"_s);
+    EXPECT_EQ(table, (QStringList{u"订单内码|分录号|物料|数量|金额"_s, u"9000001|1|5000001|5|62.5"_s,
+                                  u"9000001|2|5000002|3|37.5"_s}));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(frmCheckResultCommands, ASecondViewClickWhileTheFirstOpensIsIgnored)
+{
+    CheckPlanted();
+    Open();
+    int displayers = 0;
+    const int row = RowOf(1);
+    WhileAnswering<QDialog>(
+        [&] {
+            // The second click arrives while the first is still reading its rows.
+            QTimer::singleShot(0, [&] { ClickCell(7, row); });
+            ClickCell(7, row);
+        },
+        [&](QDialog*) { ++displayers; }, Displayer);
+    EXPECT_EQ(displayers, 1);
+    // The guard is cleared afterwards.
+    EXPECT_TRUE(WhileAnswering<QDialog>([&] { ClickCell(7, row); }, [](QDialog*) {}, Displayer));
+}
+
+TEST_F(frmCheckResultCommands, AMissingDisplayerIsReportedAndTheNextClickWorks)
+{
+    CheckPlanted();
+    Open();
+    {
+        com::ScopedRegistration missing(u"V9Odurerura.DispBuilder"_s, [] { return com::ObjectPtr(); });
+        ClickCell(7, RowOf(1));
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].call.prompt.startsWith(u"查看检查结果出错，原因"_s));
+    EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Critical);
+    EXPECT_TRUE(WhileAnswering<QDialog>([&] { ClickCell(7, RowOf(1)); }, [](QDialog*) {}, Displayer));
+}
+
+TEST_F(frmCheckResultCommands, TheCheckLogicShowsTheStoredProcedureWithoutTheTemplateHint)
+{
+    CheckPlanted([this] {
+        db->Execute(u"create procedure p_CheckUsers as select FName, count(*) as FCount from t_User group by FName"
+                    u" having count(*) > 1"_s);
+        db->Execute(u"update t_DBUpgradeCheck_t set FProcedure = 'p_CheckUsers' where FID = 5001"_s);
+    });
+    Open();
+    QString text;
+    bool hinted = true;
+    EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, RowOf(5001)); },
+                                              [&](frmDisplaySQL* viewer) {
+                                                  text = viewer->SqlEdit()->Text();
+                                                  hinted = vb::CBool(viewer->Dctpara()->Item(u"ShowSqlModal"_s));
+                                              }));
+    EXPECT_TRUE(text.contains(u"create procedure p_CheckUsers"_s, Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(hinted);
+
+    // A check written as SQL text is no stored procedure the server can describe.
+    ClickCell(12, RowOf(4001));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].call.prompt.startsWith(u"查看检查逻辑时出错,错误原因:"_s));
+    EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Critical);
+}
+
+TEST_F(frmCheckResultCommands, F7ShowsTheDescriptionOrTheFullRepairNote)
+{
+    CheckPlanted([this] {
+        db->Execute(u"update t_DBUpgradeScheme_t set FDescription = '先核对@*红色部分*@再执行' where FEntryID = 4011"_s);
+    });
+    Open();
+    const int row = RowOf(4001);
+    EXPECT_EQ(Spread().Text(9, row), u"先核对\r\n红色部分再执行"_s);
+
+    QString caption;
+    QString shown;
+    QString red;
+    EXPECT_TRUE(WhileAnswering<frmDisplayNote>([&] { PressF7On(9, row); },
+                                               [&](frmDisplayNote* viewer) {
+                                                   caption = viewer->windowTitle();
+                                                   const auto* edit = viewer->findChild<QTextEdit*>(u"TxtNote"_s);
+                                                   shown = edit->toPlainText();
+                                                   for (auto block = edit->document()->begin(); block.isValid();
+                                                        block = block.next())
+                                                       for (auto it = block.begin(); !it.atEnd(); ++it)
+                                                           if (it.fragment().charFormat().foreground().color()
+                                                               == QColor(255, 0, 0))
+                                                               red += it.fragment().text();
+                                               }));
+    EXPECT_EQ(caption, u"修复说明"_s);
+    EXPECT_EQ(shown, u"    先核对红色部分再执行"_s);
+    EXPECT_EQ(red, u"红色部分"_s);
+
+    EXPECT_TRUE(WhileAnswering<frmDisplayNote>([&] { PressF7On(5, row); },
+                                               [&](frmDisplayNote* viewer) { caption = viewer->windowTitle(); }));
+    EXPECT_EQ(caption, u"详细说明"_s);
+
+    EXPECT_FALSE(WhileAnswering<frmDisplayNote>([&] { PressF7On(4, row); }, [](frmDisplayNote*) {}));
+}
+
+TEST_F(frmCheckResultCommands, TheWindowsKeysReachTheToolbarShortcuts)
+{
+    CheckPlanted();
+    Open();
+    db->Execute(u"update t_User set FName = '张伟2' where FUserID = 4"_s); // renamed by hand
+    QTest::keyClick(Spread().view(), Qt::Key_F5);                        // the re-check's key
+    EXPECT_TRUE(Rows().contains(u"用户名称重复: 通过"_s));
+}
