@@ -127,6 +127,9 @@ void frmTransactWizard::Form_Load()
     LoadCaptions();
     vb::RunOn(err, [&] { mdlLanguage::SetFormFont(this); });
     ui->lblDisplayResult->setVisible(false);
+    // The progress line shows only while a carry-forward runs.
+    ui->lblTag->setVisible(false);
+    ui->pbarTag->setVisible(false);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48));
     QFont title = ui->Label2->font();
     title.setBold(true);
