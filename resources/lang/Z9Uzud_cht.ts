@@ -632,16 +632,8 @@
         <translation>會計期間定義不正確!</translation>
     </message>
     <message>
-        <source>语句 </source>
-        <translation>語句 </translation>
-    </message>
-    <message>
-        <source> 无法执行,</source>
-        <translation> 無法執行,</translation>
-    </message>
-    <message>
-        <source>原因: </source>
-        <translation>原因: </translation>
+        <source>原因:</source>
+        <translation>原因:</translation>
     </message>
     <message>
         <source>语句</source>
@@ -1016,8 +1008,8 @@
         <translation>帳套結轉失敗。錯誤號：</translation>
     </message>
     <message>
-        <source> 错误：</source>
-        <translation> 錯誤：</translation>
+        <source>错误：</source>
+        <translation>錯誤：</translation>
     </message>
     <message>
         <source>错误来源：</source>
@@ -1368,6 +1360,12 @@
         <translation>查看檢查邏輯時出錯,錯誤原因:%1</translation>
         <source>关闭</source>
         <translation>關閉</translation>
+        <source>现金管理结转新账套数据成功......</source>
+        <translation>現金管理結轉新帳套資料成功......</translation>
+    </message>
+    <message>
+        <source>单据关联关系存循环引用，请重新设定单据间的关联关系！</source>
+        <translation>單據關聯關係存循環引用，請重新設定單據間的關聯關係！</translation>
     </message>
 </context>
 </TS>

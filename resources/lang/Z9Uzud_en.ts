@@ -632,16 +632,8 @@
         <translation>The accounting period definition is not correct!</translation>
     </message>
     <message>
-        <source>语句 </source>
-        <translation>The statement </translation>
-    </message>
-    <message>
-        <source> 无法执行,</source>
-        <translation> cannot be run,</translation>
-    </message>
-    <message>
-        <source>原因: </source>
-        <translation>Reason: </translation>
+        <source>原因:</source>
+        <translation>Reason:</translation>
     </message>
     <message>
         <source>语句</source>
@@ -1016,8 +1008,8 @@
         <translation>The carry-forward failed. Error number: </translation>
     </message>
     <message>
-        <source> 错误：</source>
-        <translation> Error: </translation>
+        <source>错误：</source>
+        <translation>Error: </translation>
     </message>
     <message>
         <source>错误来源：</source>
@@ -1368,6 +1360,12 @@
         <translation>Error viewing the check logic. Reason: %1</translation>
         <source>关闭</source>
         <translation>Close</translation>
+        <source>现金管理结转新账套数据成功......</source>
+        <translation>Cash management data carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>单据关联关系存循环引用，请重新设定单据间的关联关系！</source>
+        <translation>The bill types refer to each other in a cycle. Please set the links between the bill types again!</translation>
     </message>
 </context>
 </TS>
