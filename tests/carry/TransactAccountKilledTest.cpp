@@ -32,8 +32,8 @@ void PrintTo(const KillPoint& point, std::ostream* out)
     *out << point.name;
 }
 
-// Kills the run (the process) when its progress reaches the value.
-void KillAt(int at)
+// Kills the process when the carry-forward's progress reaches a value.
+void KillAtProgress(int at)
 {
     QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag,
                      [at](const QString&, int value) {
@@ -62,7 +62,7 @@ protected:
     {
         const pid_t child = ::fork();
         if (child == 0) {
-            KillAt(point.progress);
+            KillAtProgress(point.progress);
             if (point.restoreStep) {
                 sqlsrv::SetFaultHook([step = point.restoreStep](const char* asked, pid_t) {
                     if (std::strcmp(asked, step) == 0)
@@ -125,7 +125,7 @@ TEST_F(TransactAccountRun, ARunKilledOnceItsSetIsRegisteredKeepsIt)
     MakeSource();
     const pid_t child = ::fork();
     if (child == 0) {
-        KillAt(100);
+        KillAtProgress(100);
         KeyDict record = Finish();
         BaseTransact::TransactAccount(record);
         ::_exit(0);
