@@ -144,6 +144,32 @@ TEST_F(FlowTest, ASetWhoseDatabaseIsGoneIsToldWithTheErrorAndTheChooserStays)
     EXPECT_EQ(db, QString());
 }
 
+TEST_F(FlowTest, OpeningTheChooserAgainAsksForANewCheckEvenWhenItIsCancelled)
+{
+    MakeSource();
+    QString db;
+    bool finishEnabled = true;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        FillTarget(w);
+        Button(w, "cmdNext")->click();
+        // Back on the source page, the chooser opened and cancelled.
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(1);
+        WhenDialogOpens([](QWidget& chooser) { chooser.findChild<QPushButton*>(u"CancelButton"_s)->click(); });
+        Button(w, "cmdSelDB")->click();
+        db = Edit(w, "txtDB")->text();
+        finishEnabled = Button(w, "cmdFinished")->isEnabled();
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(3);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(db, SourceName);
+    EXPECT_FALSE(finishEnabled);
+    EXPECT_EQ(TakeBoxes(), (Texts{u"未进行数据检查，不能进行账套结转!"_s}));
+}
+
 TEST_F(FlowTest, TheCheckOfAReadySetPassesWritesTheSettleDateAndOpensTheResults)
 {
     MakeSource();
