@@ -78,6 +78,9 @@ protected:
             seen.page = wizard->findChild<QTabWidget*>(u"StbItem"_s)->currentIndex();
             seen.server = wizard->findChild<QComboBox*>(u"Cobdbserver_0"_s)->currentText();
             seen.password = wizard->findChild<QLineEdit*>(u"TxtPassword_0"_s)->text();
+            const QString grabDir = qEnvironmentVariable("MIROVANE_GRAB_DIR");
+            if (!grabDir.isEmpty())
+                wizard->grab().save(grabDir + u"/ShowMain_"_s + (seen.password.isEmpty() ? u"empty"_s : u"ShowMe"_s) + u".png"_s);
             wizard->reject();
         };
         QTimer::singleShot(0, *poll);
