@@ -1,8 +1,11 @@
 // BACKUP then RESTORE ... WITH MOVE of a database of about one gigabyte, against copying its
-// data file twice (what a backup and a restore cannot beat). The database is generated once
-// in a temporary folder under /tmp and removed at the end. The "ratio" counter's median is
-// the figure to watch; the aim is at most 1.5.
+// data file twice (what a backup and a restore cannot beat), each copy made durable as the
+// server makes its files: written under a temporary name, flushed, renamed into place and its
+// folder flushed. The database is generated once in a temporary folder under /tmp and
+// removed at the end. The ratio's median is the figure to watch, printed at the end with its
+// spread; the aim is at most 1.5.
 #include "sqlsrv/Backup.h"
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/Restore.h"
 #include "sqlsrv/Server.h"
 #include "sqlsrv/ServerSqlite.h"
@@ -10,11 +13,13 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <chrono>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,17 @@ struct Fixture
 };
 
 Fixture* bench = nullptr;
+std::vector<double> ratios;
+
+// A copy made durable the way the server makes its files: the same kernel copy, flush,
+// rename and flush of the folder.
+void DurableCopy(const QString& from, const QString& to)
+{
+    const QString temporary = to + QStringLiteral(".partial");
+    std::filesystem::copy_file(from.toStdString(), temporary.toStdString(),
+                               std::filesystem::copy_options::overwrite_existing);
+    sqlsrv::ReplaceFile(temporary, to);
+}
 
 // Each run starts with no writes pending from the one before, so that neither side pays for
 // the other's write-back.
@@ -76,9 +92,8 @@ void BackupRestoreVersusCopies(benchmark::State& state)
     restore.disk = backup.disk;
     restore.moves = {{QStringLiteral("Big"), bench->windowsPath(QStringLiteral("BigCopy_Data.mdf"))},
                      {QStringLiteral("Big_log"), bench->windowsPath(QStringLiteral("BigCopy_log.ldf"))}};
-    const fs::path source = bench->dataFile.toStdString();
-    const fs::path copy = bench->path(QStringLiteral("copy.bak")).toStdString();
-    const fs::path again = bench->path(QStringLiteral("copy.mdf")).toStdString();
+    const QString copy = bench->path(QStringLiteral("copy.bak"));
+    const QString again = bench->path(QStringLiteral("copy.mdf"));
     for (auto _ : state) {
         const double server = Timed([&] {
             sqlsrv::BackupDatabase(*bench->server, backup);
@@ -86,20 +101,21 @@ void BackupRestoreVersusCopies(benchmark::State& state)
         });
         bench->server->dropDatabase(QStringLiteral("BigCopy"));
         const double copies = Timed([&] {
-            fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-            fs::copy_file(copy, again, fs::copy_options::overwrite_existing);
+            DurableCopy(bench->dataFile, copy);
+            DurableCopy(copy, again);
         });
-        fs::remove(copy);
-        fs::remove(again);
+        fs::remove(copy.toStdString());
+        fs::remove(again.toStdString());
         state.SetIterationTime(server);
         state.counters["copies_ms"] = copies * 1000;
         state.counters["ratio"] = server / copies;
+        ratios.push_back(server / copies);
     }
 }
 
 } // namespace
 
-BENCHMARK(BackupRestoreVersusCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseManualTime();
+BENCHMARK(BackupRestoreVersusCopies)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)->UseManualTime();
 
 int main(int argc, char** argv)
 {
@@ -110,6 +126,11 @@ int main(int argc, char** argv)
     Generate(fixture);
     std::cout << "database: " << std::filesystem::file_size(fixture.dataFile.toStdString()) / (1024 * 1024) << " MiB\n";
     benchmark::RunSpecifiedBenchmarks();
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        std::cout << "ratio over " << ratios.size() << " interleaved runs: median " << ratios[ratios.size() / 2]
+                  << ", min " << ratios.front() << ", max " << ratios.back() << '\n';
+    }
     fixture.server.reset();
     return 0;
 }

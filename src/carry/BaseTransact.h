@@ -69,6 +69,18 @@ bool FileExists(const QString& path);
 // The trimmed path ending with "\"; "" for a blank path.
 QString AddPathSlash(const QString& path);
 
+// Databases of runs that were killed (BaseTransactUnfinished.cpp).
+
+// Marks the database a run is about to restore as unfinished, on the server of the name;
+// false when the mark cannot be written.
+bool MarkUnfinished(const QString& server, const QString& database);
+// The run has ended: the database is carried, kept by a failure on purpose, or dropped.
+void ClearUnfinishedMark(const QString& database);
+// Drops every database marked unfinished whose run is gone (the process was killed), with
+// its line in the server's account registry table. The wizard and the host call it when
+// they start; a run calls it before it begins.
+void DropUnfinishedDatabases();
+
 // Account-set manager accessors (BaseTransactManager.cpp). Failures raise.
 
 QString GetActMgrUserID();

@@ -173,6 +173,10 @@ bool RestoreAccount(KeyDict& DctTransact, QString& failureText)
         return false;
     }
     g_strNewDBName = NewDatabaseName();
+    if (!MarkUnfinished(g_strServer, g_strNewDBName)) {
+        failureText = mdlLanguage::GetLangText(u"恢复账套失败！"_s);
+        return false;
+    }
     return RestoreDatabase(g_strBackupFile, g_strBackupDir, acctName, g_strNewDBName, g_strSourceDB, failureText);
 }
 

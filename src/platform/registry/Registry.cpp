@@ -91,7 +91,7 @@ QVariant FromJson(const QJsonValue& v)
     // Nothing of the store is trusted any more: the next call reads the file again.
     s.file.clear();
     s.keys.clear();
-    throw vb::Error(vb::err::PathFileAccessError, QStringLiteral("Registry"),
+    throw vb::Error(vb::err::PathFileAccessError, ErrorSource,
                     vb::ErrorText(vb::err::PathFileAccessError) + u": " + file + u" (" + reason + u')');
 }
 
@@ -137,8 +137,8 @@ void Save(Store& s)
         root.insert(key.path, values);
     }
     QSaveFile f(s.file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0
-        || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !f.commit()) {
         // The change never reached the file: forget it, so that nobody reads a value that
         // is not stored.
         RaiseAccessError(s, s.file, f.errorString());
@@ -162,8 +162,15 @@ QString ProductHome()
     QString home = qEnvironmentVariable("MIROVANE_HOME");
     if (home.isEmpty())
         home = QDir::homePath() + QStringLiteral("/.local/share/mirovane");
-    QDir().mkpath(home);
-    return QDir::cleanPath(home);
+    home = QDir::cleanPath(home);
+    // Made private once per process and home: a home made before it was private becomes so.
+    thread_local QString secured;
+    if (home != secured) {
+        QDir().mkpath(home);
+        ::chmod(QFile::encodeName(home).constData(), 0700);
+        secured = home;
+    }
+    return home;
 }
 
 QString NormalizeKey(const QString& keyPath)

@@ -13,7 +13,10 @@
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
-#include <zlib.h>
+#include <array>
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 
 namespace sqlsrv {
 
@@ -68,6 +71,53 @@ void WriteBackupTables(SqliteFile& copy, const BackupSetInfo& set)
                    file.isLog ? QStringLiteral("L") : QStringLiteral("D")});
     }
     copy.exec(QStringLiteral("COMMIT"));
+}
+
+// CRC-32C (Castagnoli), continued from `crc` over the bytes. The processor's instruction
+// where it has one: the checksum is read over the whole file twice per backup and restore.
+quint32 Crc32cSoftware(quint32 crc, const uchar* bytes, size_t size)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> entries{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 entry = i;
+            for (int bit = 0; bit < 8; ++bit)
+                entry = (entry >> 1) ^ ((entry & 1) ? 0x82F63B78u : 0);
+            entries[i] = entry;
+        }
+        return entries;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) quint32 Crc32cHardware(quint32 crc, const uchar* bytes, size_t size)
+{
+    quint64 running = ~crc;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        running = _mm_crc32_u64(running, word);
+    }
+    quint32 rest = quint32(running);
+    for (; i < size; ++i)
+        rest = _mm_crc32_u8(rest, bytes[i]);
+    return ~rest;
+}
+#endif
+
+quint32 Crc32c(quint32 crc, const uchar* bytes, size_t size)
+{
+#if defined(__x86_64__)
+    static const bool hardware = __builtin_cpu_supports("sse4.2");
+    if (hardware)
+        return Crc32cHardware(crc, bytes, size);
+#endif
+    return Crc32cSoftware(crc, bytes, size);
 }
 
 // The checksum goes into the header's four bytes for the application's use, which the
@@ -170,8 +220,9 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     // One temporary file per target: a second backup to the same file while this one runs
     // finds it and fails, as SQL Server's device is in use.
     const QString partial = device + QStringLiteral(".partial");
-    const Claim claim(server.claimsFolder(), {partial});
+    std::optional<Claim> claim;
     try {
+        claim.emplace(server.claimsFolder(), QStringList{partial});
         CreatePrivateFile(partial);
     } catch (const OsFailure& failure) {
         throw SqlErrors({CannotOpenBackupDevice(statement.disk, failure.error == EEXIST ? OsError::SharingViolation
@@ -207,8 +258,8 @@ quint32 BackupChecksum(const QString& hostPath)
     if (!file.open(QIODevice::ReadOnly))
         throw OsFailure{QStringLiteral("read"), hostPath, EIO};
     QByteArray buffer(1 << 20, Qt::Uninitialized);
-    uLong crc = crc32_z(0, nullptr, 0);
-    for (qint64 offset = 0;; ) {
+    quint32 crc = 0;
+    for (qint64 offset = 0;;) {
         const qint64 got = file.read(buffer.data(), buffer.size());
         if (got < 0)
             throw OsFailure{QStringLiteral("read"), hostPath, EIO};
@@ -216,10 +267,10 @@ quint32 BackupChecksum(const QString& hostPath)
             break;
         if (offset == 0 && got >= ChecksumOffset + 4)
             std::memset(buffer.data() + ChecksumOffset, 0, 4);
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.constData()), size_t(got));
+        crc = Crc32c(crc, reinterpret_cast<const uchar*>(buffer.constData()), size_t(got));
         offset += got;
     }
-    return quint32(crc);
+    return crc;
 }
 
 std::optional<quint32> StoredBackupChecksum(const QString& hostPath)

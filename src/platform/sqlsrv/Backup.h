@@ -48,10 +48,10 @@ inline const QString BackupDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"
 inline constexpr auto BackupSetTable = "sqlsrv_backupset";
 inline constexpr auto BackupFileTable = "sqlsrv_backupfile";
 
-// A backup file's checksum is a CRC-32 of the whole file, with the four bytes at
+// A backup file's checksum is a CRC-32C of the whole file, with the four bytes at
 // ChecksumOffset (SQLite's header field for the application's use), where it is kept, read
 // as zero. The backup set names its kind.
-inline constexpr auto ChecksumKind = "CRC32";
+inline constexpr auto ChecksumKind = "CRC32C";
 inline constexpr qint64 ChecksumOffset = 60;
 quint32 BackupChecksum(const QString& hostPath);
 std::optional<quint32> StoredBackupChecksum(const QString& hostPath);

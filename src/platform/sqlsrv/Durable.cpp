@@ -38,14 +38,13 @@ QByteArray Native(const QString& path)
     throw OsFailure{QString::fromLatin1(step), path, error};
 }
 
-// Fails the step as the test asked, else as the call did.
-void Check(bool succeeded, const char* step, const QString& path)
+// Makes the call unless a test fails the step instead; raises when either failed.
+void Attempt(const char* step, const QString& path, const std::function<bool()>& call)
 {
-    const int error = succeeded ? 0 : errno;
     if (const int injected = InjectedFault(step))
         Raise(step, path, injected);
-    if (!succeeded)
-        Raise(step, path, error);
+    if (!call())
+        Raise(step, path, errno);
 }
 
 // The kernel's copy of one descriptor into another; sendfile where the file systems
@@ -84,6 +83,29 @@ int CopyFileContents(const char* from, const char* to)
     return CopyDescriptor(in, out);
 }
 
+// The folder and its missing parents, each new one 0700; existing ones stay as they are.
+void MakeMissingFolders(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    MakeMissingFolders(QFileInfo(path).path());
+    if (::mkdir(Native(path).constData(), FolderMode) != 0 && errno != EEXIST)
+        Raise("mkdir", path, errno);
+}
+
+void SyncPath(const QString& path, int flags, const char* step)
+{
+    Attempt(step, path, [&] {
+        const int descriptor = ::open(Native(path).constData(), flags | O_CLOEXEC);
+        const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+        const int error = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        errno = error;
+        return synced;
+    });
+}
+
 QByteArray ReadAll(int descriptor)
 {
     QByteArray bytes;
@@ -103,11 +125,7 @@ QByteArray ReadAll(int descriptor)
 void MakePrivateFolder(const QString& hostPath)
 {
     const QString path = QDir::cleanPath(hostPath);
-    if (!QFileInfo::exists(path)) {
-        MakePrivateFolder(QFileInfo(path).path());
-        if (::mkdir(Native(path).constData(), FolderMode) != 0 && errno != EEXIST)
-            Raise("mkdir", path, errno);
-    }
+    MakeMissingFolders(path);
     ::chmod(Native(path).constData(), FolderMode);
 }
 
@@ -123,32 +141,20 @@ void CreatePrivateFile(const QString& hostPath)
 
 void SyncFile(const QString& hostPath)
 {
-    const int descriptor = ::open(Native(hostPath).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-    const int error = errno;
-    if (descriptor >= 0)
-        ::close(descriptor);
-    errno = error;
-    Check(synced, "fsync", hostPath);
+    SyncPath(hostPath, O_RDONLY, "fsync");
 }
 
 void SyncFolderOf(const QString& hostPath)
 {
-    const QString folder = QFileInfo(hostPath).absolutePath();
-    const int descriptor = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-    const int error = errno;
-    if (descriptor >= 0)
-        ::close(descriptor);
-    errno = error;
-    Check(synced, "fsync-folder", folder);
+    SyncPath(QFileInfo(hostPath).absolutePath(), O_RDONLY | O_DIRECTORY, "fsync-folder");
 }
 
 void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath)
 {
     SyncFile(temporaryHostPath);
-    Check(::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0, "rename",
-          targetHostPath);
+    Attempt("rename", targetHostPath, [&] {
+        return ::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0;
+    });
     SyncFolderOf(targetHostPath);
 }
 
@@ -157,13 +163,14 @@ void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
     const QByteArray from = Native(sourceHostPath);
     const QByteArray to = Native(targetHostPath);
     const pid_t parent = ::getpid();
+    const FaultHook& hook = Hook(); // settled here: the child may take no lock to initialise it
     const pid_t child = ::fork();
     if (child == 0) {
         // The copy is this process's work: it must not go on once this process is gone.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(ESRCH);
-        if (const int injected = InjectedFault("copy-child", ::getpid()))
+        if (const int injected = hook ? hook("copy-child", ::getpid()) : 0)
             ::_exit(injected);
         ::_exit(CopyFileContents(from.constData(), to.constData()));
     }

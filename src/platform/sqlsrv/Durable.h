@@ -39,9 +39,11 @@ void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath
 // included). The target must exist; it is truncated first.
 void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath);
 
-// The steps a test may make fail (the hook gives an errno) or stop (the hook kills the
-// process). "copy-child" is asked in the copying child, with its pid as `pid`; the others
-// in the process itself, "copy" with the child's pid once it runs.
+// The steps a test may make fail (the hook gives an errno; the step is then not made) or
+// stop (the hook kills the process), each asked just before it is made: "copy-child" in the
+// copying child, with its pid as `pid`; the others in the process itself, "copy" with the
+// child's pid once it runs, then "fsync", "rename" and "fsync-folder" of a replacement
+// and, in RESTORE, "register".
 using FaultHook = std::function<int(const char* step, pid_t pid)>;
 void SetFaultHook(FaultHook hook);
 // The errno a test injects at the step; 0 in normal running.

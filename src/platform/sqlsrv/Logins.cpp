@@ -11,11 +11,11 @@ namespace sqlsrv {
 
 QString OsUserName()
 {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) {
-        if (const passwd* entry = getpwuid(getuid()))
-            user = QString::fromLocal8Bit(entry->pw_name);
-    }
+    // The real user id, which the process cannot choose; the environment (USER, LOGNAME) can
+    // be set to anything by whoever starts the process.
+    const uid_t uid = getuid();
+    const passwd* entry = getpwuid(uid);
+    const QString user = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
     return win32::ComputerName() + u'\\' + user;
 }
 

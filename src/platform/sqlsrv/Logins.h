@@ -16,7 +16,8 @@ struct LoginRequest
     bool integrated = false;
 };
 
-// The operating system user as Windows names it: "COMPUTER\user".
+// The operating system user as Windows names it: "COMPUTER\user", the user being the
+// process's real user id's name.
 QString OsUserName();
 
 // The login the session runs as; raises SqlError 18456 when master refuses it.

@@ -58,7 +58,8 @@ struct TargetFile
 QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement, const BackupSetInfo& set,
                               const std::optional<DatabaseRecord>& existing, const QString& kind)
 {
-    for (const auto& [logical, target] : statement.moves) {
+    for (const auto& move : statement.moves) {
+        const QString& logical = move.first; // a structured binding cannot be captured before C++20's clang 16
         const bool known = std::any_of(set.files.begin(), set.files.end(), [&](const DatabaseFile& f) {
             return f.logicalName.compare(logical.trimmed(), Qt::CaseInsensitive) == 0;
         });
@@ -267,7 +268,7 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
         const QVariantList& row = rows.first();
         set = {row[0].toInt(), row[1].toString(), row[2].toString(), row[3].toInt(), row[4].toString(), row[5].toString(),
                QDateTime::fromString(row[6].toString(), BackupDateFormat),
-               QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString()};
+               QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString(), {}};
         const auto files = file.query(QStringLiteral("SELECT file_id, logical_name, physical_name, file_type FROM %1 "
                                                      "WHERE position = ? ORDER BY file_id").arg(QLatin1String(BackupFileTable)),
                                       {position});
@@ -334,8 +335,9 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         if (!QFileInfo::exists(target.hostPath))
             newFiles.append(target.hostPath);
     }
-    const Claim claim(server.claimsFolder(), newFiles);
+    std::optional<Claim> claim;
     try {
+        claim.emplace(server.claimsFolder(), newFiles);
         CreatePrivateFile(partial);
     } catch (const OsFailure& failure) {
         Fail({CannotOpenBackupDevice(data->file.physicalName,

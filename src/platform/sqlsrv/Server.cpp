@@ -148,7 +148,12 @@ void Server::Create(const QString& name, const QString& login, const QString& pa
 {
     if (Exists(name))
         throw SqlError(15025, QStringLiteral("The server '%1' already exists.").arg(CanonicalName(name)));
-    Master::Create(DataFolder(name), login, password);
+    try {
+        Master::Create(DataFolder(name), login, password);
+    } catch (const OsFailure& failure) {
+        throw SqlError(5123, QStringLiteral("CREATE FILE encountered operating system error %1 while attempting to open or "
+                                            "create the physical file '%2'.").arg(WindowsErrorText(failure.error), failure.path));
+    }
 }
 
 Server::Server(const QString& name)
@@ -185,7 +190,11 @@ std::optional<QString> Server::HostPath(const QString& windowsPath)
 {
     try {
         return winfs::ToHostPath(windowsPath.trimmed());
-    } catch (const vb::Error&) {
+    } catch (const vb::Error& error) {
+        // The drives are listed in the registry store: when it cannot be read, that is the
+        // cause to name, not the path.
+        if (error.source() == registry::ErrorSource)
+            throw SqlError(22001, QStringLiteral("The registry store cannot be read: %1").arg(error.description()));
         return std::nullopt;
     }
 }

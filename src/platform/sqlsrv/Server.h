@@ -58,7 +58,8 @@ public:
     bool removeUnregisteredFiles(const QStringList& hostPaths);
     Master& master() { return m_master; }
 
-    // The host path of a Windows file path; nullopt when no drive of this computer covers it.
+    // The host path of a Windows file path; nullopt when no drive of this computer covers it,
+    // 22001 naming the registry store when the drives cannot be read from it.
     static std::optional<QString> HostPath(const QString& windowsPath);
     QString windowsPathInDataFolder(const QString& fileName) const;
 

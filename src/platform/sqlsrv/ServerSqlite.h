@@ -1,6 +1,7 @@
 // The server's own access to SQLite files: master, and the copies that BACKUP and RESTORE
 // make. A small owner of one handle with statements bound from QVariants; failures become
-// SQL Server's I/O error (823) naming the file, since to a client they are disk faults.
+// SQL Server's errors for disk faults naming the file: 1105 for a full disk, 824 for a
+// damaged file, 823 for any other.
 #pragma once
 
 #include "sqlsrv/SqlError.h"

@@ -1,0 +1,460 @@
+// What survives when a step of BACKUP or RESTORE fails or the process doing it is killed:
+// the earlier backup or the new one, whole; a database registered only once it is whole;
+// no temporary file left once the server is next used; and a plain retry that succeeds.
+// Also the checksum that finds a damaged backup, the files' modes under a permissive umask,
+// and the errors that name a full disk, a damaged database and an unreadable registry store.
+#include "ServerFixture.h"
+#include "registry/Registry.h"
+#include "sqlsrv/Backup.h"
+#include "sqlsrv/Durable.h"
+#include "sqlsrv/Logins.h"
+#include "sqlsrv/Restore.h"
+#include "win32/Win32.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sqlsrv::test {
+
+namespace {
+
+using Rows = QList<QVariantList>;
+
+// A hook that fails (or, with Kill, stops the process at) one step.
+constexpr int Kill = -1;
+FaultHook FailAt(const char* step, int error)
+{
+    return [step, error](const char* asked, pid_t) {
+        if (std::strcmp(asked, step) != 0)
+            return 0;
+        if (error == Kill)
+            ::raise(SIGKILL);
+        return error;
+    };
+}
+
+// Runs the action in a child process and expects it to be killed there.
+template <typename F>
+void KilledIn(F&& action)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        action();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed, status " << status;
+}
+
+bool ProcessGone(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) == "Z"; // a zombie has stopped: only its parent's wait is missing
+}
+
+} // namespace
+
+class Durability : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        createDatabase(QStringLiteral("Ledger"), {{1, QStringLiteral("one")}});
+    }
+
+    void TearDown() override { SetFaultHook({}); }
+
+    BackupStatement backupStatement() const { return DiskBackup(QStringLiteral("Ledger"), windowsPath(u"Ledger.bak"_qs)); }
+    void backup() { BackupDatabase(*server, backupStatement()); }
+
+    RestoreStatement restoreStatement(const QString& database) const
+    {
+        RestoreStatement statement;
+        statement.database = database;
+        statement.disk = windowsPath(u"Ledger.bak"_qs);
+        statement.moves = {{QStringLiteral("Ledger"), windowsPath(database + u".mdf")},
+                           {QStringLiteral("Ledger_log"), windowsPath(database + u"_log.ldf")}};
+        return statement;
+    }
+
+    void addRow()
+    {
+        const int key = int(rowsOf(QStringLiteral("Ledger")).size()) + 1;
+        SqliteFile file(server->hostDataFile(QStringLiteral("Ledger")), SqliteFile::Mode::ReadWrite);
+        file.exec(QStringLiteral("INSERT INTO t VALUES (?, 'later')"), {key});
+    }
+
+    // What the backup file holds, read back through a restore of it.
+    Rows backedUpRows()
+    {
+        RestoreDatabase(*server, restoreStatement(QStringLiteral("Check")));
+        const Rows rows = rowsOf(QStringLiteral("Check"));
+        server->dropDatabase(QStringLiteral("Check"));
+        return rows;
+    }
+
+    // The files in the test's folder and the server's claims, by name.
+    QStringList files() const
+    {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+        for (const QString& claim : QDir(server->claimsFolder()).entryList(QDir::Files))
+            names.append(u"claims/" + claim);
+        return names;
+    }
+
+    // Backs up, adds a row, and interrupts a second backup as `interrupt` does: the backup
+    // file then holds the database before the row or, once renamed, after it, whole; nothing
+    // else is left, and a plain retry succeeds.
+    void expectABackupWholeAfter(const std::function<void()>& interrupt, bool newInPlace)
+    {
+        backup();
+        const Rows before = rowsOf(QStringLiteral("Ledger"));
+        addRow();
+        const Rows after = rowsOf(QStringLiteral("Ledger"));
+        interrupt();
+        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
+        EXPECT_EQ(backedUpRows(), newInPlace ? after : before);
+        backup();
+        EXPECT_EQ(backedUpRows(), after);
+    }
+
+    // No trace of the restore that failed, and the same restore again succeeds.
+    void expectNothingRestoredThenARetry(const Rows& rows)
+    {
+        EXPECT_FALSE(server->master().database(QStringLiteral("Copy")));
+        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
+        RestoreDatabase(*server, restoreStatement(QStringLiteral("Copy")));
+        EXPECT_EQ(rowsOf(QStringLiteral("Copy")), rows);
+        server->dropDatabase(QStringLiteral("Copy"));
+    }
+
+    // The server as another process finds it next, once the killed process's copying child
+    // has died too (it holds the claim until then, being still at work on its file).
+    void useServerAgain()
+    {
+        for (int wait = 0; wait < 100; ++wait) {
+            server = std::make_unique<Server>(QStringLiteral("(local)"));
+            if (QDir(server->claimsFolder()).isEmpty())
+                return;
+            ::usleep(20000);
+        }
+    }
+
+    static std::unique_ptr<Server> ServerInChild()
+    {
+        auto fresh = std::make_unique<Server>(QStringLiteral("(local)"));
+        fresh->signIn({Login, Password, false});
+        return fresh;
+    }
+};
+
+TEST_F(Durability, AFailingBackupStepLeavesTheEarlierBackupOrTheNewOneWhole)
+{
+    struct Case { const char* step; int error; bool newInPlace; };
+    const Case cases[] = {
+        {"copy-child", ENOSPC, false}, {"copy", EIO, false}, {"fsync", EIO, false},
+        {"rename", EACCES, false},     {"fsync-folder", EIO, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        expectABackupWholeAfter([&] {
+            SetFaultHook(FailAt(c.step, c.error));
+            try {
+                backup();
+                ADD_FAILURE() << "the backup succeeded";
+            } catch (const SqlErrors& errors) {
+                ASSERT_EQ(errors.errors().size(), 2);
+                EXPECT_EQ(errors.errors()[0].number(), 3202);
+                EXPECT_EQ(errors.errors()[1].number(), 3013);
+                if (c.error == ENOSPC) {
+                    EXPECT_TRUE(errors.errors()[0].message().contains(u"112(There is not enough space on the disk.)"));
+                }
+            }
+            SetFaultHook({});
+        }, c.newInPlace);
+    }
+}
+
+TEST_F(Durability, ABackupKilledAtAnyStepLeavesABackupWholeAndNothingElse)
+{
+    struct Case { const char* step; bool newInPlace; };
+    const Case cases[] = {{"copy", false}, {"fsync", false}, {"rename", false}, {"fsync-folder", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        expectABackupWholeAfter([&] {
+            KilledIn([&] {
+                SetFaultHook(FailAt(c.step, Kill));
+                BackupDatabase(*ServerInChild(), backupStatement());
+            });
+            useServerAgain();
+        }, c.newInPlace);
+    }
+}
+
+TEST_F(Durability, TheCopyDiesWithTheProcessThatAskedForIt)
+{
+    backup();
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    KilledIn([&] {
+        SetFaultHook([&](const char* step, pid_t pid) {
+            if (std::strcmp(step, "copy-child") == 0)
+                ::sleep(10); // the copy is still running when its parent dies
+            if (std::strcmp(step, "copy") == 0) {
+                (void)::write(pipe[1], &pid, sizeof pid);
+                ::raise(SIGKILL);
+            }
+            return 0;
+        });
+        BackupDatabase(*ServerInChild(), backupStatement());
+    });
+    pid_t copying = 0;
+    ASSERT_EQ(::read(pipe[0], &copying, sizeof copying), ssize_t(sizeof copying));
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    for (int wait = 0; wait < 100 && !ProcessGone(copying); ++wait)
+        ::usleep(20000);
+    EXPECT_TRUE(ProcessGone(copying));
+    useServerAgain();
+    EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
+}
+
+TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
+{
+    backup();
+    addRow();
+    const Rows after = rowsOf(QStringLiteral("Ledger"));
+    const pid_t first = ::fork();
+    if (first == 0) {
+        SetFaultHook([](const char* step, pid_t) {
+            if (std::strcmp(step, "copy-child") == 0)
+                ::usleep(1500000);
+            return 0;
+        });
+        try {
+            BackupDatabase(*ServerInChild(), backupStatement());
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    for (int wait = 0; wait < 200 && !QFileInfo::exists(hostPath(u"Ledger.bak.partial"_qs)); ++wait)
+        ::usleep(10000);
+    try {
+        backup();
+        ADD_FAILURE() << "the second backup succeeded";
+    } catch (const SqlErrors& errors) {
+        ASSERT_EQ(errors.errors().size(), 2);
+        EXPECT_EQ(errors.errors()[0].number(), 3201);
+        EXPECT_TRUE(errors.errors()[0].message().contains(u"Operating system error 32("));
+        EXPECT_EQ(errors.errors()[1].number(), 3013);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
+    EXPECT_EQ(backedUpRows(), after);
+}
+
+TEST_F(Durability, AFailingRestoreStepRegistersNothingAndLeavesNoFile)
+{
+    backup();
+    const Rows rows = rowsOf(QStringLiteral("Ledger"));
+    const char* const steps[] = {"copy-child", "copy", "fsync", "rename", "fsync-folder", "register"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        SetFaultHook(FailAt(step, ENOSPC));
+        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(QStringLiteral("Copy"))); }),
+                  (QList<qint32>{3202, 3013}));
+        SetFaultHook({});
+        expectNothingRestoredThenARetry(rows);
+    }
+}
+
+TEST_F(Durability, ARestoreKilledAtAnyStepNeverBlocksAPlainRetry)
+{
+    backup();
+    const Rows rows = rowsOf(QStringLiteral("Ledger"));
+    const char* const steps[] = {"copy", "fsync", "rename", "register"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        KilledIn([&] {
+            SetFaultHook(FailAt(step, Kill));
+            RestoreDatabase(*ServerInChild(), restoreStatement(QStringLiteral("Copy")));
+        });
+        useServerAgain();
+        expectNothingRestoredThenARetry(rows);
+    }
+}
+
+TEST_F(Durability, AReplacingRestoreKilledBeforeRegistrationKeepsTheDatabaseListed)
+{
+    backup();
+    RestoreDatabase(*server, restoreStatement(QStringLiteral("Copy")));
+    addRow();
+    backup();
+    const Rows after = rowsOf(QStringLiteral("Ledger"));
+    RestoreStatement replace = restoreStatement(QStringLiteral("Copy"));
+    replace.replace = true;
+    KilledIn([&] {
+        SetFaultHook(FailAt("register", Kill));
+        RestoreDatabase(*ServerInChild(), replace);
+    });
+    useServerAgain();
+    ASSERT_TRUE(server->master().database(QStringLiteral("Copy")));
+    EXPECT_EQ(rowsOf(QStringLiteral("Copy")), after);
+    RestoreDatabase(*server, replace);
+    EXPECT_EQ(rowsOf(QStringLiteral("Copy")), after);
+}
+
+TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
+{
+    backup();
+    const QString bak = hostPath(u"Ledger.bak"_qs);
+    QFile::copy(bak, hostPath(u"Whole.bak"_qs));
+    struct Case { const char* name; std::function<void(QFile&)> damage; };
+    const Case cases[] = {
+        {"a byte changed in the body", [](QFile& f) { f.seek(f.size() / 2); char c; f.getChar(&c); f.seek(f.size() / 2); f.putChar(char(c ^ 0x20)); }},
+        {"cut to half", [](QFile& f) { f.resize(f.size() / 2); }},
+        {"cut inside the header", [](QFile& f) { f.resize(50); }},
+    };
+    RestoreStatement verify;
+    verify.verifyOnly = true;
+    verify.disk = windowsPath(u"Ledger.bak"_qs);
+    EXPECT_TRUE(errorNumbers([&] { RestoreDatabase(*server, verify); }).isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(bak);
+        QFile::copy(hostPath(u"Whole.bak"_qs), bak);
+        QFile file(bak);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        c.damage(file);
+        file.close();
+        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(QStringLiteral("Copy"))); }),
+                  (QList<qint32>{3241, 3013}));
+        EXPECT_FALSE(server->master().database(QStringLiteral("Copy")));
+        EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy.mdf"_qs)));
+        EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy_log.ldf"_qs)));
+        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, verify); }), (QList<qint32>{3241, 3013}));
+    }
+    try {
+        connect(QStringLiteral("master"))->run(u"RESTORE VERIFYONLY FROM DISK = '"_qs + verify.disk + u"'"_qs, {});
+        ADD_FAILURE() << "the damaged backup was verified";
+    } catch (const BatchError& error) {
+        ASSERT_EQ(error.errors().size(), 2);
+        EXPECT_EQ(error.errors()[0].number(), 3241);
+        EXPECT_EQ(error.errors()[1].message(), u"VERIFY DATABASE is terminating abnormally."_qs);
+    }
+}
+
+TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("check"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("123456789");
+    file.close();
+    EXPECT_EQ(BackupChecksum(path), 0xE3069283u);
+}
+
+TEST(PrivateFiles, EveryFileTheServerWritesIsTheOwnersAloneWhateverTheUmask)
+{
+    const mode_t earlier = ::umask(0);
+    QTemporaryDir folder;
+    registry::Write(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Test"), QStringLiteral("Value"), 1);
+    Server::Create(QStringLiteral("(local)"), Login, Password);
+    {
+        Server server(QStringLiteral("(local)"));
+        server.createDatabase({QStringLiteral("Ledger"), std::nullopt, std::nullopt});
+        BackupDatabase(server, DiskBackup(QStringLiteral("Ledger"), winfs::ToWindowsPath(folder.path() + u"/Ledger.bak")));
+        RestoreStatement restore;
+        restore.database = QStringLiteral("Copy");
+        restore.disk = winfs::ToWindowsPath(folder.path() + u"/Ledger.bak");
+        restore.moves = {{QStringLiteral("Ledger"), winfs::ToWindowsPath(folder.path() + u"/Copy.mdf")},
+                         {QStringLiteral("Ledger_log"), winfs::ToWindowsPath(folder.path() + u"/Copy_log.ldf")}};
+        RestoreDatabase(server, restore);
+    }
+    ::umask(earlier);
+    const QString home = registry::ProductHome();
+    const QString data = Server::DataFolder(QStringLiteral("(local)"));
+    auto modeOf = [](const QString& path) {
+        struct stat status {};
+        ::stat(QFile::encodeName(path).constData(), &status);
+        return status.st_mode & 0777;
+    };
+    for (const QString& path : QStringList{home, home + u"/servers", data})
+        EXPECT_EQ(modeOf(path), 0700u) << path.toStdString();
+    const QString files[] = {home + u"/registry.json", data + u"/master.mdf", data + u"/mastlog.ldf", data + u"/Ledger.mdf",
+                             data + u"/Ledger_log.ldf", folder.path() + u"/Ledger.bak", folder.path() + u"/Copy.mdf",
+                             folder.path() + u"/Copy_log.ldf"};
+    for (const QString& path : files)
+        EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
+}
+
+TEST(IntegratedSecurity, TakesTheUserFromTheRealUserIdNotTheEnvironment)
+{
+    qputenv("USER", "mallory");
+    qputenv("LOGNAME", "mallory");
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(OsUserName(), win32::ComputerName() + u'\\' + QString::fromLocal8Bit(entry->pw_name));
+}
+
+TEST_F(Durability, ErrorsNameTheirRealCause)
+{
+    // A damaged database: 824 naming its file.
+    const QString dataFile = server->hostDataFile(QStringLiteral("Ledger"));
+    {
+        QFile file(dataFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(16, 'x'));
+    }
+    QList<SqlError> errors;
+    try {
+        connect(QStringLiteral("Ledger"))->run(QStringLiteral("select * from t"), {});
+    } catch (const SqlError& error) {
+        errors = {error};
+    } catch (const BatchError& error) {
+        errors = error.errors();
+    }
+    ASSERT_FALSE(errors.isEmpty()) << "the damaged database was read";
+    EXPECT_EQ(errors[0].number(), 824);
+    EXPECT_TRUE(errors[0].message().contains(winfs::ToWindowsPath(dataFile))) << errors[0].what();
+
+    // A full disk while the server writes a file of its own: 1105.
+    SqliteFile master(server->dataFolder() + u"/master.mdf", SqliteFile::Mode::ReadWrite);
+    master.exec(QStringLiteral("CREATE TABLE filler (x blob)"));
+    const qint64 pages = master.query(QStringLiteral("PRAGMA page_count"))[0][0].toLongLong();
+    master.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    EXPECT_EQ(errorNumbers([&] { master.exec(QStringLiteral("INSERT INTO filler VALUES (zeroblob(100000))")); }),
+              QList<qint32>{1105});
+
+    // An unreadable registry store: named, not taken for a missing file.
+    QFile store(registry::ProductHome() + u"/registry.json");
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("not a registry");
+    store.close();
+    try {
+        Server::HostPath(QStringLiteral("C:\\Data\\x.mdf"));
+        ADD_FAILURE() << "the store was read";
+    } catch (const SqlError& error) {
+        EXPECT_EQ(error.number(), 22001);
+        EXPECT_TRUE(error.message().contains(u"registry.json")) << error.what();
+    }
+}
+
+} // namespace sqlsrv::test
