@@ -51,6 +51,9 @@ const std::set<QString> NotShown = {
     u"新账套的期间%1不在会计期间表中，不能结转。"_s, u"现金管理结转新账套数据失败！错误描述:"_s,
     // The SQL viewer's full-width value mark, highlighted, not read.
     u"？"_s,
+    // The operator group a dynamic-password device checks its users in, named as the device
+    // knows it.
+    u"全局操作员组"_s,
     // The suite's installation list, kept in the registry store as the suite writes it.
     u"总账"_s, u"物流"_s, u"固定资产"_s, u"现金管理"_s, u"应收"_s, u"应付"_s, u"工资"_s,
     // The operator group the dynamic-password device checks a user in: its name, not a message.

@@ -125,6 +125,25 @@ TEST_F(FlowTest, TheChooserRefusesWhatItCannotUse)
     }
 }
 
+TEST_F(FlowTest, ASetWhoseDatabaseIsGoneIsToldWithTheErrorAndTheChooserStays)
+{
+    suite::AcctMgr().AddAccount(u"09"_s, u"消失的公司"_s,
+                                u"Provider=SQLOLEDB.1;User ID=sa;Password=Secret-1;Data Source=(local);Initial Catalog=GONE"_s,
+                                0, 1, Server, Login, Password, u"GONE"_s, u"3.0.01.12"_s);
+    QString db;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w, u"GONE"_s);
+        db = Edit(w, "txtDB")->text();
+        frmSelDB::Unload();
+        Button(w, "cmdCancel")->click();
+    });
+    const Texts shown = TakeBoxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(u"frmTransactWizard::cmdSelDB_Click(), "_s)) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().contains(u"GONE"_s)) << shown.first().toStdString();
+    EXPECT_EQ(db, QString());
+}
+
 TEST_F(FlowTest, TheCheckOfAReadySetPassesWritesTheSettleDateAndOpensTheResults)
 {
     MakeSource();
