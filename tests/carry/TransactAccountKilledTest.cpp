@@ -32,21 +32,15 @@ void PrintTo(const KillPoint& point, std::ostream* out)
     *out << point.name;
 }
 
-// The result page of a run that is killed when the progress reaches a value.
-class KillingPage : public BaseTransact::IResultPage
+// Kills this process when the carry-forward's progress first reaches the value.
+void KillAtProgress(int at)
 {
-public:
-    explicit KillingPage(int at) : m_at(at) {}
-    void RefreshpbarTag(const QString&, int value) override
-    {
-        if (value == m_at)
-            ::raise(SIGKILL);
-    }
-    void AppendResultInfoMation(const QString&) override {}
-
-private:
-    int m_at;
-};
+    QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag,
+                     [at](const QString&, int value) {
+                         if (value == at)
+                             ::raise(SIGKILL);
+                     });
+}
 
 QByteArray Digest(const QString& hostPath)
 {
@@ -68,8 +62,7 @@ protected:
     {
         const pid_t child = ::fork();
         if (child == 0) {
-            KillingPage killer(point.progress);
-            BaseTransact::SetResultPage(&killer);
+            KillAtProgress(point.progress);
             if (point.restoreStep) {
                 sqlsrv::SetFaultHook([step = point.restoreStep](const char* asked, pid_t) {
                     if (std::strcmp(asked, step) == 0)
@@ -132,8 +125,7 @@ TEST_F(TransactAccountRun, ARunKilledOnceItsSetIsRegisteredKeepsIt)
     MakeSource();
     const pid_t child = ::fork();
     if (child == 0) {
-        KillingPage killer(100);
-        BaseTransact::SetResultPage(&killer);
+        KillAtProgress(100);
         KeyDict record = Finish();
         BaseTransact::TransactAccount(record);
         ::_exit(0);
