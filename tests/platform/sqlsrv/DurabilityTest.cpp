@@ -362,13 +362,24 @@ TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
 
 TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
 {
+    QByteArray ascending(32, 0);
+    for (int i = 0; i < 32; ++i)
+        ascending[i] = char(i);
+    const std::pair<QByteArray, quint32> cases[] = {
+        {"123456789", 0xE3069283u},
+        {QByteArray(32, '\0'), 0x8A9136AAu},
+        {QByteArray(32, '\xff'), 0x62A8AB43u},
+        {ascending, 0x46DD794Eu},
+    };
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("check"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("123456789");
-    file.close();
-    EXPECT_EQ(BackupChecksum(path), 0xE3069283u);
+    for (const auto& [bytes, crc] : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(BackupChecksum(path), crc) << bytes.toHex().toStdString();
+    }
 }
 
 TEST(PrivateFiles, EveryFileTheServerWritesIsTheOwnersAloneWhateverTheUmask)
