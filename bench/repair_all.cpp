@@ -4,6 +4,7 @@
 // opens the results window and presses "repair all"; it times the repair and watches the
 // progress window while it runs: how many frames its animation showed and the longest
 // time the window could not paint (the longest gap between two turns of its event loop).
+// The re-check tool then runs on what is left to repair by hand, timed and watched alike.
 // Prints each run and the medians with their spread.
 //
 //   MIROVANE_APP_PATH=<install tree's RZCOM> MIROVANE_HOME=<folder> bench_repair_all [runs]
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <vector>
 
@@ -49,6 +51,8 @@ struct Run
     int frames = 0;
     double longestStallMs = 0;
     int stillFailing = 0;
+    double recheckSeconds = 0;
+    double recheckStallMs = 0;
 };
 
 QString BackupFile()
@@ -133,6 +137,16 @@ Run RepairAllOnce()
         ->BandToolAction(QStringLiteral("BandToolBar"), QStringLiteral("mnuEditRepair"))
         ->trigger();
     run.repairSeconds = clock.elapsed() / 1000.0;
+
+    // Then the re-check of what is left to repair by hand (the voucher and the users).
+    const double repairStall = std::exchange(run.longestStallMs, 0);
+    sinceTurn.invalidate();
+    clock.restart();
+    window.findChild<ui::CommandBar*>(QStringLiteral("ABar"))
+        ->BandToolAction(QStringLiteral("BandToolBar"), QStringLiteral("mnuDataRefesh"))
+        ->trigger();
+    run.recheckSeconds = clock.elapsed() / 1000.0;
+    run.recheckStallMs = std::exchange(run.longestStallMs, repairStall);
     probe.stop();
     vb::SetMsgBoxResponder({});
     return run;
@@ -170,21 +184,27 @@ int main(int argc, char** argv)
     mdSysPath::ResetForTest(winfs::ToWindowsPath(win32::AppPath() + QStringLiteral("/carryforward.exe")));
     MakeSetOnce(small);
 
-    std::vector<double> check, repair, frames, stall;
+    std::vector<double> check, repair, frames, stall, recheck, recheckStall;
     for (int i = 1; i <= runs; ++i) {
         RestoreSet();
         const Run run = RepairAllOnce();
-        std::printf("run %d: check %.2f s, repair all %.2f s, %d animation frames, longest stall %.0f ms, %d boxes\n",
-                    i, run.checkSeconds, run.repairSeconds, run.frames, run.longestStallMs, run.stillFailing);
+        std::printf("run %d: check %.2f s, repair all %.2f s, %d animation frames, longest stall %.0f ms, %d boxes;"
+                    " re-check %.2f s, longest stall %.0f ms\n",
+                    i, run.checkSeconds, run.repairSeconds, run.frames, run.longestStallMs, run.stillFailing,
+                    run.recheckSeconds, run.recheckStallMs);
         std::fflush(stdout);
         check.push_back(run.checkSeconds);
         repair.push_back(run.repairSeconds);
         frames.push_back(run.frames);
         stall.push_back(run.longestStallMs);
+        recheck.push_back(run.recheckSeconds);
+        recheckStall.push_back(run.recheckStallMs);
     }
     PrintFigure("check (s)", check);
     PrintFigure("repair all (s)", repair);
     PrintFigure("animation frames", frames);
     PrintFigure("longest stall (ms)", stall);
+    PrintFigure("re-check (s)", recheck);
+    PrintFigure("re-check stall (ms)", recheckStall);
     return 0;
 }

@@ -8,6 +8,7 @@
 // ratios; the aim is at most 1.2 against the hand-written statement.
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
+#include "sqlsrv/Functions.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,10 +30,11 @@ const char* const SettlementDelete =
     "left join line as b1 on a1.FInterID=b1.FInterID where (b1.FX <>0 ) group by a1.FInterID) as b "
     "ON a.FInterID=b.FInterID where a.FDate<'2026-01-01' and (b.FX=0 or b.FX is null)";
 
-// The same statement written for SQLite by hand.
+// The same statement written for SQLite by hand, summing the exact amounts with the server's
+// exact sum (SQLite's own would read them as floating point).
 const char* const HandWrittenDelete =
     "DELETE FROM head WHERE FInterID IN (SELECT a.FInterID FROM head AS a LEFT JOIN (SELECT a1.FInterID, "
-    "ifnull(sum(b1.FX), 0) AS FX FROM head AS a1 LEFT JOIN line AS b1 ON a1.FInterID = b1.FInterID "
+    "ifnull(tsql_sum(b1.FX), 0) AS FX FROM head AS a1 LEFT JOIN line AS b1 ON a1.FInterID = b1.FInterID "
     "WHERE b1.FX <> 0 GROUP BY a1.FInterID) AS b ON a.FInterID = b.FInterID "
     "WHERE a.FDate < '2026-01-01' AND (b.FX = 0 OR b.FX IS NULL))";
 
@@ -70,7 +72,9 @@ void Check(int rc, sqlite3* db)
 }
 
 // The tables as the engine creates them (its declared types and collations), filled by
-// SQLite in one transaction: every third head is before the cut-off with zero lines.
+// SQLite in one transaction with the values in the engine's stored forms (an exact
+// decimal(18,2) is its marker, kind and precision, then its digits): every third head is
+// before the cut-off with zero lines.
 void Generate(const QString& path)
 {
     sqlsrv::Engine::InitializeDatabaseFile(path);
@@ -85,13 +89,14 @@ void Generate(const QString& path)
     }
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    sqlsrv::RegisterFunctions(db);
     const std::string fill =
         "BEGIN;"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(Heads) + ") "
         "INSERT INTO head SELECT i, CASE WHEN i % 2 = 0 THEN '2025-06-30 00:00:00.000' ELSE '2026-02-01 00:00:00.000' END, "
         "'B' || i FROM n;"
-        "INSERT INTO line SELECT FInterID, 1, CASE WHEN FInterID % 3 = 0 THEN 0 ELSE 1.5 END FROM head;"
-        "INSERT INTO line SELECT FInterID, 2, 0 FROM head;"
+        "INSERT INTO line SELECT FInterID, 1, char(1, 68, 50) || CASE WHEN FInterID % 3 = 0 THEN '0.00' ELSE '1.50' END FROM head;"
+        "INSERT INTO line SELECT FInterID, 2, char(1, 68, 50) || '0.00' FROM head;"
         "CREATE INDEX \"line.ix_inter\" ON line (FInterID);"
         "COMMIT;";
     Check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), db);
@@ -133,6 +138,7 @@ void RunBySqlite(benchmark::State& state, const char* sql, std::vector<double>& 
         const QString path = FreshCopy(QStringLiteral("hand.db"));
         sqlite3* db = nullptr;
         Check(sqlite3_open(path.toUtf8().constData(), &db), db);
+        sqlsrv::RegisterFunctions(db); // the columns' collation and the exact sum
         const auto start = std::chrono::steady_clock::now();
         Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
         const double elapsed = Seconds(start);

@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds, and runs the demo on the embedded default: this
-# computer's server with sample account sets registered with the account-set manager.
+# The main job on a fresh machine: sets up, builds, makes the demo (this computer's embedded
+# server, login sa / Sample-2026, sample account sets registered with the account-set
+# manager), registers the component and opens the carry-forward wizard through the host on
+# the demo set DEMO_MFG. Without a display the host says in one line how to run it and the
+# script ends non-zero. Running it again changes nothing but opening the wizard.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 build="${BUILD_DIR:-$root/build}"
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-exec "$build/product/Z9IZUZEDUR/RZSYSTEM/RZCOM/sampleset" --demo "$@"
+rzcom="$build/product/Z9IZUZEDUR/RZSYSTEM/RZCOM"
+
+QT_QPA_PLATFORM=offscreen "$rzcom/sampleset" --demo
+"$rzcom/carryforward" register
+
+# The demo server is this computer's: its NetBIOS name, as the product names it (the host
+# name's first label, at most 15 characters, upper case).
+server="${MIROVANE_COMPUTERNAME:-$(hostname)}"
+server="${server%%.*}"
+server="${server:0:15}"
+exec "$rzcom/carryforward" show "/S ${server^^} /U sa /P Sample-2026 /N DEMO_MFG"

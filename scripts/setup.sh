@@ -10,6 +10,7 @@ packages=(
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-cjk opencc
+    clang libfuzzer-14-dev
 )
 
 missing=()

@@ -4,6 +4,470 @@
 <context>
     <name>Z9Uzud</name>
     <message>
+        <source>1.总账一定要启用,否则不能结转</source>
+        <translation>1. The general ledger must be in use; otherwise the set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>2.除现金、固定资产外所有子系统的期间，都要比总账期间大一期。否则不能结转</source>
+        <translation>2. Every subsystem except cash and fixed assets must be one period ahead of the general ledger; otherwise the set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>3.现金、固定资产系统和总账系统相同期间。否则不能结转</source>
+        <translation>3. Cash and fixed assets must be in the same period as the general ledger; otherwise the set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>4.有进行序列号管理的物料，在结转期间及之后期间不能有业务发生。否则不能结转</source>
+        <translation>4. Items managed by serial number must have no transactions in the carry-forward period or later; otherwise the set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>Q/9账套结转工具是专为Q/9老用户定制的历史数据结转工具。它主要完成以下工作：</source>
+        <translation>The Q/9 Carry-Forward Tool carries the historical data of existing Q/9 users into a new year. It does the following:</translation>
+    </message>
+    <message>
+        <source>[显示结果]</source>
+        <translation>[Result]</translation>
+    </message>
+    <message>
+        <source>eKey没有插好，请插好再试。</source>
+        <translation>The eKey is not inserted properly. Insert it and try again.</translation>
+    </message>
+    <message>
+        <source>eKey验证失败。</source>
+        <translation>eKey verification failed.</translation>
+    </message>
+    <message>
+        <source>m_objUpgradeCheck_SetCheckMsg失败！原因：%1</source>
+        <translation>m_objUpgradeCheck_SetCheckMsg failed! Reason: %1</translation>
+    </message>
+    <message>
+        <source>m_objUpgradeCheck_SetCheckResult失败！原因：%1</source>
+        <translation>m_objUpgradeCheck_SetCheckResult failed! Reason: %1</translation>
+    </message>
+    <message>
+        <source>一部分检查点未通过检查，建议点击[检查结果]查看检查结果，并执行数据修复后再进行账套结转操作。</source>
+        <translation>Some check points did not pass. Click [Result] to see the results, and repair the data before carrying the account set forward.</translation>
+    </message>
+    <message>
+        <source>上一步(&amp;P)</source>
+        <translation>&amp;Previous</translation>
+    </message>
+    <message>
+        <source>上机日志是否结转：</source>
+        <translation>Carry the usage log:</translation>
+    </message>
+    <message>
+        <source>下一步(&amp;N)</source>
+        <translation>&amp;Next</translation>
+    </message>
+    <message>
+        <source>不存在，请以其他用户登录。</source>
+        <translation> does not exist. Log in as another user.</translation>
+    </message>
+    <message>
+        <source>中间层服务器(&amp;V)：</source>
+        <translation>Middle-tier ser&amp;ver:</translation>
+    </message>
+    <message>
+        <source>主要适用于以下情形：</source>
+        <translation>It applies when:</translation>
+    </message>
+    <message>
+        <source>动态密码组件不能创建，请检查该组件状态。</source>
+        <translation>The dynamic-password component cannot be created. Check the component.</translation>
+    </message>
+    <message>
+        <source>取eKey序列号错误，请稍后再试</source>
+        <translation>Error reading the eKey serial number. Try again later.</translation>
+    </message>
+    <message>
+        <source>固定资产系统和总账系统当前期间不一致，不支持账套结转功能。</source>
+        <translation>Fixed assets and the general ledger are in different current periods; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>复位eKey错误，请稍后再试。</source>
+        <translation>Error resetting the eKey. Try again later.</translation>
+    </message>
+    <message>
+        <source>存在未过账凭证，不能结转！</source>
+        <translation>There are unposted vouchers; the account set cannot be carried forward!</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>密码错误, 请重试！</source>
+        <translation>Wrong password. Try again!</translation>
+    </message>
+    <message>
+        <source>工具将自动执行数据检查，只有当账套通过检查时，系统才能执行账套结转</source>
+        <translation>The tool checks the data first; the account set is carried forward only when it passes the check.</translation>
+    </message>
+    <message>
+        <source>已禁用，请以其他用户登录。</source>
+        <translation> is disabled. Log in as another user.</translation>
+    </message>
+    <message>
+        <source>帮助(F1)</source>
+        <translation>Help (F1)</translation>
+    </message>
+    <message>
+        <source>年第</source>
+        <translation> (period </translation>
+    </message>
+    <message>
+        <source>应付当前年份与物流系统当前年份不一致，不支持账套结转功能。</source>
+        <translation>Payables and logistics are in different current years; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>应付当前期间与物流系统当前期间不一致，不支持账套结转功能。</source>
+        <translation>Payables and logistics are in different current periods; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>应收当前年份与物流系统当前年份不一致，不支持账套结转功能。</source>
+        <translation>Receivables and logistics are in different current years; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>应收当前期间与物流系统当前期间不一致，不支持账套结转功能。</source>
+        <translation>Receivables and logistics are in different current periods; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>开始检查</source>
+        <translation>Start Check</translation>
+    </message>
+    <message>
+        <source>当前会计年度期间：</source>
+        <translation>Current year and period:</translation>
+    </message>
+    <message>
+        <source>总账当前年份为：%1，应付当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。</source>
+        <translation>The general ledger is in year %1 and payables in year %2; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>总账当前年份为：%1，应收当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。</source>
+        <translation>The general ledger is in year %1 and receivables in year %2; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>总账当前年份为：%1，物流当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。</source>
+        <translation>The general ledger is in year %1 and logistics in year %2; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>总账系统期间一定要小于应付系统一期，否则不支持账套结转功能。</source>
+        <translation>The general ledger must be one period behind payables; otherwise the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>总账系统期间一定要小于应收系统一期，否则不支持账套结转功能。</source>
+        <translation>The general ledger must be one period behind receivables; otherwise the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>总账系统期间一定要小于物流一期，否则不支持账套结转功能。</source>
+        <translation>The general ledger must be one period behind logistics; otherwise the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>总账系统期间一定要小于物流系统一期，否则不支持账套结转功能。</source>
+        <translation>The general ledger must be one period behind the logistics system; otherwise the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>总账系统没启用，不支持账套结转功能。</source>
+        <translation>The general ledger is not in use; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>您可以按以下步骤使用此工具。</source>
+        <translation>Use the tool step by step as follows.</translation>
+    </message>
+    <message>
+        <source>所有检查点检查通过，请继续或点击[检查结果]查看检查结果。</source>
+        <translation>All check points passed. Go on, or click [Result] to see the results.</translation>
+    </message>
+    <message>
+        <source>所选择账套不是当前版本!</source>
+        <translation>The chosen account set is not at the current version!</translation>
+    </message>
+    <message>
+        <source>执行(&amp;F)</source>
+        <translation>&amp;Finish</translation>
+    </message>
+    <message>
+        <source>执行数据检查：</source>
+        <translation>Data check:</translation>
+    </message>
+    <message>
+        <source>数据库文件路径(&amp;D)：</source>
+        <translation>&amp;Database file folder:</translation>
+    </message>
+    <message>
+        <source>数据库类型(&amp;T)：</source>
+        <translation>Database &amp;type:</translation>
+    </message>
+    <message>
+        <source>数据服务器(&amp;V)：</source>
+        <translation>Data ser&amp;ver:</translation>
+    </message>
+    <message>
+        <source>数据检查(C)</source>
+        <translation>Data Check</translation>
+    </message>
+    <message>
+        <source>数据检查未通过，不能进行账套结转!</source>
+        <translation>The data check did not pass; the account set cannot be carried forward!</translation>
+    </message>
+    <message>
+        <source>数据检查过程出现如下错误</source>
+        <translation>The data check met these errors</translation>
+    </message>
+    <message>
+        <source>智能钥匙组件不能创建，请检查该组件状态。</source>
+        <translation>The smart-key component cannot be created. Check the component.</translation>
+    </message>
+    <message>
+        <source>期</source>
+        <translation>)</translation>
+    </message>
+    <message>
+        <source>未进行数据检查，不能进行账套结转!</source>
+        <translation>The data has not been checked; the account set cannot be carried forward!</translation>
+    </message>
+    <message>
+        <source>本期还未完成折旧计提工作，不能结转！</source>
+        <translation>Depreciation of the current period is not done; the account set cannot be carried forward!</translation>
+    </message>
+    <message>
+        <source>校验eKey密码错误,请重新校验。</source>
+        <translation>Wrong eKey password. Verify again.</translation>
+    </message>
+    <message>
+        <source>欢迎使用(&amp;W)</source>
+        <translation>&amp;Welcome</translation>
+    </message>
+    <message>
+        <source>欢迎使用Q/9账套结转工具</source>
+        <translation>Welcome to the Q/9 Carry-Forward Tool</translation>
+    </message>
+    <message>
+        <source>没有检查信息可以显示!</source>
+        <translation>There is no check information to show!</translation>
+    </message>
+    <message>
+        <source>没有选择源账套</source>
+        <translation>No source account set is chosen</translation>
+    </message>
+    <message>
+        <source>清理日期</source>
+        <translation>Settle date</translation>
+    </message>
+    <message>
+        <source>源数据库(&amp;S)</source>
+        <translation>&amp;Source</translation>
+    </message>
+    <message>
+        <source>源数据库:</source>
+        <translation>Source database: </translation>
+    </message>
+    <message>
+        <source>源数据库与目标数据库的数据服务器必须一致！</source>
+        <translation>The source and target databases must be on the same data server!</translation>
+    </message>
+    <message>
+        <source>源数据库当前会计年度期间：</source>
+        <translation>Source year and period:</translation>
+    </message>
+    <message>
+        <source>源数据库的中间层服务器不能为空！</source>
+        <translation>The middle-tier server of the source cannot be empty!</translation>
+    </message>
+    <message>
+        <source>源数据库的数据实体不能为空！</source>
+        <translation>The source account set cannot be empty!</translation>
+    </message>
+    <message>
+        <source>源数据库的数据库类型不能为空！</source>
+        <translation>The database type of the source cannot be empty!</translation>
+    </message>
+    <message>
+        <source>源数据库的数据库类型暂不能使用Oracle！</source>
+        <translation>The source database cannot be Oracle yet!</translation>
+    </message>
+    <message>
+        <source>源数据库的数据服务器不能为空！</source>
+        <translation>The data server of the source cannot be empty!</translation>
+    </message>
+    <message>
+        <source>源数据库的系统用户名不能为空！</source>
+        <translation>The system user of the source cannot be empty!</translation>
+    </message>
+    <message>
+        <source>源数据库的账套管理用户名不能为空！</source>
+        <translation>The account-set administrator of the source cannot be empty!</translation>
+    </message>
+    <message>
+        <source>源账套尚未启用，请选择已启用的账套。</source>
+        <translation>The source account set is not in use yet. Choose an account set in use.</translation>
+    </message>
+    <message>
+        <source>现金管理系统和总账系统当前期间不一致，不支持账套结转功能。</source>
+        <translation>Cash management and the general ledger are in different current periods; the account set cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>用户名中包含非法字符,请重新输入用户名。</source>
+        <translation>The user name holds an invalid character. Enter the user name again.</translation>
+    </message>
+    <message>
+        <source>用户名称与eKey中的用户ID不相等，拒绝登录系统。</source>
+        <translation>The user name does not match the user ID in the eKey; login refused.</translation>
+    </message>
+    <message>
+        <source>用户验证错误：</source>
+        <translation>User verification error: </translation>
+    </message>
+    <message>
+        <source>用户：</source>
+        <translation>User </translation>
+    </message>
+    <message>
+        <source>登录失败：用户名或口令错误！</source>
+        <translation>Login failed: wrong user name or password!</translation>
+    </message>
+    <message>
+        <source>目标数据库(&amp;O)</source>
+        <translation>Target (&amp;O)</translation>
+    </message>
+    <message>
+        <source>目标数据库的数据库文件路径不能为空！</source>
+        <translation>The database file folder of the target cannot be empty!</translation>
+    </message>
+    <message>
+        <source>目标数据库的数据库类型不能为空！</source>
+        <translation>The database type of the target cannot be empty!</translation>
+    </message>
+    <message>
+        <source>目标数据库的数据库类型暂不能使用Oracle！</source>
+        <translation>The target database cannot be Oracle yet!</translation>
+    </message>
+    <message>
+        <source>目标数据库的数据服务器不能为空！</source>
+        <translation>The data server of the target cannot be empty!</translation>
+    </message>
+    <message>
+        <source>目标数据库的系统用户名不能为空！</source>
+        <translation>The system user of the target cannot be empty!</translation>
+    </message>
+    <message>
+        <source>目标数据库的账套号不能为空！</source>
+        <translation>The account set number of the target cannot be empty!</translation>
+    </message>
+    <message>
+        <source>目标数据库的账套号非法！</source>
+        <translation>The account set number of the target is invalid!</translation>
+    </message>
+    <message>
+        <source>目标数据库的账套名不能为空！</source>
+        <translation>The account set name of the target cannot be empty!</translation>
+    </message>
+    <message>
+        <source>目标数据库的账套名非法！</source>
+        <translation>The account set name of the target is invalid!</translation>
+    </message>
+    <message>
+        <source>签名出错，请稍后再试。</source>
+        <translation>Signing failed. Try again later.</translation>
+    </message>
+    <message>
+        <source>系统口令(&amp;P)：</source>
+        <translation>System &amp;password:</translation>
+    </message>
+    <message>
+        <source>系统用户名(&amp;M)：</source>
+        <translation>System user na&amp;me:</translation>
+    </message>
+    <message>
+        <source>结转前摘要(&amp;Y)</source>
+        <translation>Summar&amp;y</translation>
+    </message>
+    <message>
+        <source>结转成效(&amp;R)</source>
+        <translation>&amp;Result</translation>
+    </message>
+    <message>
+        <source>结转新账套成功！</source>
+        <translation>The new account set has been carried forward successfully!</translation>
+    </message>
+    <message>
+        <source>结转账套会计年度(&amp;Y)：</source>
+        <translation>Accounting &amp;year:</translation>
+    </message>
+    <message>
+        <source>结转账套会计年度不合法！</source>
+        <translation>The accounting year is invalid!</translation>
+    </message>
+    <message>
+        <source>结转账套会计年度不能为空！</source>
+        <translation>The accounting year cannot be empty!</translation>
+    </message>
+    <message>
+        <source>结转账套会计期间(&amp;Z)：</source>
+        <translation>Accounting period (&amp;Z):</translation>
+    </message>
+    <message>
+        <source>结转账套会计期间不合法！</source>
+        <translation>The accounting period is invalid!</translation>
+    </message>
+    <message>
+        <source>结转账套会计期间不能为空！</source>
+        <translation>The accounting period cannot be empty!</translation>
+    </message>
+    <message>
+        <source>该账套未启用,不能进行结转!</source>
+        <translation>The account set is not in use; it cannot be carried forward!</translation>
+    </message>
+    <message>
+        <source>说明：</source>
+        <translation>Note:</translation>
+    </message>
+    <message>
+        <source>读eKey中的用户ID错误，请稍后再试。</source>
+        <translation>Error reading the user ID from the eKey. Try again later.</translation>
+    </message>
+    <message>
+        <source>账套(&amp;H)：</source>
+        <translation>Account set (&amp;H):</translation>
+    </message>
+    <message>
+        <source>账套号(&amp;C)：</source>
+        <translation>Account set number (&amp;C):</translation>
+    </message>
+    <message>
+        <source>账套号:</source>
+        <translation>Account set number: </translation>
+    </message>
+    <message>
+        <source>账套名(&amp;B)：</source>
+        <translation>Account set name (&amp;B):</translation>
+    </message>
+    <message>
+        <source>账套名:</source>
+        <translation>Account set name: </translation>
+    </message>
+    <message>
+        <source>账套实体名:</source>
+        <translation>Database: </translation>
+    </message>
+    <message>
+        <source>账套数据一致性检查成功完成。</source>
+        <translation>The consistency check of the account set data completed successfully.</translation>
+    </message>
+    <message>
+        <source>账套管理口令(&amp;P)：</source>
+        <translation>Administrator &amp;password:</translation>
+    </message>
+    <message>
+        <source>账套管理用户名(&amp;M)：</source>
+        <translation>Ad&amp;ministrator:</translation>
+    </message>
+    <message>
+        <source>账套结转工具</source>
+        <translation>Account Set Carry-Forward Tool</translation>
+    </message>
+    <message>
         <source>/参数有误/</source>
         <translation>/invalid parameter/</translation>
     </message>
@@ -168,16 +632,8 @@
         <translation>The accounting period definition is not correct!</translation>
     </message>
     <message>
-        <source>语句 </source>
-        <translation>The statement </translation>
-    </message>
-    <message>
-        <source> 无法执行,</source>
-        <translation> cannot be run,</translation>
-    </message>
-    <message>
-        <source>原因: </source>
-        <translation>Reason: </translation>
+        <source>原因:</source>
+        <translation>Reason:</translation>
     </message>
     <message>
         <source>语句</source>
@@ -552,8 +1008,8 @@
         <translation>The carry-forward failed. Error number: </translation>
     </message>
     <message>
-        <source> 错误：</source>
-        <translation> Error: </translation>
+        <source>错误：</source>
+        <translation>Error: </translation>
     </message>
     <message>
         <source>错误来源：</source>
@@ -904,6 +1360,12 @@
         <translation>Error viewing the check logic. Reason: %1</translation>
         <source>关闭</source>
         <translation>Close</translation>
+        <source>现金管理结转新账套数据成功......</source>
+        <translation>Cash management data carried into the new account set......</translation>
+    </message>
+    <message>
+        <source>单据关联关系存循环引用，请重新设定单据间的关联关系！</source>
+        <translation>The bill types refer to each other in a cycle. Please set the links between the bill types again!</translation>
     </message>
 </context>
 </TS>

@@ -110,7 +110,7 @@ bool CarryCash(KeyDict& DctTransact)
     return true;
 }
 
-// Steps 14 to 17: the modules the installation has carry their own data.
+// The fixed-asset and cash modules, where the installation has them, carry their own data.
 bool CarryModules(KeyDict& DctTransact, const QString& sourceConnectString)
 {
     QString props = BuildPropsString(sourceConnectString);
@@ -145,7 +145,7 @@ bool PayrollAllows(const QString& sourceConnectString)
 
 bool RunCarryForward(KeyDict& DctTransact)
 {
-    // 1-2: the source login, tried once.
+    // The source login, tried once.
     const QString sourceDB = vb::CStr(DctTransact.Item(u"SourceDB"_s));
     const QString user = vb::CStr(DctTransact.Item(u"User"_s));
     g_strServer = vb::CStr(DctTransact.Item(u"Sourcedbserver"_s));
@@ -165,11 +165,11 @@ bool RunCarryForward(KeyDict& DctTransact)
         return false;
     }
 
-    // 3: the new year and period.
+    // The new year and period.
     g_lngNewYear = vb::CLng(DctTransact.GetValue(u"NewYear"_s, QDate::currentDate().year()));
     g_lngNewPeriod = vb::CLng(DctTransact.GetValue(u"NewPeriod"_s, 1));
 
-    // 4-8: the source and target checks.
+    // The source and target checks.
     Show(u"正在检测源数据库账套信息......"_s, 5);
     if (!CheckSourceServer(DctTransact, g_strMsg))
         return Fail(u"源数据库无效，无法检测其账套信息。"_s, NewDatabase::Stays);
@@ -183,7 +183,7 @@ bool RunCarryForward(KeyDict& DctTransact)
         return Fail(u"目标数据库无效，无法检测其账套信息。"_s, NewDatabase::Stays);
     Show(u"检测目标数据库账套信息成功......"_s, 15);
 
-    // 9-12: backup and restore as the new database.
+    // Backup, and restore as the new database.
     Show(u"正在备份账套......"_s, 18);
     if (!BackupAccount(DctTransact, g_strMsg))
         return Fail(u"备份账套失败。"_s, NewDatabase::Stays);
@@ -193,7 +193,7 @@ bool RunCarryForward(KeyDict& DctTransact)
         return Fail(u"恢复账套失败。"_s, NewDatabase::Stays);
     ShowAndAppend(u"恢复账套成功......"_s, 50);
 
-    // 13-17: balances, then the modules that carry their own data.
+    // Balances, then the modules that carry their own data.
     Show(u"正在结转新账套数据......"_s, 55);
     if (!CarryBalances(g_strNewDBName, g_strMsg))
         return Fail(u"结转新账套数据失败。"_s, NewDatabase::Dropped);
@@ -201,7 +201,7 @@ bool RunCarryForward(KeyDict& DctTransact)
     if (!CarryModules(DctTransact, sourceConnectString))
         return false;
 
-    // 18-24: what the new set does not use, its settings, periods and system data.
+    // What the new set does not use, its settings, periods and system data.
     Show(u"正在删除新账套不用的数据......"_s, 75);
     if (!DeleteUnusedData(g_strNewDBName, g_strMsg, vb::CBool(DctTransact.Item(u"TranLog"_s))))
         return Fail(u"删除新账套不用的数据失败。"_s, NewDatabase::Stays);
@@ -218,7 +218,7 @@ bool RunCarryForward(KeyDict& DctTransact)
         return Fail(u"结转新账套准备相关系统数据失败。"_s, NewDatabase::Dropped);
     Show(u"结转新账套准备相关数据成功......"_s, 95);
 
-    // 25-26: old bills settled, then the listed carry-forward scripts.
+    // Old bills settled, then the listed carry-forward scripts.
     CBillSettle().SettleBills(NewDatabaseConnectString());
     Show(u"正在结转新账套相关系统数据......"_s, 95);
     if (!ExecuteListSqlFiles(g_strNewDBName, g_strMsg))
@@ -227,7 +227,7 @@ bool RunCarryForward(KeyDict& DctTransact)
     Show(u"账套结转成功......"_s, 98);
     Show(u"正在注册新结转账套......"_s, 98);
 
-    // 27-28: registration; the carried set stays when it fails.
+    // Registration; the carried set stays when it fails.
     const bool registered = RegisterNewAccount(DctTransact);
     ClearUnfinishedMark(g_strNewDBName);
     if (!registered) {

@@ -225,11 +225,9 @@ bool CRZAc::UpgradeDB(const QString& sDB, const QString& sVer, const QString& St
         list->Close();
         batch.clear();
 
+        // A version without a section of its own has nothing to change: no script runs and
+        // the set still moves on to the list's version.
         const QString version = GetVersion();
-        // A set of a version the list does not know has had none of its scripts run: it is
-        // not marked as upgraded.
-        if (!running && vb::Trim(sVer).compare(version, Qt::CaseInsensitive) != 0)
-            throw vb::Error(vb::err::InvalidCall, QStringLiteral("CRZAc.UpgradeDB"), QString());
         mConnection->Execute(u"update t_SystemProfile Set FValue = '" + Publics::SqlText(version)
                              + u"' Where FCategory = 'Base' And FKey = 'Version'");
         mConnection->Close();

@@ -1,4 +1,4 @@
-// Definitions of subsystem 1's process-wide state.
+// Definitions of the shared services' process-wide state.
 #include "shared/GlobalState.h"
 
 #include "suite/RZAcFiles.h"

@@ -1,4 +1,4 @@
-// The system's process-wide state of subsystem 1: the login part of CRZAc's connection
+// The process-wide state the shared services keep: the login part of CRZAc's connection
 // strings, the middle-tier machine of the account-set manager, and the current directory
 // accessor. The shared CRZAc instance itself (g_objRZAc) lives with its class in dbadmin.
 // All are plain variables of the one thread, released when the process ends.

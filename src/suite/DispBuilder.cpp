@@ -23,13 +23,20 @@ constexpr int MaxColumnWidth = 360;
 
 } // namespace
 
+// The values of a text, each followed by "|" (the last one's bar may be left out).
+QStringList DispBuilder::SplitValues(const QString& text)
+{
+    QStringList values = text.split(u'|');
+    if (text.endsWith(u'|'))
+        values.removeLast();
+    return values;
+}
+
 QStringList DispBuilder::SplitLine(const QString& line, int columns)
 {
-    QStringList values = line.split(u'|');
-    if (line.endsWith(u'|'))
-        values.removeLast();
     if (columns < 1)
         return {};
+    QStringList values = SplitValues(line);
     if (values.size() > columns)
         values = values.mid(0, columns - 1) << values.mid(columns - 1).join(u'|');
     while (values.size() < columns)
@@ -39,8 +46,8 @@ QStringList DispBuilder::SplitLine(const QString& line, int columns)
 
 QDialog* DispBuilder::NewWindow() const
 {
-    const QStringList titles = m_titles.split(u'|');
-    const int columns = m_cols > 0 ? m_cols : int(titles.size());
+    const int columns = m_cols > 0 ? m_cols : int(std::max<qsizetype>(1, SplitValues(m_titles).size()));
+    const QStringList titles = SplitLine(m_titles, columns);
 
     auto* window = new QDialog;
     window->setObjectName(u"DispBuilderWindow"_s);
@@ -48,10 +55,12 @@ QDialog* DispBuilder::NewWindow() const
     auto* grid = new ui::Grid(window);
     grid->setObjectName(u"grdLines"_s);
     grid->SetRedraw(false);
+    // Each value stays in its own column, even beside an empty one.
+    grid->SetCellOverflow(false);
     grid->SetMaxCols(columns);
     grid->SetMaxRows(int(m_lines.size()));
     for (int c = 1; c <= columns; ++c)
-        grid->SetText(c, 0, c <= titles.size() ? titles[c - 1] : QString());
+        grid->SetText(c, 0, titles[c - 1]);
     for (int r = 1; r <= m_lines.size(); ++r) {
         const QStringList values = SplitLine(m_lines[r - 1], columns);
         for (int c = 1; c <= columns; ++c)

@@ -45,12 +45,13 @@ public:
     void Add(const QString& line) override { m_lines << line; }
     void Show(qint32 modal, qint32 style) override;
 
-    // The cells of one line in a table of that many columns.
+    // The values of one line (or the titles) in a table of that many columns.
     static QStringList SplitLine(const QString& line, int columns);
     // The window of the last Show(0, ...), while it is open.
     QDialog* window() const { return m_window; }
 
 private:
+    static QStringList SplitValues(const QString& text);
     QDialog* NewWindow() const;
 
     qint32 m_cols = 0;

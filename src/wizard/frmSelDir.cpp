@@ -221,9 +221,9 @@ void frmSelDir::ListShares()
     for (const QString& share : shares) {
         const QString path = u"\\\\"_s + server + u'\\' + share;
         bool writable = false;
-        g_objRZAc->chkReadOnly(path, writable);
+        GetRZAc()->chkReadOnly(path, writable);
         if (writable) {
-            const qint32 free = g_objRZAc->GetDiskInformation(path, 1);
+            const qint32 free = GetRZAc()->GetDiskInformation(path, 1);
             AddNode(root, path, share + u'(' + QString::number(free) + freeText, ClosedFolder);
         }
     }

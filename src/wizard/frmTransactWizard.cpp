@@ -16,6 +16,8 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -122,11 +124,13 @@ void frmTransactWizard::Form_Load()
     LoadCaptions();
     vb::RunOn(err, [&] { mdlLanguage::SetFormFont(this); });
     ui->lblDisplayResult->setVisible(false);
+    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48));
+    QFont title = ui->Label2->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.3);
+    ui->Label2->setFont(title);
     if (!m_bBaseInfoLoaded)
         InitialData();
-    // The welcome and summary pages are reached by the buttons only.
-    ui->StbItem->setTabEnabled(WelcomePage, false);
-    ui->StbItem->setTabEnabled(SummaryPage, false);
     SelectPage(SourcePage);
 }
 
@@ -217,8 +221,13 @@ void frmTransactWizard::ConnectHandlers()
     connect(ui->CmdShow, &QPushButton::clicked, this, &frmTransactWizard::CmdShow_Click);
     connect(ui->cmdSelDir, &QPushButton::clicked, this, &frmTransactWizard::cmdSelDir_Click);
     connect(ui->StbItem, &QTabWidget::currentChanged, this, &frmTransactWizard::StbItem_Click);
+    // The up-down control follows the year typed beside it and steps it.
     connect(ui->UpYear, &QScrollBar::valueChanged, this,
             [this](int year) { ui->TxtYear->setText(QString::number(year)); });
+    connect(ui->TxtYear, &QLineEdit::textChanged, this, [this](const QString& year) {
+        const QSignalBlocker quiet(ui->UpYear);
+        ui->UpYear->setValue(vb::CLng(vb::Val(year)));
+    });
     ui->StbItem->installEventFilter(this);
     ui->StbItem->tabBar()->installEventFilter(this);
     ui->txtAcctNum->installEventFilter(this);
@@ -349,11 +358,9 @@ frmTransactWizard::Page frmTransactWizard::CurrentPage() const
 
 void frmTransactWizard::SelectPage(Page page)
 {
-    // A disabled tab cannot be made current by QTabWidget; the buttons may still go there.
-    const bool enabled = ui->StbItem->isTabEnabled(page);
+    // The header of the welcome or summary page is switched on while the buttons show it.
     ui->StbItem->setTabEnabled(page, true);
     ui->StbItem->setCurrentIndex(page);
-    ui->StbItem->setTabEnabled(page, enabled);
     RefreshButtons();
 }
 
@@ -362,8 +369,17 @@ void frmTransactWizard::StbItem_Click()
     RefreshButtons();
 }
 
+// The welcome and summary pages cannot be chosen by their headers: a header that is not the
+// shown page's is switched off (a tab bar moves away from a current tab switched off).
+void frmTransactWizard::SwitchOffButtonOnlyPages()
+{
+    for (const Page page : {WelcomePage, SummaryPage})
+        ui->StbItem->setTabEnabled(page, CurrentPage() == page);
+}
+
 void frmTransactWizard::RefreshButtons()
 {
+    SwitchOffButtonOnlyPages();
     switch (CurrentPage()) {
     case WelcomePage:
         ui->Frame1_0->setEnabled(true);

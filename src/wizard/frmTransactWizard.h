@@ -93,6 +93,7 @@ private:
     void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     void LoadCaptions();
     void RefreshButtons();
+    void SwitchOffButtonOnlyPages();
     void InitialData();
     void InitBaseInfo(KeyDict& params);
     void ShowTagProgress(bool show);

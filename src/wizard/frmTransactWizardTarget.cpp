@@ -33,13 +33,11 @@ int KeyCodeOf(QChar key)
 
 bool frmTransactWizard::AcceptNameKey(const QString& text, QChar key, qint32 limit) const
 {
-    if (!Publics::IsValidNameKey(KeyCodeOf(key)))
-        return false;
-    // Keys that add no character (Backspace, Enter, copy, paste) pass unmeasured, so a
-    // full field can still be corrected.
+    // Keys that add no character (Tab, Backspace, Enter, copy, paste, ...) pass unmeasured:
+    // the keyboard must still move on from a field, and a full field must still be corrected.
     if (key.unicode() < 32)
         return true;
-    return GetLength(text + key) <= limit;
+    return Publics::IsValidNameKey(KeyCodeOf(key)) && GetLength(text + key) <= limit;
 }
 
 void frmTransactWizard::cmdSelDir_Click()

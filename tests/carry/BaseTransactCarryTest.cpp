@@ -154,6 +154,39 @@ TEST_F(NewAccountSet, ASubsystemPastTheNewPeriodRefusesTheCarry)
               Column(u"select distinct Fnumber from t_SubSys"_s).size());
 }
 
+// The refusal's edge: a subsystem may stand at the new period, not one period past it.
+TEST_F(NewAccountSet, ASubsystemExactlyAtTheNewPeriodGoesAheadAndOnePastItRefuses)
+{
+    struct Case
+    {
+        const char* name;
+        int year;
+        int period;
+        bool goesAhead;
+    };
+    const Case cases[] = {
+        {"one period before it", 2010, 2, true},
+        {"exactly at it", 2010, 3, true},
+        {"one period past it in the same year", 2010, 4, false},
+        {"an earlier period of the next year", 2011, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSet(2009, 12);
+        // Every subsystem open before the new period 2010/3, logistics where the case says.
+        ConnectNew()->Execute(u"update t_SubSys set Fyear = 2010, Fperiod = 1 where Fcheckout = 0"_s);
+        ConnectNew()->Execute(u"update t_SubSys set Fyear = %1, Fperiod = %2 where Fcheckout = 0 and Fnumber = 'IC'"_s
+                                  .arg(c.year)
+                                  .arg(c.period));
+        SetNewPeriod(2010, 3);
+        QString failure;
+        EXPECT_EQ(BaseTransact::SetNewAccountInfo(NewDB, failure), c.goesAhead) << failure.toStdString();
+        if (!c.goesAhead)
+            EXPECT_EQ(failure, u"物流的当前业务期间大于结转账套会计期间,不能结转新账套,请检查。"_s);
+        Connect(u"master"_s)->Execute(u"drop database "_s + NewDB);
+    }
+}
+
 TEST_F(NewAccountSet, MarksNeedTheNewPeriodInTheCalendar)
 {
     MakeSet(2009, 12);

@@ -10,6 +10,7 @@
 #include "suite/LogServer.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace carry_test {
@@ -173,6 +174,42 @@ TEST_F(TransactAccountRun, AFailingRegistrationKeepsTheCarriedSet)
                      u"select FValue from t_SystemProfile where FCategory = 'Ambervale' and FKey = 'YearPeriod'"_s)
                   .toString(),
               u"2027-01"_s);
+}
+
+// The error handler's box joins four looked-up fragments and the error's own texts.
+TEST_F(TransactAccountRun, AFailingCarryForwardIsToldWhollyInTheUsersLanguage)
+{
+    struct Case
+    {
+        QString language;
+        QStringList shown;
+        QStringList simplified;
+    };
+    const Case cases[] = {
+        {u"en"_s, {u"The carry-forward failed. Error number: "_s, u" Error: The bill types"_s, u"Source: "_s}, {}},
+        {u"cht"_s, {u"帳套結轉失敗。錯誤號："_s, u" 錯誤：單據關聯關係"_s, u"錯誤來源："_s},
+         {u"账套"_s, u"错误"_s, u"单据"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        testing_support::UseLanguage(c.language);
+        fixtures::SampleOptions options;
+        options.billCycle = true;
+        MakeSource(options);
+        KeyDict record = Finish();
+        const size_t shown = boxes.boxes().size();
+        EXPECT_FALSE(BaseTransact::TransactAccount(record));
+        ASSERT_EQ(boxes.boxes().size(), shown + 1);
+        const QString text = boxes.boxes().back().text;
+        for (const QString& fragment : c.shown)
+            EXPECT_TRUE(text.contains(fragment)) << text.toStdString() << " lacks " << fragment.toStdString();
+        for (const QString& fragment : c.simplified)
+            EXPECT_FALSE(text.contains(fragment)) << text.toStdString();
+        if (c.language == u"en")
+            EXPECT_FALSE(text.contains(QRegularExpression(u"[\\x{3000}-\\x{9fff}]"_s))) << text.toStdString();
+        Connect(u"master"_s)->Execute(u"drop database "_s + SourceDB);
+        QFile::remove(hostFile(u"Ledger2027.Bak"_s));
+    }
 }
 
 TEST_F(TransactAccountRun, ReportsInTheUsersLanguage)

@@ -208,7 +208,7 @@ TEST_F(clsUpgradeCheckItems, EngineFailuresAreToldInTheInformationBox)
     sMsg.clear();
     EXPECT_FALSE(engine.InitTemplate(Dctpara, sMsg));
     EXPECT_TRUE(sMsg.endsWith(CrLf + CrLf));
-    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t"_s).toInt(), 0);
+    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t where FVersion <> '"_s + fixtures::EarlierReportVersion + u"'"_s).toInt(), 0);
     EXPECT_EQ(boxes.boxes().size(), 3u);
 }
 

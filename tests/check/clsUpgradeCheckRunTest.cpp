@@ -52,7 +52,7 @@ TEST_F(clsUpgradeCheckRun, PreparationRunsTheCheckScriptsAndMakesTheReportRowsOn
     EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeCheck_t where FID = 7001"_s).toInt(), 1)
         << "the scripts ran again although bInit was False";
     ASSERT_TRUE(engine.InitTemplate(Dctpara, sMsg));
-    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t"_s).toInt(), 9);
+    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t where FVersion = '"_s + info.version + u"'"_s).toInt(), 9);
     EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t where FID = 7001 and FSuccess = 0"_s).toInt(), 1);
 }
 
@@ -131,6 +131,11 @@ TEST_F(clsUpgradeCheckRun, SavedReportIsWhatTheNextRunReads)
         EXPECT_EQ(rows->Fields()[1].Value().toInt(), Planted.contains(chkId) && chkId != 501 ? 0 : 1) << chkId;
         EXPECT_EQ(rows->Fields()[2].Value().toInt(), chkId == 501 ? 50101 : 0) << chkId;
     }
+    // The earlier version's report, whose rows come first, is left as it was.
+    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t where FVersion <> '"_s + info.version
+                             + u"' and (FSuccess <> 1 or FSchemeID <> 0)"_s)
+                  .toInt(),
+              0);
 
     // Without the reset, only the items still failing run; the others keep their stored
     // state and get a recordset that was never opened.

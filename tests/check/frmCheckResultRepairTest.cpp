@@ -67,23 +67,39 @@ TEST_F(frmCheckResultRepair, ARowsSqlRepairFixesTheDataAndTheRowShowsItRepaired)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// MIROVANE_GRAB_DIR names a folder for PNGs of the progress window during a repair.
 TEST_F(frmCheckResultRepair, TheProgressWindowTellsWhatIsBeingRepaired)
 {
-    CheckPlanted();
-    Open();
-    QStringList messages;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* label = widget->findChild<QLabel*>(u"labMsg"_s); label && widget->isVisible()
-                && (messages.isEmpty() || messages.last() != label->text()))
-                messages << label->text();
-    });
-    watch.start();
-    RepairRowOf(501);
-    watch.stop();
-    EXPECT_EQ(messages, (QStringList{u"开始进行修复"_s, u"正在修复:往来单据核销金额超过单据金额"_s}));
+    const QString grabDir = qEnvironmentVariable("MIROVANE_GRAB_DIR");
+    const std::pair<QString, QStringList> languages[] = {
+        {u"chs"_s, {u"开始进行修复"_s, u"正在修复:往来单据核销金额超过单据金额"_s}},
+        {u"en"_s, {u"Starting the repair"_s, u"Repairing: Open items settled beyond their amount"_s}},
+    };
+    for (const auto& [language, expected] : languages) {
+        UseLanguage(language);
+        window.reset();
+        db.reset();
+        if (report)
+            fixtures::SampleSet::Connect(info.connectString)->Execute(u"use master drop database DEMO_TRADE"_s);
+        CheckPlanted();
+        Open();
+        QStringList messages;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* label = widget->findChild<QLabel*>(u"labMsg"_s); label && widget->isVisible()
+                    && (messages.isEmpty() || messages.last() != label->text())) {
+                    messages << label->text();
+                    if (!grabDir.isEmpty())
+                        widget->grab().save(grabDir + u"/FrmProgBar_repair_"_s + language + u".png"_s);
+                }
+        });
+        watch.start();
+        RepairRowOf(501);
+        watch.stop();
+        EXPECT_EQ(messages, expected);
+    }
 }
 
 TEST_F(frmCheckResultRepair, AComponentSchemeRepairsThroughTheComponentAndAMissingOneIsReported)

@@ -2,10 +2,12 @@
 // batches, how a script is cut into batches (checked by the exact statements a recording
 // server receives), and UpgradeDB from Upgrade.Lst on the older sample set.
 #include "CRZAcBackupSampleSet.h"
+#include "support/LanguageFixture.h"
 #include "support/RecordedServer.h"
 #include "vb/vb.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +55,37 @@ TEST_F(CRZAcScriptsRecorded, StatementsReportSuccessOrTheirFailure)
     EXPECT_EQ(rzac.strMsg, u"语句update u set a = 1无法执行,\r\n原因: \r\nInvalid object name 'u'.");
     rzac.ExecSql(u"select * from u"_s);
     EXPECT_EQ(rzac.strMsg, u"语句 select * from u 无法执行,\r\n原因: Invalid object name 'u'.");
+}
+
+// Every fragment of the failure text is looked up, whatever blanks the code puts around it.
+TEST_F(CRZAcScriptsRecorded, AFailingStatementIsToldWhollyInTheUsersLanguage)
+{
+    server.On(u"select * from u"_s).Fail(Refusal(208, u"Invalid object name 'u'."_s));
+    server.On(u"update u set a = 1"_s).Fail(Refusal(208, u"Invalid object name 'u'."_s));
+    struct Case
+    {
+        QString language;
+        QStringList shown;
+        QStringList simplified;
+    };
+    const Case cases[] = {
+        {u"en"_s, {u"The statement"_s, u"cannot be run,"_s, u"Reason:"_s}, {}},
+        {u"cht"_s, {u"語句"_s, u"無法執行,"_s, u"原因:"_s}, {u"语句"_s, u"无法执行"_s}},
+    };
+    for (const Case& c : cases) {
+        testing_support::UseLanguage(c.language);
+        for (const QString& statement : {u"select * from u"_s, u"update u set a = 1"_s}) {
+            rzac.ExecSql(statement);
+            SCOPED_TRACE(rzac.strMsg.toStdString());
+            for (const QString& fragment : c.shown)
+                EXPECT_TRUE(rzac.strMsg.contains(fragment)) << fragment.toStdString();
+            for (const QString& fragment : c.simplified)
+                EXPECT_FALSE(rzac.strMsg.contains(fragment)) << fragment.toStdString();
+            if (c.language == u"en")
+                EXPECT_FALSE(rzac.strMsg.contains(QRegularExpression(u"[\\x{3000}-\\x{9fff}]"_s)));
+        }
+    }
+    testing_support::UseLanguage(u"chs"_s);
 }
 
 TEST_F(CRZAcScriptsRecorded, AFileInsertBindsEachFileInTokenOrder)
@@ -139,13 +172,18 @@ TEST_F(CRZAcScripts, AnOlderSetIsUpgradedByTheListedScripts)
     EXPECT_EQ(Registry(u"cdbversion"_s, u"Acc2010"_s).toString(), u"3.0.01.12");
 }
 
-TEST_F(CRZAcScripts, AnUnknownVersionOrAFailingScriptIsNotMarkedUpgraded)
+TEST_F(CRZAcScripts, AVersionWithoutASectionRunsNoScriptAndStillRecordsTheNewVersion)
+{
+    ASSERT_TRUE(rzac().UpgradeDB(u"Acc2010"_s, u"1.5.00.00"_s, QString())) << rzac().strMsg.toStdString();
+    EXPECT_EQ(Version(), u"3.0.01.12");
+    EXPECT_EQ(Registry(u"cdbversion"_s, u"Acc2010"_s).toString(), u"3.0.01.12");
+    // The listed scripts did not run: the table the 2.8 script adds is not there.
+    EXPECT_EQ(Scalar(Connect(u"Acc2010"_s), u"select count(*) from sysobjects where name = 't_BillClose'"_s).toInt(), 0);
+}
+
+TEST_F(CRZAcScripts, AFailingScriptIsNotMarkedUpgraded)
 {
     const QString failure = u"数据库升级失败！SQL文件不全或SQL语句有误!"_s;
-    EXPECT_FALSE(rzac().UpgradeDB(u"Acc2010"_s, u"1.5.00.00"_s, QString()));
-    EXPECT_EQ(rzac().strMsg, failure);
-    EXPECT_EQ(Version(), u"2.8.01.12");
-
     const ScopedAppFolder app({{u"SqlSrv/Upgrade.Lst"_s, "list\n3.0.01.12\n[2.8.01.12]\nBad.sql\n"},
                                {u"SqlSrv/Bad.sql"_s, "update t_SystemProfile set FValue = 'applied' where FKey = 'CompanyName'\n"
                                                      "go\nupdate t_NoSuchTable\n set a = 1\ngo\n"}});

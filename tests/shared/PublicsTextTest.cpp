@@ -3,6 +3,7 @@
 #include "runtime/KeyDict.h"
 #include "shared/Publics.h"
 #include "support/ErrorNumber.h"
+#include "support/PasswordForm.h"
 
 #include <gtest/gtest.h>
 
@@ -156,22 +157,8 @@ namespace {
 
 // The stored form of a text: its UTF-16 bytes (low byte first), six bits a character
 // from the top, each group as the character of code 32 + group.
-QString StoredForm(const QString& text)
-{
-    QString bits;
-    for (const QChar c : text) {
-        for (int byte : {c.unicode() & 0xFF, c.unicode() >> 8})
-            bits += QString::number(byte | 0x100, 2).mid(1);
-    }
-    while (bits.size() % 6 != 0)
-        bits += u'0';
-    QString form;
-    for (qsizetype i = 0; i < bits.size(); i += 6)
-        form += QChar(char16_t(32 + bits.mid(i, 6).toInt(nullptr, 2)));
-    return form;
-}
-
-const QString Prefix = u"Mirovane/LoginForm1"_s; // any 19 characters
+using testing_support::StoredForm;
+const QString& Prefix = testing_support::PasswordPrefix;
 
 } // namespace
 

@@ -112,7 +112,7 @@ TEST(DispBuilder, TakesItsColumnsFromTheTitlesWhenNotToldAndEmptyListsShowEmpty)
 {
     UseLanguage(u"chs"_s);
     auto displayer = NewDisplayer();
-    displayer->SetTitles(u"物料|数量"_s);
+    displayer->SetTitles(u"物料|数量|"_s);
     bool looked = false;
     WhenModalIsUp([&](QDialog& window) {
         auto* grid = window.findChild<ui::Grid*>(u"grdLines"_s);

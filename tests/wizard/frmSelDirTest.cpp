@@ -189,6 +189,8 @@ TEST_F(frmSelDirTest, AnotherServerShowsItsWritableSharesAndTheirFolders)
     winfs::MapShare(u"\\\\FARBOX\\Backups"_s, m_drive.path() + u"/Backup"_s);
     winfs::MapShare(u"\\\\FARBOX\\Gone"_s, m_drive.path() + u"/Missing"_s);
     winfs::MapShare(u"\\\\OTHERBOX\\Data"_s, m_drive.path());
+    // The remote twin serves another server without the shared local instance ever made.
+    g_objRZAc.reset();
     frmSelDir dialog;
     dialog.lOperType = 1;
     QStringList shares, folders;

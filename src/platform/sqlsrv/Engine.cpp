@@ -3,6 +3,8 @@
 // control flow and variables are carried out here. Variables live for one batch (the
 // statements ParseBatch compiled together).
 #include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/Exact.h"
+#include "sqlsrv/Folds.h"
 #include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Variant.h"
@@ -70,16 +72,30 @@ void Engine::Private::open(const QString& database)
     triggers.clear();
     triggerSignatures.clear();
     sqlite3_busy_timeout(db, 10000);
+    sqlite3_progress_handler(db, 10000, &Interrupt, this);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     RegisterFunctions(db);
+    RegisterFolds(db);
     registerSessionFunctions();
     syncTriggers(u"main"_qs);
 }
 
+int Engine::Private::Interrupt(void* self)
+{
+    return static_cast<Private*>(self)->deadline.hasExpired() ? 1 : 0;
+}
+
+void Engine::Private::checkDeadline() const
+{
+    if (deadline.hasExpired())
+        throw QueryTimeout();
+}
+
 void Engine::Private::close()
 {
+    ForgetFolds(db);
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -118,8 +134,7 @@ void Engine::Private::detach(const QString& database)
 
 bool Engine::Private::hasTempTables()
 {
-    Prepared query(db, u"SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_qs, QString(), current);
-    return query.step();
+    return !tempTables().isEmpty();
 }
 
 void Engine::Private::registerSessionFunctions()
@@ -298,7 +313,7 @@ void Engine::Private::runDeclare(const TsqlNode& node)
 // markers filled; a severity up to 10 is information only, and the batch goes on.
 void Engine::Private::raiseError(const TsqlNode& node)
 {
-    const QString format = evaluate(node.sql, node).toString();
+    const QString format = ShownText(evaluate(node.sql, node).toString());
     const int severity = evaluate(node.values.at(0), node).toInt();
     const int state = evaluate(node.values.at(1), node).toInt();
     static const QRegularExpression marker(uR"(%%|%[-+ 0#]*\d*(?:\.\d+)?(?:I64|h|l)?[dixXuso])"_qs);
@@ -312,7 +327,7 @@ void Engine::Private::raiseError(const TsqlNode& node)
         if (m.captured() == u"%%"_qs)
             message += u'%';
         else if (argument < node.values.size())
-            message += evaluate(node.values.at(argument++), node).toString();
+            message += ShownText(evaluate(node.values.at(argument++), node).toString());
         else
             message += u"(null)"_qs;
     }
@@ -527,6 +542,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::While:
         while (condition(node)) {
+            checkDeadline();
             const Flow flow = run(*node.children.at(0));
             if (flow == Flow::Break)
                 break;
@@ -725,6 +741,11 @@ QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado
     }
     d->results = nullptr;
     return results;
+}
+
+void Engine::setTimeout(int seconds)
+{
+    d->deadline = seconds > 0 ? QDeadlineTimer(seconds * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
 QList<SqlError> Engine::takeErrors()

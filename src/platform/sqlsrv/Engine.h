@@ -52,6 +52,10 @@ public:
     // name when a parameter's name starts with "@".
     QList<ado::Result> executeProcedure(const QString& name, const QList<ado::Parameter>& parameters);
 
+    // A batch still running `seconds` after this call fails with "Query timeout expired."
+    // and ends (a command's timeout); 0 lets it run as long as it takes.
+    void setTimeout(int seconds);
+
     // SQL Server's messages of the statements that failed since the last call, in order.
     QList<SqlError> takeErrors();
 

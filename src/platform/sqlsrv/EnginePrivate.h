@@ -12,6 +12,7 @@
 #include "sqlsrv/SqlError.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <sqlite3.h>
 
@@ -79,6 +80,9 @@ struct Engine::Private
     bool xactAbort = false;
     int lastError = 0;          // @@ERROR
     QList<SqlError> errors;     // the failed statements' messages, for the session
+    QDeadlineTimer deadline = QDeadlineTimer::Forever;
+    void checkDeadline() const;
+    static int Interrupt(void* self);
     int savepoints = 0;
     int procedureDepth = 0;
     QVariant returnValue;
@@ -251,7 +255,10 @@ struct Engine::Private
     static void Fire(sqlite3_context* context, int argc, sqlite3_value** argv);
     void runBatchText(const QString& text);
     QString columnSql(const ColumnDefinition& column, bool rowidKey);
+    QString defaultSql(const ColumnDefinition& column);
     void ensureSystemTables(const QString& schema);
+    QStringList tempTables();
+    void dropTempTablesBut(const QStringList& kept);
     QVariant callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
                            QHash<QString, QVariant>* outputs);
     void helpText(const QString& object);

@@ -43,6 +43,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
     savedVariables.swap(variables);
     savedTypes.swap(types);
     ++procedureDepth;
+    const QStringList outerTempTables = tempTables();
     QVariant result = 0;
     try {
         for (int i = 0; i < procedure->parameters.size(); ++i) {
@@ -77,12 +78,31 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
         --procedureDepth;
         variables.swap(savedVariables);
         types.swap(savedTypes);
+        dropTempTablesBut(outerTempTables);
         throw;
     }
     --procedureDepth;
     variables.swap(savedVariables);
     types.swap(savedTypes);
+    dropTempTablesBut(outerTempTables);
     return result;
+}
+
+QStringList Engine::Private::tempTables()
+{
+    Prepared query(db, u"SELECT name FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_qs, QString(), current);
+    QStringList names;
+    while (query.step())
+        names.append(ReadCell(query.handle(), 0).toString());
+    return names;
+}
+
+// A #temp table made by a procedure lives until the procedure ends, as in SQL Server.
+void Engine::Private::dropTempTablesBut(const QStringList& kept)
+{
+    for (const QString& name : tempTables())
+        if (!kept.contains(name))
+            sqlite3_exec(db, (u"DROP TABLE temp."_qs + QuoteName(name)).toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
 void Engine::Private::runExec(const TsqlNode& node)

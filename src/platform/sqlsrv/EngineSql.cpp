@@ -2,6 +2,7 @@
 // numbers and texts, so that callers see "Invalid object name 't_x'." (208) and not
 // SQLite's "no such table".
 #include "sqlsrv/EngineSql.h"
+#include "sqlsrv/Exact.h"
 #include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/Functions.h"
 #include "sqlsrv/Parser.h"
@@ -46,6 +47,63 @@ QString UniqueIndexOn(sqlite3* db, const QString& table, const QString& columns)
     sqlite3_finalize(query);
     return index;
 }
+
+// SQL Server's error for the rest of SQLite's failures; its own words never reach a user.
+SqlError OtherFailure(sqlite3* db, const QString& message)
+{
+    static const QRegularExpression arguments(uR"x(^wrong number of arguments to function (\w+)\(\))x"_qs);
+    if (const auto m = arguments.match(message); m.hasMatch())
+        return SqlError(174, QStringLiteral("The %1 function requires a different number of arguments.").arg(m.captured(1)), 15);
+    static const QRegularExpression position(uR"x(^(\d+)\w* ORDER BY term out of range)x"_qs);
+    if (const auto m = position.match(message); m.hasMatch())
+        return SqlError(108, QStringLiteral("The ORDER BY position number %1 is out of range of the number of items in the select list.").arg(m.captured(1)), 15);
+    if (message.startsWith(u"cannot modify "_qs) || message.startsWith(u"cannot UPDATE view"_qs) || message.startsWith(u"cannot DELETE from view"_qs)
+        || message.startsWith(u"cannot INSERT into view"_qs))
+        return SqlError(4405, u"View or function is not updatable because the modification affects multiple base tables."_qs);
+    if (message.startsWith(u"CHECK constraint failed"_qs) || message.startsWith(u"FOREIGN KEY constraint failed"_qs))
+        return SqlError(547, u"The statement conflicted with a constraint."_qs);
+    if (message == u"integer overflow"_qs)
+        return SqlError(8115, u"Arithmetic overflow error converting expression to data type int."_qs);
+    if (message == u"datatype mismatch"_qs)
+        return SqlError(245, u"Conversion failed when converting a value to data type int."_qs);
+    if (message.startsWith(u"unrecognized token: "_qs) || message == u"incomplete input"_qs)
+        return SyntaxErrorNear(message.section(u'"', 1, 1));
+    if (message.startsWith(u"too many columns"_qs))
+        return SqlError(1702, u"CREATE TABLE failed because column count exceeds the maximum allowed."_qs);
+    if (message.startsWith(u"string or blob too big"_qs))
+        return SqlError(8152, u"String or binary data would be truncated."_qs);
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_NOMEM: return SqlError(701, u"There is insufficient system memory to run this query."_qs, 17);
+    case SQLITE_READONLY: return SqlError(3906, u"Failed to update database because the database is read-only."_qs);
+    case SQLITE_IOERR: case SQLITE_FULL: return SqlError(823, u"I/O error detected during read or write of the database file."_qs, 24);
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: return SqlError(824, u"SQL Server detected a logical consistency-based I/O error in the database file."_qs, 24);
+    default: return SqlError(8624, u"Internal SQL Server error."_qs);
+    }
+}
+
+// The deepest nesting of parentheses in SQL text, outside quotes.
+int NestingOf(const QByteArray& sql)
+{
+    int depth = 0;
+    int deepest = 0;
+    char quote = 0;
+    for (const char c : sql) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ')') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Nesting from which SQLite's parser stack (a hundred entries) may not hold a statement.
+constexpr int DeepNesting = 30;
 
 } // namespace
 
@@ -111,11 +169,15 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     static const QRegularExpression near(uR"x(^near "(.*)": syntax error)x"_qs);
     if (const auto m = near.match(message); m.hasMatch())
         return SyntaxErrorNear(m.captured(1));
+    if (message == u"parser stack overflow"_qs || message.startsWith(u"Expression tree is too large"_qs))
+        return NestedTooDeeply();
+    if (code == SQLITE_INTERRUPT)
+        return QueryTimeout();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return SqlError(1222, u"Lock request time out period exceeded."_qs);
     if (message.startsWith(u"misuse of aggregate"_qs))
         return SqlError(147, u"An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."_qs, 15);
-    return SqlError(50000, message);
+    return OtherFailure(db, message);
 }
 
 Prepared::Prepared(sqlite3* db, const QString& sql, const QString& statement, const QString& database)
@@ -125,6 +187,10 @@ Prepared::Prepared(sqlite3* db, const QString& sql, const QString& statement, co
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        // SQLite's parser gives up on deep nesting with a syntax error at times, rather than
+        // its "parser stack overflow".
+        if ((sqlite3_errcode(db) & 0xff) == SQLITE_ERROR && sqlite3_error_offset(db) >= 0 && NestingOf(text) >= DeepNesting)
+            throw NestedTooDeeply();
         throw TranslateError(db, statement, database);
     }
 }
@@ -256,9 +322,14 @@ QVariant ReadValue(sqlite3_stmt* stmt, int i)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
     case SQLITE_NULL: return vb::Null();
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                          sqlite3_column_bytes(stmt, i)));
+    default: {
+        const auto* text = sqlite3_column_text(stmt, i);
+        const int size = sqlite3_column_bytes(stmt, i);
+        // An exact number reaches ADO as its Variant does: a number.
+        if (IsExactText(text, size))
+            return QVariant(Exact::FromBytes(reinterpret_cast<const char*>(text), size)->toDouble());
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text), size));
+    }
     }
 }
 

@@ -51,14 +51,24 @@ QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey
         sql += u" NOT NULL"_qs;
     if (column.hasDefault)
         sql += (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_qs + QuoteName(column.defaultName))
-               + u" DEFAULT ("_qs + render(column.defaultValue) + u')';
-    if (column.type.isText() || column.type.name == u"uniqueidentifier"_qs)
-        sql += u" COLLATE NOCASE"_qs;
+               + u" DEFAULT ("_qs + defaultSql(column) + u')';
+    if (column.type.isText() || column.type.isExact() || column.type.name == u"uniqueidentifier"_qs)
+        sql += u" COLLATE tsql"_qs;
     if (column.primaryKey)
         sql += u" PRIMARY KEY"_qs;
     if (column.unique)
         sql += u" UNIQUE"_qs;
     return sql;
+}
+
+// An exact column's default is kept as the column keeps its values (a literal: ALTER TABLE
+// ADD takes no other default); others as written.
+QString Engine::Private::defaultSql(const ColumnDefinition& column)
+{
+    if (!column.type.isExact())
+        return render(column.defaultValue);
+    const QVariant value = converted(evaluate(column.defaultValue, TsqlNode()), column.type);
+    return value.isNull() ? u"NULL"_qs : QuoteText(value.toString());
 }
 
 void Engine::Private::runCreateTable(const TsqlNode& node)
@@ -111,6 +121,13 @@ QString ColumnOf(const QString& part)
     if (first.kind == Token::Word && (first.is("primary") || first.is("unique") || first.is("constraint")))
         return QString();
     return first.text;
+}
+
+// The declared type of a column definition part ("\"FX\" decimal text(18,2) NOT NULL").
+TsqlType TypeOf(const QString& part)
+{
+    const QList<Token> tokens = Tokenize(part);
+    return tokens.isEmpty() ? TsqlType() : ParseType(part.mid(tokens.first().end));
 }
 
 // A column definition without its DEFAULT clause (and that clause's constraint name).
@@ -214,11 +231,12 @@ void Engine::Private::runAlterConstraint(const TsqlNode& node)
 {
     rebuildTable(node, [&](QStringList& parts) {
         if (node.name == u"default"_qs) {
-            const ColumnDefinition& column = node.columns.first();
+            ColumnDefinition column = node.columns.first();
             const int found = columnPart(parts, node, column.name);
+            column.type = TypeOf(parts.at(found));
             parts[found] = WithoutDefault(parts.at(found))
                            + (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_qs + QuoteName(column.defaultName))
-                           + u" DEFAULT ("_qs + render(column.defaultValue) + u')';
+                           + u" DEFAULT ("_qs + defaultSql(column) + u')';
             return;
         }
         if (node.name == u"key"_qs) {

@@ -2,9 +2,10 @@
 // within what this system uses: integers stay integers, texts compare without regard to
 // case, datetimes are ISO texts. Failures are reported as SQL Server's errors (245, 241,
 // 8114, 8134) through the text FunctionErrorText builds.
-#include "sqlsrv/Functions.h"
-#include "sqlsrv/Parser.h"
+#include "sqlsrv/FunctionsPrivate.h"
+#include "sqlsrv/SqlError.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
 #include <sqlite3.h>
@@ -18,37 +19,88 @@ QString FunctionErrorText(int number, const QString& message)
     return u"tsql#"_qs + QString::number(number) + u'#' + message;
 }
 
+namespace {
+
+// A date and time read from text: well formed or not, and when well formed, possible or not
+// (the 30th of February is well formed and impossible, which SQL Server tells apart).
+struct DateReading
+{
+    bool wellFormed = false;
+    QDateTime value;
+};
+
+int FullYear(const QString& digits)
+{
+    const int year = digits.toInt();
+    return digits.size() > 2 ? year : year < 50 ? 2000 + year : 1900 + year; // two-digit years end at 2049
+}
+
+DateReading Assemble(int year, int month, int day, const QRegularExpressionMatch& m, int timeAt)
+{
+    DateReading reading;
+    reading.wellFormed = true;
+    const QString fraction = m.captured(timeAt + 3);
+    const QDate date(year, month, day);
+    const QTime time(m.captured(timeAt).toInt(), m.captured(timeAt + 1).toInt(), m.captured(timeAt + 2).toInt());
+    if (!date.isValid() || !time.isValid() || year < 1753)
+        return reading;
+    // Milliseconds from up to three digits ("5" is 500); more digits are cut first.
+    const int ms = fraction.isEmpty() ? 0 : fraction.left(3).leftJustified(3, u'0').toInt();
+    reading.value = RoundedDateTime(QDateTime(date, time).addMSecs(ms));
+    return reading;
+}
+
+// The forms SQL Server reads whatever its language: yyyymmdd, yyyy-mm-dd (also with / or .),
+// mm/dd/yyyy, each with an optional time hh:mi[:ss[.mmm]]; and the input styles of CONVERT.
+DateReading ReadDateTime(const QString& input, int style)
+{
+    static const QString time = uR"((?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.:](\d+))?)?)?\s*$)"_qs;
+    static const QRegularExpression iso(uR"(^\s*(\d{4})([-/.])(\d{1,2})\2(\d{1,2}))"_qs + time);
+    static const QRegularExpression compact(uR"(^\s*(\d{4}|\d{2})(\d{2})(\d{2}))"_qs + time);
+    static const QRegularExpression separated(uR"(^\s*(\d{1,2})([-/.])(\d{1,2})\2(\d{4}|\d{2}))"_qs + time);
+    static const QRegularExpression timeOnly(uR"(^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.:](\d+))?)?\s*$)"_qs);
+    QRegularExpressionMatch m;
+    if ((m = iso.match(input)).hasMatch())
+        return Assemble(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), m, 5);
+    if ((m = compact.match(input)).hasMatch() && (m.captured(1).size() == 4 || style == 12))
+        return Assemble(FullYear(m.captured(1)), m.captured(2).toInt(), m.captured(3).toInt(), m, 4);
+    if ((m = separated.match(input)).hasMatch()) {
+        const int first = m.captured(1).toInt(), second = m.captured(3).toInt();
+        const int year = FullYear(m.captured(4));
+        switch (style % 100) {
+        case 3: case 4: case 5: return Assemble(year, second, first, m, 5); // dd/mm/yy(yy)
+        case 11: return Assemble(FullYear(m.captured(1)), second, m.captured(4).toInt(), m, 5); // yy/mm/dd
+        default: return Assemble(year, first, second, m, 5);            // mm/dd/yy(yy)
+        }
+    }
+    if ((m = timeOnly.match(input)).hasMatch())
+        return Assemble(1900, 1, 1, m, 1);
+    return DateReading();
+}
+
+} // namespace
+
+QDateTime RoundedDateTime(const QDateTime& value)
+{
+    // datetime counts 1/300 seconds: .999 becomes the next second, .002 is .003.
+    const int ms = value.time().msec();
+    const int ticks = (ms * 3 + 5) / 10;
+    return value.addMSecs(qint64((ticks * 10 + 1) / 3) - ms);
+}
+
 QDateTime ParseDateTime(const QString& input)
 {
-    static const QRegularExpression iso(
-        uR"(^\s*(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3})\d*)?)?)?\s*$)"_qs);
-    static const QRegularExpression compact(uR"(^\s*(\d{4})(\d{2})(\d{2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"_qs);
-    static const QRegularExpression american(
-        uR"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"_qs);
-    QRegularExpressionMatch m = iso.match(input);
-    int y, mo, d;
-    if (m.hasMatch()) {
-        y = m.captured(1).toInt();
-        mo = m.captured(2).toInt();
-        d = m.captured(3).toInt();
-    } else if ((m = compact.match(input)).hasMatch()) {
-        y = m.captured(1).toInt();
-        mo = m.captured(2).toInt();
-        d = m.captured(3).toInt();
-    } else if ((m = american.match(input)).hasMatch()) {
-        mo = m.captured(1).toInt();
-        d = m.captured(2).toInt();
-        y = m.captured(3).toInt();
-    } else {
-        return QDateTime();
-    }
-    const QDate date(y, mo, d);
-    const QString ms = m.lastCapturedIndex() >= 7 ? m.captured(7) : QString();
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                     ms.isEmpty() ? 0 : ms.leftJustified(3, u'0').toInt());
-    if (!date.isValid() || !time.isValid())
-        return QDateTime();
-    return QDateTime(date, time);
+    return ReadDateTime(input, 0).value;
+}
+
+QDateTime DateTimeFromText(const QString& input, int style)
+{
+    const DateReading reading = ReadDateTime(input, style);
+    if (!reading.wellFormed)
+        throw SqlError(241, u"Conversion failed when converting date and/or time from character string."_qs);
+    if (!reading.value.isValid())
+        throw SqlError(242, u"The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."_qs);
+    return reading.value;
 }
 
 QString FormatDateTime(const QDateTime& value)
@@ -58,151 +110,7 @@ QString FormatDateTime(const QDateTime& value)
 
 namespace {
 
-void Fail(sqlite3_context* context, int number, const QString& message)
-{
-    const QByteArray text = FunctionErrorText(number, message).toUtf8();
-    sqlite3_result_error(context, text.constData(), int(text.size()));
-}
-
-QString Text(sqlite3_value* value)
-{
-    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return data ? QString::fromUtf8(data, sqlite3_value_bytes(value)) : QString();
-}
-
-void ResultText(sqlite3_context* context, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_result_text(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
-bool AnyNull(int argc, sqlite3_value** argv)
-{
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
-            return true;
-    return false;
-}
-
-bool IsNumber(sqlite3_value* v)
-{
-    const int type = sqlite3_value_type(v);
-    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
-}
-
-// Rounds half away from zero at `digits` decimals, as T-SQL rounds decimals; the small
-// nudge absorbs binary fractions (1.005 is kept a hair below itself and must give 1.01).
-double RoundHalfAway(double value, int digits)
-{
-    const double factor = std::pow(10.0, digits);
-    const double scaled = value * factor;
-    return std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9)) / factor;
-}
-
-// A text as T-SQL reads it as a number: blanks around it allowed, "" is 0.
-bool TextToNumber(const QString& text, double& number, bool& integral)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        number = 0;
-        integral = true;
-        return true;
-    }
-    static const QRegularExpression pattern(uR"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"_qs);
-    if (!pattern.match(trimmed).hasMatch())
-        return false;
-    number = trimmed.toDouble();
-    integral = !trimmed.contains(u'.') && !trimmed.contains(u'e', Qt::CaseInsensitive);
-    return true;
-}
-
-// Both operands as numbers: integers when both are, else doubles. A text that is no
-// number fails as SQL Server's conversion does.
-bool Numbers(sqlite3_context* context, sqlite3_value** argv, double (&values)[2], bool& integral)
-{
-    integral = true;
-    for (int i = 0; i < 2; ++i) {
-        sqlite3_value* v = argv[i];
-        if (sqlite3_value_type(v) == SQLITE_INTEGER) {
-            values[i] = double(sqlite3_value_int64(v));
-        } else if (sqlite3_value_type(v) == SQLITE_FLOAT) {
-            values[i] = sqlite3_value_double(v);
-            integral = false;
-        } else {
-            bool textIntegral = false;
-            if (!TextToNumber(Text(v), values[i], textIntegral)) {
-                Fail(context, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(Text(v)));
-                return false;
-            }
-            integral = integral && textIntegral;
-        }
-    }
-    return true;
-}
-
-bool IsStoredDateTime(sqlite3_value* v)
-{
-    static const QRegularExpression pattern(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"_qs);
-    return sqlite3_value_type(v) == SQLITE_TEXT && pattern.match(Text(v)).hasMatch();
-}
-
-// A stored datetime plus or minus a number of days (fractions are parts of a day).
-bool AddDays(sqlite3_context* context, sqlite3_value* date, sqlite3_value* days, int sign)
-{
-    if (!IsStoredDateTime(date) || !IsNumber(days))
-        return false;
-    const QDateTime when = ParseDateTime(Text(date));
-    ResultText(context, FormatDateTime(when.addMSecs(qint64(sign * sqlite3_value_double(days) * 86400000.0))));
-    return true;
-}
-
-void Add(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
-    if (AnyNull(argc, argv)) {
-        sqlite3_result_null(context);
-        return;
-    }
-    if (AddDays(context, argv[0], argv[1], 1) || AddDays(context, argv[1], argv[0], 1))
-        return;
-    if (!IsNumber(argv[0]) && !IsNumber(argv[1])) {
-        ResultText(context, Text(argv[0]) + Text(argv[1]));
-        return;
-    }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
-        sqlite3_result_int64(context, sqlite3_value_int64(argv[0]) + sqlite3_value_int64(argv[1]));
-        return;
-    }
-    double values[2];
-    bool integral;
-    if (!Numbers(context, argv, values, integral))
-        return;
-    if (integral)
-        sqlite3_result_int64(context, qint64(values[0]) + qint64(values[1]));
-    else
-        sqlite3_result_double(context, values[0] + values[1]);
-}
-
-void Subtract(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
-    if (AnyNull(argc, argv)) {
-        sqlite3_result_null(context);
-        return;
-    }
-    if (AddDays(context, argv[0], argv[1], -1))
-        return;
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
-        sqlite3_result_int64(context, sqlite3_value_int64(argv[0]) - sqlite3_value_int64(argv[1]));
-        return;
-    }
-    double values[2];
-    bool integral;
-    if (!Numbers(context, argv, values, integral))
-        return;
-    if (integral)
-        sqlite3_result_int64(context, qint64(values[0]) - qint64(values[1]));
-    else
-        sqlite3_result_double(context, values[0] - values[1]);
-}
+using namespace functions;
 
 // The literal in the stored datetime form when the column's value is a stored datetime.
 void DateLike(sqlite3_context* context, int, sqlite3_value** argv)
@@ -217,53 +125,89 @@ void DateLike(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_value(context, argv[1]);
 }
 
-void DivideOrModulo(sqlite3_context* context, int argc, sqlite3_value** argv, bool modulo)
-{
-    if (AnyNull(argc, argv)) {
-        sqlite3_result_null(context);
-        return;
-    }
-    double values[2];
-    bool integral;
-    if (!Numbers(context, argv, values, integral))
-        return;
-    if (values[1] == 0) {
-        Fail(context, 8134, u"Divide by zero error encountered."_qs);
-        return;
-    }
-    if (integral) {
-        const qint64 a = qint64(values[0]), b = qint64(values[1]);
-        sqlite3_result_int64(context, modulo ? a % b : a / b); // truncates toward zero, as T-SQL
-    } else {
-        sqlite3_result_double(context, modulo ? std::fmod(values[0], values[1]) : values[0] / values[1]);
-    }
-}
-
-void Divide(sqlite3_context* c, int n, sqlite3_value** v) { DivideOrModulo(c, n, v, false); }
-void Modulo(sqlite3_context* c, int n, sqlite3_value** v) { DivideOrModulo(c, n, v, true); }
-
-QString NumberText(sqlite3_value* v)
-{
-    if (sqlite3_value_type(v) == SQLITE_FLOAT)
-        return QString::number(sqlite3_value_double(v), 'g', 15);
-    return Text(v);
-}
-
+// A datetime as CONVERT writes it in a style; 0 and 100 are SQL Server's default
+// ("Jan  1 2026 12:00AM").
 QString StyledDate(const QDateTime& value, int style)
 {
     switch (style) {
-    case 120: case 20: return value.toString(u"yyyy-MM-dd HH:mm:ss"_qs);
-    case 121: case 21: case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
-    case 23: return value.toString(u"yyyy-MM-dd"_qs);
-    case 112: return value.toString(u"yyyyMMdd"_qs);
-    case 12: return value.toString(u"yyMMdd"_qs);
-    case 102: return value.toString(u"yyyy.MM.dd"_qs);
-    case 111: return value.toString(u"yyyy/MM/dd"_qs);
+    case 1: return value.toString(u"MM/dd/yy"_qs);
     case 101: return value.toString(u"MM/dd/yyyy"_qs);
+    case 3: return value.toString(u"dd/MM/yy"_qs);
+    case 103: return value.toString(u"dd/MM/yyyy"_qs);
+    case 11: return value.toString(u"yy/MM/dd"_qs);
+    case 111: return value.toString(u"yyyy/MM/dd"_qs);
+    case 12: return value.toString(u"yyMMdd"_qs);
+    case 112: return value.toString(u"yyyyMMdd"_qs);
+    case 2: return value.toString(u"yy.MM.dd"_qs);
+    case 102: return value.toString(u"yyyy.MM.dd"_qs);
+    case 10: return value.toString(u"MM-dd-yy"_qs);
     case 110: return value.toString(u"MM-dd-yyyy"_qs);
-    case 108: case 8: case 24: return value.toString(u"HH:mm:ss"_qs);
-    default: return FormatDateTime(value);
+    case 20: case 120: return value.toString(u"yyyy-MM-dd HH:mm:ss"_qs);
+    case 21: case 121: case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
+    case 23: return value.toString(u"yyyy-MM-dd"_qs);
+    case 8: case 24: case 108: return value.toString(u"HH:mm:ss"_qs);
+    default: {
+        const int hour = value.time().hour() % 12 == 0 ? 12 : value.time().hour() % 12;
+        return QLocale::c().toString(value.date(), u"MMM"_qs) + QString::number(value.date().day()).rightJustified(3, u' ')
+               + u' ' + QString::number(value.date().year()) + QString::number(hour).rightJustified(3, u' ') + u':'
+               + value.toString(u"mm"_qs) + (value.time().hour() < 12 ? u"AM"_qs : u"PM"_qs);
     }
+    }
+}
+
+// Days since 1900-01-01 as a datetime (a float's fraction is a part of a day).
+QDateTime DateFromDays(sqlite3_value* v)
+{
+    const double days = NumberText(v).toDouble();
+    return RoundedDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(std::llround(days * 86400000.0)));
+}
+
+// A value already in the stored form, on the 1/300-second grid and a real date, stays as it is.
+bool IsKeptDateTime(sqlite3_value* value)
+{
+    if (!IsStoredDateTime(value))
+        return false;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const auto number = [t](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i)
+            n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    const int ms = number(20, 3);
+    const int ticks = (ms * 3 + 5) / 10;
+    return QDate(number(0, 4), number(5, 2), number(8, 2)).isValid() && number(0, 4) >= 1753 && number(11, 2) < 24
+           && number(14, 2) < 60 && number(17, 2) < 60 && (ticks * 10 + 1) / 3 == ms;
+}
+
+void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value* value, int style)
+{
+    if (type == u"datetime"_qs && IsKeptDateTime(value)) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    QDateTime when = IsNumber(value) ? DateFromDays(value) : DateTimeFromText(Text(value), style);
+    if (type == u"date"_qs)
+        when.setTime(QTime(0, 0));
+    if (type == u"smalldatetime"_qs)
+        when = when.addSecs(when.time().second() >= 30 ? 60 - when.time().second() : -when.time().second()).addMSecs(-when.time().msec());
+    ResultText(context, FormatDateTime(when));
+}
+
+// A value as text of a character type: exact numbers with their scale (money in its style),
+// stored datetimes in the style asked for, or SQL Server's default one.
+QString ConvertToText(sqlite3_value* value, int style, bool styled)
+{
+    if (const auto exact = ExactOf(value))
+        return exact->isMoney() ? exact->moneyText(style) : exact->text();
+    if (IsStoredDateTime(value))
+        return StyledDate(ParseDateTime(Text(value)), styled ? style : 0);
+    if (styled && !IsNumber(value)) {
+        const QDateTime when = ParseDateTime(Text(value));
+        if (when.isValid())
+            return StyledDate(when, style);
+    }
+    return NumberText(value);
 }
 
 void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -273,121 +217,36 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    const TsqlType type = ParseType(Text(argv[0]));
+    const TsqlType type = TypeArgument(context, argv[0]);
     const QString& t = type.name;
-    const QString text = Text(value);
-    if (t == u"int"_qs || t == u"smallint"_qs || t == u"tinyint"_qs || t == u"bigint"_qs || t == u"bit"_qs) {
-        qint64 result;
-        if (sqlite3_value_type(value) == SQLITE_INTEGER) {
-            result = sqlite3_value_int64(value);
-        } else if (sqlite3_value_type(value) == SQLITE_FLOAT) {
-            result = qint64(std::trunc(sqlite3_value_double(value)));
-        } else {
-            double number;
-            bool integral;
-            if (!TextToNumber(text, number, integral) || !integral) {
-                Fail(context, 245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.").arg(text, t));
-                return;
-            }
-            result = text.trimmed().toLongLong();
-        }
-        sqlite3_result_int64(context, t == u"bit"_qs ? (result != 0) : result);
+    const bool styled = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL;
+    const int style = styled ? sqlite3_value_int(argv[2]) : 0;
+    if (ConvertToNumber(context, type, value))
         return;
-    }
-    if (t == u"decimal"_qs || t == u"numeric"_qs || t == u"money"_qs || t == u"smallmoney"_qs || t == u"float"_qs
-        || t == u"real"_qs) {
-        double number;
-        bool integral;
-        if (IsNumber(value)) {
-            number = sqlite3_value_double(value);
-        } else if (!TextToNumber(text, number, integral)) {
-            Fail(context, 8114, QStringLiteral("Error converting data type varchar to %1.").arg(t == u"float"_qs || t == u"real"_qs ? t : u"numeric"_qs));
+    try {
+        if (t == u"datetime"_qs || t == u"smalldatetime"_qs || t == u"date"_qs) {
+            ConvertToDate(context, t, value, style);
             return;
         }
-        const int scale = t == u"money"_qs || t == u"smallmoney"_qs ? 4 : (t == u"decimal"_qs || t == u"numeric"_qs) ? qMax(type.scale, 0) : -1;
-        if (scale >= 0)
-            number = RoundHalfAway(number, scale);
-        sqlite3_result_double(context, number);
-        return;
-    }
-    if (t == u"datetime"_qs || t == u"smalldatetime"_qs || t == u"date"_qs) {
-        QDateTime when;
-        if (IsNumber(value))
-            when = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qint64(sqlite3_value_double(value) * 86400000.0));
-        else
-            when = ParseDateTime(text);
-        if (!when.isValid()) {
-            Fail(context, 241, u"Conversion failed when converting date and/or time from character string."_qs);
-            return;
-        }
-        if (t == u"date"_qs)
-            when.setTime(QTime(0, 0));
-        ResultText(context, FormatDateTime(when));
+    } catch (const SqlError& error) {
+        Fail(context, error);
         return;
     }
     if (type.isText() || t == u"uniqueidentifier"_qs) {
-        QString result = NumberText(value);
-        if (argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !IsNumber(value)) {
-            const QDateTime when = ParseDateTime(text);
-            if (when.isValid())
-                result = StyledDate(when, sqlite3_value_int(argv[2]));
-        }
+        QString result = ConvertToText(value, style, styled);
         const int length = type.length == -1 ? 30 : type.length;
         if (length > 0 && (t == u"char"_qs || t == u"varchar"_qs || t == u"nchar"_qs || t == u"nvarchar"_qs))
             result.truncate(length);
+        if (length > 0 && (t == u"char"_qs || t == u"nchar"_qs))
+            result = result.leftJustified(length, u' ');
         ResultText(context, result);
         return;
     }
     // binary types
     const QByteArray bytes = sqlite3_value_type(value) == SQLITE_BLOB
                                  ? QByteArray(static_cast<const char*>(sqlite3_value_blob(value)), sqlite3_value_bytes(value))
-                                 : text.toUtf8();
+                                 : Text(value).toUtf8();
     sqlite3_result_blob(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
-void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
-    if (AnyNull(argc, argv)) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const int digits = sqlite3_value_int(argv[1]);
-    const bool truncate = argc > 2 && sqlite3_value_int(argv[2]) != 0;
-    auto round = [&](double v) {
-        if (!truncate)
-            return RoundHalfAway(v, digits);
-        const double factor = std::pow(10.0, digits);
-        return std::trunc(v * factor) / factor;
-    };
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-        const qint64 v = sqlite3_value_int64(argv[0]);
-        sqlite3_result_int64(context, digits >= 0 ? v : qint64(round(double(v))));
-        return;
-    }
-    sqlite3_result_double(context, round(sqlite3_value_double(argv[0])));
-}
-
-void FloorOrCeiling(sqlite3_context* context, sqlite3_value* v, bool up)
-{
-    if (sqlite3_value_type(v) == SQLITE_NULL)
-        sqlite3_result_null(context);
-    else if (sqlite3_value_type(v) == SQLITE_INTEGER)
-        sqlite3_result_int64(context, sqlite3_value_int64(v));
-    else
-        sqlite3_result_double(context, up ? std::ceil(sqlite3_value_double(v)) : std::floor(sqlite3_value_double(v)));
-}
-
-void Floor(sqlite3_context* c, int, sqlite3_value** v) { FloorOrCeiling(c, v[0], false); }
-void Ceiling(sqlite3_context* c, int, sqlite3_value** v) { FloorOrCeiling(c, v[0], true); }
-
-void Sign(sqlite3_context* context, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const double v = sqlite3_value_double(argv[0]);
-    sqlite3_result_int(context, v > 0 ? 1 : v < 0 ? -1 : 0);
 }
 
 void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -395,7 +254,7 @@ void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
     if (AnyNull(argc, argv))
         sqlite3_result_null(context);
     else
-        sqlite3_result_double(context, std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+        sqlite3_result_double(context, std::pow(NumberText(argv[0]).toDouble(), NumberText(argv[1]).toDouble()));
 }
 
 QString RightTrimmed(QString text)
@@ -415,23 +274,46 @@ void Len(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_int64(context, RightTrimmed(NumberText(argv[0])).size());
 }
 
-void DataLength(sqlite3_context* context, int, sqlite3_value** argv)
+// The bytes SQL Server keeps a value in: 4 for an int (8 for a bigint), 8 for a float, 5 to
+// 17 for a decimal by its precision, 8 for money, 4 for smallmoney; a character string one
+// byte per character, two from code 256 up as in the ANSI code page, or two for every
+// character of a Unicode string (`wide`, from tsql_datalength's second argument).
+void DataLength(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
-    switch (sqlite3_value_type(argv[0])) {
+    sqlite3_value* v = argv[0];
+    const bool wide = argc > 1 && sqlite3_value_int(argv[1]) != 0;
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: sqlite3_result_null(context); return;
-    case SQLITE_INTEGER: sqlite3_result_int(context, 4); return;
-    case SQLITE_FLOAT: sqlite3_result_int(context, 8); return;
-    default: sqlite3_result_int(context, sqlite3_value_bytes(argv[0]));
+    case SQLITE_INTEGER: {
+        const qint64 n = sqlite3_value_int64(v);
+        sqlite3_result_int(context, n == qint64(qint32(n)) ? 4 : 8);
+        return;
     }
+    case SQLITE_FLOAT: sqlite3_result_int(context, 8); return;
+    case SQLITE_BLOB: sqlite3_result_int(context, sqlite3_value_bytes(v)); return;
+    default: break;
+    }
+    if (const auto exact = ExactOf(v)) {
+        const int p = exact->precision;
+        const int decimalBytes = p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
+        sqlite3_result_int(context, exact->kind == Exact::Money ? 8 : exact->kind == Exact::SmallMoney ? 4 : decimalBytes);
+        return;
+    }
+    const QString text = Text(v);
+    qsizetype bytes = 0;
+    for (const QChar c : text)
+        bytes += wide || c.unicode() >= 256 ? 2 : 1;
+    sqlite3_result_int64(context, bytes);
 }
 
 // A text written into a char or varchar column must fit its length, or the statement fails
-// with 8152 as in SQL Server; blanks at its end beyond the length are dropped. In char and
+// with 8152 as in SQL Server; blanks at its end beyond the length are dropped, and a char(n)
+// is filled with blanks to n. A number written there becomes its text. In char and
 // varchar a character from code 256 up takes two bytes, as in the ANSI code page.
 void Fit(sqlite3_context* context, int, sqlite3_value** argv)
 {
     sqlite3_value* value = argv[1];
-    const TsqlType type = ParseType(Text(argv[0]));
+    const TsqlType type = TypeArgument(context, argv[0]);
     if (sqlite3_value_type(value) == SQLITE_NULL || type.length <= 0) {
         sqlite3_result_value(context, value);
         return;
@@ -443,9 +325,15 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
             units += !wide && c.unicode() >= 256 ? 2 : 1;
         return units;
     };
+    const bool padded = type.name == u"char"_qs || type.name == u"nchar"_qs;
     const QString text = NumberText(value);
     if (size(text) <= type.length) {
-        sqlite3_result_value(context, value);
+        if (padded && size(text) < type.length)
+            ResultText(context, text + QString(type.length - size(text), u' ')); // char(n) holds n
+        else if (IsNumber(value))
+            ResultText(context, text);
+        else
+            sqlite3_result_value(context, value);
         return;
     }
     const QString trimmed = RightTrimmed(text);
@@ -544,7 +432,7 @@ void Str(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
     const int length = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
     const int decimals = argc > 2 ? qMin(sqlite3_value_int(argv[2]), 16) : 0;
-    const QString number = QString::number(sqlite3_value_double(argv[0]), 'f', qMax(decimals, 0));
+    const QString number = QString::number(NumberText(argv[0]).toDouble(), 'f', qMax(decimals, 0));
     ResultText(context, number.size() > length ? QString(length, u'*') : number.rightJustified(length, u' '));
 }
 
@@ -574,11 +462,10 @@ void Reverse(sqlite3_context* context, int, sqlite3_value** argv)
 
 void IsNumeric(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    double number;
-    bool integral;
+    bool isFloat = false;
     const int type = sqlite3_value_type(argv[0]);
-    const bool numeric = type == SQLITE_INTEGER || type == SQLITE_FLOAT
-                         || (type == SQLITE_TEXT && !Text(argv[0]).trimmed().isEmpty() && TextToNumber(Text(argv[0]), number, integral));
+    Text(argv[0]).trimmed().toDouble(&isFloat);
+    const bool numeric = IsNumber(argv[0]) || (type == SQLITE_TEXT && (isFloat || Exact::FromText(Text(argv[0]))));
     sqlite3_result_int(context, numeric ? 1 : 0);
 }
 
@@ -590,9 +477,7 @@ void NewId(sqlite3_context* context, int, sqlite3_value**)
 // The date of a value: an ISO text, or a number of days since 1900-01-01.
 QDateTime DateOf(sqlite3_value* v)
 {
-    if (IsNumber(v))
-        return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qint64(sqlite3_value_double(v) * 86400000.0));
-    return ParseDateTime(Text(v));
+    return IsNumber(v) ? DateFromDays(v) : ParseDateTime(Text(v));
 }
 
 bool DateArgument(sqlite3_context* context, sqlite3_value* v, QDateTime& when)
@@ -759,14 +644,10 @@ void RegisterFunctions(sqlite3* db)
         bool deterministic;
     };
     static const Entry entries[] = {
-        {"tsql_add", 2, Add, true},           {"tsql_div", 2, Divide, true},
-        {"tsql_subtract", 2, Subtract, true}, {"tsql_datelike", 2, DateLike, true},
-        {"tsql_mod", 2, Modulo, true},        {"tsql_convert", 2, Convert, true},
-        {"tsql_convert", 3, Convert, true},   {"tsql_round", 2, Round, true},
-        {"tsql_round", 3, Round, true},       {"tsql_floor", 1, Floor, true},
-        {"tsql_ceiling", 1, Ceiling, true},   {"tsql_sign", 1, Sign, true},
-        {"tsql_power", 2, Power, true},       {"tsql_len", 1, Len, true},
-        {"tsql_datalength", 1, DataLength, true}, {"tsql_charindex", 2, CharIndex, true},
+        {"tsql_datelike", 2, DateLike, true}, {"tsql_convert", 2, Convert, true},
+        {"tsql_convert", 3, Convert, true},   {"tsql_power", 2, Power, true},
+        {"tsql_len", 1, Len, true},           {"tsql_datalength", 1, DataLength, true},
+        {"tsql_datalength", 2, DataLength, true}, {"tsql_charindex", 2, CharIndex, true},
         {"tsql_charindex", 3, CharIndex, true}, {"tsql_substring", 3, Substring, true},
         {"tsql_left", 2, Left, true},         {"tsql_right", 2, Right, true},
         {"tsql_upper", 1, Upper, true},       {"tsql_lower", 1, Lower, true},
@@ -781,6 +662,8 @@ void RegisterFunctions(sqlite3* db)
     for (const Entry& e : entries)
         sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    nullptr, e.function, nullptr, nullptr, nullptr);
+    functions::RegisterExactFunctions(db);
+    RegisterCollation(db);
 }
 
 } // namespace sqlsrv

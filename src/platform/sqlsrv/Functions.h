@@ -21,5 +21,10 @@ QString FunctionErrorText(int number, const QString& message);
 // accepts for a date literal and write the stored form.
 QDateTime ParseDateTime(const QString& text);
 QString FormatDateTime(const QDateTime& value);
+// The same reading for CONVERT (with its input style: 103 reads dd/mm/yyyy, 3 dd/mm/yy, 11
+// yy/mm/dd); a text of no such form fails with 241, an impossible date with 242.
+QDateTime DateTimeFromText(const QString& text, int style = 0);
+// A datetime at SQL Server's precision of 1/300 second: .999 rounds up to the next second.
+QDateTime RoundedDateTime(const QDateTime& value);
 
 } // namespace sqlsrv

@@ -6,10 +6,38 @@
 
 namespace sqlsrv {
 
+namespace {
+
+bool IsWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'$' || c == u'#';
+}
+
+// Whether two pieces of SQL written side by side would read as something else than their
+// two tokens: one word or number ("a" "b"), a comment ("-" "-", "/" "*"), one operator
+// ("<" "="), one quoted text or name ("'a'" "'b'").
+bool WouldJoin(QChar last, QChar first)
+{
+    if (IsWordCharacter(last))
+        return IsWordCharacter(first) || first == u'\'' || first == u'"';
+    static const QString operators = u"-/*<>=!|"_qs;
+    if (operators.contains(last) && operators.contains(first))
+        return true;
+    return (last == u'\'' || last == u'"') && last == first;
+}
+
+} // namespace
+
 SqlText& SqlText::append(const QString& text)
 {
-    if (!m_pieces.isEmpty() && m_pieces.last().kind == SqlPiece::Text)
-        m_pieces.last().text += text;
+    if (text.isEmpty())
+        return *this;
+    if (!m_pieces.isEmpty() && m_pieces.last().kind == SqlPiece::Text) {
+        QString& last = m_pieces.last().text;
+        if (!last.isEmpty() && WouldJoin(last.back(), text.front()))
+            last += u' ';
+        last += text;
+    }
     else
         m_pieces.append({SqlPiece::Text, text, {}, false});
     return *this;
@@ -56,12 +84,12 @@ QString QuoteText(const QString& value)
 
 QString TsqlType::declaration() const
 {
-    // The words after the T-SQL name give SQLite the storage the type needs: decimals are
-    // kept as floating point (so 10.00 / 4 stays 2.5), datetimes and GUIDs as text (so a
-    // date like 20260101 is not turned into a number), binaries as blobs.
+    // The words after the T-SQL name give SQLite the storage the type needs: exact numbers,
+    // datetimes and GUIDs as text (exact numbers in the form of Exact.h; a date like
+    // 20260101 is not turned into a number), binaries as blobs.
     static const QHash<QString, QString> affinity = {
-        {u"decimal"_qs, u" real"_qs}, {u"numeric"_qs, u" real"_qs}, {u"money"_qs, u" real"_qs},
-        {u"smallmoney"_qs, u" real"_qs}, {u"datetime"_qs, u" text"_qs}, {u"smalldatetime"_qs, u" text"_qs},
+        {u"decimal"_qs, u" text"_qs}, {u"numeric"_qs, u" text"_qs}, {u"money"_qs, u" text"_qs},
+        {u"smallmoney"_qs, u" text"_qs}, {u"datetime"_qs, u" text"_qs}, {u"smalldatetime"_qs, u" text"_qs},
         {u"date"_qs, u" text"_qs}, {u"uniqueidentifier"_qs, u" text"_qs}, {u"bit"_qs, u" int"_qs},
         {u"image"_qs, u" blob"_qs}, {u"varbinary"_qs, u" blob"_qs}, {u"binary"_qs, u" blob"_qs},
         {u"timestamp"_qs, u" blob"_qs}, {u"sysname"_qs, u" text"_qs},
@@ -74,6 +102,11 @@ QString TsqlType::declaration() const
     else if (precision >= 0)
         text += u'(' + QString::number(precision) + (scale >= 0 ? u',' + QString::number(scale) : QString()) + u')';
     return text;
+}
+
+bool TsqlType::isExact() const
+{
+    return name == u"decimal"_qs || name == u"numeric"_qs || name == u"money"_qs || name == u"smallmoney"_qs;
 }
 
 bool TsqlType::isText() const

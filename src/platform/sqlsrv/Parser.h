@@ -65,6 +65,7 @@ struct TsqlType
     int scale = -1;
     QString declaration() const; // as SQLite keeps it, e.g. "varchar(80)"
     bool isText() const;
+    bool isExact() const; // decimal, numeric, money, smallmoney
 };
 
 struct ColumnDefinition

@@ -77,6 +77,12 @@ TsqlNodePtr Parser::insertStatement()
         sql << u" DEFAULT VALUES"_qs;
     } else {
         const bool parenthesised = acceptSymbol("(");
+        // Each selected value is converted to its column's type, as VALUES are.
+        QStringList targets = columns;
+        if (targets.isEmpty())
+            for (int i = 0; i < 1024; ++i)
+                targets.append(u'#' + QString::number(i));
+        m_insertTargets = targets;
         sql << u" "_qs << query(false);
         if (parenthesised)
             expectSymbol(")");
@@ -99,8 +105,8 @@ QList<Parser::Assignment> Parser::assignments()
             Expr self;
             self.kind = Expr::Column;
             self.sql = QuoteName(a.column);
-            a.value = op == u"+"_qs ? Plus(self, expression()).sql
-                                    : SqlText(u"("_qs) << self.sql << u" - "_qs << expression().sql << u")"_qs;
+            const Expr value = expression();
+            a.value = Apply(op == u"+"_qs ? Plus(self, value) : Function(u"tsql_subtract"_qs), self.sql, value.sql);
         } else {
             expectSymbol("=");
             a.value = expression().sql;
@@ -168,8 +174,7 @@ TsqlNodePtr Parser::updateStatement()
     gathered << where << u") UPDATE "_qs;
     gathered.appendTable(table, false) << u" SET "_qs;
     for (int i = 0; i < sets.size(); ++i)
-        gathered << (i ? u", "_qs : QString()) << QuoteName(sets.at(i).column) << u" = \"__u\".\"__v"_qs
-                 << QString::number(i) + u'"';
+        gathered << (i ? u", "_qs : QString()) << QuoteName(sets.at(i).column) << u" = \"__u\".\"__v"_qs + QString::number(i) + u'"';
     gathered << u" FROM \"__u\" WHERE \"__u\".\"__rid\" = "_qs << QuoteName(table.name) << u".rowid"_qs;
     node->sql = gathered;
     node->object = table;

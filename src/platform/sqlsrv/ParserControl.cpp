@@ -68,8 +68,10 @@ TsqlNodePtr Parser::setStatement()
         node->variables.append(variable);
         Expr self;
         self.sql = variable;
-        if (acceptSymbol("+="))
-            node->sql = Plus(self, expression()).sql;
+        if (acceptSymbol("+=")) {
+            const Expr value = expression();
+            node->sql = Apply(Plus(self, value), self.sql, value.sql);
+        }
         else if (acceptSymbol("-="))
             node->sql = SqlText(u"("_qs + variable + u" - "_qs) << expression().sql << u")"_qs;
         else {

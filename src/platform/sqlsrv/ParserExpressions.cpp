@@ -16,28 +16,64 @@ Expr Parser::Wrap(const SqlText& sql)
     return e;
 }
 
+void Parser::Chain::add(const Join& join, const Expr& right)
+{
+    // SQLite takes at most 127 arguments in one call: a longer chain goes on in a new call
+    // around the first.
+    constexpr int MostOperands = 100;
+    if (m_open != join || (join.separator == u", "_qs && m_operands == MostOperands)) {
+        close();
+        m_left.sql = SqlText(join.open) << m_left.sql;
+        m_open = join;
+        m_operands = 1;
+    }
+    m_left.sql << join.separator << right.sql;
+    ++m_operands;
+    m_left.kind = join.kind;
+}
+
+void Parser::Chain::close()
+{
+    if (m_open)
+        m_left.sql << u")"_qs;
+    m_open.reset();
+}
+
+// Deeper than this, SQL Server's own parser gives up too; the limit keeps a statement's
+// stack and memory small whatever its text.
+constexpr int MaxNesting = 256;
+
+Parser::Nesting::Nesting(Parser& parser) : m_depth(parser.m_depth)
+{
+    if (++m_depth > MaxNesting) {
+        --m_depth;
+        throw NestedTooDeeply();
+    }
+}
+
 Expr Parser::orExpression()
 {
     Expr left = andExpression();
-    while (accept("or")) {
-        const Expr right = andExpression();
-        left = Wrap(SqlText(u"("_qs) << left.sql << u" OR "_qs << right.sql << u")"_qs);
-    }
+    Chain chain(left);
+    while (accept("or"))
+        chain.add(Infix(u"OR"_qs), andExpression());
+    chain.close();
     return left;
 }
 
 Expr Parser::andExpression()
 {
     Expr left = notExpression();
-    while (accept("and")) {
-        const Expr right = notExpression();
-        left = Wrap(SqlText(u"("_qs) << left.sql << u" AND "_qs << right.sql << u")"_qs);
-    }
+    Chain chain(left);
+    while (accept("and"))
+        chain.add(Infix(u"AND"_qs), notExpression());
+    chain.close();
     return left;
 }
 
 Expr Parser::notExpression()
 {
+    const Nesting nesting(*this);
     if (accept("not"))
         return Wrap(SqlText(u"(NOT "_qs) << notExpression().sql << u")"_qs);
     return predicate();
@@ -45,7 +81,36 @@ Expr Parser::notExpression()
 
 QString Parser::Collation(const Expr& left, const Expr& right)
 {
-    return left.kind == Expr::Column || right.kind == Expr::Column ? QString() : u" COLLATE NOCASE"_qs;
+    return left.kind == Expr::Column || right.kind == Expr::Column ? QString() : u" COLLATE tsql"_qs;
+}
+
+bool Parser::NativeComparison(const Expr& left, const Expr& right)
+{
+    const auto plain = [](const Expr& e) {
+        return e.kind == Expr::Column || e.kind == Expr::Number || e.kind == Expr::String || e.kind == Expr::Null;
+    };
+    if (left.kind == Expr::String && right.kind == Expr::String)
+        return true;
+    return (left.kind == Expr::Column && plain(right)) || (right.kind == Expr::Column && plain(left));
+}
+
+SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& right)
+{
+    if (NativeComparison(left, right))
+        return SqlText(u"("_qs) << left.sql << Collation(left, right) << u' ' + op + u' ' << right.sql << u")"_qs;
+    return SqlText(u"(tsql_compare("_qs) << left.sql << u", "_qs << right.sql << u") "_qs + op + u" 0)"_qs;
+}
+
+Expr Parser::ExactLiteral(const QString& digits)
+{
+    Expr e;
+    const auto exact = Exact::FromText(digits);
+    if (!exact)
+        throw SqlError(1007, QStringLiteral("The number '%1' is out of the range for numeric representation (maximum precision 38).").arg(digits), 15);
+    e.sql = QuoteText(QString::fromLatin1(exact->encoded()));
+    e.kind = Expr::Exact;
+    e.literal = digits;
+    return e;
 }
 
 Expr Parser::predicate()
@@ -61,13 +126,11 @@ Expr Parser::predicate()
         ++m_pos;
         const QString op = comparisons.value(t.text);
         Expr right = additive();
-        // "<" and ">=" already order a stored datetime right against a date literal.
-        if (op != u"<"_qs && op != u">="_qs) {
-            right = DateLiteralFor(left, right);
-            left = DateLiteralFor(right, left);
-        }
-        return Wrap(SqlText(u"("_qs) << left.sql << Collation(left, right) << u' ' + op + u' '
-                                      << right.sql << u")"_qs);
+        // "<" and ">=" already order a stored datetime right against an ISO date literal.
+        const bool isoOrdered = op == u"<"_qs || op == u">="_qs;
+        right = DateLiteralFor(left, right, isoOrdered);
+        left = DateLiteralFor(right, left, isoOrdered);
+        return Wrap(Comparison(left, op, right));
     }
     if (accept("is")) {
         const bool negated = accept("not");
@@ -86,8 +149,12 @@ Expr Parser::predicate()
     if (accept("between")) {
         const Expr low = additive();
         expect("and");
-        const Expr high = DateLiteralFor(left, additive());
-        return Wrap(SqlText(u"("_qs) << left.sql << Collation(left, low) << no << u" BETWEEN "_qs << low.sql
+        const Expr high = DateLiteralFor(left, additive(), false);
+        const Expr from = DateLiteralFor(left, low, true);
+        if (!NativeComparison(left, from) || !NativeComparison(left, high))
+            return Wrap(SqlText(u"("_qs) << no << u" (tsql_compare("_qs << left.sql << u", "_qs << from.sql
+                                         << u") >= 0 AND tsql_compare("_qs << left.sql << u", "_qs << high.sql << u") <= 0))"_qs);
+        return Wrap(SqlText(u"("_qs) << left.sql << Collation(left, low) << no << u" BETWEEN "_qs << from.sql
                                      << u" AND "_qs << high.sql << u")"_qs);
     }
     if (accept("in")) {
@@ -110,13 +177,16 @@ Expr Parser::predicate()
     return left;
 }
 
-Expr Parser::DateLiteralFor(const Expr& column, const Expr& literal)
+Expr Parser::DateLiteralFor(const Expr& column, const Expr& literal, bool isoOrdered)
 {
-    static const QRegularExpression date(uR"(^\d{4}-\d{1,2}-\d{1,2}( \d{1,2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?$)"_qs);
+    static const QRegularExpression iso(uR"(^\d{4}-\d{1,2}-\d{1,2}( \d{1,2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?$)"_qs);
+    static const QRegularExpression other(uR"(^(\d{8}|\d{1,2}/\d{1,2}/\d{4})( \d{1,2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?$)"_qs);
     if (column.kind != Expr::Column || literal.kind != Expr::String)
         return literal;
     const QString text = literal.sql.pieces().first().text;
-    if (!date.match(text.mid(1, text.size() - 2)).hasMatch())
+    const QString value = text.mid(1, text.size() - 2);
+    const bool isIso = iso.match(value).hasMatch();
+    if (!(isIso && !isoOrdered) && !other.match(value).hasMatch())
         return literal;
     Expr e;
     e.sql = SqlText(u"tsql_datelike("_qs) << column.sql << u", "_qs << literal.sql << u")"_qs;
@@ -127,69 +197,108 @@ Expr Parser::DateLiteralFor(const Expr& column, const Expr& literal)
 Expr Parser::additive()
 {
     Expr left = multiplicative();
+    Chain chain(left);
     while (true) {
         const Token& t = peek();
-        if (t.isSymbol("+")) {
+        if (t.isSymbol("+") || t.isSymbol("-")) {
             ++m_pos;
             const Expr right = multiplicative();
-            left = Plus(left, right);
-        } else if (t.isSymbol("-") && !(left.kind == Expr::Number && peek(1).kind == Token::Number)) {
-            // A datetime minus a number of days: decided from the values, as "+".
+            if (const auto folded = FoldedWholeNumbers(left, t.text, right))
+                left = *folded;
+            else if (t.text == u"+"_qs)
+                chain.add(Plus(left, right), right);
+            else // also a datetime minus a number of days: decided from the values, as "+"
+                chain.add(Function(u"tsql_subtract"_qs), right);
+        } else if (t.isSymbol("&") || t.isSymbol("|")) {
             ++m_pos;
-            const Expr right = multiplicative();
-            left = Wrap(SqlText(u"tsql_subtract("_qs) << left.sql << u", "_qs << right.sql << u")"_qs);
-        } else if (t.isSymbol("-") || t.isSymbol("&") || t.isSymbol("|")) {
+            chain.add(Infix(t.text), multiplicative());
+        } else if (t.isSymbol("^")) {
+            // Exclusive or, which SQLite lacks: (a | b) - (a & b).
             ++m_pos;
+            chain.close();
             const Expr right = multiplicative();
-            left = Wrap(SqlText(u"("_qs) << left.sql << u' ' + t.text + u' ' << right.sql << u")"_qs);
+            left = Wrap(SqlText(u"(("_qs) << left.sql << u" | "_qs << right.sql << u") - ("_qs << left.sql << u" & "_qs
+                                          << right.sql << u"))"_qs);
         } else {
+            chain.close();
             return left;
         }
     }
 }
 
-Expr Parser::Plus(const Expr& left, const Expr& right)
+Parser::Join Parser::Plus(const Expr& left, const Expr& right)
 {
-    if (left.kind == Expr::Number && right.kind == Expr::Number)
-        return Wrap(SqlText(u"("_qs) << left.sql << u" + "_qs << right.sql << u")"_qs);
-    Expr e;
-    if (left.kind == Expr::String && right.kind == Expr::String) {
-        e.sql = SqlText(u"("_qs) << left.sql << u" || "_qs << right.sql << u")"_qs;
-        e.kind = Expr::String;
-    } else {
-        e.sql = SqlText(u"tsql_add("_qs) << left.sql << u", "_qs << right.sql << u")"_qs;
-    }
-    return e;
+    if (left.kind == Expr::String && right.kind == Expr::String)
+        return Infix(u"||"_qs, Expr::String);
+    return Function(u"tsql_add"_qs); // also for two numbers: 2147483647 + 1 overflows int
 }
 
 Expr Parser::multiplicative()
 {
     Expr left = unary();
+    Chain chain(left);
     while (true) {
         const Token& t = peek();
-        if (!(t.isSymbol("*") || t.isSymbol("/") || t.isSymbol("%")))
+        if (!(t.isSymbol("*") || t.isSymbol("/") || t.isSymbol("%"))) {
+            chain.close();
             return left;
+        }
         ++m_pos;
         const Expr right = unary();
-        const bool safeDivisor = right.kind == Expr::Number && right.sql.pieces().first().text.toDouble() != 0;
-        if (t.text == u"*"_qs || safeDivisor)
-            left = Wrap(SqlText(u"("_qs) << left.sql << u' ' + t.text + u' ' << right.sql << u")"_qs);
+        if (const auto folded = FoldedWholeNumbers(left, t.text, right))
+            left = *folded;
         else
-            left = Wrap(SqlText(t.text == u"/"_qs ? u"tsql_div("_qs : u"tsql_mod("_qs)
-                            << left.sql << u", "_qs << right.sql << u")"_qs);
+            chain.add(Function(t.text == u"*"_qs ? u"tsql_multiply"_qs : t.text == u"/"_qs ? u"tsql_div"_qs : u"tsql_mod"_qs), right);
     }
+}
+
+std::optional<Expr> Parser::FoldedWholeNumbers(const Expr& left, const QString& op, const Expr& right)
+{
+    if (left.kind != Expr::Number || right.kind != Expr::Number)
+        return std::nullopt;
+    const qint64 a = left.literal.toLongLong(), b = right.literal.toLongLong();
+    const auto fitsInt = [](qint64 v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    qint64 result = 0;
+    bool overflow = false;
+    if (op == u"+"_qs)
+        overflow = __builtin_add_overflow(a, b, &result);
+    else if (op == u"-"_qs)
+        overflow = __builtin_sub_overflow(a, b, &result);
+    else if (op == u"*"_qs)
+        overflow = __builtin_mul_overflow(a, b, &result);
+    else if (b == 0 || (a == INT64_MIN && b == -1))
+        return std::nullopt; // the division's own error, when the statement runs
+    else
+        result = op == u"/"_qs ? a / b : a % b;
+    if (overflow || (fitsInt(a) && fitsInt(b) && !fitsInt(result)))
+        return std::nullopt; // 8115, when the statement runs
+    Expr e;
+    e.literal = QString::number(result);
+    e.sql = e.literal;
+    e.kind = Expr::Number;
+    return e;
 }
 
 Expr Parser::unary()
 {
     if (peek().isSymbol("-") || peek().isSymbol("+") || peek().isSymbol("~")) {
+        const Nesting nesting(*this);
         const QString op = next().text;
         Expr operand = unary();
-        if (operand.kind == Expr::Number) {
-            operand.sql = SqlText(op == u"+"_qs ? QString() : op) << operand.sql;
+        if (op == u"+"_qs)
+            return operand;
+        if (op == u"-"_qs && (operand.kind == Expr::Number || operand.kind == Expr::Exact)) {
+            // The sign joins the literal's digits; two signs cancel (never "--", a comment).
+            const QString digits = operand.literal.startsWith(u'-') ? operand.literal.mid(1) : u'-' + operand.literal;
+            if (operand.kind == Expr::Exact)
+                return ExactLiteral(digits);
+            operand.literal = digits;
+            operand.sql = SqlText(digits);
             return operand;
         }
-        return Wrap(SqlText(u"("_qs + op) << operand.sql << u")"_qs);
+        if (op == u"-"_qs)
+            return Wrap(SqlText(u"tsql_negate("_qs) << operand.sql << u")"_qs);
+        return Wrap(SqlText(u"(~"_qs) << operand.sql << u")"_qs);
     }
     return primary();
 }
@@ -199,15 +308,26 @@ Expr Parser::primary()
     const Token t = peek();
     Expr e;
     switch (t.kind) {
-    case Token::Number:
+    case Token::Number: {
         ++m_pos;
+        if (t.text.contains(u'e', Qt::CaseInsensitive)) { // a float
+            e.sql = t.text;
+            return e;
+        }
+        bool whole = false;
+        t.text.toLongLong(&whole);
+        if (!whole)
+            return ExactLiteral(t.text);
         e.sql = t.text;
         e.kind = Expr::Number;
+        e.literal = t.text;
         return e;
+    }
     case Token::String:
         ++m_pos;
         e.sql = QuoteText(t.text);
         e.kind = Expr::String;
+        e.unicode = t.unicode;
         return e;
     case Token::Binary:
         ++m_pos;
@@ -216,6 +336,7 @@ Expr Parser::primary()
     case Token::Variable:
         ++m_pos;
         e.sql = t.text.toLower();
+        e.kind = Expr::Variable;
         return e;
     case Token::Global:
         ++m_pos;
@@ -234,7 +355,8 @@ Expr Parser::primary()
                 e = expression();
                 if (e.kind == Expr::Column)
                     e.kind = Expr::Other;
-                e.sql = SqlText(u"("_qs) << e.sql << u")"_qs;
+                // Every expression is written as one group already; a second pair of
+                // parentheses would only spend SQLite's nesting.
             }
             expectSymbol(")");
             return e;
@@ -294,7 +416,9 @@ Expr Parser::wordExpression()
     }
     // A column: [db.][schema.]table.column or column.
     const QStringList parts = nameParts();
-    e.kind = Expr::Column;
+    // A derived table's column has no type of its own for SQLite to compare by.
+    const bool derived = parts.size() > 1 && m_derivedTables.contains(parts.at(parts.size() - 2).toLower());
+    e.kind = derived ? Expr::Other : Expr::Column;
     e.columnName = parts.last();
     if (parts.size() == 1)
         e.sql = QuoteName(parts.last());
@@ -415,6 +539,14 @@ Expr Parser::functionCall()
             sql << u", "_qs << expression().sql;
         expectSymbol(")");
         e.sql = sql << u")"_qs;
+        e.unicode = target.name == u"nchar"_qs || target.name == u"nvarchar"_qs || target.name == u"ntext"_qs;
+        return e;
+    }
+    if (name == u"datalength"_qs) {
+        // Unicode text takes two bytes a character: known here for literals and conversions.
+        const Expr argument = expression();
+        expectSymbol(")");
+        e.sql = SqlText(u"tsql_datalength("_qs) << argument.sql << (argument.unicode ? u", 1)"_qs : u", 0)"_qs);
         return e;
     }
     if (name == u"cast"_qs) {
@@ -423,6 +555,7 @@ Expr Parser::functionCall()
         const TsqlType target = type();
         expectSymbol(")");
         e.sql = SqlText(u"tsql_convert("_qs) << QuoteText(target.declaration()) << u", "_qs << value << u")"_qs;
+        e.unicode = target.name == u"nchar"_qs || target.name == u"nvarchar"_qs || target.name == u"ntext"_qs;
         return e;
     }
     if (name == u"dateadd"_qs || name == u"datediff"_qs || name == u"datepart"_qs) {
@@ -445,14 +578,16 @@ Expr Parser::functionCall()
             e.sql = u"count(*)"_qs;
             return e;
         }
-        SqlText sql(function + u'(');
-        if (accept("distinct"))
-            sql << u"DISTINCT "_qs;
-        else
+        const bool distinct = accept("distinct");
+        if (!distinct)
             accept("all");
-        sql << expression().sql;
+        const Expr argument = expression();
         expectSymbol(")");
-        e.sql = sql << u")"_qs;
+        // SUM and AVG are exact; MIN and MAX of a column are SQLite's own (its collation
+        // orders exact numbers, and an index can answer them), of anything else T-SQL's.
+        const bool own = function == u"count"_qs || ((function == u"min"_qs || function == u"max"_qs) && argument.kind == Expr::Column);
+        e.sql = SqlText((own ? function : u"tsql_"_qs + function) + u'(') << (distinct ? u"DISTINCT "_qs : QString())
+                << argument.sql << u")"_qs;
         return e;
     }
     struct Function
@@ -463,10 +598,10 @@ Expr Parser::functionCall()
     };
     static const QHash<QString, Function> functions = {
         {u"isnull"_qs, {"ifnull", 2, 2}},          {u"coalesce"_qs, {"coalesce", 2, 99}},
-        {u"nullif"_qs, {"nullif", 2, 2}},          {u"abs"_qs, {"abs", 1, 1}},
+        {u"nullif"_qs, {"nullif", 2, 2}},          {u"abs"_qs, {"tsql_abs", 1, 1}},
         {u"round"_qs, {"tsql_round", 2, 3}},       {u"floor"_qs, {"tsql_floor", 1, 1}},
         {u"ceiling"_qs, {"tsql_ceiling", 1, 1}},   {u"sign"_qs, {"tsql_sign", 1, 1}},
-        {u"len"_qs, {"tsql_len", 1, 1}},           {u"datalength"_qs, {"tsql_datalength", 1, 1}},
+        {u"len"_qs, {"tsql_len", 1, 1}},
         {u"charindex"_qs, {"tsql_charindex", 2, 3}}, {u"substring"_qs, {"tsql_substring", 3, 3}},
         {u"left"_qs, {"tsql_left", 2, 2}},         {u"right"_qs, {"tsql_right", 2, 2}},
         {u"ltrim"_qs, {"ltrim", 1, 1}},            {u"rtrim"_qs, {"rtrim", 1, 1}},

@@ -8,11 +8,13 @@
 // BACKUP, RESTORE).
 #pragma once
 
+#include "sqlsrv/Exact.h"
 #include "sqlsrv/Parser.h"
 #include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
 
 #include <QHash>
+#include <optional>
 
 namespace sqlsrv::parsing {
 
@@ -21,10 +23,14 @@ const QStringList& KnownTypes();
 
 struct Expr
 {
-    enum Kind { Other, Number, String, Null, Column };
+    // Number is a whole-number literal, Exact a literal with a decimal point (kept as an
+    // exact number), Column a column of a table (not of a derived table).
+    enum Kind { Other, Number, Exact, String, Null, Column, Variable };
     SqlText sql;
     Kind kind = Other;
     QString columnName; // for Column: the column's own name
+    QString literal;    // for Number and Exact: the literal as written
+    bool unicode = false; // an N'...' literal or a CONVERT to nchar/nvarchar
 };
 
 class Parser
@@ -128,21 +134,72 @@ private:
     Expr expression() { return orExpression(); }
     SqlText condition() { return expression().sql; }
     static Expr Wrap(const SqlText& sql);
+    // Operands joined left to right by one operator are written as one flat list
+    // ("(a OR b OR c)", "tsql_add(a, b, c)"), never as groups nested inside each other:
+    // SQLite's parser takes no more than about a hundred open parentheses.
+    struct Join
+    {
+        QString open;      // "(" or "tsql_add("
+        QString separator; // " OR ", ", "
+        Expr::Kind kind = Expr::Other;
+        bool operator==(const Join& other) const { return open == other.open && separator == other.separator; }
+    };
+    class Chain
+    {
+    public:
+        explicit Chain(Expr& left) : m_left(left) {}
+        void add(const Join& join, const Expr& right);
+        void close();
+
+    private:
+        Expr& m_left;
+        std::optional<Join> m_open;
+        int m_operands = 0;
+    };
+    static Join Infix(const QString& op, Expr::Kind kind = Expr::Other) { return {u"("_qs, u' ' + op + u' ', kind}; }
+    static Join Function(const QString& name) { return {name + u'(', u", "_qs, Expr::Other}; }
+    static SqlText Apply(const Join& join, const SqlText& left, const SqlText& right)
+    {
+        return SqlText(join.open) << left << join.separator << right << u")"_qs;
+    }
+    // Counts a level of nesting for as long as it lives; past SQL Server's limit the
+    // statement fails with 191 (so that no input can exhaust the stack).
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser& parser);
+        ~Nesting() { --m_depth; }
+
+    private:
+        int& m_depth;
+    };
     Expr orExpression();
     Expr andExpression();
     Expr notExpression();
-    // Texts compare without regard to case; columns carry that in their collation, other
-    // operands get it here.
+    // Texts compare as SQL Server's default collation does (case and trailing blanks
+    // ignored); columns carry that in their collation, other operands get it here.
     static QString Collation(const Expr& left, const Expr& right);
+    // A comparison SQLite can make itself, with the column's affinity and collation giving
+    // T-SQL's answer (and its indexes serving): a table's column against a column, a text
+    // or a whole number. Every other comparison goes through tsql_compare.
+    static bool NativeComparison(const Expr& left, const Expr& right);
+    static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
+    static Expr ExactLiteral(const QString& digits);
     Expr predicate();
     // Datetimes are stored as "yyyy-mm-dd hh:mi:ss.mmm"; a date literal compared with a
     // column is written that way when the column's value is such a datetime, so that
-    // FDate = '2026-01-01' and FDate <= '2025-12-31' hold at midnight as in SQL Server.
-    static Expr DateLiteralFor(const Expr& column, const Expr& literal);
+    // FDate = '2026-01-01', FDate <= '2025-12-31' and FDate < '20260101' hold as in SQL
+    // Server. With `isoOrdered` (for "<" and ">=") an ISO literal stays as it is: it
+    // already orders right against the stored form, and the column's index serves.
+    static Expr DateLiteralFor(const Expr& column, const Expr& literal, bool isoOrdered);
     Expr additive();
     // "+" joins two texts and adds otherwise; where the operands do not tell, the engine's
     // tsql_add decides from the values.
-    static Expr Plus(const Expr& left, const Expr& right);
+    static Join Plus(const Expr& left, const Expr& right);
+    // Two whole-number literals and their operator as one literal, when the operation
+    // neither overflows nor divides by zero (those fail when the statement runs); keeps
+    // the SQL of long literal sums and nested parentheses flat.
+    static std::optional<Expr> FoldedWholeNumbers(const Expr& left, const QString& op, const Expr& right);
     Expr multiplicative();
     Expr unary();
     Expr primary();
@@ -169,9 +226,11 @@ private:
     // first part may assign variables or name an INTO table.
     SqlText query(bool topLevel, SelectParts* parts = nullptr);
     SqlText orderItem();
+    SqlText groupItem();
     SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true);
     SqlText selectList(SelectParts* parts);
-    SqlText selectItem(SelectParts* parts, int index);
+    // `target`: the column of an INSERT that the item's value goes into, converted to its type.
+    SqlText selectItem(SelectParts* parts, int index, const QString& target = QString());
     // FROM's list: sources joined by commas or JOINs. `names` collects each source's alias
     // (or table name) with its table, for UPDATE/DELETE ... FROM.
     SqlText tableSources(QList<QPair<QString, ObjectName>>* names = nullptr);
@@ -251,6 +310,10 @@ private:
     int& m_markers;
     Token m_endToken;
     SqlText m_pendingLimit;
+    QStringList m_derivedTables; // aliases of derived tables met so far (lower case)
+    QStringList m_insertTargets; // the columns an INSERT ... SELECT writes, for its query
+    QStringList m_selectTargets; // the same, for the select list about to be read
+    int m_depth = 0;
 };
 
 } // namespace sqlsrv::parsing

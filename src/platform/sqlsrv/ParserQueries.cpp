@@ -7,6 +7,9 @@ namespace sqlsrv::parsing {
 
 SqlText Parser::query(bool topLevel, SelectParts* parts)
 {
+    // An INSERT's targets belong to this query's own select lists, not to nested queries.
+    const QStringList targets = std::exchange(m_insertTargets, QStringList());
+    m_selectTargets = targets;
     SqlText sql = selectPart(topLevel, parts);
     while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
         const QString op = next().text.toUpper();
@@ -14,6 +17,7 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
         if (accept("all"))
             sql << u" ALL"_qs;
         sql << u" "_qs;
+        m_selectTargets = targets;
         if (acceptSymbol("(")) {
             sql << selectPart(false, nullptr, false);
             expectSymbol(")");
@@ -36,12 +40,21 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
 
 SqlText Parser::orderItem()
 {
-    SqlText sql = expression().sql;
+    const Expr e = expression();
+    SqlText sql = e.sql;
+    if (e.kind != Expr::Column && e.kind != Expr::Number)
+        sql << u" COLLATE tsql"_qs;
     if (accept("desc"))
         sql << u" DESC"_qs;
     else if (accept("asc"))
         sql << u" ASC"_qs;
     return sql;
+}
+
+SqlText Parser::groupItem()
+{
+    const Expr e = expression();
+    return e.kind == Expr::Column ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_qs;
 }
 
 SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
@@ -83,9 +96,9 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         sql << u" WHERE "_qs << condition();
     if (accept("group")) {
         expect("by");
-        sql << u" GROUP BY "_qs << expression().sql;
+        sql << u" GROUP BY "_qs << groupItem();
         while (acceptSymbol(","))
-            sql << u", "_qs << expression().sql;
+            sql << u", "_qs << groupItem();
     }
     if (accept("having"))
         sql << u" HAVING "_qs << condition();
@@ -101,12 +114,13 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
 
 SqlText Parser::selectList(SelectParts* parts)
 {
+    const QStringList targets = std::exchange(m_selectTargets, QStringList());
     SqlText sql;
     int index = 0;
     do {
         if (index > 0)
             sql << u", "_qs;
-        sql << selectItem(parts, index);
+        sql << selectItem(parts, index, targets.value(index));
         ++index;
     } while (acceptSymbol(","));
     if (parts && !parts->assignedVariables.isEmpty() && parts->assignedVariables.size() != index)
@@ -114,7 +128,7 @@ SqlText Parser::selectList(SelectParts* parts)
     return sql;
 }
 
-SqlText Parser::selectItem(SelectParts* parts, int index)
+SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 {
     if (acceptSymbol("*"))
         return SqlText(u"*"_qs);
@@ -156,11 +170,15 @@ SqlText Parser::selectItem(SelectParts* parts, int index)
             alias = next().text;
         }
     }
+    if (!target.isEmpty())
+        return SqlText().appendValue(target, e.sql) << u" AS "_qs << QuoteName(alias.isEmpty() ? u"__noname"_qs + QString::number(index) : alias);
     if (alias.isEmpty() && e.kind != Expr::Column)
         alias = u"__noname"_qs + QString::number(index);
     if (alias.isEmpty())
         return e.sql;
-    return SqlText(e.sql) << u" AS "_qs << QuoteName(alias);
+    // A computed column orders, groups and compares by T-SQL's collation, as a table's does.
+    const QString collation = e.kind == Expr::Column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_qs;
+    return SqlText(e.sql) << collation << u" AS "_qs << QuoteName(alias);
 }
 
 SqlText Parser::tableSources(QList<QPair<QString, ObjectName>>* names)
@@ -240,6 +258,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
                 fail();
             if (names)
                 names->append({name, ObjectName()});
+            m_derivedTables.append(name.toLower());
             return sql << u" AS "_qs << QuoteName(name);
         }
         SqlText sql = SqlText(u"("_qs) << tableSources(names) << u")"_qs;

@@ -58,7 +58,8 @@ struct TargetFile
 QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement, const BackupSetInfo& set,
                               const std::optional<DatabaseRecord>& existing, const QString& kind)
 {
-    for (const auto& [logical, target] : statement.moves) {
+    for (const auto& move : statement.moves) {
+        const QString& logical = move.first; // a structured binding cannot be captured before C++20's clang 16
         const bool known = std::any_of(set.files.begin(), set.files.end(), [&](const DatabaseFile& f) {
             return f.logicalName.compare(logical.trimmed(), Qt::CaseInsensitive) == 0;
         });

@@ -1,5 +1,6 @@
 // SQLite access for the server's administration (see ServerSqlite.h).
 #include "sqlsrv/ServerSqlite.h"
+#include "sqlsrv/Exact.h"
 #include "sqlsrv/SqlError.h"
 
 #include "sqlsrv/Durable.h"
@@ -103,6 +104,7 @@ SqliteFile::SqliteFile(const QString& hostPath, Mode mode) : m_path(hostPath)
     if (sqlite3_open_v2(hostPath.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         fail(QStringLiteral("open"));
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    RegisterCollation(m_db); // the collation of master's and the databases' columns
 }
 
 SqliteFile::~SqliteFile()

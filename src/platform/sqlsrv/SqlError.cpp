@@ -8,6 +8,17 @@ SqlError SyntaxErrorNear(const QString& token)
     return SqlError(102, QStringLiteral("Incorrect syntax near '%1'.").arg(token), 15);
 }
 
+SqlError NestedTooDeeply()
+{
+    return SqlError(191, QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."), 15);
+}
+
+SqlError QueryTimeout()
+{
+    // Not a server message: the client gives up, and the batch ends with it.
+    return SqlError(0, QStringLiteral("Query timeout expired."), 20);
+}
+
 SqlError InvalidObjectName(const QString& name)
 {
     return SqlError(208, QStringLiteral("Invalid object name '%1'.").arg(name));

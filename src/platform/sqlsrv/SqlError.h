@@ -52,6 +52,8 @@ private:
 // SQL Server's messages that more than one part of the server raises.
 SqlError SyntaxErrorNear(const QString& token);          // 102 Incorrect syntax near '%.*ls'.
 SqlError InvalidObjectName(const QString& name);         // 208
+SqlError NestedTooDeeply();                              // 191
+SqlError QueryTimeout();                                 // the command ran past its timeout
 SqlError CouldNotFindProcedure(const QString& name);     // 2812
 SqlError DatabaseDoesNotExist(const QString& name);      // 911
 SqlError CannotOpenDatabase(const QString& name, const QString& login); // 4060

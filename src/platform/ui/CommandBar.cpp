@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -235,6 +236,8 @@ void CommandBar::AddBandTool(const QString& bandKey, const QString& toolKey)
 {
     Band& band = BandOf(bandKey);
     const Tool& tool = ToolOf(toolKey);
+    if (std::any_of(band.tools.begin(), band.tools.end(), [&](const BandTool& t) { return SameKey(t.toolKey, toolKey); }))
+        throw vb::Error(vb::err::InvalidCall, Source, u"Tool \"%1\" is on band %2 already"_s.arg(toolKey, band.key));
     auto* action = new QAction(band.widget);
     action->setObjectName(band.key + u'.' + tool.key);
     // Shown in menus; acting through HandleKeyDown only.

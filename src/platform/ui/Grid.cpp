@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -80,13 +81,17 @@ Range Resolve(int first, int second, int count, int lowest)
     return {std::max(first, lowest), std::min(second, count)};
 }
 
-// Removes what was typed beyond the limit, just before the cursor, so the text round it stays.
-void LimitTypedText(QPlainTextEdit* editor, int maxLength)
+// Drops what was typed beyond the limit, just before the cursor, so the text round it stays.
+// "accepted" is the length of the text before the change (-1 until the editor is filled);
+// a text that was longer when the editing began may shrink but not grow.
+void LimitTypedText(QPlainTextEdit* editor, int maxLength, qsizetype& accepted)
 {
     const QString text = editor->toPlainText();
-    const qsizetype excess = text.size() - maxLength;
-    if (excess <= 0)
+    const qsizetype excess = text.size() - std::max<qsizetype>(maxLength, accepted);
+    if (accepted < 0 || excess <= 0) {
+        accepted = text.size();
         return;
+    }
     const int cursorAt = editor->textCursor().position();
     const qsizetype start = std::max<qsizetype>(0, cursorAt - excess);
     QString kept = text;
@@ -115,6 +120,37 @@ public:
     }
 };
 
+// Column captions wrap onto more lines where their column is narrow, and the caption row
+// grows to hold them.
+class GridHeader : public QHeaderView
+{
+public:
+    explicit GridHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
+        setTextElideMode(Qt::ElideNone);
+        setHighlightSections(false);
+        setSectionsClickable(true);
+        setMinimumSectionSize(0);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const int width = sectionSize(logicalIndex) - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        if (width <= 0 || !model())
+            return size;
+        const QVariant font = model()->headerData(logicalIndex, orientation(), Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : this->font());
+        const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const int wrapped = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap, text).height();
+        size.setHeight(std::max(size.height(), size.height() - metrics.height() + wrapped));
+        return size;
+    }
+};
+
 } // namespace
 
 class GridDelegate : public QStyledItemDelegate
@@ -131,13 +167,23 @@ public:
                               const QModelIndex& index) const override;
 
     bool overflow = true;
+    // The button cell held down by the mouse, drawn sunk in.
+    QPersistentModelIndex pressed;
 
 private:
+    struct Overflow
+    {
+        QModelIndex origin;
+        int textLeft = 0;
+        int textRight = 0;
+    };
+    Overflow OverflowAt(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     bool PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
                           const QRect& textRect, const QRect& clip);
     static void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
-    static void PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
+    void PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static void PaintCombo(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     static void PaintPicture(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     static void PaintBorders(QPainter* painter, const QRect& rect, const QModelIndex& index);
@@ -156,7 +202,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         PaintPicture(painter, option, index);
         break;
     case CellKind::StaticText:
-        if (overflow && PaintOverflow(painter, option, index))
+        if (PaintOverflow(painter, option, index))
             break;
         QStyledItemDelegate::paint(painter, option, index);
         break;
@@ -164,6 +210,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         QStyledItemDelegate::paint(painter, option, index);
         break;
     }
+    PaintGridLines(painter, option, index);
     PaintBorders(painter, option.rect, index);
 }
 
@@ -205,20 +252,49 @@ QModelIndex OverflowOrigin(const QTableView& view, const QModelIndex& index)
 
 } // namespace
 
+// Where the text running on into the cell ends, in the view's coordinates; no origin when
+// no text runs on into it.
+GridDelegate::Overflow GridDelegate::OverflowAt(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* view = qobject_cast<const QTableView*>(option.widget);
+    if (!overflow || !view || KindOf(index.data(KindRole)) != CellKind::StaticText)
+        return {};
+    const QModelIndex origin = OverflowOrigin(*view, index);
+    if (!origin.isValid())
+        return {};
+    const QVariant font = origin.data(Qt::FontRole);
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+    const int left = view->visualRect(origin).left() + CellMargin;
+    return {origin, left, left + metrics.horizontalAdvance(origin.data().toString())};
+}
+
 // Paints a cell that an overflowing text crosses: the background, then the part of the
 // text that falls in this cell, on one line from the left of the cell it belongs to.
 bool GridDelegate::PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto* view = qobject_cast<const QTableView*>(option.widget);
-    const QModelIndex origin = view ? OverflowOrigin(*view, index) : QModelIndex();
-    if (!origin.isValid())
+    const Overflow run = OverflowAt(option, index);
+    if (!run.origin.isValid())
         return false;
     PaintBackground(painter, option, index);
-    const QRect originRect = view->visualRect(origin);
-    const QRect textRect(originRect.left() + CellMargin, option.rect.top(),
-                         option.rect.right() - originRect.left(), option.rect.height());
-    PaintLine(painter, option, origin, textRect, option.rect);
+    const QRect textRect(run.textLeft, option.rect.top(), run.textRight - run.textLeft + 1, option.rect.height());
+    PaintLine(painter, option, run.origin, textRect, option.rect);
     return true;
+}
+
+// The grid's lines are the cells' own right and bottom edges, so that a text running on
+// into the next cell is not crossed by one.
+void GridDelegate::PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QColor color = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)));
+    const QRect& rect = option.rect;
+    painter->save();
+    painter->setPen(QPen(color, 0));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (OverflowAt(option, index).textRight <= rect.right())
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->restore();
 }
 
 // The cell's text on one line in its font and colour, cut off by the clip, never elided.
@@ -244,7 +320,7 @@ void GridDelegate::PaintBackground(QPainter* painter, const QStyleOptionViewItem
         painter->fillRect(option.rect, background.value<QBrush>());
 }
 
-void GridDelegate::PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+void GridDelegate::PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     PaintBackground(painter, option, index);
     QStyleOptionButton button;
@@ -252,7 +328,7 @@ void GridDelegate::PaintButton(QPainter* painter, const QStyleOptionViewItem& op
     button.text = index.data(ButtonTextRole).toString();
     button.palette = option.palette;
     button.fontMetrics = option.fontMetrics;
-    button.state = QStyle::State_Raised;
+    button.state = index == pressed ? QStyle::State_Sunken : QStyle::State_Raised;
     if (!index.data(LockedRole).toBool())
         button.state |= QStyle::State_Enabled;
     const QWidget* widget = option.widget;
@@ -328,13 +404,16 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             editor->setTabChangesFocus(true);
             if (maxLength > 0)
                 QObject::connect(editor, &QPlainTextEdit::textChanged, editor,
-                                 [editor, maxLength] { LimitTypedText(editor, maxLength); });
+                                 [editor, maxLength, accepted = qsizetype(-1)]() mutable {
+                                     LimitTypedText(editor, maxLength, accepted);
+                                 });
             return editor;
         } else {
             auto* editor = new QLineEdit(parent);
             editor->setFrame(false);
+            // A text already longer keeps its length; a line edit would cut it.
             if (maxLength > 0)
-                editor->setMaxLength(maxLength);
+                editor->setMaxLength(std::max(maxLength, int(index.data().toString().size())));
             return editor;
         }
     case CellKind::Combo: {
@@ -401,17 +480,19 @@ Grid::Grid(QWidget* parent)
     setFocusProxy(m_view);
 
     m_view->setObjectName(QStringLiteral("GridView"));
+    m_view->setHorizontalHeader(new GridHeader(m_view));
     m_view->setItemDelegate(m_delegate);
     // Cells keep their own colours; the active cell shows by its focus frame.
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_view->setWordWrap(true);
-    m_view->horizontalHeader()->setHighlightSections(false);
+    // The cells draw the grid's lines themselves (GridDelegate::PaintGridLines).
+    m_view->setShowGrid(false);
     m_view->verticalHeader()->setHighlightSections(false);
-    m_view->horizontalHeader()->setMinimumSectionSize(0);
     m_view->verticalHeader()->setMinimumSectionSize(0);
     m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
 
     connect(m_view, &QAbstractItemView::clicked, this, &Grid::OnCellClicked);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -913,6 +994,13 @@ void Grid::OnCellClicked(const QModelIndex& index)
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex under = m_view->indexAt(mouse->position().toPoint());
+        const bool press = event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton;
+        m_delegate->pressed = press && IsPressableButton(under.column() + 1, under.row() + 1) ? under : QModelIndex();
+        m_view->viewport()->update();
+    }
     // The table's own keys, and those a cell's editor leaves, which come on to the table.
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

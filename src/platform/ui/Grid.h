@@ -2,7 +2,8 @@
 // QTableWidget, addressed the way the system's forms address a spreadsheet.
 //
 // In short:
-// - Columns and rows count from 1; row 0 is the caption row (SetText(col, 0, caption)).
+// - Columns and rows count from 1; row 0 is the caption row (SetText(col, 0, caption));
+//   captions wrap in narrow columns.
 // - A GridBlock names cells col..col2 x row..row2; -1 for a column or a row means all of
 //   them (1 to MaxCols or MaxRows). Every Set... taking a block applies to each of its cells;
 //   a block of all rows also becomes the default of its columns for rows added later.
@@ -18,8 +19,9 @@
 //   out), SortRows by one key column, SetRowItemData (a number kept with a row, moving with
 //   it), LastDataRow (the last row with text in any cell).
 // - Events (signals): Click(col, row) for any click, row 0 on a caption; ButtonClicked(col,
-//   row) after it for an unlocked button cell; KeyDown(key, modifiers) before the grid acts
-//   on a key, with the active cell in ActiveCol()/ActiveRow().
+//   row) after it for an unlocked button cell (Space on the active one too); KeyDown(key,
+//   modifiers) before the grid acts on a key, and for the keys a cell's editor leaves, with
+//   the active cell in ActiveCol()/ActiveRow(). Keys are Qt's (Qt::Key_F7).
 #pragma once
 
 #include <QColor>

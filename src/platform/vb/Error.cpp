@@ -30,6 +30,7 @@ QString ErrorText(qint32 number)
     case err::InvalidUseOfNull: return QStringLiteral("Invalid use of Null");
     case err::ObjectRequired: return QStringLiteral("Object required");
     case err::CantCreateObject: return QStringLiteral("ActiveX component can't create object");
+    case err::MethodNotSupported: return QStringLiteral("Object doesn't support this property or method");
     case err::RpcServerUnavailable: return QStringLiteral("The remote server machine does not exist or is unavailable");
     default: return QStringLiteral("Application-defined or object-defined error");
     }

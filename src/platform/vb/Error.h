@@ -59,6 +59,7 @@ constexpr qint32 PathFileAccessError = 75;
 constexpr qint32 PathNotFound = 76;
 constexpr qint32 ObjectRequired = 424;
 constexpr qint32 CantCreateObject = 429;
+constexpr qint32 MethodNotSupported = 438; // Object doesn't support this property or method
 constexpr qint32 InvalidUseOfNull = 94;
 constexpr qint32 ObjectVariableNotSet = 91;
 constexpr qint32 RpcServerUnavailable = 462; // The remote server machine does not exist or is unavailable

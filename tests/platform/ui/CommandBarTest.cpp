@@ -87,6 +87,7 @@ TEST(CommandBar, UnknownKeysAndDuplicatesAreRefused)
         [&] { bar.AddTool(u"Help"_s); },
         [&] { bar.AddBand(u"menu"_s, CommandBar::BandKind::ToolBar); },
         [&] { bar.SetToolDropDown(u"mnuFile"_s, u"BandToolBar"_s); },
+        [&] { bar.AddBandTool(u"BandToolBar"_s, u"HELP"_s); }, // once on a band
     };
     for (const auto& call : calls)
         EXPECT_EQ(ErrorNumberOf(call), vb::err::InvalidCall);

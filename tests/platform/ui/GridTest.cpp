@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -220,9 +221,43 @@ TEST(Grid, TypingIntoAMultiLineEditStopsAtItsMaximumLength)
     QTest::keyClick(editor, Qt::Key_Tab); // ends the editing
     EXPECT_EQ(grid.Text(1, 1), u"XYabc"_s);
 
-    // Text set by the program is kept whole.
+    // Text set by the program is kept whole, and editing it may shorten it, never lengthen it.
     grid.SetText(1, 1, u"0123456789"_s);
     EXPECT_EQ(grid.Text(1, 1), u"0123456789"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the first editor
+    grid.view()->edit(grid.view()->model()->index(0, 0));
+    editor = grid.view()->viewport()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, u"X"_s);
+    EXPECT_EQ(editor->toPlainText(), u"0123456789"_s);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, u"YZ"_s);
+    EXPECT_EQ(editor->toPlainText(), u"012345678"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(grid.Text(1, 1), u"012345678"_s);
+}
+
+TEST(Grid, ASingleLineEditCutsNeitherTypingNorAnOverlongTextBeyondItsLimit)
+{
+    const std::tuple<QString, QString, QString> cases[] = {
+        {u"ab"_s, u"cde"_s, u"abcd"_s},       // typing stops at the limit of 4
+        {u"abcdef"_s, u"g"_s, u"abcdef"_s},   // a longer text set by the program stays whole
+    };
+    for (const auto& [before, typed, after] : cases) {
+        ShownGrid shown(1, 1);
+        Grid& grid = shown.grid;
+        grid.SetCellKind(GridBlock(1, 1), CellKind::Edit);
+        grid.SetMaxLength(GridBlock(1, 1), 4);
+        grid.SetText(1, 1, before);
+        grid.view()->edit(grid.view()->model()->index(0, 0));
+        auto* editor = grid.view()->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->end(false);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        EXPECT_EQ(grid.Text(1, 1), after) << before.toStdString();
+    }
 }
 
 TEST(Grid, ColoursBoldAndPicturesStayWithTheirCells)
@@ -506,5 +541,41 @@ TEST(Grid, AWideStaticTextRunsOnOverEmptyStaticCellsOnly)
                 sawInk = sawInk || painted.pixelColor(QPoint(x, y) * painted.devicePixelRatio()) == ink;
         }
         EXPECT_EQ(sawInk, inked) << name;
+        // No grid line crosses a text that runs on; other cells keep theirs.
+        const QPoint lineAbove(grid.CellRect(1, 1).right(), grid.CellRect(1, 1).top() + 1);
+        EXPECT_EQ(painted.pixelColor(lineAbove * painted.devicePixelRatio()) == grid.BackColor(1, 1), inked) << name;
     }
+}
+
+TEST(Grid, AButtonCellSinksWhileHeldDown)
+{
+    ShownGrid shown(1, 1);
+    Grid& grid = shown.grid;
+    grid.SetColWidth(1, 10);
+    grid.SetCellKind(GridBlock(1, 1), CellKind::Button);
+    grid.SetButtonText(GridBlock(1, 1), u"查看"_s);
+    QWidget* viewport = grid.view()->viewport();
+    const QRect cell = grid.CellRect(1, 1);
+    const auto face = [&] { return viewport->grab(cell).toImage(); };
+    const QImage raised = face();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cell.center());
+    EXPECT_NE(face(), raised);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(face(), raised);
+}
+
+TEST(Grid, CaptionsWrapInNarrowColumnsAndTheCaptionRowGrows)
+{
+    ShownGrid shown(2, 1);
+    Grid& grid = shown.grid;
+    grid.SetText(1, 0, u"x"_s);
+    grid.SetColWidth(-1, 30);
+    QCoreApplication::processEvents();
+    const int oneLine = grid.view()->horizontalHeader()->height();
+    grid.SetText(2, 0, u"View result"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.view()->horizontalHeader()->height(), oneLine);
+    grid.SetColWidth(2, 6); // narrowed after the caption was shown
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid.view()->horizontalHeader()->height(), oneLine + grid.view()->fontMetrics().height() / 2);
 }

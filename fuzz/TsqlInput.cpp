@@ -1,0 +1,66 @@
+// The fuzz target's run of one input (see TsqlInput.h).
+#include "TsqlInput.h"
+
+#include "sqlsrv/Catalog.h"
+#include "sqlsrv/Engine.h"
+
+namespace sqlsrv::fuzz {
+
+namespace {
+
+// Every database of the scratch server is a new, empty one in memory: nothing an input
+// does reaches a file, and no input sees what another left.
+class ScratchCatalog : public Catalog
+{
+public:
+    QString hostDataFile(const QString& database) override
+    {
+        if (database.compare(u"master"_qs, Qt::CaseInsensitive) != 0 && database.compare(u"scratch"_qs, Qt::CaseInsensitive) != 0)
+            throw DatabaseDoesNotExist(database);
+        return u":memory:"_qs;
+    }
+    QList<DatabaseFile> databaseFiles(const QString& database) override
+    {
+        hostDataFile(database);
+        return {DatabaseFile{1, database, u"C:\\Data\\"_qs + database + u".mdf"_qs, false}};
+    }
+    QString loginName() const override { return u"sa"_qs; }
+};
+
+// Long enough for any honest input; a loop without end fails with the timeout instead.
+constexpr int TimeoutSeconds = 2;
+
+} // namespace
+
+QList<qint32> RunTsqlInput(const QByteArray& input)
+{
+    QList<qint32> numbers;
+    const auto note = [&](const QList<SqlError>& errors) {
+        for (const SqlError& error : errors)
+            numbers.append(error.number());
+    };
+    QList<Statement> statements;
+    try {
+        statements = ParseBatch(QString::fromUtf8(input));
+    } catch (const SqlError& error) {
+        note({error});
+        return numbers;
+    }
+    ScratchCatalog catalog;
+    Engine engine(catalog, u"scratch"_qs);
+    engine.setTimeout(TimeoutSeconds);
+    for (const Statement& statement : statements) {
+        bool aborted = false;
+        try {
+            engine.execute(statement, {});
+        } catch (const BatchAborted&) {
+            aborted = true;
+        }
+        note(engine.takeErrors());
+        if (aborted)
+            break;
+    }
+    return numbers;
+}
+
+} // namespace sqlsrv::fuzz

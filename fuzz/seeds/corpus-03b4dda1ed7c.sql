@@ -1,0 +1,1 @@
+insert t_rzaccount_gl(CAcc_Name,CDbName,DBuildDate,CDbVersion) values('Copy Co','Copy2009','2010-01-02','9.0')

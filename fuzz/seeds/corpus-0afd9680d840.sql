@@ -1,0 +1,1 @@
+select * from AcctDemo2009.dbo.sysfiles

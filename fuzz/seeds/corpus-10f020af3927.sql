@@ -1,0 +1,1 @@
+select count(cAccNote) from t_RZAccount_gl

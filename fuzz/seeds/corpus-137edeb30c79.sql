@@ -1,0 +1,1 @@
+select name from sysfiles  order by fileid

@@ -1,0 +1,1 @@
+delete b from POOrderEntry as b left join POOrder as a on b.FInterID = a.FInterID where a.FInterID is null

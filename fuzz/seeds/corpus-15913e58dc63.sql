@@ -1,0 +1,1 @@
+Update t_DBUpgradeReport_t Set FSuccess=0 Where FVersion='9.0'

@@ -1,0 +1,1 @@
+Select FCategory,FKey,FValue From t_SystemProfile  Where FCategory='PA' And FKey='FundInit' 

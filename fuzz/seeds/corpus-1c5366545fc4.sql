@@ -1,0 +1,1 @@
+Update t_systemprofile set FValue='9.04.01' where FCateGory='Base' and FKey='SettleCheckInit'

@@ -1,0 +1,1 @@
+update t_RZAccount_gl set DDuplicateDate='2010-01-05'  where CDbName='AcctDemo2009'

@@ -1,0 +1,1 @@
+delete from t_RZAccount_gl where CDbName='AcctDemo2009'

@@ -1,0 +1,1 @@
+Select * from Sysdatabases Where name = ?

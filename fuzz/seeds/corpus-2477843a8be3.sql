@@ -1,0 +1,1 @@
+RESTORE DATABASE REZ20100101090000 from disk='{dir}AcctDemo2009.bak' with recovery  , move 'AcctDemo2009' to '{dir}REZ20100101090000_Data.mdf' ,move 'AcctDemo2009_log' to '{dir}REZ20100101090000_log.ldf'  , replace

@@ -1,0 +1,1 @@
+delete a from POOrder as a  where a.FTranType=71 and a.FDate<'2009-01-01' and FStatus=1

@@ -1,0 +1,1 @@
+backup Database Gone2008 to disk='{dir}Gone.Bak' with init

@@ -1,0 +1,1 @@
+select FValue,FReadonly from t_SystemProfile where FCategory='GL' and FKey='CurrentYear'

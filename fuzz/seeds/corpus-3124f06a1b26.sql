@@ -1,0 +1,1 @@
+update t_RZAccount_gl set Cacc_name='Demo Company' where cacc_name='Demo Co'

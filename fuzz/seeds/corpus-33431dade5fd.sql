@@ -1,0 +1,1 @@
+EXEC sp_detach_db @dbname = 'AcctDemo2009'

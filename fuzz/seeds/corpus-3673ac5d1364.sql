@@ -1,0 +1,1 @@
+update t_SystemProfile Set FValue = '2010',FLevel ='0',FReadOnly =0 Where FCategory ='GL' and FKey='CurrentYear'

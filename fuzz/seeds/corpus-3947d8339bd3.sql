@@ -1,0 +1,2 @@
+alter table POOrder enable trigger all
+alter table ICStockBill enable trigger all

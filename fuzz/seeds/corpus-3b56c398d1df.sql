@@ -1,0 +1,2 @@
+Delete From t_SystemProfile Where FCategory='Ambervale' And FKey='SettleDate'
+Insert Into t_Systemprofile( FCategory, FKey, FValue, FDescription) Values('Ambervale','SettleDate','2010-01-01','æ¸çæ¥æ')

@@ -1,0 +1,1 @@
+backup Database AcctDemo2009 to disk='{dir}nowhere\x.Bak' with init

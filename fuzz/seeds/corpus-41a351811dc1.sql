@@ -1,0 +1,1 @@
+Update t_SystemProfile set FValue = ? where ( FCategory In ( 'GL') ) and FKey = 'StartYear'

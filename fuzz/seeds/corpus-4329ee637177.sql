@@ -1,0 +1,1 @@
+Select Fyear,Fperiod,FputNo From T_PA_pama  Group by Fyear,Fperiod,FputNo

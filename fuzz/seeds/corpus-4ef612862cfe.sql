@@ -1,0 +1,1 @@
+EXEC sp_configure 'remote login timeout',0 RECONFIGURE

@@ -1,0 +1,1 @@
+Select FValue As FAcctVersion From t_SystemProfile Where FCategory='Base' and FKey='ServicePack' 

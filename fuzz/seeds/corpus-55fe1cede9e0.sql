@@ -1,0 +1,1 @@
+select Fused from t_subsys where Fsubsysid = 1 and Fnumber='GL'

@@ -1,0 +1,1 @@
+Select distinct g.cacc_name,g.cdbname From t_RzAccount_gl g,sysdatabases u where g.cdbname=u.name 

@@ -1,0 +1,1 @@
+drop database [Gone2008]

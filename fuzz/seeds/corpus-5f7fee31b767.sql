@@ -1,0 +1,1 @@
+SELECT FItemID FROM t_PAFund_Balance

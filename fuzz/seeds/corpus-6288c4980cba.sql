@@ -1,0 +1,1 @@
+create table t_rzaccount_gl(cid smallint,cacc_name  varchar(255),cdbname    varchar(255),DBuildDate datetime,DDuplicateDate DateTime,cDBVersion varchar(20))

@@ -1,0 +1,1 @@
+Select Convert(VARCHAR(10),FStartDate,121) As FStartDate From t_Perioddate Where FYear='2010' And FPeriod=1

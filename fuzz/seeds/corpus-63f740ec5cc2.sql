@@ -1,0 +1,1 @@
+EXEC sp_attach_single_file_db @dbname = 'Reattached', @physname = '{data}'

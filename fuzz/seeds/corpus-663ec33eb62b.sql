@@ -1,0 +1,1 @@
+update t_SystemProfile Set FValue = '9.1' Where FCategory = 'Base' And FKey = 'Version'

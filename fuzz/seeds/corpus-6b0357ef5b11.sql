@@ -1,0 +1,1 @@
+select sum(convert(int,fvalue))as FIsUsed from t_rp_systemprofile where fcategory='arp' and fkey in('FFinishInitAP','FFinishInitAR')

@@ -1,0 +1,1 @@
+Select b.FName,a.* From (SELECT Fnumber, min(fyear* 1000 + fperiod) AS MaxYear FROM t_SubSys where fcheckout=0 group by Fnumber) a Left join t_SubSys b on a.FNumber=b.FNumber And (b.fyear* 1000 + b.fperiod)=a.MaxYear

@@ -1,0 +1,1 @@
+insert into t_Systemprofile( FCategory, FKey, FValue, FDescription) values('Ambervale','Date','2010-01-01','For Amber Vale Ulvan') 

@@ -1,0 +1,1 @@
+delete a from POOrder as a left join ICStockBill as b on a.FInterID=b.FOrderInterID where  a.FTranType=71 and a.FDate<'2009-01-01' and b.FInterID is null

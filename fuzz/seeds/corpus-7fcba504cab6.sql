@@ -1,0 +1,1 @@
+update b set FOrderInterID= 0,FOrderEntryID=0 from ICStockBill as a left join ICStockBillEntry as b on a.FInterID= b.FInterID where FTranType=1 and  b.FOrderInterID>0 AND not exists (select 1 from POOrder where  b.FOrderInterID=POOrder.FInterID)

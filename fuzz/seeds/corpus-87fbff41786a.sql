@@ -1,0 +1,1 @@
+Select FValue As FAcctType, '' As FAcctVersion From t_SystemProfile Where FCategory='Base' and FKey='Type' union Select '' As FAcctType, FValue As FAcctVersion From t_SystemProfile Where FCategory='Base' and FKey='ServicePack' 

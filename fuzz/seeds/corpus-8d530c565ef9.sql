@@ -1,0 +1,1 @@
+BACKUP LOG [AcctDemo2009] TO DISK = N'{dir}AcctDemo2009.trn' WITH  INIT , NOUNLOAD , Name = N'AcctDemo2009 backup', NOSKIP , STATS = 10, NOFORMAT

@@ -1,0 +1,1 @@
+Select FKey, FValue from t_RP_SystemProfile  where FCategory=? and FKey in ('FARCurPeriod', 'FARCurYear','FAPCurPeriod', 'FAPCurYear') 

@@ -1,0 +1,1 @@
+select FKey, FValue from t_systemprofile where fcategory=? and fkey in('CurrentYear','CurrentPeriod')

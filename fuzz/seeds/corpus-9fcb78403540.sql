@@ -1,0 +1,1 @@
+select FValue from t_Systemprofile where FKey='Closed' and FCategory='GL'

@@ -1,0 +1,1 @@
+update t_systemprofile set fvalue='INDUSTRY' Where FCategory='Base' and FKey ='AcctType'

@@ -1,0 +1,1 @@
+Insert Into t_SystemProfile(FCategory,FKey, FValue, FLevel, FReadonly) Values('GL','Carried','1','0',1)

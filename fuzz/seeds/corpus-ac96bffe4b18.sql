@@ -1,0 +1,1 @@
+Update t_SystemProfile Set FValue = ? Where  FKey = 'CurrentYear' 

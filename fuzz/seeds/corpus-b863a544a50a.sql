@@ -1,0 +1,1 @@
+backup Database AcctDemo2009 to disk='{dir}AcctDemo2009.Bak' with init

@@ -1,0 +1,1 @@
+select cdbversion from t_RZAccount_gl where CDbName='REZ20100101090000'

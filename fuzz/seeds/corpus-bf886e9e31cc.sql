@@ -1,0 +1,1 @@
+Update t_Currency Set FName = 'Yuan', FNumber = 'CNY', FScale=2  Where FCurrencyID =1

@@ -1,0 +1,1 @@
+Select FNumber, FName, FScale From t_Currency Where FCurrencyID = 1

@@ -1,0 +1,1 @@
+select * from t_Perioddate where FYear=2010 and FPeriod=1

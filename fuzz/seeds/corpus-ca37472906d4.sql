@@ -1,0 +1,1 @@
+alter table POOrder disable trigger all

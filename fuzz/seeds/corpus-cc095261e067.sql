@@ -1,0 +1,1 @@
+drop database [AcctDemo2009]

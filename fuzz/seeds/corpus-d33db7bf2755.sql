@@ -1,0 +1,1 @@
+If NOT Exists(select * from t_SubSys where Fnumber = 'GL' And Fyear = 2010 and Fperiod=1)  Update t_SubSys set Fyear = 2010,Fperiod=1 ,Fcheckout=0  where Fnumber = 'GL'  AND Fyear = 2009 AND Fperiod=12

@@ -1,0 +1,1 @@
+RESTORE DATABASE Other FROM  DISK ='{dir}AcctDemo2009.bak' WITH  FILE = 1,RECOVERY, move 'AcctDemo2009' to '{dir}Other_Data.mdf',move 'AcctDemo2009_log' to '{dir}Other_log.ldf'

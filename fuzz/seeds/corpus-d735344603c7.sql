@@ -1,0 +1,1 @@
+select count(*) from sysdatabases where name = 'REZ20100101090000' and status & 32 = 32

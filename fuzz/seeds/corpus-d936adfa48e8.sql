@@ -1,0 +1,1 @@
+select count(*) from t_RZAccount_gl where cdbname = 'AcctDemo2009'

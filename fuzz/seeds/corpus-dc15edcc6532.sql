@@ -1,0 +1,1 @@
+update t_RZAccount_gl  set cdbversion ='9.1' Where cdbname='AcctDemo2009'

@@ -1,0 +1,1 @@
+create table t_rzaccount_gl(cid smallint,cacc_name varchar(20),cdbname varchar(20),DBuildDate datetime,DDuplicateDate DateTime,cDBVersion varchar(20))

@@ -1,0 +1,1 @@
+select convert(varchar(10), DDuplicateDate, 121) from t_RZAccount_gl where CDbName='AcctDemo2009'

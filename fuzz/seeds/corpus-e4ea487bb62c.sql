@@ -1,0 +1,1 @@
+Select * From t_SystemProfile Where FCategory ='GL' and FKey='CurrentYear'

@@ -1,0 +1,1 @@
+update t_user Set FSID=NULL

@@ -1,0 +1,1 @@
+DELETE FROM t_SubSys WHERE Fyear <> 2009 OR  Fperiod <>12

@@ -1,0 +1,1 @@
+if exists (select 1 from sysobjects where xtype='U' and name ='T_BillDepend') drop table T_BillDepend

@@ -1,0 +1,1 @@
+Update t_SystemProfile set FValue = ? where  FKey = 'CurrentPeriod' 

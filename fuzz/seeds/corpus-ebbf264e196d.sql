@@ -1,0 +1,1 @@
+select FKey,Fvalue from t_Systemprofile where FCategory='Ambervale'

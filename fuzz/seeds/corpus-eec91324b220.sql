@@ -1,0 +1,1 @@
+insert into t_RZAccount_gl(CAcc_Name,CDbName,DBuildDate,cdbversion) values('Demo Co 2010','REZ20100101090000','2010-01-01','9.0')

@@ -1,0 +1,1 @@
+select count(*) from REZ20100101090000..t_SystemProfile

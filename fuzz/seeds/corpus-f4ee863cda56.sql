@@ -1,0 +1,1 @@
+select count(*) from AcctDemo2009..sysobjects where xtype='U' and name in ('T_BillSettle', 'T_BillDepend')

@@ -1,0 +1,1 @@
+alter table t_RZAccount_gl add cAccNote varchar(20),cBuilder varchar(20)

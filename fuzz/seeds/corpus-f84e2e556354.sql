@@ -1,0 +1,1 @@
+RESTORE DATABASE REZ20100101090000 from disk='{dir}AcctDemo2009.bak' with recovery  , move 'AcctDemo2009_Data' to '{dir}REZ_Data.mdf' ,move 'AcctDemo2009_log' to '{dir}REZ_log.ldf'  , replace

@@ -1,0 +1,1 @@
+alter table t_RZAccount_gl alter column cacc_name varchar(255)

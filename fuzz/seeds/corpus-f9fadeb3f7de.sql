@@ -1,0 +1,1 @@
+update t set t.FICMOInterID= 0 from ICSubContract as t where FTranType=55 and FICMOInterID>0 and not exists (select 1 from POOrder where  t.FICMOInterID=POOrder.FInterID)

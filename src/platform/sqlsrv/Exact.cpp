@@ -1,0 +1,395 @@
+// Exact numbers (see Exact.h): parsing, the SQLite form, SQL Server's result types for
+// + - * / %, rounding half away from zero, and the "tsql" collation.
+#include "sqlsrv/Exact.h"
+#include "sqlsrv/SqlError.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+
+namespace sqlsrv {
+
+namespace {
+
+using Int128 = __int128;
+
+Int128 Pow10(int n)
+{
+    static const auto table = [] {
+        std::array<Int128, 39> powers{};
+        powers[0] = 1;
+        for (int i = 1; i < 39; ++i)
+            powers[i] = powers[i - 1] * 10;
+        return powers;
+    }();
+    return table.at(size_t(n));
+}
+
+Int128 Abs(Int128 v)
+{
+    return v < 0 ? -v : v;
+}
+
+int Digits(Int128 v)
+{
+    v = Abs(v);
+    int n = 1;
+    while (n < 39 && v >= Pow10(n))
+        ++n;
+    return n;
+}
+
+QString TypeName(Exact::Kind kind)
+{
+    return kind == Exact::Money ? u"money"_qs : kind == Exact::SmallMoney ? u"smallmoney"_qs : u"numeric"_qs;
+}
+
+[[noreturn]] void Overflow(Exact::Kind kind)
+{
+    if (kind == Exact::Decimal)
+        throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_qs);
+    throw SqlError(8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(TypeName(kind)));
+}
+
+// units / divisor, rounded half away from zero.
+Int128 DivideRounded(Int128 units, Int128 divisor)
+{
+    const Int128 quotient = units / divisor;
+    const Int128 remainder = units % divisor;
+    if (Abs(remainder) * 2 >= Abs(divisor))
+        return quotient + (((units < 0) != (divisor < 0)) ? -1 : 1);
+    return quotient;
+}
+
+Int128 Scaled(Int128 units, int by, Exact::Kind kind)
+{
+    if (by > 38)
+        Overflow(kind);
+    Int128 result;
+    if (__builtin_mul_overflow(units, Pow10(by), &result))
+        Overflow(kind);
+    return result;
+}
+
+// The result kind of two operands: decimal outranks money, money outranks smallmoney.
+Exact::Kind ResultKind(const Exact& a, const Exact& b)
+{
+    if (a.kind == Exact::Decimal || b.kind == Exact::Decimal)
+        return Exact::Decimal;
+    return a.kind == Exact::Money || b.kind == Exact::Money ? Exact::Money : Exact::SmallMoney;
+}
+
+// A decimal result type over 38 digits keeps its integral digits and gives up scale, but
+// keeps at least 6 places (or all it had, when it had fewer).
+void Reduce(int& precision, int& scale)
+{
+    if (precision <= Exact::MaxPrecision)
+        return;
+    const int integral = precision - scale;
+    scale = std::min(scale, std::max(Exact::MaxPrecision - integral, std::min(scale, 6)));
+    precision = Exact::MaxPrecision;
+}
+
+// The value in a result type: rounded to its scale, 8115 when it outgrows its precision.
+Exact Fitted(Int128 units, int fromScale, int precision, int scale, Exact::Kind kind)
+{
+    if (kind == Exact::Money) {
+        precision = 19;
+        scale = 4;
+    } else if (kind == Exact::SmallMoney) {
+        kind = Exact::Money; // arithmetic on smallmoney gives money
+        precision = 19;
+        scale = 4;
+    }
+    Reduce(precision, scale);
+    if (scale < fromScale)
+        units = DivideRounded(units, Pow10(fromScale - scale));
+    else if (scale > fromScale)
+        units = Scaled(units, scale - fromScale, kind);
+    if (units != 0 && Digits(units) > precision)
+        Overflow(kind);
+    return Exact::OfType(units, precision, scale, kind);
+}
+
+} // namespace
+
+Exact Exact::OfType(Int128 units, int precision, int scale, Kind kind)
+{
+    Exact e;
+    e.units = units;
+    e.precision = precision;
+    e.scale = scale;
+    e.kind = kind;
+    return e;
+}
+
+Exact Exact::FromInteger(qint64 value)
+{
+    const bool fitsInt = value >= -2147483648LL && value <= 2147483647LL;
+    return OfType(value, fitsInt ? 10 : 19, 0);
+}
+
+std::optional<Exact> Exact::FromText(QStringView text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return FromBytes(bytes.constData(), int(bytes.size()));
+}
+
+std::optional<Exact> Exact::FromBytes(const char* data, int size)
+{
+    int i = 0;
+    Exact e;
+    if (size >= 3 && data[0] == Marker) {
+        e.kind = Kind(data[1]);
+        e.precision = data[2] - 0x20;
+        i = 3;
+    }
+    const bool marked = i == 3;
+    while (i < size && data[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < size && (data[i] == '-' || data[i] == '+'))
+        negative = data[i++] == '-';
+    int digits = 0;
+    int scale = -1;
+    int significant = 0;
+    Int128 units = 0;
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c >= '0' && c <= '9') {
+            if (significant > 0 || c != '0')
+                ++significant;
+            if (significant > MaxPrecision)
+                return std::nullopt;
+            units = units * 10 + (c - '0');
+            ++digits;
+            if (scale >= 0)
+                ++scale;
+        } else if (c == '.' && scale < 0) {
+            scale = 0;
+        } else {
+            break;
+        }
+    }
+    while (i < size && data[i] == ' ')
+        ++i;
+    if (i != size || digits == 0)
+        return std::nullopt;
+    e.units = negative ? -units : units;
+    e.scale = std::max(scale, 0);
+    if (!marked) {
+        const int integral = std::max(significant - e.scale, 0);
+        e.precision = std::max(integral + e.scale, 1);
+    }
+    return e;
+}
+
+QString Exact::text() const
+{
+    char buffer[48];
+    int n = 0;
+    Int128 v = Abs(units);
+    do {
+        buffer[n++] = char('0' + int(v % 10));
+        v /= 10;
+        if (n == scale)
+            buffer[n++] = '.';
+    } while (v != 0 || n <= scale);
+    if (buffer[n - 1] == '.')
+        buffer[n++] = '0';
+    if (units < 0)
+        buffer[n++] = '-';
+    std::reverse(buffer, buffer + n);
+    return QString::fromLatin1(buffer, n);
+}
+
+QByteArray Exact::encoded() const
+{
+    QByteArray bytes;
+    bytes.reserve(48);
+    bytes.append(Marker);
+    bytes.append(char(kind));
+    bytes.append(char(0x20 + precision));
+    bytes.append(text().toLatin1());
+    return bytes;
+}
+
+QString Exact::moneyText(int style) const
+{
+    const Exact shown = rescaled(style == 2 ? 4 : 2);
+    QString digits = shown.text();
+    if (style != 1)
+        return digits;
+    const bool negative = digits.startsWith(u'-');
+    if (negative)
+        digits.remove(0, 1);
+    int point = int(digits.indexOf(u'.'));
+    for (int at = point - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return negative ? u'-' + digits : digits;
+}
+
+double Exact::toDouble() const
+{
+    return text().toDouble();
+}
+
+Exact Exact::rescaled(int newScale) const
+{
+    if (newScale == scale)
+        return *this;
+    Exact e = *this;
+    e.units = newScale < scale ? DivideRounded(units, Pow10(scale - newScale)) : Scaled(units, newScale - scale, kind);
+    e.precision = std::min(std::max(precision - scale + newScale, 1), MaxPrecision);
+    e.scale = newScale;
+    return e;
+}
+
+Exact Exact::convertedTo(int newPrecision, int newScale, Kind newKind) const
+{
+    if (newKind != Decimal) {
+        newPrecision = newKind == Money ? 19 : 10;
+        newScale = 4;
+    }
+    const Int128 result = newScale < scale ? DivideRounded(units, Pow10(scale - newScale))
+                                           : Scaled(units, newScale - scale, newKind);
+    if (result != 0 && Digits(result) > newPrecision) {
+        if (newKind == Decimal)
+            throw SqlError(8115, u"Arithmetic overflow error converting numeric to data type numeric."_qs);
+        Overflow(newKind);
+    }
+    if (newKind == SmallMoney && (result > Int128(2147483647) || result < -Int128(2147483648LL)))
+        Overflow(newKind);
+    if (newKind == Money && (result > Int128(INT64_MAX) || result < Int128(INT64_MIN)))
+        Overflow(newKind);
+    return OfType(result, newPrecision, newScale, newKind);
+}
+
+Exact Exact::Add(const Exact& a, const Exact& b)
+{
+    const int scale = std::max(a.scale, b.scale);
+    const int precision = std::max(a.precision - a.scale, b.precision - b.scale) + scale + 1;
+    Int128 sum;
+    if (__builtin_add_overflow(Scaled(a.units, scale - a.scale, a.kind), Scaled(b.units, scale - b.scale, b.kind), &sum))
+        Overflow(ResultKind(a, b));
+    return Fitted(sum, scale, precision, scale, ResultKind(a, b));
+}
+
+Exact Exact::Subtract(const Exact& a, const Exact& b)
+{
+    Exact negated = b;
+    negated.units = -b.units;
+    return Add(a, negated);
+}
+
+Exact Exact::Multiply(const Exact& a, const Exact& b)
+{
+    Int128 product;
+    if (__builtin_mul_overflow(a.units, b.units, &product))
+        Overflow(ResultKind(a, b));
+    return Fitted(product, a.scale + b.scale, a.precision + b.precision + 1, a.scale + b.scale, ResultKind(a, b));
+}
+
+Exact Exact::Divide(const Exact& a, const Exact& b)
+{
+    if (b.units == 0)
+        throw SqlError(8134, u"Divide by zero error encountered."_qs);
+    int scale = std::max(6, a.scale + b.precision + 1);
+    int precision = a.precision - a.scale + b.scale + scale;
+    const Kind kind = ResultKind(a, b);
+    if (kind == Decimal)
+        Reduce(precision, scale);
+    else
+        scale = 4;
+    // a / b at `scale` places, with one place more for rounding: a * 10^(scale + 1 + b.scale - a.scale) / b.
+    const int shift = scale + 1 + b.scale - a.scale;
+    Int128 numerator = a.units;
+    Int128 divisor = b.units;
+    if (shift >= 0)
+        numerator = Scaled(numerator, shift, kind);
+    else
+        divisor = Scaled(divisor, -shift, kind);
+    const Int128 tenfold = numerator / divisor;
+    return Fitted(DivideRounded(tenfold, 10), scale, precision, scale, kind);
+}
+
+Exact Exact::Modulo(const Exact& a, const Exact& b)
+{
+    if (b.units == 0)
+        throw SqlError(8134, u"Divide by zero error encountered."_qs);
+    const int scale = std::max(a.scale, b.scale);
+    const Int128 x = Scaled(a.units, scale - a.scale, a.kind);
+    const Int128 y = Scaled(b.units, scale - b.scale, b.kind);
+    const int precision = std::min(b.precision - b.scale, a.precision - a.scale) + scale;
+    return Fitted(x % y, scale, std::max(precision, 1), scale, ResultKind(a, b));
+}
+
+int Exact::Compare(const Exact& a, const Exact& b)
+{
+    const int scale = std::max(a.scale, b.scale);
+    // Values of up to 38 digits rescaled to a common scale can outgrow 128 bits only when
+    // their integral parts differ greatly; compare those by their integral parts first.
+    const Int128 ia = a.units / Pow10(a.scale);
+    const Int128 ib = b.units / Pow10(b.scale);
+    if (ia != ib)
+        return ia < ib ? -1 : 1;
+    const Int128 fa = (a.units % Pow10(a.scale)) * Pow10(scale - a.scale);
+    const Int128 fb = (b.units % Pow10(b.scale)) * Pow10(scale - b.scale);
+    return fa < fb ? -1 : fa > fb ? 1 : 0;
+}
+
+namespace {
+
+int CompareTexts(void*, int sizeA, const void* a, int sizeB, const void* b)
+{
+    return CompareCollated(a, sizeA, b, sizeB);
+}
+
+} // namespace
+
+QString ShownText(const QString& text)
+{
+    if (!text.startsWith(QChar(Exact::Marker)))
+        return text;
+    const auto exact = Exact::FromText(text);
+    return !exact ? text : exact->isMoney() ? exact->moneyText(0) : exact->text();
+}
+
+// SQL Server's default collation for the texts stored here: letters A to Z without regard
+// to case, trailing blanks ignored, exact numbers by value.
+int CompareCollated(const void* a, int sizeA, const void* b, int sizeB)
+{
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    if ((sizeA > 0 && x[0] == Exact::Marker) || (sizeB > 0 && y[0] == Exact::Marker)) {
+        const auto ex = Exact::FromBytes(reinterpret_cast<const char*>(x), sizeA);
+        const auto ey = Exact::FromBytes(reinterpret_cast<const char*>(y), sizeB);
+        if (ex && ey)
+            return Exact::Compare(*ex, *ey);
+        if (ex || ey)
+            return ex ? -1 : 1; // numbers before texts that are none
+    }
+    while (sizeA > 0 && x[sizeA - 1] == ' ')
+        --sizeA;
+    while (sizeB > 0 && y[sizeB - 1] == ' ')
+        --sizeB;
+    const int n = std::min(sizeA, sizeB);
+    for (int i = 0; i < n; ++i) {
+        unsigned char cx = x[i], cy = y[i];
+        if (cx >= 'A' && cx <= 'Z')
+            cx += 32;
+        if (cy >= 'A' && cy <= 'Z')
+            cy += 32;
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    return sizeA < sizeB ? -1 : sizeA > sizeB ? 1 : 0;
+}
+
+void RegisterCollation(sqlite3* db)
+{
+    sqlite3_create_collation_v2(db, "tsql", SQLITE_UTF8, nullptr, CompareTexts, nullptr);
+}
+
+} // namespace sqlsrv

@@ -1,0 +1,80 @@
+// Exact numbers: decimal/numeric (up to 38 digits), money and smallmoney, as SQL Server
+// keeps and computes them. A value is a 128-bit count of units of its scale together with
+// its type (kind, precision, scale), so no binary floating point ever stands between a
+// literal or a stored value and a result.
+//
+// Inside SQLite an exact value is a TEXT: a marker byte, its kind, its precision, then its
+// digits as SQL Server shows them ("\x01D\x26" "1234.50"). The marker tells an exact number
+// from a character string wherever T-SQL decides by type ("+" adds or joins, a text compared
+// with a number becomes a number); the digits keep the scale, so the shown form and the
+// stored form are one. The "tsql" collation orders such texts by value, so indexes, GROUP
+// BY, ORDER BY, DISTINCT and MIN/MAX over exact columns are right without any conversion.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+struct sqlite3;
+
+namespace sqlsrv {
+
+struct Exact
+{
+    enum Kind : char { Decimal = 'D', Money = 'M', SmallMoney = 'S' };
+    __int128 units = 0; // the value times 10^scale
+    int precision = 1;
+    int scale = 0;
+    Kind kind = Decimal;
+
+    static constexpr int MaxPrecision = 38;
+    static constexpr char Marker = '\x01';
+
+    // A T-SQL literal or a text as CONVERT reads it ("12.50", " -3 ", "+.5"); no exponent.
+    static std::optional<Exact> FromText(QStringView text);
+    static std::optional<Exact> FromBytes(const char* data, int size);
+    // An integer as SQL Server types it: int when it fits, else bigint (decimal(19,0)).
+    static Exact FromInteger(qint64 value);
+    static Exact OfType(__int128 units, int precision, int scale, Kind kind = Decimal);
+
+    // The digits as SQL Server shows them: "1234.50", "-0.30", "7".
+    QString text() const;
+    // The SQLite form: marker, kind, precision, digits.
+    QByteArray encoded() const;
+    // Money as CONVERT writes it: style 0 with 2 places, 1 with thousands separators and 2
+    // places, 2 with 4 places.
+    QString moneyText(int style) const;
+    double toDouble() const;
+    bool isMoney() const { return kind != Decimal; }
+
+    // The value at another scale, rounded half away from zero.
+    Exact rescaled(int newScale) const;
+    // The value as a column or variable of the type keeps it; 8115 when it does not fit.
+    Exact convertedTo(int newPrecision, int newScale, Kind newKind) const;
+
+    // SQL Server's result types; 8115 on overflow, 8134 on a zero divisor.
+    static Exact Add(const Exact& a, const Exact& b);
+    static Exact Subtract(const Exact& a, const Exact& b);
+    static Exact Multiply(const Exact& a, const Exact& b);
+    static Exact Divide(const Exact& a, const Exact& b);
+    static Exact Modulo(const Exact& a, const Exact& b);
+    static int Compare(const Exact& a, const Exact& b);
+};
+
+// True when SQLite's text is an exact number in the form above.
+inline bool IsExactText(const unsigned char* data, int size)
+{
+    return data && size >= 4 && data[0] == Exact::Marker;
+}
+
+// A text as a user sees it: an exact number as its digits, any other text as it is.
+QString ShownText(const QString& text);
+
+// The order of two texts under the "tsql" collation: negative, zero or positive.
+int CompareCollated(const void* a, int sizeA, const void* b, int sizeB);
+
+// Registers the "tsql" collation: exact numbers by value; other texts without regard to case
+// (A to Z) and to trailing blanks, as SQL Server's default collation compares them.
+void RegisterCollation(sqlite3* db);
+
+} // namespace sqlsrv

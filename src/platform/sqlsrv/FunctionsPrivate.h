@@ -1,0 +1,113 @@
+// The inside of the T-SQL functions, shared by their files: reading SQLite's values as
+// T-SQL's types and answering through SQLite. Functions.cpp holds the text and date
+// functions and CONVERT; FunctionsExact.cpp the arithmetic, comparison, rounding and
+// aggregates over numbers.
+#pragma once
+
+#include "sqlsrv/Exact.h"
+#include "sqlsrv/Functions.h"
+#include "sqlsrv/Parser.h"
+#include "sqlsrv/SqlError.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace sqlsrv::functions {
+
+inline void Fail(sqlite3_context* context, int number, const QString& message)
+{
+    const QByteArray text = FunctionErrorText(number, message).toUtf8();
+    sqlite3_result_error(context, text.constData(), int(text.size()));
+}
+
+inline void Fail(sqlite3_context* context, const SqlError& error)
+{
+    Fail(context, error.number(), error.message());
+}
+
+inline QString Text(sqlite3_value* value)
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return data ? QString::fromUtf8(data, sqlite3_value_bytes(value)) : QString();
+}
+
+inline void ResultText(sqlite3_context* context, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_result_text(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+inline void ResultExact(sqlite3_context* context, const Exact& value)
+{
+    const QByteArray bytes = value.encoded();
+    sqlite3_result_text(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+inline bool AnyNull(int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+// An exact number kept as SQLite text (see Exact.h), or nothing.
+inline std::optional<Exact> ExactOf(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto* data = sqlite3_value_text(v);
+    const int size = sqlite3_value_bytes(v);
+    if (!IsExactText(data, size))
+        return std::nullopt;
+    return Exact::FromBytes(reinterpret_cast<const char*>(data), size);
+}
+
+inline bool IsNumber(sqlite3_value* v)
+{
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT || ExactOf(v).has_value();
+}
+
+// A value as T-SQL shows it in text: exact numbers with their scale (money with 2 places),
+// floats with up to 15 digits.
+inline QString NumberText(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_FLOAT)
+        return QString::number(sqlite3_value_double(v), 'g', 15);
+    if (const auto exact = ExactOf(v))
+        return exact->isMoney() ? exact->moneyText(0) : exact->text();
+    return Text(v);
+}
+
+// A text in the stored datetime form "yyyy-mm-dd hh:mi:ss.mmm" (read byte by byte: this is
+// asked of every value a datetime column is given).
+inline bool IsStoredDateTime(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 23)
+        return false;
+    const unsigned char* text = sqlite3_value_text(v);
+    static constexpr char shape[] = "dddd-dd-dd dd:dd:dd.ddd";
+    for (int i = 0; i < 23; ++i)
+        if (shape[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i])
+            return false;
+    return true;
+}
+
+// The type named by a function's first argument ("decimal(18,2)"), read once per statement.
+inline TsqlType TypeArgument(sqlite3_context* context, sqlite3_value* name)
+{
+    if (const auto* cached = static_cast<const TsqlType*>(sqlite3_get_auxdata(context, 0)))
+        return *cached;
+    const TsqlType type = ParseType(Text(name));
+    sqlite3_set_auxdata(context, 0, new TsqlType(type), [](void* p) { delete static_cast<TsqlType*>(p); });
+    return type;
+}
+
+// CONVERT to a number type (int family, decimal/numeric, money, float); false when the
+// type is none of them.
+bool ConvertToNumber(sqlite3_context* context, const TsqlType& type, sqlite3_value* value);
+
+void RegisterExactFunctions(sqlite3* db);
+
+} // namespace sqlsrv::functions

@@ -1,0 +1,307 @@
+// A source account set carried through the wizard's pages by its buttons: the chooser and
+// what choosing fills in, the data check with its verdicts and the settle date, the target
+// page's gate, and Finish with its refusals and its result.
+#include "WizardFixture.h"
+
+#include "ado/Recordset.h"
+#include "check/frmCheckResult.h"
+
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace wizard_test {
+namespace {
+
+class FlowTest : public WizardTest
+{
+protected:
+    // Fills the target page for a new set in the test's folder.
+    void FillTarget(frmTransactWizard& w, const QString& number = u"2027"_s, const QString& name = u"新公司2027"_s)
+    {
+        Edit(w, "txtAcctNum")->setText(number);
+        Edit(w, "TxtAccName")->setText(name);
+        Edit(w, "txtDBDir")->setText(winfs::ToWindowsPath(m_folder.path()));
+    }
+
+    static QString SourceProfile(const QString& key)
+    {
+        return Scalar(Connect(SourceDB), u"select FValue from t_SystemProfile where FCategory='Ambervale' and FKey='"_s
+                                             + key + u"'"_s)
+            .toString();
+    }
+
+    static QStringList RegisteredNames()
+    {
+        QStringList names;
+        for (auto list = suite::AcctMgr().GetAccountList(); !list->Eof(); list->MoveNext())
+            names << list->Fields()[u"FAcctName"_s].Value().toString();
+        return names;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(FlowTest, ChoosingASourceFillsTheSourceTheTargetDefaultsAndTheSummary)
+{
+    MakeSource();
+    QMap<QString, QString> seen;
+    bool serverEnabled = true, finishEnabled = true;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        for (const char* name : {"txtDB", "txtYearPeriod", "Txtuid_1", "TxtPassword_1", "TxtYear", "TxtPeriod"})
+            seen[QString::fromLatin1(name)] = Edit(w, name)->text();
+        seen[u"tags"_s] = QStringList{Edit(w, "Txtuid_0")->property("Tag").toString(),
+                                      Edit(w, "TxtPassword_0")->property("Tag").toString(),
+                                      Combo(w, "Cobdbserver_0")->property("Tag").toString(),
+                                      Edit(w, "txtDB")->property("Tag").toString(),
+                                      Edit(w, "TxtPassword_1")->property("Tag").toString()}
+                              .join(u'|');
+        seen[u"dbms"_s] = Combo(w, "cobDBMS_0")->currentText() + u'|' + Combo(w, "cobDBMS_1")->currentText() + u'|'
+                          + Combo(w, "cobDBMS_0")->currentData().toString();
+        seen[u"server"_s] = Combo(w, "Cobdbserver_1")->currentText();
+        seen[u"summary"_s] = Find<QLabel>(w, "lblPreReport")->text();
+        serverEnabled = Combo(w, "Cobdbserver_1")->isEnabled();
+        finishEnabled = Button(w, "cmdFinished")->isEnabled();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(seen[u"txtDB"_s], SourceName);
+    EXPECT_EQ(seen[u"txtYearPeriod"_s], u"2026年第12期"_s);
+    EXPECT_EQ(seen[u"Txtuid_1"_s], Login);
+    EXPECT_EQ(seen[u"TxtPassword_1"_s], QString(10, u' '));
+    EXPECT_EQ(seen[u"tags"_s], QStringList({Login, Password, Server, SourceDB, Password}).join(u'|'));
+    EXPECT_EQ(seen[u"TxtYear"_s], u"2027"_s);
+    EXPECT_EQ(seen[u"TxtPeriod"_s], u"1"_s);
+    EXPECT_EQ(seen[u"server"_s], Server);
+    EXPECT_FALSE(serverEnabled);
+    EXPECT_FALSE(finishEnabled);
+    EXPECT_TRUE(seen[u"summary"_s].contains(u"账套名:"_s + SourceName)) << seen[u"summary"_s].toStdString();
+    EXPECT_TRUE(seen[u"summary"_s].contains(u"账套实体名:"_s + SourceDB)) << seen[u"summary"_s].toStdString();
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+}
+
+TEST_F(FlowTest, ASourceInTheMiddleOfItsYearProposesItsNextPeriod)
+{
+    MakeSource(SourceDB, 2026, 5);
+    QString year, period;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        year = Edit(w, "TxtYear")->text();
+        period = Edit(w, "TxtPeriod")->text();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(year, u"2026"_s);
+    EXPECT_EQ(period, u"6"_s);
+}
+
+TEST_F(FlowTest, TheChooserRefusesWhatItCannotUse)
+{
+    MakeSource(u"OLDSET"_s, 2026, 12, {.olderVersion = true});
+    struct Case
+    {
+        const char* name;
+        std::function<void(frmTransactWizard&)> act;
+        QString message;
+    };
+    const Case cases[] = {
+        {"blank administrator", [](frmTransactWizard& w) { Edit(w, "Txtuid_0")->setText(u"  "_s); Button(w, "cmdSelDB")->click(); },
+         u"源数据库的账套管理用户名不能为空！"_s},
+        {"blank middle-tier server",
+         [](frmTransactWizard& w) { Combo(w, "Cobdbserver_0")->setEditText(QString()); Button(w, "cmdSelDB")->click(); },
+         u"源数据库的中间层服务器不能为空！"_s},
+        {"an older set", [](frmTransactWizard& w) { ChooseSource(w, u"OLDSET"_s); }, u"所选择账套不是当前版本!"_s},
+    };
+    for (const Case& c : cases) {
+        QString db;
+        Run([&](frmTransactWizard& w) {
+            c.act(w);
+            db = Edit(w, "txtDB")->text();
+            frmSelDB::Unload();
+            Button(w, "cmdCancel")->click();
+        });
+        EXPECT_EQ(TakeBoxes(), (Texts{c.message})) << c.name;
+        EXPECT_EQ(db, QString()) << c.name;
+        frmTransactWizard::ReleaseDefaultInstance();
+    }
+}
+
+TEST_F(FlowTest, TheCheckOfAReadySetPassesWritesTheSettleDateAndOpensTheResults)
+{
+    MakeSource();
+    QString verdict, colour;
+    bool showEnabled = false, resultsShown = false;
+    int page = -1;
+    Run([&](frmTransactWizard& w) {
+        Button(w, "CmdShow")->click();
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        page = Page(w);
+        verdict = Find<QLabel>(w, "lblDisplayResult")->text();
+        colour = Find<QLabel>(w, "lblDisplayResult")->palette().color(QPalette::WindowText).name();
+        showEnabled = Button(w, "CmdShow")->isEnabled();
+        WhenDialogOpens([&](QWidget& results) {
+            resultsShown = qobject_cast<frmCheckResult*>(&results) != nullptr;
+            results.close();
+        });
+        Button(w, "CmdShow")->click();
+        Button(w, "cmdNext")->click();
+        page = page * 10 + Page(w);
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(TakeBoxes(), (Texts{u"没有检查信息可以显示!"_s}));
+    EXPECT_EQ(page, 34);
+    EXPECT_EQ(verdict, u"所有检查点检查通过，请继续或点击[检查结果]查看检查结果。"_s);
+    EXPECT_EQ(colour, u"#000000"_s);
+    EXPECT_TRUE(showEnabled);
+    EXPECT_TRUE(resultsShown);
+    EXPECT_EQ(SourceProfile(u"SettleDate"_s), u"2027-01-01"_s);
+}
+
+TEST_F(FlowTest, AnUnpostedVoucherStopsTheCheckBeforeTheSettleDate)
+{
+    MakeSource(SourceDB, 2026, 12, {.unpostedVoucher = true});
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(TakeBoxes(), (Texts{u"存在未过账凭证，不能结转！"_s, u"数据检查未通过，不能进行账套结转!"_s}));
+    EXPECT_EQ(SourceProfile(u"SettleDate"_s), QString());
+}
+
+TEST_F(FlowTest, ASetWithProblemsGetsTheBlueVerdictAndItsReportIsSaved)
+{
+    MakeSource(SourceDB, 2026, 12, {.plantProblems = true});
+    // Its unbalanced voucher posted, so that the fixed-asset module lets the check run.
+    Connect(SourceDB)->Execute(u"update t_Voucher set FPosted = 1"_s);
+    QString verdict, colour;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        verdict = Find<QLabel>(w, "lblDisplayResult")->text();
+        colour = Find<QLabel>(w, "lblDisplayResult")->palette().color(QPalette::WindowText).name();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(verdict, u"一部分检查点未通过检查，建议点击[检查结果]查看检查结果，并执行数据修复后再进行账套结转操作。"_s);
+    EXPECT_EQ(colour, u"#0000ff"_s);
+    EXPECT_GT(Scalar(Connect(SourceDB), u"select count(*) from t_DBUpgradeReport_t where FSuccess = 0"_s).toInt(), 0);
+}
+
+TEST_F(FlowTest, TheTargetGateFocusesTheFirstWrongFieldAndKeepsThePage)
+{
+    MakeSource();
+    QStringList focused;
+    QList<int> pages;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        focused << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
+        pages << Page(w);
+        FillTarget(w);
+        Edit(w, "TxtPeriod")->setText(u"13"_s);
+        Button(w, "cmdNext")->click();
+        focused << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
+        pages << Page(w);
+        Edit(w, "TxtPeriod")->setText(u"1"_s);
+        Button(w, "cmdNext")->click();
+        pages << Page(w) << (Button(w, "cmdFinished")->isEnabled() ? 1 : 0);
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(TakeBoxes(), (Texts{u"目标数据库的账套号不能为空！"_s, u"结转账套会计期间不合法！"_s}));
+    EXPECT_EQ(focused, (QStringList{u"txtAcctNum"_s, u"TxtPeriod"_s}));
+    EXPECT_EQ(pages, (QList<int>{4, 4, 5, 1}));
+}
+
+TEST_F(FlowTest, FinishCarriesTheSetAndReportsEveryStepOnTheResultPage)
+{
+    MakeSource();
+    QString result, cancel;
+    bool finishAfter = true, tagVisible = true;
+    const bool carried = Run(
+        [&](frmTransactWizard& w) {
+            Button(w, "cmdNext")->click();
+            ChooseSource(w);
+            Button(w, "cmdNext")->click();
+            Button(w, "cmdNext")->click();
+            FillTarget(w);
+            Button(w, "cmdNext")->click();
+            Button(w, "cmdFinished")->click();
+            result = Find<QLabel>(w, "lblResult")->text();
+            cancel = Button(w, "cmdCancel")->text();
+            finishAfter = Button(w, "cmdFinished")->isEnabled();
+            tagVisible = Find<QLabel>(w, "lblTag")->isVisible();
+            // Closed by its frame, not by Cancel: the result flag stays.
+            w.close();
+        },
+        std::make_unique<KeyDict>().get());
+    EXPECT_TRUE(carried);
+    EXPECT_EQ(TakeBoxes(), Texts());
+    const QStringList lines = result.split(u"\r\n"_s);
+    ASSERT_GE(lines.size(), 4) << result.toStdString();
+    EXPECT_EQ(lines.first(), QString());
+    EXPECT_EQ(lines.at(1), u"账套数据一致性检查成功完成。"_s);
+    EXPECT_EQ(lines.last(), u"结转新账套成功！"_s);
+    EXPECT_EQ(cancel, u"完成"_s);
+    EXPECT_FALSE(finishAfter);
+    EXPECT_FALSE(tagVisible);
+    EXPECT_TRUE(RegisteredNames().contains(u"新公司2027"_s));
+}
+
+TEST_F(FlowTest, FinishRefusesASourceNotReadyForTheCarry)
+{
+    struct Case
+    {
+        const char* name;
+        fixtures::SampleOptions options;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ledger not in use", {.glNotInUse = true}, u"总账系统没启用，不支持账套结转功能。"_s},
+        {"fixed assets behind", {.fixedAssetsOutOfStep = true}, u"固定资产系统和总账系统当前期间不一致，不支持账套结转功能。"_s},
+        {"ledger not initialised", {.notInitialised = true}, u"源账套尚未启用，请选择已启用的账套。"_s},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString db = u"SET%1"_s.arg(++n);
+        MakeSource(db, 2026, 12, c.options, u"公司%1"_s.arg(n));
+        bool finishEnabled = false;
+        Run([&](frmTransactWizard& w) {
+            ChooseSource(w, db);
+            Button(w, "cmdNext")->click();
+            Button(w, "cmdNext")->click();
+            FillTarget(w, u"N%1"_s.arg(n), u"新公司%1"_s.arg(n));
+            Button(w, "cmdNext")->click();
+            TakeBoxes();
+            Button(w, "cmdFinished")->click();
+            finishEnabled = Button(w, "cmdFinished")->isEnabled();
+            Button(w, "cmdCancel")->click();
+        });
+        EXPECT_EQ(TakeBoxes(), (Texts{c.message})) << c.name;
+        EXPECT_TRUE(finishEnabled) << c.name;
+        frmTransactWizard::ReleaseDefaultInstance();
+    }
+}
+
+TEST_F(FlowTest, FinishWantsAChosenSourceAndAPassedCheck)
+{
+    MakeSource(SourceDB, 2026, 12, {.depreciationNotDone = true});
+    Run([&](frmTransactWizard& w) {
+        // Finish as the user could reach it through the headers, state by state.
+        Button(w, "cmdFinished")->setEnabled(true);
+        Button(w, "cmdFinished")->click();
+        ChooseSource(w);
+        Button(w, "cmdFinished")->setEnabled(true);
+        Button(w, "cmdFinished")->click();
+        Button(w, "cmdCheck")->click();
+        Button(w, "cmdFinished")->click();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(TakeBoxes(), (Texts{u"没有选择源账套"_s, u"未进行数据检查，不能进行账套结转!"_s,
+                                        u"本期还未完成折旧计提工作，不能结转！"_s, u"数据检查未通过，不能进行账套结转!"_s}));
+}
+
+} // namespace
+} // namespace wizard_test
