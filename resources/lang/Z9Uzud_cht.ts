@@ -1358,8 +1358,12 @@
     <message>
         <source>查看检查逻辑时出错,错误原因:%1</source>
         <translation>查看檢查邏輯時出錯,錯誤原因:%1</translation>
+    </message>
+    <message>
         <source>关闭</source>
         <translation>關閉</translation>
+    </message>
+    <message>
         <source>现金管理结转新账套数据成功......</source>
         <translation>現金管理結轉新帳套資料成功......</translation>
     </message>

@@ -1358,8 +1358,12 @@
     <message>
         <source>查看检查逻辑时出错,错误原因:%1</source>
         <translation>Error viewing the check logic. Reason: %1</translation>
+    </message>
+    <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
         <source>现金管理结转新账套数据成功......</source>
         <translation>Cash management data carried into the new account set......</translation>
     </message>

@@ -53,6 +53,8 @@ const std::set<QString> NotShown = {
     u"？"_s,
     // The suite's installation list, kept in the registry store as the suite writes it.
     u"总账"_s, u"物流"_s, u"固定资产"_s, u"现金管理"_s, u"应收"_s, u"应付"_s, u"工资"_s,
+    // The operator group the dynamic-password device checks a user in: its name, not a message.
+    u"全局操作员组"_s,
 };
 
 struct SourceText
