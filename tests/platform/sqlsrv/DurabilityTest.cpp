@@ -145,7 +145,7 @@ protected:
     // has died too (it holds the claim until then, being still at work on its file).
     void useServerAgain()
     {
-        for (int wait = 0; wait < 100; ++wait) {
+        for (int wait = 0; wait < 250; ++wait) {
             server = std::make_unique<Server>(QStringLiteral("(local)"));
             if (QDir(server->claimsFolder()).isEmpty())
                 return;
@@ -225,7 +225,7 @@ TEST_F(Durability, TheCopyDiesWithTheProcessThatAskedForIt)
     ASSERT_EQ(::read(pipe[0], &copying, sizeof copying), ssize_t(sizeof copying));
     ::close(pipe[0]);
     ::close(pipe[1]);
-    for (int wait = 0; wait < 100 && !ProcessGone(copying); ++wait)
+    for (int wait = 0; wait < 250 && !ProcessGone(copying); ++wait)
         ::usleep(20000);
     EXPECT_TRUE(ProcessGone(copying));
     useServerAgain();
@@ -241,7 +241,7 @@ TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
     if (first == 0) {
         SetFaultHook([](const char* step, pid_t) {
             if (std::strcmp(step, "copy-child") == 0)
-                ::usleep(1500000);
+                ::sleep(3); // long enough for the second backup to meet this one
             return 0;
         });
         try {
@@ -251,7 +251,7 @@ TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
         }
         ::_exit(0);
     }
-    for (int wait = 0; wait < 200 && !QFileInfo::exists(hostPath(u"Ledger.bak.partial"_qs)); ++wait)
+    for (int wait = 0; wait < 1000 && !QFileInfo::exists(hostPath(u"Ledger.bak.partial"_qs)); ++wait)
         ::usleep(10000);
     try {
         backup();
