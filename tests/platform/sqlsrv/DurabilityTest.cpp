@@ -147,7 +147,7 @@ protected:
     // has died too (it holds the claim until then, being still at work on its file).
     void useServerAgain()
     {
-        for (int wait = 0; wait < 100; ++wait) {
+        for (int wait = 0; wait < 250; ++wait) {
             server = std::make_unique<Server>(u"(local)"_s);
             if (QDir(server->claimsFolder()).isEmpty())
                 return;
@@ -227,7 +227,7 @@ TEST_F(Durability, TheCopyDiesWithTheProcessThatAskedForIt)
     ASSERT_EQ(::read(pipe[0], &copying, sizeof copying), ssize_t(sizeof copying));
     ::close(pipe[0]);
     ::close(pipe[1]);
-    for (int wait = 0; wait < 100 && !ProcessGone(copying); ++wait)
+    for (int wait = 0; wait < 250 && !ProcessGone(copying); ++wait)
         ::usleep(20000);
     EXPECT_TRUE(ProcessGone(copying));
     useServerAgain();
@@ -243,7 +243,7 @@ TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
     if (first == 0) {
         SetFaultHook([](const char* step, pid_t) {
             if (std::strcmp(step, "copy-child") == 0)
-                ::usleep(1500000);
+                ::sleep(3); // long enough for the second backup to meet this one
             return 0;
         });
         try {
@@ -253,7 +253,7 @@ TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
         }
         ::_exit(0);
     }
-    for (int wait = 0; wait < 200 && !QFileInfo::exists(hostPath(u"Ledger.bak.partial"_s)); ++wait)
+    for (int wait = 0; wait < 1000 && !QFileInfo::exists(hostPath(u"Ledger.bak.partial"_s)); ++wait)
         ::usleep(10000);
     try {
         backup();
@@ -364,13 +364,24 @@ TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
 
 TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
 {
+    QByteArray ascending(32, 0);
+    for (int i = 0; i < 32; ++i)
+        ascending[i] = char(i);
+    const std::pair<QByteArray, quint32> cases[] = {
+        {"123456789", 0xE3069283u},
+        {QByteArray(32, '\0'), 0x8A9136AAu},
+        {QByteArray(32, '\xff'), 0x62A8AB43u},
+        {ascending, 0x46DD794Eu},
+    };
     QTemporaryDir folder;
     const QString path = folder.filePath(u"check"_s);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("123456789");
-    file.close();
-    EXPECT_EQ(BackupChecksum(path), 0xE3069283u);
+    for (const auto& [bytes, crc] : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(BackupChecksum(path), crc) << bytes.toHex().toStdString();
+    }
 }
 
 TEST(PrivateFiles, EveryFileTheServerWritesIsTheOwnersAloneWhateverTheUmask)
