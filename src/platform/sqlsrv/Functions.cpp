@@ -220,14 +220,14 @@ bool IsAlreadyOfType(sqlite3_value* value, const TsqlType& type)
 {
     if (sqlite3_value_type(value) == SQLITE_INTEGER) {
         const qint64 n = sqlite3_value_int64(value);
-        return type.name == u"bigint"_qs || (type.name == u"int"_qs && n == qint64(qint32(n)));
+        return type.name == u"bigint"_s || (type.name == u"int"_s && n == qint64(qint32(n)));
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     const int size = sqlite3_value_bytes(value);
     if (sqlite3_value_type(value) != SQLITE_TEXT || !IsExactText(reinterpret_cast<const unsigned char*>(text), size))
         return false;
-    const char kind = type.name == u"money"_qs ? Exact::Money : type.name == u"smallmoney"_qs ? Exact::SmallMoney
-                      : type.name == u"decimal"_qs || type.name == u"numeric"_qs ? Exact::Decimal : 0;
+    const char kind = type.name == u"money"_s ? Exact::Money : type.name == u"smallmoney"_s ? Exact::SmallMoney
+                      : type.name == u"decimal"_s || type.name == u"numeric"_s ? Exact::Decimal : 0;
     if (kind == 0 || text[1] != kind)
         return false;
     if (kind != Exact::Decimal)
