@@ -4,6 +4,7 @@
 // before any code of the component runs.
 #include "component/CBillSettleServer.h"
 
+#include "carry/BaseTransact.h"
 #include "com/Activation.h"
 #include "sqlsrv/SqlOleDb.h"
 #include "suite/SuiteComponents.h"
@@ -57,11 +58,14 @@ public:
     }
 };
 
+// Also the host's start: a carry-forward killed in an earlier process leaves its
+// half-made database behind, and it goes before this process begins any work.
 void RegisterComponentsOnce()
 {
     static const bool registered = [] {
         suite::RegisterComponents();
         sqlsrv::RegisterProvider();
+        BaseTransact::DropUnfinishedDatabases();
         return true;
     }();
     Q_UNUSED(registered);

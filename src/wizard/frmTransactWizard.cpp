@@ -119,6 +119,8 @@ void frmTransactWizard::ShowModal()
 
 void frmTransactWizard::Form_Load()
 {
+    // What a carry-forward killed in an earlier process left half-made goes first.
+    BaseTransact::DropUnfinishedDatabases();
     vb::ErrObject err;
     vb::RunOn(err, [&] {
         com::ObjectPtr none;
