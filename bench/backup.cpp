@@ -21,11 +21,13 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Fixture
 {
-    QTemporaryDir folder{QStringLiteral("/tmp/mirovane-bench-XXXXXX")};
+    QTemporaryDir folder{u"/tmp/mirovane-bench-XXXXXX"_s};
     std::unique_ptr<sqlsrv::Server> server;
     QString dataFile;
 
@@ -40,7 +42,7 @@ std::vector<double> ratios;
 // rename and flush of the folder.
 void DurableCopy(const QString& from, const QString& to)
 {
-    const QString temporary = to + QStringLiteral(".partial");
+    const QString temporary = to + u".partial"_s;
     std::filesystem::copy_file(from.toStdString(), temporary.toStdString(),
                                std::filesystem::copy_options::overwrite_existing);
     sqlsrv::ReplaceFile(temporary, to);
@@ -56,16 +58,16 @@ void FlushWrites()
 // About 1 GiB: a million rows of a key and a kilobyte of text.
 void Generate(Fixture& fixture)
 {
-    qputenv("MIROVANE_HOME", fixture.path(QStringLiteral("home")).toUtf8());
-    sqlsrv::Server::Create(QStringLiteral("(local)"), QStringLiteral("sa"), QStringLiteral("bench"));
-    fixture.server = std::make_unique<sqlsrv::Server>(QStringLiteral("(local)"));
-    fixture.server->signIn({QStringLiteral("sa"), QStringLiteral("bench"), false});
-    fixture.server->createDatabase({QStringLiteral("Big"), std::nullopt, std::nullopt});
-    fixture.dataFile = fixture.server->hostDataFile(QStringLiteral("Big"));
+    qputenv("MIROVANE_HOME", fixture.path(u"home"_s).toUtf8());
+    sqlsrv::Server::Create(u"(local)"_s, u"sa"_s, u"bench"_s);
+    fixture.server = std::make_unique<sqlsrv::Server>(u"(local)"_s);
+    fixture.server->signIn({u"sa"_s, u"bench"_s, false});
+    fixture.server->createDatabase({u"Big"_s, std::nullopt, std::nullopt});
+    fixture.dataFile = fixture.server->hostDataFile(u"Big"_s);
     sqlsrv::SqliteFile file(fixture.dataFile, sqlsrv::SqliteFile::Mode::ReadWrite);
-    file.exec(QStringLiteral("CREATE TABLE t_Voucher (FVoucherID int PRIMARY KEY, FExplanation varchar(1000))"));
-    file.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000) "
-                             "INSERT INTO t_Voucher SELECT x, hex(randomblob(500)) FROM n"));
+    file.exec(u"CREATE TABLE t_Voucher (FVoucherID int PRIMARY KEY, FExplanation varchar(1000))"_s);
+    file.exec(u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000) "
+                             "INSERT INTO t_Voucher SELECT x, hex(randomblob(500)) FROM n"_s);
 }
 
 // Seconds taken by an action, after the writes of earlier ones are flushed.
@@ -84,22 +86,22 @@ void BackupRestoreVersusCopies(benchmark::State& state)
 {
     namespace fs = std::filesystem;
     sqlsrv::BackupStatement backup;
-    backup.database = QStringLiteral("Big");
-    backup.disk = bench->windowsPath(QStringLiteral("Big.bak"));
+    backup.database = u"Big"_s;
+    backup.disk = bench->windowsPath(u"Big.bak"_s);
     backup.init = true;
     sqlsrv::RestoreStatement restore;
-    restore.database = QStringLiteral("BigCopy");
+    restore.database = u"BigCopy"_s;
     restore.disk = backup.disk;
-    restore.moves = {{QStringLiteral("Big"), bench->windowsPath(QStringLiteral("BigCopy_Data.mdf"))},
-                     {QStringLiteral("Big_log"), bench->windowsPath(QStringLiteral("BigCopy_log.ldf"))}};
-    const QString copy = bench->path(QStringLiteral("copy.bak"));
-    const QString again = bench->path(QStringLiteral("copy.mdf"));
+    restore.moves = {{u"Big"_s, bench->windowsPath(u"BigCopy_Data.mdf"_s)},
+                     {u"Big_log"_s, bench->windowsPath(u"BigCopy_log.ldf"_s)}};
+    const QString copy = bench->path(u"copy.bak"_s);
+    const QString again = bench->path(u"copy.mdf"_s);
     for (auto _ : state) {
         const double server = Timed([&] {
             sqlsrv::BackupDatabase(*bench->server, backup);
             sqlsrv::RestoreDatabase(*bench->server, restore);
         });
-        bench->server->dropDatabase(QStringLiteral("BigCopy"));
+        bench->server->dropDatabase(u"BigCopy"_s);
         const double copies = Timed([&] {
             DurableCopy(bench->dataFile, copy);
             DurableCopy(copy, again);

@@ -37,12 +37,14 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString Server = QStringLiteral("(local)");
-const QString Login = QStringLiteral("sa");
-const QString Password = QStringLiteral("Bench-2026");
-const QString Database = QStringLiteral("BIG_REPAIR");
+const QString Server = u"(local)"_s;
+const QString Login = u"sa"_s;
+const QString Password = u"Bench-2026"_s;
+const QString Database = u"BIG_REPAIR"_s;
 
 struct Run
 {
@@ -57,7 +59,7 @@ struct Run
 
 QString BackupFile()
 {
-    return QDir(qEnvironmentVariable("MIROVANE_HOME")).filePath(QStringLiteral("big_repair.bak"));
+    return QDir(qEnvironmentVariable("MIROVANE_HOME")).filePath(u"big_repair.bak"_s);
 }
 
 void Execute(const QString& database, const QString& sql)
@@ -77,21 +79,21 @@ void MakeSetOnce(bool small)
     const fixtures::SampleSetInfo info = fixtures::SampleSet::Create(Server, Login, Password, Database, 2026, 12, options);
     std::printf("made %s in %.1f s: %lld bills, %lld balance rows, %.0f MiB\n", qPrintable(Database), info.seconds,
                 info.bills, info.balanceRows, info.fileBytes / 1048576.0);
-    Execute(QStringLiteral("master"),
-            QStringLiteral("BACKUP DATABASE %1 TO DISK = '%2' WITH INIT").arg(Database, BackupFile()));
+    Execute(u"master"_s,
+            u"BACKUP DATABASE %1 TO DISK = '%2' WITH INIT"_s.arg(Database, BackupFile()));
 }
 
 void RestoreSet()
 {
-    Execute(QStringLiteral("master"),
-            QStringLiteral("RESTORE DATABASE %1 FROM DISK = '%2' WITH REPLACE").arg(Database, BackupFile()));
+    Execute(u"master"_s,
+            u"RESTORE DATABASE %1 FROM DISK = '%2' WITH REPLACE"_s.arg(Database, BackupFile()));
 }
 
 Run RepairAllOnce()
 {
     Run run;
     auto parameters = std::make_shared<KeyDict>();
-    parameters->SetItem(QStringLiteral("sCnn"), fixtures::SampleSet::ConnectString(Server, Login, Password, Database));
+    parameters->SetItem(u"sCnn"_s, fixtures::SampleSet::ConnectString(Server, Login, Password, Database));
     QElapsedTimer clock;
     clock.start();
     clsUpgradeCheck engine;
@@ -119,7 +121,7 @@ Run RepairAllOnce()
         sinceTurn.start();
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* progress = qobject_cast<FrmProgBar*>(widget); progress && progress->isVisible()) {
-                const auto* movie = progress->findChild<ui::Animation*>(QStringLiteral("Ani"))->movie();
+                const auto* movie = progress->findChild<ui::Animation*>(u"Ani"_s)->movie();
                 if (movie && movie->currentFrameNumber() != lastFrame) {
                     lastFrame = movie->currentFrameNumber();
                     ++run.frames;
@@ -133,8 +135,8 @@ Run RepairAllOnce()
     });
     probe.start();
     clock.restart();
-    window.findChild<ui::CommandBar*>(QStringLiteral("ABar"))
-        ->BandToolAction(QStringLiteral("BandToolBar"), QStringLiteral("mnuEditRepair"))
+    window.findChild<ui::CommandBar*>(u"ABar"_s)
+        ->BandToolAction(u"BandToolBar"_s, u"mnuEditRepair"_s)
         ->trigger();
     run.repairSeconds = clock.elapsed() / 1000.0;
 
@@ -142,8 +144,8 @@ Run RepairAllOnce()
     const double repairStall = std::exchange(run.longestStallMs, 0);
     sinceTurn.invalidate();
     clock.restart();
-    window.findChild<ui::CommandBar*>(QStringLiteral("ABar"))
-        ->BandToolAction(QStringLiteral("BandToolBar"), QStringLiteral("mnuDataRefesh"))
+    window.findChild<ui::CommandBar*>(u"ABar"_s)
+        ->BandToolAction(u"BandToolBar"_s, u"mnuDataRefesh"_s)
         ->trigger();
     run.recheckSeconds = clock.elapsed() / 1000.0;
     run.recheckStallMs = std::exchange(run.longestStallMs, repairStall);
@@ -176,12 +178,12 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    const bool small = arguments.removeAll(QStringLiteral("--small")) > 0;
+    const bool small = arguments.removeAll(u"--small"_s) > 0;
     const int runs = arguments.isEmpty() ? 3 : std::max(1, arguments.first().toInt());
     suite::RegisterComponents();
     sqlsrv::RegisterProvider();
     // The product's working folder, where the check-data scripts are, is the install tree's.
-    mdSysPath::ResetForTest(winfs::ToWindowsPath(win32::AppPath() + QStringLiteral("/carryforward.exe")));
+    mdSysPath::ResetForTest(winfs::ToWindowsPath(win32::AppPath() + u"/carryforward.exe"_s));
     MakeSetOnce(small);
 
     std::vector<double> check, repair, frames, stall, recheck, recheckStall;

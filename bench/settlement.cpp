@@ -21,6 +21,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int Heads = 1000000;
@@ -49,12 +51,12 @@ public:
     QString path;
     QString hostDataFile(const QString&) override { return path; }
     QList<sqlsrv::DatabaseFile> databaseFiles(const QString&) override { return {}; }
-    QString loginName() const override { return QStringLiteral("sa"); }
+    QString loginName() const override { return u"sa"_s; }
 };
 
 struct Fixture
 {
-    QTemporaryDir folder{QStringLiteral("/tmp/mirovane-settle-XXXXXX")};
+    QTemporaryDir folder{u"/tmp/mirovane-settle-XXXXXX"_s};
     QString original;
     std::vector<double> engineSeconds;
     std::vector<double> handSeconds;
@@ -81,10 +83,9 @@ void Generate(const QString& path)
     FileCatalog catalog;
     catalog.path = path;
     {
-        sqlsrv::Engine engine(catalog, QStringLiteral("Bench"));
-        for (const auto& statement : sqlsrv::ParseBatch(QStringLiteral(
-                 "create table head (FInterID int not null primary key, FDate datetime, FBillNo varchar(50))\n"
-                 "create table line (FInterID int not null, FEntryID int not null, FX decimal(18,2))")))
+        sqlsrv::Engine engine(catalog, u"Bench"_s);
+        for (const auto& statement : sqlsrv::ParseBatch(u"create table head (FInterID int not null primary key, FDate datetime, FBillNo varchar(50))\n"
+                 "create table line (FInterID int not null, FEntryID int not null, FX decimal(18,2))"_s))
             engine.execute(statement, {});
     }
     sqlite3* db = nullptr;
@@ -120,8 +121,8 @@ void ThroughEngine(benchmark::State& state)
 {
     for (auto _ : state) {
         FileCatalog catalog;
-        catalog.path = FreshCopy(QStringLiteral("engine.mdf"));
-        sqlsrv::Engine engine(catalog, QStringLiteral("Bench"));
+        catalog.path = FreshCopy(u"engine.mdf"_s);
+        sqlsrv::Engine engine(catalog, u"Bench"_s);
         const auto start = std::chrono::steady_clock::now();
         const auto statements = sqlsrv::ParseBatch(QString::fromLatin1(SettlementDelete));
         const auto results = engine.execute(statements.first(), {});
@@ -135,7 +136,7 @@ void ThroughEngine(benchmark::State& state)
 void RunBySqlite(benchmark::State& state, const char* sql, std::vector<double>& seconds)
 {
     for (auto _ : state) {
-        const QString path = FreshCopy(QStringLiteral("hand.db"));
+        const QString path = FreshCopy(u"hand.db"_s);
         sqlite3* db = nullptr;
         Check(sqlite3_open(path.toUtf8().constData(), &db), db);
         sqlsrv::RegisterFunctions(db); // the columns' collation and the exact sum
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     Fixture data;
     fixture = &data;
-    data.original = data.folder.path() + QStringLiteral("/original.mdf");
+    data.original = data.folder.path() + u"/original.mdf"_s;
     Generate(data.original);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,8 @@
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::fuzz {
 
 namespace {
@@ -15,16 +17,16 @@ class ScratchCatalog : public Catalog
 public:
     QString hostDataFile(const QString& database) override
     {
-        if (database.compare(u"master"_qs, Qt::CaseInsensitive) != 0 && database.compare(u"scratch"_qs, Qt::CaseInsensitive) != 0)
+        if (database.compare(u"master"_s, Qt::CaseInsensitive) != 0 && database.compare(u"scratch"_s, Qt::CaseInsensitive) != 0)
             throw DatabaseDoesNotExist(database);
-        return u":memory:"_qs;
+        return u":memory:"_s;
     }
     QList<DatabaseFile> databaseFiles(const QString& database) override
     {
         hostDataFile(database);
-        return {DatabaseFile{1, database, u"C:\\Data\\"_qs + database + u".mdf"_qs, false}};
+        return {DatabaseFile{1, database, u"C:\\Data\\"_s + database + u".mdf"_s, false}};
     }
-    QString loginName() const override { return u"sa"_qs; }
+    QString loginName() const override { return u"sa"_s; }
 };
 
 // Long enough for any honest input; a loop without end fails with the timeout instead.
@@ -47,7 +49,7 @@ QList<qint32> RunTsqlInput(const QByteArray& input)
         return numbers;
     }
     ScratchCatalog catalog;
-    Engine engine(catalog, u"scratch"_qs);
+    Engine engine(catalog, u"scratch"_s);
     engine.setTimeout(TimeoutSeconds);
     for (const Statement& statement : statements) {
         bool aborted = false;

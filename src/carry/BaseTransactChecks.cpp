@@ -123,17 +123,19 @@ QString BuildConnectString(const QString& dbName, int conType)
     if (dbName.isEmpty())
         return QString();
     // A value holding ";" or a quote is quoted, so that it reaches the server unchanged.
-    const auto value = [](const QString& text) { return ado::QuoteConnectionValue(text); };
     switch (conType) {
     case ConTypeSqlLogin:
-        return u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + value(g_strUser) + u";Password="
-            + value(g_strPassword) + u";Server=" + value(g_strServer) + u";database=" + value(dbName);
+        return ado::SqlOleDbConnectString(QString(), {{u"Persist Security Info"_s, u"False"_s},
+                                                      {u"User ID"_s, g_strUser},
+                                                      {u"Password"_s, g_strPassword},
+                                                      {u"Server"_s, g_strServer},
+                                                      {u"database"_s, dbName}});
     case ConTypeDataSource:
-        return u"Provider=SQLOLEDB.1;User ID=" + value(g_strUser) + u";Password=" + value(g_strPassword)
-            + u";Data Source=" + value(g_strServer) + u";Initial Catalog=" + value(dbName);
+        return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(false, g_strUser, g_strPassword),
+                                          {{u"Data Source"_s, g_strServer}, {u"Initial Catalog"_s, dbName}});
     case ConTypeIntegrated:
-        return u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=" + value(g_strServer)
-            + u";database=" + value(dbName);
+        return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(true, {}, {}),
+                                          {{u"Server"_s, g_strServer}, {u"database"_s, dbName}});
     default:
         return QString();
     }

@@ -11,6 +11,8 @@
 
 namespace billsettle {
 
+using namespace Qt::StringLiterals;
+
 // A configuration value as statement text; Null and Empty are the empty text.
 inline QString Text(const vb::Variant& value)
 {
@@ -35,8 +37,8 @@ inline std::shared_ptr<KeyDict> BillInfoOf(const KeyDict& BillsInfo, qint32 bill
 {
     auto info = BillsInfo.Object<KeyDict>(QString::number(billType));
     if (!info)
-        throw vb::Error(vb::err::SubscriptOutOfRange, QStringLiteral("Ambervale.CBillSettle"),
-                        mdlLanguage::FormatLangText(QStringLiteral("单据结转设置中没有单据类型%1。"), billType));
+        throw vb::Error(vb::err::SubscriptOutOfRange, u"Ambervale.CBillSettle"_s,
+                        mdlLanguage::FormatLangText(u"单据结转设置中没有单据类型%1。"_s, billType));
     return info;
 }
 

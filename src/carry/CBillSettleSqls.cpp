@@ -16,13 +16,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
+const QString CrLf = u"\r\n"_s;
 
 // The bill's cut-off: the first day of the new period, or the new period "yyyy-mm" for a
 // type whose date column holds periods.
 QString CutOf(const KeyDict& info, const KeyDict& SettleDate)
 {
-    const QString key = Is(info.Item(u"DateType"_s), 0) ? QStringLiteral("Date") : QStringLiteral("YearPeriod");
+    const QString key = Is(info.Item(u"DateType"_s), 0) ? u"Date"_s : u"YearPeriod"_s;
     return Publics::SqlText(Text(SettleDate.Item(key)));
 }
 
@@ -96,8 +96,8 @@ QString ClearOrderLinks(const Bill& b, const Link& link, qint32 billType)
                + orderTypes + u") AND not exists (select 1 from " + orderTable + u" where b.FOrderInterID="
                + orderTable + u".FInterID)";
     };
-    return statement(QStringLiteral("71,1007101"), QStringLiteral("POOrder")) + CrLf
-           + statement(QStringLiteral("1007105"), QStringLiteral("ICSubContract"));
+    return statement(u"71,1007101"_s, u"POOrder"_s) + CrLf
+           + statement(u"1007105"_s, u"ICSubContract"_s);
 }
 
 QString ClearLinkSql(const Bill& b, const Link& link, qint32 billType, const Bill& d)
@@ -106,7 +106,7 @@ QString ClearLinkSql(const Bill& b, const Link& link, qint32 billType, const Bil
     if (Is(link.position, 1))
         return u"update t set t." + link.F + u"= 0" + link.ClearedToo() + u" from " + b.HT + u" as t" + u" where "
                + TypeTest(b.TF, billType) + link.F + u">0 "
-               + (moLink && billType == 88 ? QStringLiteral(" AND FOrderEntryID = 0 ") : QString())
+               + (moLink && billType == 88 ? u" AND FOrderEntryID = 0 "_s : QString())
                + u"and not exists (select 1 from " + d.HT + u" where " + u" t." + link.F + u'=' + d.HK + u')';
 
     static const QList<qint32> noticeTypes{72, 73, 75, 76, 702};
@@ -115,7 +115,7 @@ QString ClearLinkSql(const Bill& b, const Link& link, qint32 billType, const Bil
     return u"update b set " + link.F + u"= 0" + link.ClearedToo() + u" from " + b.HT + u" as a" + u" left join " + b.BT
            + u" as b on a." + b.HK + u"= b." + b.BK + u" where " + TypeTest(b.TF, billType)
            + (link.LT.isEmpty() ? QString() : u"b." + link.LT + u'=' + link.DT + u" and ") + u" b." + link.F + u">0"
-           + (moLink && (billType == 1002502 || billType == 55) ? QStringLiteral(" AND FOrderEntryID = 0 ") : QString())
+           + (moLink && (billType == 1002502 || billType == 55) ? u" AND FOrderEntryID = 0 "_s : QString())
            + u" AND not exists (select 1 from " + d.HT + u" where " + u" b." + link.F + u'=' + d.HK + u')';
 }
 

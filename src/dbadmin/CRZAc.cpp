@@ -11,6 +11,8 @@
 #include "win32/Win32.h"
 #include "winfs/FileSystemObject.h"
 
+using namespace Qt::StringLiterals;
+
 #ifndef MIROVANE_VERSION
 #define MIROVANE_VERSION "0.0.0"
 #endif
@@ -31,7 +33,7 @@ QString CRZAc::LangText(const QString& text) const
 
 void CRZAc::SetFailure(const QString& message, const QString& description)
 {
-    strMsg = LangText(message) + QStringLiteral("\r\n") + LangText(QStringLiteral("错误描述:")) + description;
+    strMsg = LangText(message) + u"\r\n"_s + LangText(u"错误描述:"_s) + description;
 }
 
 ado::Connection& CRZAc::Connection()
@@ -43,7 +45,7 @@ ado::Connection& CRZAc::Connection()
 
 QString CRZAc::Bracketed(const QString& name)
 {
-    return u'[' + QString(name).replace(u']', QStringLiteral("]]")) + u']';
+    return u'[' + QString(name).replace(u']', u"]]"_s) + u']';
 }
 
 QString CRZAc::OBJVersion()
@@ -51,7 +53,7 @@ QString CRZAc::OBJVersion()
     const QStringList parts = QString::fromLatin1(MIROVANE_VERSION).split(u'.');
     QStringList version;
     for (int i = 0; i < 3; ++i)
-        version.append(vb::Trim(i < parts.size() && !parts[i].isEmpty() ? parts[i] : QStringLiteral("0")));
+        version.append(vb::Trim(i < parts.size() && !parts[i].isEmpty() ? parts[i] : u"0"_s));
     return version.join(u'.');
 }
 
@@ -62,8 +64,7 @@ QString CRZAc::GetConnectString(const QString& StrUID, const QString&)
         return QString();
     // A server or database name holding ";" or a quote is quoted, as the login part's values
     // are, so that it names what it says instead of cutting the string.
-    return u"Provider=SQLOLEDB.1" + Publics::g_strLoginPart + u";Server=" + ado::QuoteConnectionValue(StrServerName)
-        + u";database=" + ado::QuoteConnectionValue(StrUID);
+    return ado::SqlOleDbConnectString(Publics::g_strLoginPart, {{u"Server"_s, StrServerName}, {u"database"_s, StrUID}});
 }
 
 bool CRZAc::ExecCmd(const QString& cmdLine)
@@ -94,7 +95,7 @@ bool CRZAc::HasADOError(ado::Connection& cn, bool bRaiseError)
     if (errors.Count() == 0)
         return false;
 
-    const QString crlf = QStringLiteral("\r\n");
+    const QString crlf = u"\r\n"_s;
     QString text;
     qint32 number = 0;
     bool found = false;
@@ -126,8 +127,8 @@ bool CRZAc::chkReadOnly(const QString& sFolderName, bool& bResult)
     try {
         const winfs::FileSystemObject files;
         if (!files.FolderExists(sFolderName))
-            vb::Raise(vb::err::PathNotFound, QStringLiteral("CRZAc.chkReadOnly"));
-        const QString testFile = winfs::FileSystemObject::BuildPath(sFolderName, QStringLiteral("test"));
+            vb::Raise(vb::err::PathNotFound, u"CRZAc.chkReadOnly"_s);
+        const QString testFile = winfs::FileSystemObject::BuildPath(sFolderName, u"test"_s);
         files.CreateTextFile(testFile, true, false)->Close();
         files.DeleteFile(testFile, true);
         bResult = true;

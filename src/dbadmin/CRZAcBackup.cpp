@@ -10,24 +10,26 @@
 #include <QDate>
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The backup's description lies beside it: the last four characters become ".dbb".
 QString DescriptionPath(const QString& backupFile)
 {
-    return backupFile.left(std::max<qsizetype>(0, backupFile.size() - 4)) + QStringLiteral(".dbb");
+    return backupFile.left(std::max<qsizetype>(0, backupFile.size() - 4)) + u".dbb"_s;
 }
 
 bool IsNetworkPath(const QString& path)
 {
-    return vb::Trim(path).startsWith(QStringLiteral("\\\\"));
+    return vb::Trim(path).startsWith(u"\\\\"_s);
 }
 
 } // namespace
 
 QString CRZAc::Today()
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
 }
 
 suite::RZAcFiles& CRZAc::DirAccessor()
@@ -47,14 +49,14 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
         if (!IsOpen())
             mConnection->Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
     } catch (const vb::Error& e) {
-        SetFailure(QStringLiteral("备份失败！"), e.description());
+        SetFailure(u"备份失败！"_s, e.description());
         return false;
     }
 
     if (isOracle()) {
         if (!ExecCmd(u"exp80.exe " + StrUID + u"/" + StrPWD + u"@" + StrServerName + u" file=" + StrFileName
                      + u" Owner=" + StrUID + u" log=" + vb::Trim(folder) + u"err.log")) {
-            SetFailure(QStringLiteral("备份失败！"), QString());
+            SetFailure(u"备份失败！"_s, QString());
             return false;
         }
     } else {
@@ -67,26 +69,26 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
             case 1: statement = u"BACKUP DATABASE " + Bracketed(StrUID) + target + u"DIFFERENTIAL, " + tail; break;
             case 2: statement = u"BACKUP LOG " + Bracketed(StrUID) + target + tail; break;
             // Without a backup there is nothing to describe or to date.
-            default: vb::Raise(vb::err::InvalidCall, QStringLiteral("CRZAc.ExportDatabase"));
+            default: vb::Raise(vb::err::InvalidCall, u"CRZAc.ExportDatabase"_s);
             }
             mConnection->Execute(statement);
         } catch (const vb::Error& e) {
-            SetFailure(QStringLiteral("备份失败！"), e.description());
+            SetFailure(u"备份失败！"_s, e.description());
             return false;
         }
         try {
             HasADOError(*mConnection, true);
             mConnection->setDefaultDatabase(StrUID);
-            mRecordset = mConnection->Execute(QStringLiteral("select name from sysfiles  order by fileid"));
+            mRecordset = mConnection->Execute(u"select name from sysfiles  order by fileid"_s);
             if (mRecordset->State() == ado::adStateOpen && !mRecordset->Eof()) {
-                strDbDataFileName = vb::Trim(vb::CStr(mRecordset->Fields().Item(QStringLiteral("Name")).Value()));
+                strDbDataFileName = vb::Trim(vb::CStr(mRecordset->Fields().Item(u"Name"_s).Value()));
                 mRecordset->MoveNext();
-                strDbLogFileName = vb::Trim(vb::CStr(mRecordset->Fields().Item(QStringLiteral("Name")).Value()));
+                strDbLogFileName = vb::Trim(vb::CStr(mRecordset->Fields().Item(u"Name"_s).Value()));
             }
         } catch (const vb::Error& e) {
             // A full backup is complete without the names; the others need them to restore.
             if (lBackupType != 0) {
-                SetFailure(QStringLiteral("备份失败！"), e.description());
+                SetFailure(u"备份失败！"_s, e.description());
                 return false;
             }
         }
@@ -99,11 +101,11 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
     try {
         if (!writer.RWriteFile(DescriptionPath(StrFileName), StrAccName, StrUID, GetServerDomainName(), Today(),
                                strVersion, dataName, logName, isOracle() ? 0 : lBackupType)) {
-            strMsg = LangText(QStringLiteral("在写服务器端文件时出错"));
+            strMsg = LangText(u"在写服务器端文件时出错"_s);
             return false;
         }
     } catch (const vb::Error& e) {
-        SetFailure(QStringLiteral("在写服务器端说明性文件时出错!"), e.description());
+        SetFailure(u"在写服务器端说明性文件时出错!"_s, e.description());
         return false;
     }
 
@@ -112,12 +114,12 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
             mConnection->Execute(u"update t_RZAccount_gl set DDuplicateDate=SYSDATE where CDbName='"
                                  + Publics::SqlText(database) + u"'");
         } else {
-            mConnection->setDefaultDatabase(QStringLiteral("master"));
+            mConnection->setDefaultDatabase(u"master"_s);
             mConnection->Execute(u"update t_RZAccount_gl set DDuplicateDate='" + Today() + u"'  where CDbName='"
                                  + Publics::SqlText(database) + u"'");
         }
     } catch (const vb::Error& e) {
-        SetFailure(QStringLiteral("在写账套信息时出错!"), e.description());
+        SetFailure(u"在写账套信息时出错!"_s, e.description());
         return false;
     }
     return true;

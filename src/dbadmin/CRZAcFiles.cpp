@@ -4,6 +4,8 @@
 
 #include "vb/vb.h"
 
+using namespace Qt::StringLiterals;
+
 qint32 CRZAc::GetDBSize(const QString&, const QString&, const QString&, const QString& StrUID, const QString&,
                         qint32 lBackupType)
 {
@@ -23,10 +25,10 @@ qint32 CRZAc::GetDBSize(const QString&, const QString&, const QString&, const QS
         const ado::RecordsetPtr files = mConnection->Execute(query);
         double pages = 0;
         for (; files->State() == ado::adStateOpen && !files->Eof(); files->MoveNext())
-            pages += vb::CDbl(files->Fields().Item(QStringLiteral("Size")).Value());
+            pages += vb::CDbl(files->Fields().Item(u"Size"_s).Value());
         return vb::CLng(vb::RoundHalfEven(pages / 1024));
     } catch (const vb::Error& e) {
-        SetFailure(QStringLiteral("在读账套信息时出错!"), e.description());
+        SetFailure(u"在读账套信息时出错!"_s, e.description());
         return 0;
     }
 }

@@ -10,9 +10,11 @@
 #include "win32/Win32.h"
 #include "winfs/Paths.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString RegistryTableCheck = QStringLiteral("select * from t_RZaccount_gl");
+const QString RegistryTableCheck = u"select * from t_RZaccount_gl"_s;
 
 // One column the registry table must have: the name searched in the table's column list,
 // and its clause for SQL Server and Oracle when it is the first added and when it follows.
@@ -24,22 +26,22 @@ struct RequiredColumn
 };
 
 const RequiredColumn RequiredColumns[] = {
-    {QStringLiteral("cacc_name"), {QStringLiteral("cacc_name  varchar(255)"), QStringLiteral("cacc_name  varchar(255)")},
-     {QStringLiteral("cacc_name  varchar(255)"), QStringLiteral("cacc_name  varchar(255)")}},
-    {QStringLiteral("cid"), {QStringLiteral("cid int"), QStringLiteral("cid integer")},
-     {QStringLiteral(",cid int"), QStringLiteral(",cid integer")}},
-    {QStringLiteral("cdbname"), {QStringLiteral("cdbname varchar(255)"), QStringLiteral("cdbname varchar(255)")},
-     {QStringLiteral(",cdbname varchar(255)"), QStringLiteral(",cdbname varchar(255)")}},
-    {QStringLiteral("dbuilddate"), {QStringLiteral("dbuilddate datetime"), QStringLiteral("dbuilddate date")},
-     {QStringLiteral(",DBuildDate datetime"), QStringLiteral(",DBuildDate date")}},
-    {QStringLiteral("dduplicatedate"), {QStringLiteral("dduplicatedate datetime"), QStringLiteral("dduplicatedate date")},
-     {QStringLiteral(",DDuplicateDate datetime"), QStringLiteral(",DDuplicateDate date")}},
-    {QStringLiteral("cdbversion"), {QStringLiteral("cdbversion varchar(20)"), QStringLiteral("cdbversion varchar(20)")},
-     {QStringLiteral(",cDBVersion varchar(20)"), QStringLiteral(",cDBVersion varchar(20)")}},
+    {u"cacc_name"_s, {u"cacc_name  varchar(255)"_s, u"cacc_name  varchar(255)"_s},
+     {u"cacc_name  varchar(255)"_s, u"cacc_name  varchar(255)"_s}},
+    {u"cid"_s, {u"cid int"_s, u"cid integer"_s},
+     {u",cid int"_s, u",cid integer"_s}},
+    {u"cdbname"_s, {u"cdbname varchar(255)"_s, u"cdbname varchar(255)"_s},
+     {u",cdbname varchar(255)"_s, u",cdbname varchar(255)"_s}},
+    {u"dbuilddate"_s, {u"dbuilddate datetime"_s, u"dbuilddate date"_s},
+     {u",DBuildDate datetime"_s, u",DBuildDate date"_s}},
+    {u"dduplicatedate"_s, {u"dduplicatedate datetime"_s, u"dduplicatedate date"_s},
+     {u",DDuplicateDate datetime"_s, u",DDuplicateDate date"_s}},
+    {u"cdbversion"_s, {u"cdbversion varchar(20)"_s, u"cdbversion varchar(20)"_s},
+     {u",cDBVersion varchar(20)"_s, u",cDBVersion varchar(20)"_s}},
 };
 
 // Name columns that older versions made 20 characters wide.
-const QString NarrowColumns[] = {QStringLiteral("cdbname"), QStringLiteral("cacc_name")};
+const QString NarrowColumns[] = {u"cdbname"_s, u"cacc_name"_s};
 
 } // namespace
 
@@ -54,7 +56,7 @@ bool CRZAc::CheckRight(const QString& StrUID, const QString& StrPWD, const QStri
         StrSysPWD = StrPWD;
         StrServerName = StrServer;
         bWinNt = StrUID.isEmpty();
-        connectString = isOracle() ? GetConnectString(StrUID, StrPWD) : GetConnectString(QStringLiteral("master"), StrPWD);
+        connectString = isOracle() ? GetConnectString(StrUID, StrPWD) : GetConnectString(u"master"_s, StrPWD);
         if (bOnlyGetStr) {
             mConnectString = connectString;
             return true;
@@ -63,16 +65,16 @@ bool CRZAc::CheckRight(const QString& StrUID, const QString& StrPWD, const QStri
         mConnection = std::make_shared<ado::Connection>();
         mConnection->Open(connectString, QString(), QString(), ado::adOptionUnspecified);
     } catch (const vb::Error& e) {
-        SetFailure(QStringLiteral("登录的用户名/口令/数据库服务器名有误，请重新输入!"), e.description());
+        SetFailure(u"登录的用户名/口令/数据库服务器名有误，请重新输入!"_s, e.description());
         return false;
     }
 
     if (isOracle()) {
         try {
-            mConnection->Execute(QStringLiteral("create user rz80_test_db identified by r"));
-            mConnection->Execute(QStringLiteral("drop user rz80_test_db"));
+            mConnection->Execute(u"create user rz80_test_db identified by r"_s);
+            mConnection->Execute(u"drop user rz80_test_db"_s);
         } catch (const vb::Error& e) {
-            SetFailure(QStringLiteral("当前用户无权修改数据库，请以系统管理员身份运行安装程序！"), e.description());
+            SetFailure(u"当前用户无权修改数据库，请以系统管理员身份运行安装程序！"_s, e.description());
             return false;
         }
     }
@@ -95,7 +97,7 @@ bool CRZAc::CheckRight(const QString& StrUID, const QString& StrPWD, const QStri
         g_ConnectString = connectString;
         return true;
     } catch (const vb::Error& e) {
-        SetFailure(QStringLiteral("修改账套参数表有误！"), e.description());
+        SetFailure(u"修改账套参数表有误！"_s, e.description());
         return false;
     }
 }
@@ -103,10 +105,10 @@ bool CRZAc::CheckRight(const QString& StrUID, const QString& StrPWD, const QStri
 void CRZAc::CreateRegistryTable()
 {
     const QString statement = isOracle()
-        ? QStringLiteral("create table t_rzaccount_gl(cid integer,cacc_name varchar(255),cdbname varchar(255),"
-                         "DBuildDate date,DDuplicateDate Date,cDBVersion varchar(20))")
-        : QStringLiteral("create table t_rzaccount_gl(cid smallint,cacc_name  varchar(255),cdbname    varchar(255),"
-                         "DBuildDate datetime,DDuplicateDate DateTime,cDBVersion varchar(20))");
+        ? u"create table t_rzaccount_gl(cid integer,cacc_name varchar(255),cdbname varchar(255),"
+                         "DBuildDate date,DDuplicateDate Date,cDBVersion varchar(20))"_s
+        : u"create table t_rzaccount_gl(cid smallint,cacc_name  varchar(255),cdbname    varchar(255),"
+                         "DBuildDate datetime,DDuplicateDate DateTime,cDBVersion varchar(20))"_s;
     try {
         mConnection->Execute(statement);
     } catch (const vb::Error&) {
@@ -121,7 +123,7 @@ void CRZAc::WidenRegistryTable(const ado::RecordsetPtr& table)
     for (int i = 0; i < fields.Count(); ++i) {
         const ado::Field field = fields.Item(i);
         const QString name = vb::LCase(vb::Trim(field.Name()));
-        columns += (i == 0 ? QString() : QStringLiteral(",")) + name;
+        columns += (i == 0 ? QString() : u","_s) + name;
         // Every column is tested, the first too: an old table may begin with a narrow one.
         for (const QString& narrow : NarrowColumns) {
             if (name == narrow && field.DefinedSize() == 20)
@@ -161,8 +163,8 @@ bool CRZAc::CreateDsn(const QString& StrServerName)
             exists = exists || vb::UCase(vb::Trim(source)) == vb::UCase(name);
         if (!exists) {
             QString dsnName = name;
-            maker->CreateDsn(dsnName, QStringLiteral("Microsoft ODBC for Oracle"), QString(), QString(),
-                             QStringLiteral("system"), QStringLiteral("manager"), QStringLiteral("Dsn For Oracle"),
+            maker->CreateDsn(dsnName, u"Microsoft ODBC for Oracle"_s, QString(), QString(),
+                             u"system"_s, u"manager"_s, u"Dsn For Oracle"_s,
                              true, QString());
         }
         return true;
@@ -180,12 +182,12 @@ bool CRZAc::CreateUser(const QString& StrUID, const QString& StrPWD)
         connection->setCommandTimeout(3600);
         connection->Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
 
-        mRecordset = connection->Execute(QStringLiteral("select * from DBA_TABLESPACES"));
+        mRecordset = connection->Execute(u"select * from DBA_TABLESPACES"_s);
         bool hasData = false;
         bool hasTemp = false;
         const QString dataSpace = vb::UCase(StrUID) + u"_DATA";
         for (; mRecordset->State() == ado::adStateOpen && !mRecordset->Eof(); mRecordset->MoveNext()) {
-            const QString name = vb::Trim(vb::CStr(mRecordset->Fields().Item(QStringLiteral("TABLESPACE_NAME")).Value()));
+            const QString name = vb::Trim(vb::CStr(mRecordset->Fields().Item(u"TABLESPACE_NAME"_s).Value()));
             hasData = hasData || name.compare(dataSpace, Qt::CaseInsensitive) == 0;
             hasTemp = hasTemp || name.compare(u"SARNOVA_TEMP", Qt::CaseInsensitive) == 0;
         }
@@ -193,8 +195,8 @@ bool CRZAc::CreateUser(const QString& StrUID, const QString& StrPWD)
             connection->Execute(u"CREATE TABLESPACE " + StrUID + u"_DATA DATAFILE '"
                                 + Publics::SqlText(FormatPath(mDataFilePath) + StrUID) + u"_DATA' SIZE 10M AUTOEXTEND ON NEXT 1M");
         if (!hasTemp)
-            connection->Execute(QStringLiteral("CREATE TABLESPACE SARNOVA_TEMP DATAFILE 'SARNOVA_TEMP' SIZE 10M "
-                                               "AUTOEXTEND ON NEXT 1M MAXSIZE 30M TEMPORARY"));
+            connection->Execute(u"CREATE TABLESPACE SARNOVA_TEMP DATAFILE 'SARNOVA_TEMP' SIZE 10M "
+                                               "AUTOEXTEND ON NEXT 1M MAXSIZE 30M TEMPORARY"_s);
         const QString user = vb::Trim(StrUID);
         connection->Execute(u"create user " + user + u" identified by " + StrPWD + u" DEFAULT TABLESPACE " + StrUID
                             + u"_DATA TEMPORARY TABLESPACE SARNOVA_TEMP");

@@ -8,11 +8,13 @@
 #include "shared/Publics.h"
 #include "vb/vb.h"
 
+using namespace Qt::StringLiterals;
+
 
 namespace {
 
 // The password of an Oracle account-set user, passed on to the backup and the restore.
-const QString OracleSetPassword = QStringLiteral("sarnova");
+const QString OracleSetPassword = u"sarnova"_s;
 
 // SQL Server's "Could not find stored procedure", as ADO raises it.
 constexpr qint32 ErrorsInCommand = qint32(0x80040E14);
@@ -48,7 +50,7 @@ bool CRZAc::ReindexDatabase(const QString& StrUID)
         command.setActiveConnection(mConnection);
         command.setCommandType(ado::adCmdStoredProc);
         command.setCommandTimeout(0);
-        command.setCommandText(QStringLiteral("q9Reindex"));
+        command.setCommandText(u"q9Reindex"_s);
         command.Execute();
         mConnection->Close();
         return true;
@@ -57,9 +59,9 @@ bool CRZAc::ReindexDatabase(const QString& StrUID)
         // a failure inside the procedure is reported as such.
         ado::Errors& errors = Connection().Errors();
         if (e.number() == ErrorsInCommand && errors.Count() > 0 && errors.Item(0).NativeError() == NoSuchProcedure)
-            strMsg = LangText(QStringLiteral("当前账套尚未升级到9.1版，优化账套功能不可使用。"));
+            strMsg = LangText(u"当前账套尚未升级到9.1版，优化账套功能不可使用。"_s);
         else
-            SetFailure(QStringLiteral("优化账套失败."), e.description());
+            SetFailure(u"优化账套失败."_s, e.description());
         return false;
     }
 }
@@ -68,11 +70,11 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
 {
     mDataFilePath = vb::Trim(StrDataFilePath);
     const auto checkFolder = [&](const QString& what) -> QString {
-        return LangText(what) + LangText(QStringLiteral("请检查目录")) + StrDataFilePath
-            + LangText(QStringLiteral("是否存在，以及系统空间是否充足"));
+        return LangText(what) + LangText(u"请检查目录"_s) + StrDataFilePath
+            + LangText(u"是否存在，以及系统空间是否充足"_s);
     };
     if (ExistDatabase(StrUID)) {
-        strMsg = LangText(QStringLiteral("结转失败！已经存在这样的数据实体名了"));
+        strMsg = LangText(u"结转失败！已经存在这样的数据实体名了"_s);
         return false;
     }
     try {
@@ -86,7 +88,7 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
         return false;
     }
     if (isOracle()) {
-        Publics::ShowWarning(QStringLiteral("Oracle 暂未实现此功能。"));
+        Publics::ShowWarning(u"Oracle 暂未实现此功能。"_s);
         return false;
     }
 
@@ -94,14 +96,14 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
     const QString backupFile = FormatPath(StrDataFilePath) + StrAccName + u".bak";
     if (!shared->ExportDatabase(backupFile, StrDataFilePath, StrServerName, Publics::g_strSrcVersion,
                                 Publics::g_strSrcAcctName, Publics::g_strSrcDBName, OracleSetPassword, 0)) {
-        strMsg = checkFolder(QStringLiteral("无法备份数据库"));
+        strMsg = checkFolder(u"无法备份数据库"_s);
         return false;
     }
     // Loads the logical file names that the restore moves.
     QString description = FormatPath(StrDataFilePath) + StrAccName + u".dbb";
     shared->DirAccessor().RReadFile(description);
     if (!shared->ImportDatabase(backupFile, StrDataFilePath, StrServerName, StrAccName, StrUID, OracleSetPassword)) {
-        strMsg = checkFolder(QStringLiteral("无法恢复数据库"));
+        strMsg = checkFolder(u"无法恢复数据库"_s);
         return false;
     }
 
@@ -112,15 +114,15 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
         Connection().Open(GetConnectString(vb::Trim(StrUID), OracleSetPassword), QString(), QString(),
                           ado::adOptionUnspecified);
         QString batch;
-        RunBatchScript(AppSqlDir() + QStringLiteral("Carry.sql"), *mConnection, batch);
+        RunBatchScript(AppSqlDir() + u"Carry.sql"_s, *mConnection, batch);
     } catch (const vb::Error& e) {
         Publics::ShowWarning(e.description());
-        strMsg = checkFolder(QStringLiteral("无法进行结转"));
+        strMsg = checkFolder(u"无法进行结转"_s);
         return false;
     }
 
     vb::ErrObject ignored;
-    vb::RunOn(ignored, [&] { mConnection->Execute(QStringLiteral("EXEC sp_configure 'remote login timeout',0 RECONFIGURE")); });
+    vb::RunOn(ignored, [&] { mConnection->Execute(u"EXEC sp_configure 'remote login timeout',0 RECONFIGURE"_s); });
     vb::RunOn(ignored, [&] {
         mConnection->Close();
         mConnection->Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);

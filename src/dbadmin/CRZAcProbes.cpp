@@ -7,6 +7,8 @@
 #include "shared/Publics.h"
 #include "vb/vb.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString ProfileQuery(const QString& key)
@@ -23,7 +25,7 @@ QString FieldText(const ado::RecordsetPtr& records, const QString& name)
 QString DateText(const ado::RecordsetPtr& records, const QString& name)
 {
     const vb::Variant value = records->Fields().Item(name).Value();
-    return vb::IsNull(value) || vb::IsEmpty(value) ? QString() : vb::Format(value, QStringLiteral("yyyy-mm-dd"));
+    return vb::IsNull(value) || vb::IsEmpty(value) ? QString() : vb::Format(value, u"yyyy-mm-dd"_s);
 }
 
 bool HasRow(const ado::RecordsetPtr& records)
@@ -43,8 +45,8 @@ ado::RecordsetPtr CRZAc::GetDatabaseList()
 {
     ado::Command command;
     command.setActiveConnection(mConnectString);
-    command.setCommandText(isOracle() ? QStringLiteral("Select UserName Name from All_Users")
-                                      : QStringLiteral("Select Name from Sysdatabases"));
+    command.setCommandText(isOracle() ? u"Select UserName Name from All_Users"_s
+                                      : u"Select Name from Sysdatabases"_s);
     return command.Execute();
 }
 
@@ -55,13 +57,13 @@ QString CRZAc::GetDatabaseVersion(const QString& StrDbName)
         if (IsOpen())
             mConnection->Close();
         mConnection->Open(GetConnectString(vb::Trim(StrDbName)), QString(), QString(), ado::adOptionUnspecified);
-        mRecordset = mConnection->Execute(ProfileQuery(QStringLiteral("ServicePack")));
+        mRecordset = mConnection->Execute(ProfileQuery(u"ServicePack"_s));
         if (!HasRow(mRecordset)) {
             CloseRecords(mRecordset);
-            mRecordset = mConnection->Execute(ProfileQuery(QStringLiteral("Version")));
+            mRecordset = mConnection->Execute(ProfileQuery(u"Version"_s));
         }
         // Without either row the read fails with "no current record".
-        const QString version = FieldText(mRecordset, QStringLiteral("FValue"));
+        const QString version = FieldText(mRecordset, u"FValue"_s);
         mConnection->Close();
         mRecordset.reset();
         return version;
@@ -78,28 +80,28 @@ qint32 CRZAc::GetDatabaseType(const QString& sConnect)
     try {
         OpenConnect(sConnect, false);
         bool oldTypeRow = false;
-        mRecordset = mConnection->Execute(ProfileQuery(QStringLiteral("AcctType")));
+        mRecordset = mConnection->Execute(ProfileQuery(u"AcctType"_s));
         if (HasRow(mRecordset)) {
-            servicePack = mConnection->Execute(ProfileQuery(QStringLiteral("ServicePack")));
+            servicePack = mConnection->Execute(ProfileQuery(u"ServicePack"_s));
         } else {
-            mRecordset = mConnection->Execute(ProfileQuery(QStringLiteral("Type")));
+            mRecordset = mConnection->Execute(ProfileQuery(u"Type"_s));
             oldTypeRow = true;
         }
 
         qint32 type = 0;
         if (HasRow(mRecordset)) {
             IniReader list;
-            list.Load(AppSqlDir() + QStringLiteral("CreateDB.lst"));
-            const QString section = QStringLiteral("AcctType");
+            list.Load(AppSqlDir() + u"CreateDB.lst"_s);
+            const QString section = u"AcctType"_s;
             QString typeName;
             if (!oldTypeRow && HasRow(servicePack)) {
                 // Characters 5 and 6 of the service pack number the set's type in the list
                 // of the release that made it; type 1 is kept as the row says.
-                const QString pair = vb::Mid(vb::Trim(FieldText(servicePack, QStringLiteral("FValue"))), 5, 2);
+                const QString pair = vb::Mid(vb::Trim(FieldText(servicePack, u"FValue"_s)), 5, 2);
                 const qint16 n = vb::CInt(pair);
                 if (n != 1) {
                     typeName = vb::Replace(vb::Trim(list.GetValue(section, u"Item" + QString::number(n))),
-                                           QStringLiteral("AcctType_"), QString(), vb::Compare::Text);
+                                           u"AcctType_"_s, QString(), vb::Compare::Text);
                     // A number this list does not know would blank the stored type: keep it.
                     if (!typeName.isEmpty())
                         mConnection->Execute(u"update t_systemprofile set fvalue='" + Publics::SqlText(typeName)
@@ -107,7 +109,7 @@ qint32 CRZAc::GetDatabaseType(const QString& sConnect)
                 }
             }
             if (typeName.isEmpty())
-                typeName = vb::UCase(FieldText(mRecordset, QStringLiteral("FValue")));
+                typeName = vb::UCase(FieldText(mRecordset, u"FValue"_s));
             int i = 1;
             for (;; ++i) {
                 const QString item = vb::Trim(list.GetValue(section, u"Item" + QString::number(i)));
@@ -132,14 +134,14 @@ bool CRZAc::GetListView(QStringList& StrAccName, QStringList& StrDbName, QString
                         QStringList& DDuplicateDate, QStringList& cDBVersion)
 {
     try {
-        mRecordset = Connection().Execute(QStringLiteral("select * from t_RZAccount_gl order by Cdbname"));
+        mRecordset = Connection().Execute(u"select * from t_RZAccount_gl order by Cdbname"_s);
         QStringList names, databases, built, duplicated, versions;
         for (; HasRow(mRecordset); mRecordset->MoveNext()) {
-            names.append(FieldText(mRecordset, QStringLiteral("cacc_name")));
-            databases.append(FieldText(mRecordset, QStringLiteral("cdbname")));
-            built.append(DateText(mRecordset, QStringLiteral("DBuildDate")));
-            duplicated.append(DateText(mRecordset, QStringLiteral("DDuplicateDate")));
-            versions.append(FieldText(mRecordset, QStringLiteral("cDBVersion")));
+            names.append(FieldText(mRecordset, u"cacc_name"_s));
+            databases.append(FieldText(mRecordset, u"cdbname"_s));
+            built.append(DateText(mRecordset, u"DBuildDate"_s));
+            duplicated.append(DateText(mRecordset, u"DDuplicateDate"_s));
+            versions.append(FieldText(mRecordset, u"cDBVersion"_s));
         }
         if (!names.isEmpty()) {
             StrAccName = names;
@@ -168,12 +170,12 @@ bool CRZAc::ifUse(const QString& StrDbName)
             mConnection->setDefaultDatabase(StrDbName);
         }
         mRecordset = mConnection->Execute(
-            QStringLiteral("select FValue from t_Systemprofile where FKey='Closed' and FCategory='GL'"));
-        inUse = HasRow(mRecordset) && vb::Val(FieldText(mRecordset, QStringLiteral("FValue"))) == 1;
+            u"select FValue from t_Systemprofile where FKey='Closed' and FCategory='GL'"_s);
+        inUse = HasRow(mRecordset) && vb::Val(FieldText(mRecordset, u"FValue"_s)) == 1;
         mRecordset.reset();
-        mConnection->setDefaultDatabase(QStringLiteral("Master"));
+        mConnection->setDefaultDatabase(u"Master"_s);
     } catch (const vb::Error&) {
-        strMsg = LangText(QStringLiteral("数据库")) + vb::Trim(StrDbName) + LangText(QStringLiteral("连接失败！"));
+        strMsg = LangText(u"数据库"_s) + vb::Trim(StrDbName) + LangText(u"连接失败！"_s);
     }
     return inUse;
 }

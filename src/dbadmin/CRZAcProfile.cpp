@@ -6,11 +6,13 @@
 #include "shared/Publics.h"
 #include "vb/vb.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString Flag(bool value)
 {
-    return value ? QStringLiteral("1") : QStringLiteral("0");
+    return value ? u"1"_s : u"0"_s;
 }
 
 QString TextOf(const vb::Variant& value)
@@ -43,7 +45,7 @@ QString CRZAc::GetProfile(const QString& category, const QString& Key)
                                           + Publics::SqlText(category) + u"' and FKey='" + Publics::SqlText(Key) + u"'");
         if (mRecordset->State() != ado::adStateOpen || mRecordset->Eof())
             return QString();
-        return TextOf(mRecordset->Fields().Item(QStringLiteral("FValue")).Value());
+        return TextOf(mRecordset->Fields().Item(u"FValue"_s).Value());
     } catch (const vb::Error&) {
         // A failed read gives "", never the value of an earlier read.
         return QString();
@@ -84,13 +86,13 @@ void CRZAc::GetCyInfo(QString& StrCyId, QString& StrCyName, qint16& IScale, bool
     StrCyName.clear();
     IScale = 0;
     try {
-        mRecordset = Connection().Execute(QStringLiteral("Select FNumber, FName, FScale From t_Currency Where FCurrencyID = 1"));
+        mRecordset = Connection().Execute(u"Select FNumber, FName, FScale From t_Currency Where FCurrencyID = 1"_s);
         if (mRecordset->State() != ado::adStateOpen || mRecordset->Eof())
             return;
         const ado::Fields fields = mRecordset->Fields();
-        StrCyId = TextOf(fields.Item(QStringLiteral("FNumber")).Value());
-        StrCyName = TextOf(fields.Item(QStringLiteral("FName")).Value());
-        const vb::Variant scale = fields.Item(QStringLiteral("FScale")).Value();
+        StrCyId = TextOf(fields.Item(u"FNumber"_s).Value());
+        StrCyName = TextOf(fields.Item(u"FName"_s).Value());
+        const vb::Variant scale = fields.Item(u"FScale"_s).Value();
         IScale = vb::IsNull(scale) ? 0 : vb::CInt(scale);
     } catch (const vb::Error&) {
         // A failed read leaves the empty currency, never an earlier read's.
@@ -146,49 +148,49 @@ bool CRZAc::CloseInit(const QString& StrUID)
             strMsg = LangText(message);
             return false;
         };
-        if (GetProfile(QStringLiteral("General"), QStringLiteral("CompanyName")).isEmpty())
-            return refuse(QStringLiteral("单位名称未设置!"));
-        const QString gl = QStringLiteral("GL");
-        const qint32 periodCount = WholeNumber(GetProfile(gl, QStringLiteral("PeriodCount")));
+        if (GetProfile(u"General"_s, u"CompanyName"_s).isEmpty())
+            return refuse(u"单位名称未设置!"_s);
+        const QString gl = u"GL"_s;
+        const qint32 periodCount = WholeNumber(GetProfile(gl, u"PeriodCount"_s));
         if (periodCount != 12 && periodCount != 13)
-            return refuse(QStringLiteral("会计期间未设置!"));
-        const qint32 startYear = WholeNumber(GetProfile(gl, QStringLiteral("StartYear")));
-        const qint32 startPeriod = WholeNumber(GetProfile(gl, QStringLiteral("StartPeriod")));
-        const qint32 yearDifference = WholeNumber(GetProfile(gl, QStringLiteral("YearDifference")));
-        const QString periodDates = GetProfile(gl, QStringLiteral("PeriodDates"));
-        const qint16 periodByMonth = vb::CInt(GetProfile(gl, QStringLiteral("PeriodByMonth")));
+            return refuse(u"会计期间未设置!"_s);
+        const qint32 startYear = WholeNumber(GetProfile(gl, u"StartYear"_s));
+        const qint32 startPeriod = WholeNumber(GetProfile(gl, u"StartPeriod"_s));
+        const qint32 yearDifference = WholeNumber(GetProfile(gl, u"YearDifference"_s));
+        const QString periodDates = GetProfile(gl, u"PeriodDates"_s);
+        const qint16 periodByMonth = vb::CInt(GetProfile(gl, u"PeriodByMonth"_s));
         if (startYear < QDate::currentDate().year())
-            return refuse(QStringLiteral("当前会计年度不正确!"));
+            return refuse(u"当前会计年度不正确!"_s);
         if (startPeriod > periodCount || startPeriod < 1)
-            return refuse(QStringLiteral("启用会计期间不正确!"));
+            return refuse(u"启用会计期间不正确!"_s);
         QList<QDate> dates;
         if (!GetPeriods(qint16(startYear - yearDifference), qint16(periodCount), periodDates, dates))
-            return refuse(QStringLiteral("会计期间定义不正确!"));
+            return refuse(u"会计期间定义不正确!"_s);
 
         const QString year = QString::number(startYear);
         const QString period = QString::number(startPeriod);
-        const QString pa = QStringLiteral("PA");
-        const QString fa = QStringLiteral("FA");
+        const QString pa = u"PA"_s;
+        const QString fa = u"FA"_s;
         const ClosingMark marks[] = {
-            {gl, QStringLiteral("CurrentYear"), year, QStringLiteral("0"), true},
-            {gl, QStringLiteral("CurrentPeriod"), period, QStringLiteral("0"), true},
-            {gl, QStringLiteral("Closed"), QStringLiteral("1"), QStringLiteral("0"), true},
-            {pa, QStringLiteral("CurrentYear"), year, QStringLiteral("0"), true},
-            {pa, QStringLiteral("CurrentPeriod"), period, QStringLiteral("0"), true},
-            {fa, QStringLiteral("YearDifference"), QString::number(yearDifference), QStringLiteral("0"), true},
-            {fa, QStringLiteral("CheckBeforeClosed"), QStringLiteral("0"), QStringLiteral("1"), false},
-            {fa, QStringLiteral("StartYear"), year, QStringLiteral("0"), true},
-            {fa, QStringLiteral("StartPeriod"), period, QStringLiteral("0"), true},
-            {fa, QStringLiteral("PeriodCount"), QString::number(periodCount), QStringLiteral("0"), true},
-            {fa, QStringLiteral("PeriodByMonth"), QString::number(periodByMonth), QStringLiteral("0"), true},
-            {fa, QStringLiteral("PeriodDates"), periodDates, QStringLiteral("0"), true},
-            {fa, QStringLiteral("Closed"), QStringLiteral("0"), QStringLiteral("2"), false},
-            {fa, QStringLiteral("NoVoucher"), QStringLiteral("0"), QStringLiteral("2"), false},
-            {fa, QStringLiteral("FALinkedGL"), QStringLiteral("1"), QStringLiteral("2"), false},
-            {fa, QStringLiteral("NoDepr"), QStringLiteral("0"), QStringLiteral("2"), false},
-            {fa, QStringLiteral("WithoutDepr"), QStringLiteral("0"), QStringLiteral("2"), false},
-            {fa, QStringLiteral("CurrentYear"), year, QStringLiteral("2"), false},
-            {fa, QStringLiteral("CurrentPeriod"), period, QStringLiteral("2"), false},
+            {gl, u"CurrentYear"_s, year, u"0"_s, true},
+            {gl, u"CurrentPeriod"_s, period, u"0"_s, true},
+            {gl, u"Closed"_s, u"1"_s, u"0"_s, true},
+            {pa, u"CurrentYear"_s, year, u"0"_s, true},
+            {pa, u"CurrentPeriod"_s, period, u"0"_s, true},
+            {fa, u"YearDifference"_s, QString::number(yearDifference), u"0"_s, true},
+            {fa, u"CheckBeforeClosed"_s, u"0"_s, u"1"_s, false},
+            {fa, u"StartYear"_s, year, u"0"_s, true},
+            {fa, u"StartPeriod"_s, period, u"0"_s, true},
+            {fa, u"PeriodCount"_s, QString::number(periodCount), u"0"_s, true},
+            {fa, u"PeriodByMonth"_s, QString::number(periodByMonth), u"0"_s, true},
+            {fa, u"PeriodDates"_s, periodDates, u"0"_s, true},
+            {fa, u"Closed"_s, u"0"_s, u"2"_s, false},
+            {fa, u"NoVoucher"_s, u"0"_s, u"2"_s, false},
+            {fa, u"FALinkedGL"_s, u"1"_s, u"2"_s, false},
+            {fa, u"NoDepr"_s, u"0"_s, u"2"_s, false},
+            {fa, u"WithoutDepr"_s, u"0"_s, u"2"_s, false},
+            {fa, u"CurrentYear"_s, year, u"2"_s, false},
+            {fa, u"CurrentPeriod"_s, period, u"2"_s, false},
         };
         for (const ClosingMark& mark : marks)
             SaveSystemProfile(mark.category, mark.key, mark.value, mark.level, mark.readonly);

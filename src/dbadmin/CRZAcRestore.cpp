@@ -10,13 +10,15 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A backup named by its description (x.dbb) or by itself: the last three characters
 // become "bak".
 QString BackupOf(const QString& path)
 {
-    return path.left(std::max<qsizetype>(0, path.size() - 3)) + QStringLiteral("bak");
+    return path.left(std::max<qsizetype>(0, path.size() - 3)) + u"bak"_s;
 }
 
 // The paths of a list separated by carriage returns, blank pieces left out, so that the
@@ -39,7 +41,7 @@ bool CRZAc::NameTaken(const QString& StrUID)
     // refused on both systems before anything is written.
     if (!ExistDatabase(vb::Trim(StrUID)))
         return false;
-    strMsg = LangText(QStringLiteral("恢复失败！已经存在这样的数据实体名了"));
+    strMsg = LangText(u"恢复失败！已经存在这样的数据实体名了"_s);
     return true;
 }
 
@@ -48,7 +50,7 @@ bool CRZAc::RequireBackupFile(QString backupPath)
     const QString named = backupPath;
     if (DirAccessor().ExistFile(backupPath))
         return true;
-    strMsg = LangText(QStringLiteral("用于恢复的数据文件")) + named + LangText(QStringLiteral("不存在，恢复失败!"));
+    strMsg = LangText(u"用于恢复的数据文件"_s) + named + LangText(u"不存在，恢复失败!"_s);
     return false;
 }
 
@@ -82,7 +84,7 @@ bool CRZAc::ImportDatabase(const QString& StrFileName, const QString& StrPath, c
             return false;
         if (!ExecCmd(u"imp80.exe " + StrUID + u"/" + StrPWD + u"@" + StrServerName + u" file=" + StrFileName
                      + u" full=y" + u" log=" + vb::Trim(folder) + u"err.log")) {
-            strMsg = LangText(QStringLiteral("恢复失败!"));
+            strMsg = LangText(u"恢复失败!"_s);
             return false;
         }
         return FinishImport(StrAccName, StrUID);
@@ -95,7 +97,7 @@ bool CRZAc::ImportDatabase(const QString& StrFileName, const QString& StrPath, c
             const QString backup = BackupOf(paths[i]);
             if (!RequireBackupFile(backup))
                 return false;
-            const QString recovery = i + 1 == paths.size() ? QStringLiteral("recovery") : QStringLiteral("norecovery");
+            const QString recovery = i + 1 == paths.size() ? u"recovery"_s : u"norecovery"_s;
             mConnection->Execute(RestoreStatement(u"RESTORE DATABASE " + vb::Trim(StrUID) + u" from disk=", StrUID,
                                                   backup, u"with " + recovery + u", ", folder)
                                  + u"  , replace");
@@ -103,7 +105,7 @@ bool CRZAc::ImportDatabase(const QString& StrFileName, const QString& StrPath, c
         mConnection->Close();
         mConnection.reset();
     } catch (const vb::Error& e) {
-        strMsg = LangText(QStringLiteral("错误描述:")) + e.description();
+        strMsg = LangText(u"错误描述:"_s) + e.description();
         mConnection.reset();
         return false;
     }
@@ -115,7 +117,7 @@ bool CRZAc::ImportDatabaseI(const QString& StrFileName, const QString& StrPath, 
                             const QString& CompleteDB)
 {
     if (isOracle()) {
-        strMsg = LangText(QStringLiteral("恢复失败！Oracle上不能恢复!!"));
+        strMsg = LangText(u"恢复失败！Oracle上不能恢复!!"_s);
         return false;
     }
     const QString folder = FormatPath(StrPath);
@@ -128,18 +130,18 @@ bool CRZAc::ImportDatabaseI(const QString& StrFileName, const QString& StrPath, 
             return false;
         QString complete = CompleteDB;
         if (!DirAccessor().ExistFile(complete)) {
-            strMsg = LangText(QStringLiteral("用于增量恢复的最近完全备份的数据文件")) + CompleteDB
-                + LangText(QStringLiteral("不存在，恢复失败!"));
+            strMsg = LangText(u"用于增量恢复的最近完全备份的数据文件"_s) + CompleteDB
+                + LangText(u"不存在，恢复失败!"_s);
             return false;
         }
         const QString fullBackup = CompleteDB.left(std::max<qsizetype>(0, CompleteDB.size() - 4)) + u".BAK";
         const QString head = u"RESTORE DATABASE " + Bracketed(vb::Trim(StrUID)) + u" FROM  DISK =";
         try {
             OpenForRestore();
-            mConnection->Execute(RestoreStatement(head, StrUID, fullBackup, QStringLiteral("WITH  FILE = 1,NORECOVERY,REPLACE, "), folder));
-            mConnection->Execute(RestoreStatement(head, StrUID, differentialBackup, QStringLiteral("WITH  FILE = 1,RECOVERY,REPLACE, "), folder));
+            mConnection->Execute(RestoreStatement(head, StrUID, fullBackup, u"WITH  FILE = 1,NORECOVERY,REPLACE, "_s, folder));
+            mConnection->Execute(RestoreStatement(head, StrUID, differentialBackup, u"WITH  FILE = 1,RECOVERY,REPLACE, "_s, folder));
         } catch (const vb::Error& e) {
-            strMsg = LangText(QStringLiteral("错误描述:")) + e.description();
+            strMsg = LangText(u"错误描述:"_s) + e.description();
             mConnection.reset();
             return false;
         }
@@ -162,7 +164,7 @@ bool CRZAc::ImportDatabaseL(const QString& StrFileName, const QString& StrPath, 
             if (!RequireBackupFile(backup))
                 return false;
             mConnection->Execute(RestoreStatement(u"RESTORE DATABASE " + name + u" FROM  DISK =", StrUID, backup,
-                                                  QStringLiteral("WITH  FILE = 1,NORECOVERY,REPLACE, "), folder));
+                                                  u"WITH  FILE = 1,NORECOVERY,REPLACE, "_s, folder));
         }
         const QString logBackup = BackupOf(StrFileName.section(u'\r', 0, 0));
         if (!RequireBackupFile(logBackup))
@@ -170,7 +172,7 @@ bool CRZAc::ImportDatabaseL(const QString& StrFileName, const QString& StrPath, 
         mConnection->Execute(u"RESTORE Log " + name + u" FROM  DISK ='" + Publics::SqlText(logBackup)
                              + u"'  WITH  FILE = 1,RECOVERY,REPLACE");
     } catch (const vb::Error& e) {
-        strMsg = LangText(QStringLiteral("错误描述:")) + e.description();
+        strMsg = LangText(u"错误描述:"_s) + e.description();
         mConnection.reset();
         return false;
     }
@@ -186,18 +188,18 @@ bool CRZAc::FinishImport(const QString& StrAccName, const QString& StrUID)
         Connection().setCursorLocation(ado::adUseClient);
         mConnection->Open(GetConnectString(database), QString(), QString(), ado::adOptionUnspecified);
         mRecordset = mConnection->Execute(
-            QStringLiteral("select FValue from t_systemprofile   where FCategory='Base' and FKey='Version' "));
+            u"select FValue from t_systemprofile   where FCategory='Base' and FKey='Version' "_s);
         StrDBVersion = mRecordset->State() == ado::adStateOpen && !mRecordset->Eof()
-            ? vb::CStr(mRecordset->Fields().Item(QStringLiteral("FValue")).Value())
-            : QStringLiteral("1.0");
+            ? vb::CStr(mRecordset->Fields().Item(u"FValue"_s).Value())
+            : u"1.0"_s;
         // User security identifiers of another domain mean nothing here.
         if (GetServerDomainName().compare(strDomainName, Qt::CaseInsensitive) != 0)
-            mConnection->Execute(QStringLiteral("update t_user Set FSID=NULL"));
+            mConnection->Execute(u"update t_user Set FSID=NULL"_s);
         mRecordset.reset();
         mConnection->Close();
         mConnection.reset();
     } catch (const vb::Error& e) {
-        strMsg = LangText(QStringLiteral("错误描述:")) + e.description();
+        strMsg = LangText(u"错误描述:"_s) + e.description();
         mRecordset.reset();
         mConnection.reset();
         return false;
@@ -207,7 +209,7 @@ bool CRZAc::FinishImport(const QString& StrAccName, const QString& StrUID)
     vb::ErrObject ignored;
     vb::RunOn(ignored, [&] {
         Connection().Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
-        const QString date = isOracle() ? QStringLiteral("SYSDATE")
+        const QString date = isOracle() ? u"SYSDATE"_s
                                         : u"'" + Today() + u"'";
         mConnection->Execute(u"insert into t_RZAccount_gl(CAcc_Name,CDbName,DBuildDate,cdbversion) values('"
                              + Publics::SqlText(vb::Trim(StrAccName)) + u"','" + Publics::SqlText(database) + u"',"

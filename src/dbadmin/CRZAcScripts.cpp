@@ -13,11 +13,13 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-const QString GuardMarker = QStringLiteral("---?");
-const QString UpgradeList = QStringLiteral("Upgrade.Lst");
+const QString CrLf = u"\r\n"_s;
+const QString GuardMarker = u"---?"_s;
+const QString UpgradeList = u"Upgrade.Lst"_s;
 
 // Columns wider than this (long texts and binaries) are not padded.
 constexpr qint32 WidestPadded = 32767;
@@ -39,10 +41,10 @@ qint32 ColumnWidth(const ado::Field& field)
 // One cell: the value's text, "NULL" for Null, one space when it has no text.
 QString FieldText(const ado::Field& field)
 {
-    QString text = QStringLiteral(" ");
+    QString text = u" "_s;
     try {
         const vb::Variant value = field.Value();
-        text = vb::IsNull(value) ? QStringLiteral("NULL") : vb::CStr(value);
+        text = vb::IsNull(value) ? u"NULL"_s : vb::CStr(value);
     } catch (const vb::Error&) {
     }
     return PadText(text, u' ', ColumnWidth(field));
@@ -62,7 +64,7 @@ std::unique_ptr<winfs::TextStream> OpenText(const QString& path)
 
 QString CRZAc::AppSqlDir()
 {
-    return winfs::ToWindowsPath(win32::AppPath()) + QStringLiteral("\\SqlSrv\\");
+    return winfs::ToWindowsPath(win32::AppPath()) + u"\\SqlSrv\\"_s;
 }
 
 void CRZAc::ExecSql(const QString& strSql)
@@ -92,8 +94,8 @@ void CRZAc::ExecSql(const QString& strSql)
             mRecordset->Close();
             strMsg = table;
         } catch (const vb::Error& e) {
-            strMsg = LangText(QStringLiteral("语句 ")) + strSql + LangText(QStringLiteral(" 无法执行,")) + CrLf
-                + LangText(QStringLiteral("原因: ")) + e.description();
+            strMsg = LangText(u"语句 "_s) + strSql + LangText(u" 无法执行,"_s) + CrLf
+                + LangText(u"原因: "_s) + e.description();
         }
         return;
     }
@@ -101,11 +103,11 @@ void CRZAc::ExecSql(const QString& strSql)
     QString raised;
     try {
         if (vb::UCase(vb::Left(statement, 10)) == u"INSERTFILE") {
-            strMsg = LangText(QStringLiteral("语句成功执行"));
+            strMsg = LangText(u"语句成功执行"_s);
             ExecStatement(strSql, Connection());
         } else {
             Connection().Execute(strSql);
-            strMsg = LangText(QStringLiteral("语句成功执行"));
+            strMsg = LangText(u"语句成功执行"_s);
         }
     } catch (const vb::Error& e) {
         raised = e.description();
@@ -113,8 +115,8 @@ void CRZAc::ExecSql(const QString& strSql)
     ado::Errors& errors = Connection().Errors();
     if (errors.Count() == 0 && raised.isEmpty())
         return;
-    strMsg = LangText(QStringLiteral("语句")) + strSql + LangText(QStringLiteral("无法执行,")) + CrLf
-        + LangText(QStringLiteral("原因: "));
+    strMsg = LangText(u"语句"_s) + strSql + LangText(u"无法执行,"_s) + CrLf
+        + LangText(u"原因: "_s);
     // A failure that never reached the server (no connection, a bad file token) has no
     // error record of its own.
     if (errors.Count() == 0)
@@ -133,7 +135,7 @@ bool CRZAc::ExecStatement(const QString& statement, ado::Connection& cn)
         if (guard && guard->State() == ado::adStateOpen)
             guard->Close();
         if (cancel) {
-            strMsg = LangText(QStringLiteral("根据设置取消执行"));
+            strMsg = LangText(u"根据设置取消执行"_s);
             return true;
         }
     }
@@ -147,14 +149,14 @@ bool CRZAc::ExecStatement(const QString& statement, ado::Connection& cn)
         QStringList files;
         const QString folder = FormatPath(winfs::ToWindowsPath(win32::AppPath()));
         while (s.contains(u'<')) {
-            const int p1 = vb::InStr(s, QStringLiteral("<"));
-            const int p2 = vb::InStr(s, QStringLiteral(">"));
+            const int p1 = vb::InStr(s, u"<"_s);
+            const int p2 = vb::InStr(s, u">"_s);
             if (p2 <= p1 + 1)
-                throw vb::Error(vb::err::InvalidCall, QStringLiteral("CRZAc.ExecStatement"),
-                                LangText(QStringLiteral("语句中的文件名没有以\">\"结束")));
+                throw vb::Error(vb::err::InvalidCall, u"CRZAc.ExecStatement"_s,
+                                LangText(u"语句中的文件名没有以\">\"结束"_s));
             const QString path = folder + vb::Trim(vb::Mid(s, p1 + 1, p2 - p1 - 1));
             if (!winfs::FileSystemObject().FileExists(path)) {
-                strMsg = LangText(QStringLiteral("文件")) + path + LangText(QStringLiteral("不存在，执行出错"));
+                strMsg = LangText(u"文件"_s) + path + LangText(u"不存在，执行出错"_s);
                 return false;
             }
             s = vb::Left(s, p1 - 1) + u"?" + vb::Mid(s, p2 + 1);
@@ -163,7 +165,7 @@ bool CRZAc::ExecStatement(const QString& statement, ado::Connection& cn)
         for (int k = 0; k < files.size(); ++k) {
             QFile file(winfs::ToHostPath(files[k]));
             if (!file.open(QIODevice::ReadOnly))
-                vb::Raise(vb::err::PathFileAccessError, QStringLiteral("CRZAc.ExecStatement"));
+                vb::Raise(vb::err::PathFileAccessError, u"CRZAc.ExecStatement"_s);
             const QByteArray bytes = file.readAll();
             command.Parameters().Append(command.CreateParameter(u"FileName" + QString::number(k + 1),
                                                                 ado::type::LongVarBinary, ado::adParamInput,
@@ -177,7 +179,7 @@ bool CRZAc::ExecStatement(const QString& statement, ado::Connection& cn)
 
 void CRZAc::RunBatchScript(const QString& path, ado::Connection& cn, QString& batch)
 {
-    const QString separator = isOracle() ? QStringLiteral("/") : QStringLiteral("go");
+    const QString separator = isOracle() ? u"/"_s : u"go"_s;
     batch.clear();
     const auto script = OpenText(path);
     while (!script->AtEndOfStream()) {
@@ -189,7 +191,7 @@ void CRZAc::RunBatchScript(const QString& path, ado::Connection& cn, QString& ba
             continue;
         }
         if (!vb::Trim(batch).isEmpty() && !ExecStatement(batch, cn))
-            throw vb::Error(1, QStringLiteral("CRZAc.RunBatchScript"), strMsg);
+            throw vb::Error(1, u"CRZAc.RunBatchScript"_s, strMsg);
         batch.clear();
     }
     // Text after the last separator is not a finished batch and is not run.
@@ -239,7 +241,7 @@ bool CRZAc::UpgradeDB(const QString& sDB, const QString& sVer, const QString& St
         return true;
     } catch (const vb::Error&) {
         mConnection.reset();
-        strMsg = LangText(QStringLiteral("数据库升级失败！SQL文件不全或SQL语句有误!")) + batch;
+        strMsg = LangText(u"数据库升级失败！SQL文件不全或SQL语句有误!"_s) + batch;
         return false;
     }
 }

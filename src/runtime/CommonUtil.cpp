@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 bool CommonUtil::FileExists(const QString& path) const
 {
     return winfs::FileSystemObject().FileExists(path);
@@ -16,10 +18,10 @@ bool CommonUtil::FileExists(const QString& path) const
 void CommonUtil::ShowText(const QString& text) const
 {
     QDialog window;
-    window.setObjectName(QStringLiteral("CommonUtilText"));
+    window.setObjectName(u"CommonUtilText"_s);
     window.resize(560, 380);
     auto* edit = new QPlainTextEdit(text, &window);
-    edit->setObjectName(QStringLiteral("txtText"));
+    edit->setObjectName(u"txtText"_s);
     edit->setReadOnly(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);

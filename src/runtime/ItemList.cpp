@@ -3,6 +3,8 @@
 
 #include "vb/Error.h"
 
+using namespace Qt::StringLiterals;
+
 void ItemList::Append(const ItemList& other)
 {
     // Copied first so that appending a list to itself doubles it instead of looping.
@@ -13,6 +15,6 @@ void ItemList::Append(const ItemList& other)
 const vb::Variant& ItemList::Item(int index) const
 {
     if (index < LBound() || index > UBound())
-        vb::Raise(vb::err::SubscriptOutOfRange, QStringLiteral("ItemList.Item"));
+        vb::Raise(vb::err::SubscriptOutOfRange, u"ItemList.Item"_s);
     return m_items[std::size_t(index - 1)];
 }

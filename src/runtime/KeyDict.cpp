@@ -3,6 +3,8 @@
 
 #include "vb/Error.h"
 
+using namespace Qt::StringLiterals;
+
 vb::Variant ObjectValue(com::ObjectPtr object)
 {
     return vb::Variant::fromValue(std::move(object));
@@ -16,7 +18,7 @@ bool IsObject(const vb::Variant& value)
 QString KeyDict::Key(int index) const
 {
     if (index < 1 || index > Count())
-        vb::Raise(vb::err::SubscriptOutOfRange, QStringLiteral("KeyDict.Key"));
+        vb::Raise(vb::err::SubscriptOutOfRange, u"KeyDict.Key"_s);
     return m_entries[std::size_t(index - 1)].key;
 }
 

@@ -5,11 +5,13 @@
 #include "vb/Strings.h"
 #include "win32/Win32.h"
 
+using namespace Qt::StringLiterals;
+
 bool ObjFactory::IsThisComputer(const QString& machineName)
 {
     const QString name = vb::Trim(machineName);
-    const QString localNames[] = {QString(), QStringLiteral("localhost"), QStringLiteral("."),
-        QStringLiteral("(local)"), QStringLiteral("127.0.0.1"), win32::ComputerName(), win32::HostAddress()};
+    const QString localNames[] = {QString(), u"localhost"_s, u"."_s,
+        u"(local)"_s, u"127.0.0.1"_s, win32::ComputerName(), win32::HostAddress()};
     for (const QString& local : localNames) {
         if (name.compare(local, Qt::CaseInsensitive) == 0)
             return true;

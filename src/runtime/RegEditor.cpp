@@ -6,6 +6,8 @@
 
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr std::pair<quint32, const char*> kRootKeys[] = {
@@ -22,7 +24,7 @@ void RequireRootKey(const QString& keyPath, const QString& source)
             return;
     }
     throw vb::Error(vb::err::InvalidCall, source,
-                    QStringLiteral("The registry key \"%1\" does not begin with a root key").arg(keyPath));
+                    u"The registry key \"%1\" does not begin with a root key"_s.arg(keyPath));
 }
 
 } // namespace
@@ -38,12 +40,12 @@ QString RootKeyName(quint32 handle)
 
 vb::Variant RegEditor::Read(const QString& keyPath, const QString& valueName, const vb::Variant& defaultValue) const
 {
-    RequireRootKey(keyPath, QStringLiteral("RegEditor.Read"));
+    RequireRootKey(keyPath, u"RegEditor.Read"_s);
     return registry::Read(keyPath, valueName).value_or(defaultValue);
 }
 
 void RegEditor::Write(const QString& keyPath, const QString& valueName, const vb::Variant& value) const
 {
-    RequireRootKey(keyPath, QStringLiteral("RegEditor.Write"));
+    RequireRootKey(keyPath, u"RegEditor.Write"_s);
     registry::Write(keyPath, valueName, value);
 }

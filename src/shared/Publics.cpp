@@ -9,6 +9,9 @@
 #include "vb/Error.h"
 #include "vb/Strings.h"
 #include "winfs/Ansi.h"
+#include "winfs/Paths.h"
+
+using namespace Qt::StringLiterals;
 
 namespace Publics {
 
@@ -83,12 +86,12 @@ bool ParseCmdLine(const QString& argumentText, KeyDict& dctCmdLine)
     // Values are measured from the current position, which stays on the "/" of the option
     // being read as long as the text begins with "/".
     int current = 1;
-    int slash = vb::InStr(1, argumentText, QStringLiteral("/"));
+    int slash = vb::InStr(1, argumentText, u"/"_s);
     while (slash > 0) {
         const QString key = CmdLineKey(vb::UCase(vb::Mid(argumentText, slash + 1, 1)));
         if (key.isEmpty())
             return false;
-        const int nextSlash = vb::InStr(current + 2, argumentText, QStringLiteral("/"));
+        const int nextSlash = vb::InStr(current + 2, argumentText, u"/"_s);
         QString value;
         if (nextSlash > 0) {
             value = vb::Mid(argumentText, current + 2, nextSlash - current - 2);
@@ -98,7 +101,7 @@ bool ParseCmdLine(const QString& argumentText, KeyDict& dctCmdLine)
             current = int(argumentText.size());
         }
         dctCmdLine.SetItem(key, vb::Trim(value));
-        slash = vb::InStr(current, argumentText, QStringLiteral("/"));
+        slash = vb::InStr(current, argumentText, u"/"_s);
     }
     for (const char* required : {"Server", "User", "PWD", "DBName"}) {
         if (!dctCmdLine.Exists(QLatin1String(required)))
@@ -159,22 +162,18 @@ bool IsSingleByteText(const QString& text)
 
 QString GetExtension(const QString& text)
 {
-    const int dot = vb::InStrRev(text, QStringLiteral("."));
+    const int dot = vb::InStrRev(text, u"."_s);
     return dot == 0 ? text : vb::Mid(text, dot + 1);
 }
 
 void AppendBackslash(QString& path)
 {
-    if (!path.endsWith(u'\\'))
-        path += u'\\';
+    path = winfs::EndWithBackslash(path);
 }
 
 QString WithBackslash(const QString& path)
 {
-    QString trimmed = vb::Trim(path);
-    if (!trimmed.isEmpty())
-        AppendBackslash(trimmed);
-    return trimmed;
+    return winfs::FolderWithBackslash(path);
 }
 
 QByteArray DecodeSixBit(const QString& text)
@@ -192,7 +191,7 @@ QByteArray DecodeSixBit(const QString& text)
             divisor /= 256;
             const qint64 byte = accumulator / divisor;
             if (byte < 0 || byte > 255)
-                vb::Raise(vb::err::Overflow, QStringLiteral("DecodeSixBit"));
+                vb::Raise(vb::err::Overflow, u"DecodeSixBit"_s);
             bytes[out++] = char(byte);
             accumulator %= divisor;
         }

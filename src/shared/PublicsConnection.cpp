@@ -9,6 +9,8 @@
 #include "vb/Interaction.h"
 #include "vb/Strings.h"
 
+using namespace Qt::StringLiterals;
+
 namespace Publics {
 
 namespace {
@@ -27,26 +29,21 @@ std::shared_ptr<ado::Connection> getConnection(const QString& connectString)
         connection->Open(QString(), QString(), QString(), ado::adOptionUnspecified);
         return connection;
     } catch (const std::exception&) {
-        throw vb::Error(1001, QStringLiteral("getConnection"),
-            mdlLanguage::GetLangText(QStringLiteral("数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。")));
+        throw vb::Error(1001, u"getConnection"_s,
+            mdlLanguage::GetLangText(u"数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。"_s));
     }
 }
 
 void SetLoginString(bool integrated, const QString& user, const QString& password)
 {
-    if (integrated) {
-        g_strLoginPart = QStringLiteral(";Integrated Security=SSPI;Persist Security Info=False");
-        return;
-    }
     // A user or password holding ";" or a quote is quoted, so that it reaches the server
     // unchanged instead of cutting the string.
-    g_strLoginPart = u";User ID=" + ado::QuoteConnectionValue(vb::Trim(user)) + u";Password="
-        + ado::QuoteConnectionValue(vb::Trim(password));
+    g_strLoginPart = ado::SqlOleDbLoginPart(integrated, vb::Trim(user), vb::Trim(password));
 }
 
 QString SqlText(const QString& value)
 {
-    return QString(value).replace(u'\'', QStringLiteral("''"));
+    return QString(value).replace(u'\'', u"''"_s);
 }
 
 void BeginWaitCursor()

@@ -16,6 +16,8 @@
 
 #include <QComboBox>
 
+using namespace Qt::StringLiterals;
+
 namespace Publics {
 
 namespace {
@@ -46,7 +48,7 @@ QString GetComputerNameUpper()
 
 QString GetServerMachine(const QString& name)
 {
-    const int slash = vb::InStr(name, QStringLiteral("\\"));
+    const int slash = vb::InStr(name, u"\\"_s);
     return slash >= 2 ? vb::Left(name, slash - 1) : name;
 }
 
@@ -121,12 +123,12 @@ bool CheckAcctUnique(const QString& number, const QString& name, QString& messag
         bool unique = true;
         for (; accounts->State() == ado::adStateOpen && !accounts->Eof(); accounts->MoveNext()) {
             if (FieldIs(accounts, "FAcctName", name)) {
-                message = mdlLanguage::GetLangText(QStringLiteral("目标数据库的账套名重复！"));
+                message = mdlLanguage::GetLangText(u"目标数据库的账套名重复！"_s);
                 unique = false;
                 break;
             }
             if (FieldIs(accounts, "FAcctNumber", number)) {
-                message = mdlLanguage::GetLangText(QStringLiteral("目标数据库的账套号重复！"));
+                message = mdlLanguage::GetLangText(u"目标数据库的账套号重复！"_s);
                 unique = false;
                 break;
             }
@@ -149,13 +151,13 @@ bool GetAcctInfo(const QVariant&, const QString& dbName, KeyDict& DctAcctInfo)
         if (accounts->RecordCount() > 0) {
             // The values are quoted so that a name holding an apostrophe is looked up as it is.
             accounts->setFilter(QString(u"FDBNAME='" + SqlText(dbName) + u"' AND FACCTNAME='"
-                                + SqlText(vb::CStr(DctAcctInfo.Item(QStringLiteral("ACCTName")))) + u"'"));
+                                + SqlText(vb::CStr(DctAcctInfo.Item(u"ACCTName"_s))) + u"'"));
             if (!accounts->Eof()) {
                 for (const char* field : AcctInfoFields) {
                     const QString key = QString::fromLatin1(field);
                     vb::Variant value = accounts->Fields().Item(key).Value();
                     if (key == u"FSysUser" && !vb::IsNull(value) && vb::CStr(value).isEmpty())
-                        value = QStringLiteral("sa");
+                        value = u"sa"_s;
                     DctAcctInfo.SetItem(key, value);
                 }
                 found = true;

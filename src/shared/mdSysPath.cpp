@@ -150,7 +150,7 @@ QString GetRZComPath()
 
 QString AddBackslash(const QString& path)
 {
-    return path.endsWith(u'\\') ? path : path + u'\\';
+    return winfs::EndWithBackslash(path);
 }
 
 QString GetEdition()

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace mdlLanguage {
 
 namespace {
@@ -70,9 +72,9 @@ int GetLanguage()
 QString GetLanguageCode()
 {
     switch (GetLanguage()) {
-    case LanguageEn: return QStringLiteral("en");
-    case LanguageCht: return QStringLiteral("cht");
-    default: return QStringLiteral("chs");
+    case LanguageEn: return u"en"_s;
+    case LanguageCht: return u"cht"_s;
+    default: return u"chs"_s;
     }
 }
 
@@ -98,7 +100,7 @@ QString GetLangTextEx(const QString& text, int mode, const QString& languageCode
     const bool translated = vb::RunOn(err, [&] {
         const auto loader = GetResLoader(languageCode);
         if (!loader)
-            vb::Raise(vb::err::ObjectVariableNotSet, QStringLiteral("GetLangTextEx"));
+            vb::Raise(vb::err::ObjectVariableNotSet, u"GetLangTextEx"_s);
         const QString loaded = mode == 0 ? loader->LoadString(key) : loader->LoadString2(key);
         const qsizetype leading = text.size() - vb::LTrim(text).size();
         const qsizetype trailing = text.size() - vb::RTrim(text).size();
@@ -124,7 +126,7 @@ QString FormatLangMsg(const QString& templateText, const vb::Variant& parameters
         if (pair == u"%s")
             replacement = GetMsgParam(list, next++);
         else if (pair == u"%n")
-            replacement = QStringLiteral("\r\n");
+            replacement = u"\r\n"_s;
         else
             continue;
         text.replace(at, 2, replacement);
@@ -155,7 +157,7 @@ QString FormatLangText(const QString& templateText, const QVariantList& argument
 
 QString ExpandLangTokens(const QString& text)
 {
-    const QString separator = QStringLiteral("^|^");
+    const QString separator = u"^|^"_s;
     if (!text.contains(separator))
         return text;
     QString result;
@@ -185,7 +187,7 @@ QString LoadFormText(QWidget* form, com::ObjectPtr& extra)
         const auto captions = loader->LoadFormTextStrings(form, GetLanguageCode(), QString(),
                                                           QString::fromUtf16(ResFileBaseName), extra);
         for (int i = captions->LBound(); i <= captions->UBound(); ++i)
-            text += vb::CStr(captions->Item(i)) + QStringLiteral("\r\n");
+            text += vb::CStr(captions->Item(i)) + u"\r\n"_s;
     } catch (const vb::Error&) {
     }
     return text;

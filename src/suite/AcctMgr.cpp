@@ -11,11 +11,13 @@
 #include <QFile>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
 
-const QString Source = QStringLiteral("ZoRazuzu.AcctMgr");
+const QString Source = u"ZoRazuzu.AcctMgr"_s;
 
 [[noreturn]] void Refuse(const QString& reason)
 {
@@ -98,9 +100,9 @@ public:
 private:
     [[noreturn]] void Fail()
     {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
         throw vb::Error(vb::err::PathFileAccessError, Source,
-                        QStringLiteral("The account-set store %1 cannot be used: %2").arg(AcctMgr::StorePath(), message));
+                        u"The account-set store %1 cannot be used: %2"_s.arg(AcctMgr::StorePath(), message));
     }
 
     sqlite3* m_db = nullptr;
@@ -130,7 +132,7 @@ struct Dbms
 
 QString DbmsKey()
 {
-    return QString::fromUtf16(AcctMgr::RegistryKey) + QStringLiteral("\\DBMS");
+    return QString::fromUtf16(AcctMgr::RegistryKey) + u"\\DBMS"_s;
 }
 
 // The database systems from the registry store. The suite's set-up lists them there; a
@@ -144,20 +146,20 @@ QMap<qint32, Dbms> ReadDbmsList()
         };
         for (const auto& system : standard) {
             const QString key = DbmsKey() + QLatin1Char('\\') + QString::number(system.id);
-            registry::Write(key, QStringLiteral("FName"), QString::fromLatin1(system.name));
-            registry::Write(key, QStringLiteral("FVersion"), QString::fromLatin1(system.version));
-            registry::Write(key, QStringLiteral("FTypeID"), system.id);
+            registry::Write(key, u"FName"_s, QString::fromLatin1(system.name));
+            registry::Write(key, u"FVersion"_s, QString::fromLatin1(system.version));
+            registry::Write(key, u"FTypeID"_s, system.id);
         }
     }
     QMap<qint32, Dbms> systems;
     for (const QString& subKey : registry::SubKeys(DbmsKey())) {
         const QString key = DbmsKey() + QLatin1Char('\\') + subKey;
         bool ok = false;
-        const qint32 id = registry::Read(key, QStringLiteral("FTypeID")).value_or(QVariant(subKey)).toInt(&ok);
+        const qint32 id = registry::Read(key, u"FTypeID"_s).value_or(QVariant(subKey)).toInt(&ok);
         if (!ok)
             continue;
-        systems.insert(id, Dbms{registry::Read(key, QStringLiteral("FName")).value_or(QVariant()).toString(),
-                                registry::Read(key, QStringLiteral("FVersion")).value_or(QVariant()).toString()});
+        systems.insert(id, Dbms{registry::Read(key, u"FName"_s).value_or(QVariant()).toString(),
+                                registry::Read(key, u"FVersion"_s).value_or(QVariant()).toString()});
     }
     return systems;
 }
@@ -169,24 +171,24 @@ void CheckConnectString(const QString& connectString, const QString& server, con
     try {
         entries = ado::ParseConnectionString(connectString);
     } catch (const vb::Error& error) {
-        Refuse(QStringLiteral("The connection string cannot be read: %1").arg(error.description()));
+        Refuse(u"The connection string cannot be read: %1"_s.arg(error.description()));
     }
-    if (entries.value(QStringLiteral("provider")).trimmed().isEmpty())
-        Refuse(QStringLiteral("The connection string names no provider."));
-    const QString database = entries.value(QStringLiteral("initial catalog"), entries.value(QStringLiteral("database")));
+    if (entries.value(u"provider"_s).trimmed().isEmpty())
+        Refuse(u"The connection string names no provider."_s);
+    const QString database = entries.value(u"initial catalog"_s, entries.value(u"database"_s));
     if (database.trimmed().compare(dbName, Qt::CaseInsensitive) != 0)
-        Refuse(QStringLiteral("The connection string opens the database \"%1\", not \"%2\".").arg(database, dbName));
-    const QString host = entries.value(QStringLiteral("data source"), entries.value(QStringLiteral("server")));
+        Refuse(u"The connection string opens the database \"%1\", not \"%2\"."_s.arg(database, dbName));
+    const QString host = entries.value(u"data source"_s, entries.value(u"server"_s));
     if (host.trimmed().compare(server, Qt::CaseInsensitive) != 0)
-        Refuse(QStringLiteral("The connection string names the server \"%1\", not \"%2\".").arg(host, server));
+        Refuse(u"The connection string names the server \"%1\", not \"%2\"."_s.arg(host, server));
 }
 
 void RequireText(const QString& value, const QString& what, int maxLength)
 {
     if (value.trimmed().isEmpty())
-        Refuse(QStringLiteral("The %1 is empty.").arg(what));
+        Refuse(u"The %1 is empty."_s.arg(what));
     if (value.size() > maxLength)
-        Refuse(QStringLiteral("The %1 is longer than %2 characters.").arg(what).arg(maxLength));
+        Refuse(u"The %1 is longer than %2 characters."_s.arg(what).arg(maxLength));
 }
 
 // Names are looked up with filters written "FDBNAME='...' AND FACCTNAME='...'", which a
@@ -194,14 +196,14 @@ void RequireText(const QString& value, const QString& what, int maxLength)
 void RequireNoQuote(const QString& value, const QString& what)
 {
     if (value.contains(QLatin1Char('\'')))
-        Refuse(QStringLiteral("The %1 \"%2\" holds a quote.").arg(what, value));
+        Refuse(u"The %1 \"%2\" holds a quote."_s.arg(what, value));
 }
 
 } // namespace
 
 QString AcctMgr::StorePath()
 {
-    return QDir(registry::ProductHome()).filePath(QStringLiteral("acctmgr.db"));
+    return QDir(registry::ProductHome()).filePath(u"acctmgr.db"_s);
 }
 
 ado::RecordsetPtr AcctMgr::GetAccountList()
@@ -259,39 +261,39 @@ QString AcctMgr::GetSuperPropString(const vb::Variant& acctId)
     }
     if (!found)
         throw vb::Error(ErrUnknownAccount, Source,
-                        QStringLiteral("No account set is registered under the id \"%1\".").arg(acctId.toString()));
-    return QStringLiteral("ConnectString={%1};UserName=Administrator;UserID=16394;AcctID=%2").arg(connectString).arg(id);
+                        u"No account set is registered under the id \"%1\"."_s.arg(acctId.toString()));
+    return u"ConnectString={%1};UserName=Administrator;UserID=16394;AcctID=%2"_s.arg(connectString).arg(id);
 }
 
 vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctName, const QString& connectString,
                                 qint32 acctType, qint32 dbmsType, const QString& server, const QString& login,
                                 const QString& password, const QString& dbName, const QString& dbVersion)
 {
-    RequireText(acctNumber, QStringLiteral("account number"), 30);
-    RequireText(acctName, QStringLiteral("account-set name"), 80);
-    RequireText(dbName, QStringLiteral("database name"), 128);
-    RequireText(server, QStringLiteral("server name"), 128);
-    RequireText(dbVersion, QStringLiteral("database version"), 30);
-    RequireNoQuote(acctName, QStringLiteral("account-set name"));
-    RequireNoQuote(dbName, QStringLiteral("database name"));
+    RequireText(acctNumber, u"account number"_s, 30);
+    RequireText(acctName, u"account-set name"_s, 80);
+    RequireText(dbName, u"database name"_s, 128);
+    RequireText(server, u"server name"_s, 128);
+    RequireText(dbVersion, u"database version"_s, 30);
+    RequireNoQuote(acctName, u"account-set name"_s);
+    RequireNoQuote(dbName, u"database name"_s);
     if (acctType < 0)
-        Refuse(QStringLiteral("The account-set type %1 is not a type.").arg(acctType));
+        Refuse(u"The account-set type %1 is not a type."_s.arg(acctType));
     if (!ReadDbmsList().contains(dbmsType))
-        Refuse(QStringLiteral("The database system %1 is not one the manager knows.").arg(dbmsType));
+        Refuse(u"The database system %1 is not one the manager knows."_s.arg(dbmsType));
     CheckConnectString(connectString, server.trimmed(), dbName.trimmed());
 
     Store store;
     store.Exec("begin immediate");
     try {
         if (store.Exists("select 1 from t_Account where FAcctNumber = ?", {acctNumber.trimmed()}))
-            Refuse(QStringLiteral("The account number \"%1\" is registered already.").arg(acctNumber.trimmed()));
+            Refuse(u"The account number \"%1\" is registered already."_s.arg(acctNumber.trimmed()));
         if (store.Exists("select 1 from t_Account where lower(FServer) = lower(?) and lower(FDBName) = lower(?)",
                          {server.trimmed(), dbName.trimmed()}))
-            Refuse(QStringLiteral("The database \"%1\" on \"%2\" is registered already.").arg(dbName.trimmed(), server.trimmed()));
+            Refuse(u"The database \"%1\" on \"%2\" is registered already."_s.arg(dbName.trimmed(), server.trimmed()));
         // The wizard finds a set by a filter on both names, which ignores case.
         if (store.Exists("select 1 from t_Account where lower(FDBName) = lower(?) and lower(FAcctName) = lower(?)",
                          {dbName.trimmed(), acctName.trimmed()}))
-            Refuse(QStringLiteral("An account set \"%1\" on a database \"%2\" is registered already.")
+            Refuse(u"An account set \"%1\" on a database \"%2\" is registered already."_s
                        .arg(acctName.trimmed(), dbName.trimmed()));
         store.Query("insert into t_Account (FAcctNumber, FAcctName, FDBName, FConnectString, FAcctType, FDBType,"
                     " FServer, FSysUser, FSysPwd, FVersion) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

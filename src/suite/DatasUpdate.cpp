@@ -11,11 +11,13 @@
 
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
 
-const QString Source = QStringLiteral("VOPDataFlow.DatasUpdate");
+const QString Source = u"VOPDataFlow.DatasUpdate"_s;
 
 struct Column
 {
@@ -40,8 +42,8 @@ const Column Columns[] = {
     {"FHelpCode", ado::type::VarWChar, 30, false, ""},
 };
 
-const QString IdColumn = QStringLiteral("FDetailFuncID");
-const QString FuncColumn = QStringLiteral("FFuncID");
+const QString IdColumn = u"FDetailFuncID"_s;
+const QString FuncColumn = u"FFuncID"_s;
 
 [[noreturn]] void Refuse(const QString& reason)
 {
@@ -53,7 +55,7 @@ QString ConnectStringOf(const QString& propsText)
 {
     const QString connectString = PropsConnectString(propsText);
     if (connectString.isEmpty())
-        Refuse(QStringLiteral("The property text holds no connection string: \"%1\".").arg(propsText));
+        Refuse(u"The property text holds no connection string: \"%1\"."_s.arg(propsText));
     return connectString;
 }
 
@@ -76,14 +78,14 @@ Record ReadRecord(const vb::Variant& item)
 {
     const auto dict = ObjectAs<KeyDict>(item);
     if (!dict)
-        Refuse(QStringLiteral("A detail-function record is not a record."));
+        Refuse(u"A detail-function record is not a record."_s);
     const vb::Variant id = dict->Item(IdColumn);
     if (!vb::IsNumeric(id))
-        Refuse(QStringLiteral("A detail-function record has no numeric %1.").arg(IdColumn));
+        Refuse(u"A detail-function record has no numeric %1."_s.arg(IdColumn));
     Record record;
     record.id = vb::CLng(id);
     if (record.id <= 0)
-        Refuse(QStringLiteral("The detail function %1 is not a valid id.").arg(record.id));
+        Refuse(u"The detail function %1 is not a valid id."_s.arg(record.id));
     for (int i = 1; i <= dict->Count(); ++i) {
         const QString key = dict->Key(i);
         // FFuncID follows from the id; records the store gave back carry it.
@@ -91,10 +93,10 @@ Record ReadRecord(const vb::Variant& item)
             continue;
         const Column* column = FindColumn(key);
         if (!column)
-            Refuse(QStringLiteral("The detail function %1 has the unknown field \"%2\".").arg(record.id).arg(key));
+            Refuse(u"The detail function %1 has the unknown field \"%2\"."_s.arg(record.id).arg(key));
         const vb::Variant value = dict->Item(key);
         if (column->type == ado::type::Integer && !column->isFlag && !vb::IsNumeric(value))
-            Refuse(QStringLiteral("The field %1 of the detail function %2 is not a number.").arg(key).arg(record.id));
+            Refuse(u"The field %1 of the detail function %2 is not a number."_s.arg(key).arg(record.id));
         record.fields.append({column, value});
     }
     return record;
@@ -129,15 +131,15 @@ public:
         QString columns;
         for (const Column& column : Columns)
             columns += u", " + ColumnDefinition(column);
-        m_connection->Execute(QStringLiteral("if not exists (select 1 from sysobjects where xtype = 'U' and name = "
+        m_connection->Execute(u"if not exists (select 1 from sysobjects where xtype = 'U' and name = "
                                              "'t_DetailFunc') create table t_DetailFunc (FDetailFuncID int not null "
-                                             "primary key, FFuncID int not null")
+                                             "primary key, FFuncID int not null"_s
                               + columns + u")");
     }
 
     ado::Connection& Connection() { return *m_connection; }
 
-    bool Exists(qint32 id) { return !Run(QStringLiteral("select 1 from t_DetailFunc where FDetailFuncID = ?"), {IdParameter(id)})->Eof(); }
+    bool Exists(qint32 id) { return !Run(u"select 1 from t_DetailFunc where FDetailFuncID = ?"_s, {IdParameter(id)})->Eof(); }
 
     void Write(const Record& record)
     {
@@ -152,7 +154,7 @@ public:
             QString markers;
             for (const QString& name : names) {
                 columns += u", " + name;
-                markers += QStringLiteral(", ?");
+                markers += u", ?"_s;
             }
             parameters.prepend(IdParameter(record.id / 100));
             parameters.prepend(IdParameter(record.id));
@@ -181,7 +183,7 @@ public:
     // The stored row as a record with every column; null when there is none.
     std::shared_ptr<KeyDict> Stored(qint32 id)
     {
-        const ado::RecordsetPtr rows = Run(QStringLiteral("select * from t_DetailFunc where FDetailFuncID = ?"), {IdParameter(id)});
+        const ado::RecordsetPtr rows = Run(u"select * from t_DetailFunc where FDetailFuncID = ?"_s, {IdParameter(id)});
         if (rows->Eof())
             return nullptr;
         auto record = std::make_shared<KeyDict>();
@@ -218,7 +220,7 @@ void DatasUpdate::RefreshDetailFunc(QString& propsText, qint32 funcId, std::shar
                                     bool removeOthers)
 {
     if (!details)
-        Refuse(QStringLiteral("No list of detail functions was given."));
+        Refuse(u"No list of detail functions was given."_s);
     QList<Record> records;
     for (const vb::Variant& item : *details)
         records.append(ReadRecord(item));

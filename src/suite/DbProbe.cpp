@@ -8,6 +8,8 @@
 #include "suite/AcctMgr.h"
 #include "vb/vb.h"
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
@@ -18,18 +20,18 @@ QString RegisteredConnectString(const QString& dbName)
 {
     const ado::RecordsetPtr accounts = AcctMgr().GetAccountList();
     for (; !accounts->Eof(); accounts->MoveNext()) {
-        if (vb::CStr(accounts->Fields().Item(QStringLiteral("FDBName")).Value()).compare(dbName, Qt::CaseInsensitive) == 0)
-            return vb::CStr(accounts->Fields().Item(QStringLiteral("FConnectString")).Value());
+        if (vb::CStr(accounts->Fields().Item(u"FDBName"_s).Value()).compare(dbName, Qt::CaseInsensitive) == 0)
+            return vb::CStr(accounts->Fields().Item(u"FConnectString"_s).Value());
     }
     throw vb::Error(AcctMgr::ErrUnknownAccount, QString::fromUtf16(CheckDB::Source),
-                    QStringLiteral("No account set is registered with the database \"%1\".").arg(dbName));
+                    u"No account set is registered with the database \"%1\"."_s.arg(dbName));
 }
 
 bool HasUnbalancedVoucher(ado::Connection& connection)
 {
     return !connection
-                .Execute(QStringLiteral("select top 1 FVoucherID from t_VoucherEntry group by FVoucherID"
-                                        " having sum(case when FDC = 1 then FAmount else -FAmount end) <> 0"))
+                .Execute(u"select top 1 FVoucherID from t_VoucherEntry group by FVoucherID"
+                                        " having sum(case when FDC = 1 then FAmount else -FAmount end) <> 0"_s)
                 ->Eof();
 }
 
@@ -37,7 +39,7 @@ bool HasUnbalancedVoucher(ado::Connection& connection)
 
 bool CheckDB::StartCheck(std::shared_ptr<KeyDict>& DctDbCheck)
 {
-    const QString dbName = vb::Trim(vb::CStr(DctDbCheck->Item(QStringLiteral("DbName"))));
+    const QString dbName = vb::Trim(vb::CStr(DctDbCheck->Item(u"DbName"_s)));
     const auto connection = std::make_shared<ado::Connection>();
     connection->Open(RegisteredConnectString(dbName));
     const bool balanced = !HasUnbalancedVoucher(*connection);

@@ -5,12 +5,14 @@
 #include "suite/SuiteWindow.h"
 #include "ui/Grid.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTableWidget>
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -44,12 +46,12 @@ QStringList DispBuilder::SplitLine(const QString& line, int columns)
     return values;
 }
 
-QDialog* DispBuilder::NewWindow() const
+QDialog* DispBuilder::NewWindow(QWidget* parent) const
 {
     const int columns = m_cols > 0 ? m_cols : int(std::max<qsizetype>(1, SplitValues(m_titles).size()));
     const QStringList titles = SplitLine(m_titles, columns);
 
-    auto* window = new QDialog;
+    auto* window = new QDialog(parent);
     window->setObjectName(u"DispBuilderWindow"_s);
     window->setWindowTitle(m_caption);
     auto* grid = new ui::Grid(window);
@@ -87,12 +89,13 @@ QDialog* DispBuilder::NewWindow() const
 
 void DispBuilder::Show(qint32 modal, qint32 style)
 {
-    QDialog* window = NewWindow();
     if (modal == 1) {
+        // Over the window the user works in.
+        const std::unique_ptr<QDialog> window(NewWindow(QApplication::activeWindow()));
         window->exec();
-        delete window;
         return;
     }
+    QDialog* window = NewWindow(nullptr);
     // The window outlives its builder and goes when the user closes it.
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_window = window;

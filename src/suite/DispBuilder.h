@@ -52,7 +52,7 @@ public:
 
 private:
     static QStringList SplitValues(const QString& text);
-    QDialog* NewWindow() const;
+    QDialog* NewWindow(QWidget* parent) const;
 
     qint32 m_cols = 0;
     QString m_caption;

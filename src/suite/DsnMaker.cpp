@@ -5,6 +5,8 @@
 #include "vb/Error.h"
 #include "vb/Strings.h"
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
@@ -16,7 +18,7 @@ QString IniKey()
 
 QString SourcesKey()
 {
-    return IniKey() + QStringLiteral("\\ODBC Data Sources");
+    return IniKey() + u"\\ODBC Data Sources"_s;
 }
 
 } // namespace
@@ -34,17 +36,17 @@ bool DsnMaker::CreateDsn(QString& name, const QString& driver, const QString& da
     if (name.isEmpty() || vb::Trim(driver).isEmpty())
         vb::Raise(vb::err::InvalidCall, QString::fromUtf16(ProgId));
     const QString key = IniKey() + u'\\' + name;
-    registry::Write(key, QStringLiteral("Driver"), driver);
-    registry::Write(key, QStringLiteral("Server"), name);
-    registry::Write(key, QStringLiteral("Database"), database);
-    registry::Write(key, QStringLiteral("Options"), options);
-    registry::Write(key, QStringLiteral("UserID"), user);
-    registry::Write(key, QStringLiteral("Password"), password);
-    registry::Write(key, QStringLiteral("Description"), description);
-    registry::Write(key, QStringLiteral("Attributes"), attributes);
+    registry::Write(key, u"Driver"_s, driver);
+    registry::Write(key, u"Server"_s, name);
+    registry::Write(key, u"Database"_s, database);
+    registry::Write(key, u"Options"_s, options);
+    registry::Write(key, u"UserID"_s, user);
+    registry::Write(key, u"Password"_s, password);
+    registry::Write(key, u"Description"_s, description);
+    registry::Write(key, u"Attributes"_s, attributes);
     registry::Write(SourcesKey(), name, driver);
     if (asDefault)
-        registry::Write(IniKey() + QStringLiteral("\\Default"), driver, name);
+        registry::Write(IniKey() + u"\\Default"_s, driver, name);
     return true;
 }
 

@@ -9,12 +9,9 @@ namespace suite {
 
 void FarFolder::InitPRZAc(const QString& server, const QString& user, const QString& password)
 {
-    const QString login = user.isEmpty()
-        ? QStringLiteral(";Integrated Security=SSPI;Persist Security Info=False")
-        : u";User ID=" + ado::QuoteConnectionValue(user) + u";Password=" + ado::QuoteConnectionValue(password);
     auto connection = std::make_shared<ado::Connection>();
-    connection->Open(u"Provider=SQLOLEDB.1" + login + u";Server=" + ado::QuoteConnectionValue(server)
-                     + u";database=master");
+    connection->Open(ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(user.isEmpty(), user, password),
+                                                {{u"Server"_s, server}, {u"database"_s, u"master"_s}}));
     connection->Close();
 }
 

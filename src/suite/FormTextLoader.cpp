@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 void RequireForm(const QWidget* form, const char* operation)
 {
     if (!form)
-        vb::Raise(vb::err::ObjectVariableNotSet, QStringLiteral("FormTextLoader.%1").arg(QLatin1String(operation)));
+        vb::Raise(vb::err::ObjectVariableNotSet, u"FormTextLoader.%1"_s.arg(QLatin1String(operation)));
 }
 
 QString CaptionOf(const QWidget* widget)
@@ -35,9 +37,9 @@ QString CaptionOf(const QWidget* widget)
 QString FormTextLoader::FontFamilyOf(const QString& languageCode)
 {
     if (languageCode == u"chs")
-        return QStringLiteral("Noto Sans CJK SC");
+        return u"Noto Sans CJK SC"_s;
     if (languageCode == u"cht")
-        return QStringLiteral("Noto Sans CJK TC");
+        return u"Noto Sans CJK TC"_s;
     return QApplication::font().family();
 }
 

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <arpa/inet.h>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
@@ -23,7 +25,7 @@ QString HostsKeyPath()
 QStringList EmbeddedServers()
 {
     QStringList names;
-    const QDir folder(registry::ProductHome() + QStringLiteral("/servers"));
+    const QDir folder(registry::ProductHome() + u"/servers"_s);
     for (const QString& entry : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString name = QString(entry).replace(u'$', u'\\');
         if (sqlsrv::Server::Exists(name))

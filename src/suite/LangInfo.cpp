@@ -3,6 +3,8 @@
 
 #include "registry/Registry.h"
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 QString LangInfo::CurrentLanguage()
@@ -18,10 +20,10 @@ QString LangInfo::CurrentLanguage()
 QString LangInfo::LanguageOfLocale(const QLocale& locale)
 {
     if (locale.language() == QLocale::English)
-        return QStringLiteral("en");
+        return u"en"_s;
     if (locale.language() == QLocale::Chinese && locale.script() == QLocale::TraditionalChineseScript)
-        return QStringLiteral("cht");
-    return QStringLiteral("chs");
+        return u"cht"_s;
+    return u"chs"_s;
 }
 
 } // namespace suite

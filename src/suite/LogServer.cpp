@@ -5,6 +5,8 @@
 
 #include <QMap>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
@@ -29,9 +31,9 @@ void WriteFullInstallation()
     };
     for (const auto& system : installed) {
         const QString key = SubSysKey() + QLatin1Char('\\') + QString::number(system.id);
-        registry::Write(key, QStringLiteral("FSubSysID"), system.id);
-        registry::Write(key, QStringLiteral("FNumber"), QString::fromLatin1(system.number));
-        registry::Write(key, QStringLiteral("FName"), QString::fromUtf8(system.name));
+        registry::Write(key, u"FSubSysID"_s, system.id);
+        registry::Write(key, u"FNumber"_s, QString::fromLatin1(system.number));
+        registry::Write(key, u"FName"_s, QString::fromUtf8(system.name));
     }
 }
 
@@ -44,11 +46,11 @@ QMap<qint32, SubSystem> ReadSubSystems()
     for (const QString& subKey : registry::SubKeys(SubSysKey())) {
         const QString key = SubSysKey() + QLatin1Char('\\') + subKey;
         bool ok = false;
-        const qint32 id = registry::Read(key, QStringLiteral("FSubSysID")).value_or(QVariant(subKey)).toInt(&ok);
+        const qint32 id = registry::Read(key, u"FSubSysID"_s).value_or(QVariant(subKey)).toInt(&ok);
         if (!ok)
             continue;
-        systems.insert(id, SubSystem{registry::Read(key, QStringLiteral("FNumber")).value_or(QVariant()).toString(),
-                                     registry::Read(key, QStringLiteral("FName")).value_or(QVariant()).toString()});
+        systems.insert(id, SubSystem{registry::Read(key, u"FNumber"_s).value_or(QVariant()).toString(),
+                                     registry::Read(key, u"FName"_s).value_or(QVariant()).toString()});
     }
     return systems;
 }
@@ -58,9 +60,9 @@ QMap<qint32, SubSystem> ReadSubSystems()
 ado::RecordsetPtr LogServer::GetObjectList(QString& /*PropsString*/)
 {
     ado::RowSet rows;
-    rows.columns = {ado::Column{QStringLiteral("FSubSysID"), ado::type::Integer, 4},
-                    ado::Column{QStringLiteral("FNumber"), ado::type::VarWChar, 20},
-                    ado::Column{QStringLiteral("FName"), ado::type::VarWChar, 80}};
+    rows.columns = {ado::Column{u"FSubSysID"_s, ado::type::Integer, 4},
+                    ado::Column{u"FNumber"_s, ado::type::VarWChar, 20},
+                    ado::Column{u"FName"_s, ado::type::VarWChar, 80}};
     const QMap<qint32, SubSystem> systems = ReadSubSystems();
     for (auto it = systems.cbegin(); it != systems.cend(); ++it)
         rows.rows.append({it.key(), it->number, it->name});

@@ -8,11 +8,13 @@
 #include "runtime/KeyDict.h"
 #include "vb/vb.h"
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
 
-const QString Source = QStringLiteral("ModuleRoll");
+const QString Source = u"ModuleRoll"_s;
 
 } // namespace
 
@@ -25,26 +27,26 @@ ModuleRoll::ModuleRoll(const QString& connectString)
 
 QString ModuleRoll::NewDatabaseConnectString(const KeyDict& DctTransact, const QString& newDbName)
 {
-    const auto value = [](const QString& text) { return ado::QuoteConnectionValue(text); };
-    const QString user = vb::CStr(DctTransact.Item(QStringLiteral("ObjUid")));
-    const QString server = value(vb::CStr(DctTransact.Item(QStringLiteral("Objdbserver"))));
-    const QString database = value(newDbName.trimmed());
+    const QString user = vb::CStr(DctTransact.Item(u"ObjUid"_s));
+    const std::pair<QString, QString> server{u"Server"_s, vb::CStr(DctTransact.Item(u"Objdbserver"_s))};
+    const std::pair<QString, QString> database{u"database"_s, newDbName.trimmed()};
     if (user.isEmpty())
-        return u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=" + server
-            + u";database=" + database;
-    return u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + value(user) + u";Password="
-        + value(vb::CStr(DctTransact.Item(QStringLiteral("ObjPassword")))) + u";Server=" + server + u";database="
-        + database;
+        return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(true, {}, {}), {server, database});
+    return ado::SqlOleDbConnectString(QString(), {{u"Persist Security Info"_s, u"False"_s},
+                                                  {u"User ID"_s, user},
+                                                  {u"Password"_s, vb::CStr(DctTransact.Item(u"ObjPassword"_s))},
+                                                  server,
+                                                  database});
 }
 
 void ModuleRoll::ReadNewPeriod(const KeyDict& DctTransact)
 {
-    const vb::Variant year = DctTransact.Item(QStringLiteral("NewYear"));
-    const vb::Variant period = DctTransact.Item(QStringLiteral("NewPeriod"));
+    const vb::Variant year = DctTransact.Item(u"NewYear"_s);
+    const vb::Variant period = DctTransact.Item(u"NewPeriod"_s);
     if (!vb::IsNumeric(year) || !vb::IsNumeric(period) || vb::CLng(year) < 1 || vb::CLng(period) < 1
         || vb::CLng(period) > 99)
         throw vb::Error(vb::err::InvalidCall, Source,
-                        QStringLiteral("The new year \"%1\" and period \"%2\" are not a valid period.")
+                        u"The new year \"%1\" and period \"%2\" are not a valid period."_s
                             .arg(vb::CStr(year), vb::CStr(period)));
     m_newYear = vb::CLng(year);
     m_newPeriod = vb::CLng(period);
@@ -52,13 +54,13 @@ void ModuleRoll::ReadNewPeriod(const KeyDict& DctTransact)
 
 QString ModuleRoll::Text(qint32 code)
 {
-    return QStringLiteral("%1.%2").arg(code / 100).arg(code % 100);
+    return u"%1.%2"_s.arg(code / 100).arg(code % 100);
 }
 
 std::optional<qint32> ModuleRoll::LedgerCode()
 {
     const vb::Variant code =
-        Run(QStringLiteral("select min(Fyear * 100 + Fperiod) from t_SubSys where Fnumber = 'GL' and Fcheckout = 0"))
+        Run(u"select min(Fyear * 100 + Fperiod) from t_SubSys where Fnumber = 'GL' and Fcheckout = 0"_s)
             ->Fields()
             .Item(0)
             .Value();
@@ -71,7 +73,7 @@ std::optional<QString> ModuleRoll::Profile(const QString& category, const QStrin
 {
     ado::Command command;
     command.setActiveConnection(m_connection);
-    command.setCommandText(QStringLiteral("select FValue from t_SystemProfile where FCategory = ? and FKey = ?"));
+    command.setCommandText(u"select FValue from t_SystemProfile where FCategory = ? and FKey = ?"_s);
     command.Parameters().Append(ado::Parameter{QString(), ado::type::VarChar, 1, 30, category});
     command.Parameters().Append(ado::Parameter{QString(), ado::type::VarChar, 1, 50, key});
     const ado::RecordsetPtr rows = command.Execute();
@@ -91,7 +93,7 @@ std::optional<qint32> ModuleRoll::ProfileCode(const QString& category, const QSt
 
 void ModuleRoll::SetProfilePeriod(const QString& category, const QString& yearKey, const QString& periodKey)
 {
-    const QString update = QStringLiteral("update t_SystemProfile set FValue = '%1' where FCategory = '%2' and FKey = '%3'");
+    const QString update = u"update t_SystemProfile set FValue = '%1' where FCategory = '%2' and FKey = '%3'"_s;
     Run(update.arg(m_newYear).arg(category, yearKey));
     Run(update.arg(m_newPeriod).arg(category, periodKey));
 }

@@ -2,6 +2,7 @@
 
 #include "suite/SuiteWindow.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
 
@@ -11,7 +12,8 @@ namespace suite {
 
 void Notation::ShowDialog(const QString& caption)
 {
-    QDialog dialog;
+    // Over the window the user works in.
+    QDialog dialog(QApplication::activeWindow());
     dialog.setObjectName(u"NotationDialog"_s);
     dialog.setWindowTitle(caption);
     auto* note = new QPlainTextEdit(m_maxBuf > 0 ? m_text.left(m_maxBuf) : m_text, &dialog);

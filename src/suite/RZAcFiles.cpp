@@ -13,29 +13,31 @@
 
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
 
 // Labels of the description file, written and read as the system writes them.
-const QString AccNameLabel = QStringLiteral("账套名称:");
-const QString DbNameLabel = QStringLiteral("数据库实体:");
-const QString DataFileLabel = QStringLiteral("数据库文件名:");
-const QString LogFileLabel = QStringLiteral("数据库日志文件名:");
-const QString DomainLabel = QStringLiteral("域名:");
-const QString DateLabel = QStringLiteral("备份时间:");
-const QString VersionLabel = QStringLiteral("数据库版本:");
-const QString DbmsLabel = QStringLiteral("数据库类型:");
-const QString FullBackup = QStringLiteral("完全备份");
-const QString DefaultDbms = QStringLiteral("Microsoft Sql Server");
+const QString AccNameLabel = u"账套名称:"_s;
+const QString DbNameLabel = u"数据库实体:"_s;
+const QString DataFileLabel = u"数据库文件名:"_s;
+const QString LogFileLabel = u"数据库日志文件名:"_s;
+const QString DomainLabel = u"域名:"_s;
+const QString DateLabel = u"备份时间:"_s;
+const QString VersionLabel = u"数据库版本:"_s;
+const QString DbmsLabel = u"数据库类型:"_s;
+const QString FullBackup = u"完全备份"_s;
+const QString DefaultDbms = u"Microsoft Sql Server"_s;
 
 // The backup-type line of a SQL Server description: none for an unknown type.
 QString BackupTypeWord(qint32 type)
 {
     switch (type) {
     case 0: return FullBackup;
-    case 1: return QStringLiteral("增量备份");
-    case 2: return QStringLiteral("日志备份");
+    case 1: return u"增量备份"_s;
+    case 2: return u"日志备份"_s;
     default: return QString();
     }
 }
@@ -43,7 +45,7 @@ QString BackupTypeWord(qint32 type)
 // The value of a labelled line: what follows the first ":", else the whole line; trimmed.
 QString LineValue(const QString& line)
 {
-    const int colon = vb::InStr(line, QStringLiteral(":"), vb::Compare::Text);
+    const int colon = vb::InStr(line, u":"_s, vb::Compare::Text);
     return vb::Trim(colon > 0 ? vb::Mid(line, colon + 1) : line);
 }
 
@@ -197,37 +199,34 @@ void RZAcFiles::GetFixedDriveList(QStringList& vArr) const
 
 QString RZAcFiles::GetServerDomainName() const
 {
-    return ReadRegistry(QStringLiteral("SoftWare\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"),
-                        QStringLiteral("CachePrimaryDomain"));
+    return ReadRegistry(u"SoftWare\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"_s,
+                        u"CachePrimaryDomain"_s);
 }
 
 QString RZAcFiles::GetSQLPath() const
 {
     if (bIsOracle)
-        return ReadRegistry(QStringLiteral("SOFTWARE\\ORACLE"), QStringLiteral("ORACLE_HOME"));
-    const QString target = ReadRegistry(QStringLiteral("SOFTWARE\\Sarnova\\BKPath"), QStringLiteral("TargetDBPath"));
+        return ReadRegistry(u"SOFTWARE\\ORACLE"_s, u"ORACLE_HOME"_s);
+    const QString target = ReadRegistry(u"SOFTWARE\\Sarnova\\BKPath"_s, u"TargetDBPath"_s);
     if (!target.isEmpty())
         return target;
-    return ReadRegistry(QStringLiteral("SoftWare\\Microsoft\\MSSQLServer\\Setup"), QStringLiteral("SQLPath"));
+    return ReadRegistry(u"SoftWare\\Microsoft\\MSSQLServer\\Setup"_s, u"SQLPath"_s);
 }
 
 bool RZAcFiles::SetSQLPath(const QString& sPath) const
 {
     try {
-        RegEditor().Write(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\BKPath"),
-                          QStringLiteral("TargetDBPath"), vb::Trim(sPath));
+        RegEditor().Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\BKPath"_s,
+                          u"TargetDBPath"_s, vb::Trim(sPath));
     } catch (const vb::Error& e) {
-        throw vb::Error(e.number(), QStringLiteral("CRZAc.SetSQLPath"), e.description());
+        throw vb::Error(e.number(), u"CRZAc.SetSQLPath"_s, e.description());
     }
     return true;
 }
 
 QString RZAcFiles::FormatPath(const QString& StrPath)
 {
-    const QString trimmed = vb::Trim(StrPath);
-    if (trimmed.isEmpty() || trimmed.endsWith(u'\\'))
-        return trimmed;
-    return trimmed + u'\\';
+    return winfs::FolderWithBackslash(StrPath);
 }
 
 QString RZAcFiles::GetSystemPath()
@@ -237,7 +236,7 @@ QString RZAcFiles::GetSystemPath()
 
 QString RZAcFiles::PathListFile()
 {
-    return GetSystemPath() + QStringLiteral("rzsql\\path.lst");
+    return GetSystemPath() + u"rzsql\\path.lst"_s;
 }
 
 void RZAcFiles::RReadPath()

@@ -16,6 +16,8 @@
 
 namespace suite {
 
+using namespace Qt::StringLiterals;
+
 class RZAcFiles : public com::Object
 {
 public:
@@ -53,7 +55,7 @@ public:
     // An empty path lists the roots of the fixed drives; otherwise the folders of the path
     // and its files whose name ends in FileExtName. Found names go to elements 1..n, element
     // 0 staying as it was; when nothing is found vArr is left as passed.
-    void GetDriverList(const QString& CurrPath, QStringList& vArr, const QString& FileExtName = QStringLiteral(".DBB")) const;
+    void GetDriverList(const QString& CurrPath, QStringList& vArr, const QString& FileExtName = u".DBB"_s) const;
     QString GetServerDomainName() const;
     // The default folder for backups and data files, "" when none is recorded.
     QString GetSQLPath() const;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QTranslator>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
@@ -28,7 +30,7 @@ const QTranslator& ResLoader::Translator()
         auto translator = std::make_unique<QTranslator>();
         if (!translator->load(file))
             throw vb::Error(vb::err::FileNotFound, QString::fromUtf16(ProgId),
-                            QStringLiteral("The translation file \"%1\" cannot be read").arg(file));
+                            u"The translation file \"%1\" cannot be read"_s.arg(file));
         found = m_translators.emplace(file, std::move(translator)).first;
     }
     return *found->second;
@@ -39,7 +41,7 @@ QString ResLoader::LoadString(const QString& key)
     const QString text = Translator().translate(Context, key.toUtf8().constData());
     if (text.isEmpty())
         throw vb::Error(ResourceNotFound, QString::fromUtf16(ProgId),
-                        QStringLiteral("Resource with identifier '%1' not found").arg(key));
+                        u"Resource with identifier '%1' not found"_s.arg(key));
     return text;
 }
 

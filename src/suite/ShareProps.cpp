@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 namespace {
@@ -25,7 +27,7 @@ void ShareProps::addproperty(qint32 processId, const QString& name, const vb::Va
 
 QString PropsConnectString(const QString& propsText)
 {
-    const QString head = QStringLiteral("ConnectString={");
+    const QString head = u"ConnectString={"_s;
     const qsizetype start = propsText.indexOf(head, 0, Qt::CaseInsensitive);
     const qsizetype end = propsText.lastIndexOf(u'}');
     if (start < 0 || end < start + head.size())

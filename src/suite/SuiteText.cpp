@@ -4,6 +4,8 @@
 #include "suite/ResLoader.h"
 #include "vb/Strings.h"
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 QString LangText(const QString& text)
@@ -13,7 +15,7 @@ QString LangText(const QString& text)
         if (language != u"cht" && language != u"en")
             return text;
         const auto loader = com::CreateObjectAs<IResLoader>(QString::fromUtf16(ResLoader::ProgId));
-        loader->SetResFileBaseName(QStringLiteral("Z9Uzud"));
+        loader->SetResFileBaseName(u"Z9Uzud"_s);
         loader->SetLanguageID(language);
         return loader->LoadString(vb::Trim(text));
     } catch (const vb::Error&) {

@@ -7,11 +7,13 @@
 #include "winfs/Paths.h"
 #include "winfs/TextStream.h"
 
+using namespace Qt::StringLiterals;
+
 namespace suite {
 
 QString UptSql::GetSPVersion(KeyDict&)
 {
-    const QString list = winfs::ToWindowsPath(win32::AppPath()) + QStringLiteral("\\SqlSrv\\Upgrade.Lst");
+    const QString list = winfs::ToWindowsPath(win32::AppPath()) + u"\\SqlSrv\\Upgrade.Lst"_s;
     const auto stream = winfs::FileSystemObject().OpenTextFile(list, winfs::ForReading, false, winfs::TristateUseDefault);
     stream->ReadLine();
     return vb::Trim(stream->ReadLine());

@@ -5,6 +5,8 @@
 #include "ui/MsgBox.h"
 #include "vb/vb.h"
 
+using namespace Qt::StringLiterals;
+
 namespace WizardSupport {
 
 void ShowNotice(const QString& text)
@@ -16,7 +18,7 @@ void ShowNotice(const QString& text)
 
 void RaiseFrom(const vb::Error& error, const QString& procedure)
 {
-    vb::Error again(error.number(), QStringLiteral(":") + procedure, error.description());
+    vb::Error again(error.number(), u":"_s + procedure, error.description());
     again.setHelp(error.helpFile(), error.helpContext());
     throw again;
 }

@@ -125,9 +125,14 @@ void frmSelDB::AddItem(const QString& text, const QString& dbName)
     new QTreeWidgetItem(ui->lvDB, QStringList{text, dbName});
 }
 
+// As a list view does, the first item is selected once the list holds one, so that Enter
+// or OK chooses the item the keyboard stands on.
 void frmSelDB::EnableOkForList()
 {
-    ui->OKButton->setEnabled(ui->lvDB->topLevelItemCount() > 0);
+    const bool listed = ui->lvDB->topLevelItemCount() > 0;
+    ui->OKButton->setEnabled(listed);
+    if (listed && ui->lvDB->selectedItems().isEmpty())
+        ui->lvDB->setCurrentItem(ui->lvDB->topLevelItem(0));
 }
 
 void frmSelDB::ListMgrAccounts()

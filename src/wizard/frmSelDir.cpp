@@ -38,11 +38,6 @@ bool IsPlaceholder(const QTreeWidgetItem* node)
     return KeyOf(node).startsWith(u'*');
 }
 
-QString WithBackslash(const QString& path)
-{
-    return path.endsWith(u'\\') ? path : path + u'\\';
-}
-
 bool EndsInExtension(const QString& name, const QString& extension)
 {
     return name.right(4).toUpper() == extension.right(4).toUpper();
@@ -63,6 +58,7 @@ QStringList SharesOf(const QString& server)
 
 frmSelDir::frmSelDir(QWidget* parent)
     : QDialog(parent)
+    , CurrExtName(u".dbb"_s)
     , ui(std::make_unique<Ui::frmSelDir>())
 {
     ui->setupUi(this);
@@ -287,7 +283,7 @@ void frmSelDir::LoadChildren(QTreeWidgetItem* node)
         return;
     try {
         delete node->child(0);
-        const QString parentPath = WithBackslash(KeyOf(node));
+        const QString parentPath = winfs::EndWithBackslash(KeyOf(node));
         QStringList names;
         Publics::g_objDirAccessor->GetDriverList(parentPath, names);
         for (int i = 1; i < names.size(); ++i) {

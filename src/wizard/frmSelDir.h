@@ -24,7 +24,7 @@ public:
     // as set after cancel.
     QString CurrFullPath;
     QString CurrServer;
-    QString CurrExtName = QStringLiteral(".dbb");
+    QString CurrExtName;
     bool JustExtName = false;
     QString DefaultPath;
     // 0 and 3: the server box is locked; 1: free; 2: free, and the caption asks for a backup file.

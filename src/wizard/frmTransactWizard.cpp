@@ -14,7 +14,7 @@
 #include "vb/Interaction.h"
 #include "vb/vb.h"
 
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -49,8 +49,11 @@ QString TextOf(const KeyDict& dict, const QString& key)
 
 frmTransactWizard& frmTransactWizard::DefaultInstance()
 {
-    if (!DefaultWizard())
+    if (!DefaultWizard()) {
         DefaultWizard() = std::make_unique<frmTransactWizard>();
+        // A window must go before the application object that it belongs to.
+        qAddPostRoutine(&frmTransactWizard::ReleaseDefaultInstance);
+    }
     return *DefaultWizard();
 }
 
@@ -124,6 +127,9 @@ void frmTransactWizard::Form_Load()
     LoadCaptions();
     vb::RunOn(err, [&] { mdlLanguage::SetFormFont(this); });
     ui->lblDisplayResult->setVisible(false);
+    // The progress line shows only while a carry-forward runs.
+    ui->lblTag->setVisible(false);
+    ui->pbarTag->setVisible(false);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48));
     QFont title = ui->Label2->font();
     title.setBold(true);
@@ -296,19 +302,21 @@ void frmTransactWizard::InitBaseInfo(KeyDict& params)
             }
             return;
         }
+        // Each entry carries its own row's type, and the manager's system is selected (the
+        // first row when none matches), also behind the fixed entry of the first opening.
+        const int first = ui->cobDBMS_0->count();
         int selected = 0;
         for (int i = 0; !list->Eof(); ++i, list->MoveNext()) {
             const QString name = vb::CStr(list->Fields()[u"FName"_s].Value());
             const QString entry = name + u' ' + vb::CStr(list->Fields()[u"FVersion"_s].Value());
             if (name == dbms)
                 selected = i;
-            for (QComboBox* combo : {ui->cobDBMS_0, ui->cobDBMS_1}) {
-                combo->addItem(entry);
-                combo->setItemData(i, vb::CLng(list->Fields()[u"FTypeID"_s].Value()));
-            }
+            const qint32 typeId = vb::CLng(list->Fields()[u"FTypeID"_s].Value());
+            for (QComboBox* combo : {ui->cobDBMS_0, ui->cobDBMS_1})
+                combo->addItem(entry, typeId);
         }
-        ui->cobDBMS_0->setCurrentIndex(selected);
-        ui->cobDBMS_1->setCurrentIndex(selected);
+        ui->cobDBMS_0->setCurrentIndex(std::min(first + selected, ui->cobDBMS_0->count() - 1));
+        ui->cobDBMS_1->setCurrentIndex(std::min(first + selected, ui->cobDBMS_1->count() - 1));
     });
     step([&] {
         if (!vb::Trim(ui->cobDBMS_0->currentText()).isEmpty())
@@ -493,11 +501,6 @@ void frmTransactWizard::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void frmTransactWizard::closeEvent(QCloseEvent* event)
-{
-    QDialog::closeEvent(event);
 }
 
 bool frmTransactWizard::eventFilter(QObject* watched, QEvent* event)

@@ -11,13 +11,15 @@
 #include "shared/mdSysPath.h"
 #include "winfs/Paths.h"
 
+using namespace Qt::StringLiterals;
+
 namespace carry_test {
 
-inline const QString Server = QStringLiteral("(local)");
+inline const QString Server = u"(local)"_s;
 using testing_support::Login;
 using testing_support::Password;
 // A name as the restore gives it.
-inline const QString NewDB = QStringLiteral("REZ20100105093000");
+inline const QString NewDB = u"REZ20100105093000"_s;
 
 // Stands in for the wizard's result page: what the steps showed, in order, while it lives.
 class ResultPageRecorder
@@ -99,7 +101,7 @@ protected:
     // The product's working folder (RZSYSTEM\RZCOM) becomes the host folder given.
     static void UseProductFolder(const QString& rzComFolder)
     {
-        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzComFolder + QStringLiteral("/carryforward.exe")));
+        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzComFolder + u"/carryforward.exe"_s));
     }
 
     static fixtures::SampleSetInfo MakeSet(int year, int period, const fixtures::SampleOptions& options = {})

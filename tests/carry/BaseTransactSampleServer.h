@@ -12,11 +12,13 @@
 
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 namespace carry_test {
 
 using testing_support::Login;
 using testing_support::Password;
-inline const QString LocalServer = QStringLiteral("(local)");
+inline const QString LocalServer = u"(local)"_s;
 
 class BaseTransactServer : public testing_support::EmbeddedServer
 {
@@ -62,25 +64,25 @@ protected:
 
     // The record Finish hands over: the source set on this server, and the same server and
     // login as the target.
-    KeyDict Transact(const QString& sourceDB, const QString& objDbName = QStringLiteral("Ledger2011")) const
+    KeyDict Transact(const QString& sourceDB, const QString& objDbName = u"Ledger2011"_s) const
     {
         KeyDict record;
-        record.SetItem(QStringLiteral("User"), Login);
-        record.SetItem(QStringLiteral("SourcePassword"), Password);
-        record.SetItem(QStringLiteral("Sourcedbserver"), LocalServer);
-        record.SetItem(QStringLiteral("SourceDB"), sourceDB);
-        record.SetItem(QStringLiteral("ObjUid"), Login);
-        record.SetItem(QStringLiteral("ObjPassword"), Password);
-        record.SetItem(QStringLiteral("Objdbserver"), LocalServer);
-        record.SetItem(QStringLiteral("ObjDbName"), objDbName);
-        record.SetItem(QStringLiteral("ObjDbDir"), folder());
+        record.SetItem(u"User"_s, Login);
+        record.SetItem(u"SourcePassword"_s, Password);
+        record.SetItem(u"Sourcedbserver"_s, LocalServer);
+        record.SetItem(u"SourceDB"_s, sourceDB);
+        record.SetItem(u"ObjUid"_s, Login);
+        record.SetItem(u"ObjPassword"_s, Password);
+        record.SetItem(u"Objdbserver"_s, LocalServer);
+        record.SetItem(u"ObjDbName"_s, objDbName);
+        record.SetItem(u"ObjDbDir"_s, folder());
         return record;
     }
 
     // The registry table's column names as master lists them, in order.
     static QStringList RegistryColumns()
     {
-        const auto rows = Connect(QStringLiteral("master"))->Execute(QStringLiteral("select * from t_RZAccount_gl"));
+        const auto rows = Connect(u"master"_s)->Execute(u"select * from t_RZAccount_gl"_s);
         QStringList names;
         for (int i = 0; i < rows->Fields().Count(); ++i)
             names.append(rows->Fields().Item(i).Name());

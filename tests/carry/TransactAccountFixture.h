@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace carry_test {
 
-inline const QString SourceDB = QStringLiteral("LEDGER2026");
+inline const QString SourceDB = u"LEDGER2026"_s;
 
 class TransactAccountRun : public BaseTransactServer
 {

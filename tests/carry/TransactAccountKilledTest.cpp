@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace carry_test {
 
 namespace {
@@ -32,7 +34,7 @@ void PrintTo(const KillPoint& point, std::ostream* out)
     *out << point.name;
 }
 
-// Kills the process when the carry-forward's progress reaches a value.
+// Kills this process when the carry-forward's progress first reaches the value.
 void KillAtProgress(int at)
 {
     QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag,
@@ -82,7 +84,7 @@ protected:
     // The files a run made in the target folder: the new database's.
     QStringList newDatabaseFiles() const
     {
-        return QDir(QFileInfo(hostFile(QStringLiteral("x"))).path()).entryList({QStringLiteral("REZ*")}, QDir::Files);
+        return QDir(QFileInfo(hostFile(u"x"_s)).path()).entryList({u"REZ*"_s}, QDir::Files);
     }
 
     static int RegistryLines()
@@ -120,19 +122,10 @@ INSTANTIATE_TEST_SUITE_P(AtEachStep, TransactAccountKilled,
                                          KillPoint{"Registration", 98, nullptr}),
                          [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
-TEST_F(TransactAccountRun, ARunKilledOnceItsSetIsRegisteredKeepsIt)
+TEST_F(TransactAccountKilled, ARunKilledOnceItsSetIsRegisteredKeepsIt)
 {
     MakeSource();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        KillAtProgress(100);
-        KeyDict record = Finish();
-        BaseTransact::TransactAccount(record);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    runKilled({"Registered", 100, nullptr});
     BaseTransact::DropUnfinishedDatabases();
     EXPECT_EQ(NewDatabases().size(), 1);
     EXPECT_EQ(Publics::GetAcctMgr()->GetAccountList()->RecordCount(), 1);

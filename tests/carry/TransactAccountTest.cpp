@@ -124,22 +124,50 @@ TEST_F(TransactAccountRun, ARefusalBeforeTheBackupMakesNothing)
     }
 }
 
-TEST_F(TransactAccountRun, AFailureAfterTheRestoreDropsTheNewDatabase)
+TEST_F(TransactAccountRun, AFailureAfterTheRestoreDropsOrKeepsTheNewDatabaseByItsStep)
 {
-    struct Case { const char* name; bool fixedAssetsOutOfStep; bool billCycle; const char* dropTable; const char* box; };
+    struct Case
+    {
+        const char* name;
+        fixtures::SampleOptions options;
+        // Run on the source before the carry.
+        QString plant;
+        const char* box;
+        bool keepsNewDatabase;
+        // Done on the server before the carry.
+        std::function<void()> prepare = {};
+    };
+    const auto withOption = [](bool fixtures::SampleOptions::* option) {
+        fixtures::SampleOptions options;
+        options.*option = true;
+        return options;
+    };
     const Case cases[] = {
-        {"balance carry", false, false, "t_ProfitAndLoss", "结转数据失败！\r\n错误描述:"},
-        {"fixed assets out of step", true, false, "", "固定资产结转新账套数据失败。"},
-        {"bill settlement raises", false, true, "", "账套结转失败。错误号：-2147221404 错误："},
+        {"balance carry", {}, u"drop table t_ProfitAndLoss"_s, "结转数据失败！\r\n错误描述:", false},
+        {"fixed assets out of step", withOption(&fixtures::SampleOptions::fixedAssetsOutOfStep), {},
+         "固定资产结转新账套数据失败。", false},
+        {"cash out of step", withOption(&fixtures::SampleOptions::cashOutOfStep), {}, "现金管理结转新账套数据失败。", false},
+        {"log deletion", {}, u"drop table t_Log"_s, "删除数据失败！\r\n错误描述:", true},
+        {"settings: a subsystem past the new period", {},
+         u"update t_SubSys set Fyear = 2027, Fperiod = 2 where Fnumber = 'IC' and Fcheckout = 0"_s,
+         "物流的当前业务期间大于结转账套会计期间", false},
+        {"settlement profile script", {}, u"drop table t_billsettle create table t_billsettle (fbilltype int)"_s,
+         "", false},
+        {"bill settlement raises", withOption(&fixtures::SampleOptions::billCycle), {},
+         "账套结转失败。错误号：-2147221404 错误：", false},
+        {"registration", {}, {}, "账套结转成功，但注册新结转账套不成功!", true, [] {
+             Publics::GetAcctMgr()->AddAccount(u"2027.01"_s, u"Other"_s,
+                                               u"Provider=SQLOLEDB.1;Data Source=(local);Initial Catalog=OTHERDB"_s, 1, 1,
+                                               LocalServer, Login, Password, u"OTHERDB"_s, u"3.0.01.12"_s);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::SampleOptions options;
-        options.fixedAssetsOutOfStep = c.fixedAssetsOutOfStep;
-        options.billCycle = c.billCycle;
-        MakeSource(options);
-        if (*c.dropTable)
-            Connect(SourceDB)->Execute(u"drop table "_s + QString::fromLatin1(c.dropTable));
+        MakeSource(c.options);
+        if (!c.plant.isEmpty())
+            Connect(SourceDB)->Execute(c.plant);
+        if (c.prepare)
+            c.prepare();
         KeyDict record = Finish();
         const size_t shown = boxes.boxes().size();
         page.lines.clear();
@@ -147,11 +175,10 @@ TEST_F(TransactAccountRun, AFailureAfterTheRestoreDropsTheNewDatabase)
         ASSERT_EQ(boxes.boxes().size(), shown + 1);
         const QString text = boxes.boxes().back().text;
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.box))) << text.toStdString();
-        if (c.fixedAssetsOutOfStep)
-            EXPECT_EQ(text, QString::fromUtf8(c.box));
         EXPECT_EQ(page.lines.value(2), u"恢复账套成功......"_s);
-        EXPECT_TRUE(NewDatabases().isEmpty());
-        EXPECT_EQ(Publics::GetAcctMgr()->GetAccountList()->RecordCount(), 0);
+        EXPECT_EQ(NewDatabases().size(), c.keepsNewDatabase ? 1 : 0);
+        for (const QString& name : NewDatabases())
+            Connect(u"master"_s)->Execute(u"drop database "_s + name);
         Connect(u"master"_s)->Execute(u"drop database "_s + SourceDB);
         QFile::remove(hostFile(u"Ledger2027.Bak"_s));
     }

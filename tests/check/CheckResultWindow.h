@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 // Texts read as text in failures.
 inline void PrintTo(const QString& text, std::ostream* os)
 {
@@ -34,7 +36,7 @@ protected:
     void SetUp() override
     {
         CheckSampleSet::SetUp();
-        testing_support::UseLanguage(QStringLiteral("chs"));
+        testing_support::UseLanguage(u"chs"_s);
     }
 
     void TearDown() override
@@ -47,7 +49,7 @@ protected:
     // may change the catalogue before the run.
     void CheckPlanted(const std::function<void()>& beforeRun = {})
     {
-        MakePlanted(QStringLiteral("DEMO_TRADE"));
+        MakePlanted(u"DEMO_TRADE"_s);
         clsUpgradeCheck engine;
         Prepare(engine);
         if (beforeRun)
@@ -69,7 +71,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    ui::Grid& Spread() const { return *window->findChild<ui::Grid*>(QStringLiteral("Spread")); }
+    ui::Grid& Spread() const { return *window->findChild<ui::Grid*>(u"Spread"_s); }
 
     // Each row as the user reads it: "[header]" for a group row, else "caption: result".
     QStringList Rows() const
@@ -78,7 +80,7 @@ protected:
         const ui::Grid& grid = Spread();
         for (int r = 1; r <= grid.MaxRows(); ++r)
             rows << (IsGroupRow(r) ? QString(u'[' + grid.Text(2, r) + u']')
-                                   : QString(grid.Text(4, r) + QStringLiteral(": ") + grid.Text(6, r)));
+                                   : QString(grid.Text(4, r) + u": "_s + grid.Text(6, r)));
         return rows;
     }
 
@@ -89,7 +91,7 @@ protected:
     {
         const ui::Grid& grid = Spread();
         for (int r = 1; r <= grid.MaxRows(); ++r)
-            if (!IsGroupRow(r) && vb::CLng(ItemAt(r)->Item(QStringLiteral("FChkID"))) == chkId)
+            if (!IsGroupRow(r) && vb::CLng(ItemAt(r)->Item(u"FChkID"_s)) == chkId)
                 return r;
         return 0;
     }
@@ -118,7 +120,7 @@ protected:
 
     void ClickTool(const QString& band, const QString& key)
     {
-        window->findChild<ui::CommandBar*>(QStringLiteral("ABar"))->BandToolAction(band, key)->trigger();
+        window->findChild<ui::CommandBar*>(u"ABar"_s)->BandToolAction(band, key)->trigger();
     }
 
     // Runs the action while answering the next top-level window of the kind (and name, when

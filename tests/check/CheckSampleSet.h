@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace check_test {
 
 // Every signal as one line: "msg:<text>", "bar:<value>", "result:<pass>,<warning>".
@@ -47,17 +49,17 @@ protected:
     // The product's working folder (RZSYSTEM\RZCOM), where the check-data scripts are found.
     static void UseProductFolder(const QString& rzComFolder)
     {
-        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzComFolder + QStringLiteral("/carryforward.exe")));
+        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzComFolder + u"/carryforward.exe"_s));
     }
 
     // A set with the planted problems, its check data prepared and its report rows made.
-    void MakePlanted(const QString& name = QStringLiteral("PLANTED"))
+    void MakePlanted(const QString& name = u"PLANTED"_s)
     {
         fixtures::SampleOptions options;
         options.plantProblems = true;
-        info = fixtures::SampleSet::Create(QStringLiteral("(local)"), testing_support::Login, testing_support::Password,
+        info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password,
                                            name, 2026, 6, options);
-        Dctpara.SetItem(QStringLiteral("sCnn"), info.connectString);
+        Dctpara.SetItem(u"sCnn"_s, info.connectString);
         db = Connect(info.database);
     }
 
@@ -74,7 +76,7 @@ protected:
     {
         for (const auto& value : report) {
             auto item = ObjectAs<KeyDict>(value);
-            if (vb::CLng(item->Item(QStringLiteral("FChkID"))) == chkId)
+            if (vb::CLng(item->Item(u"FChkID"_s)) == chkId)
                 return item;
         }
         return nullptr;

@@ -5,6 +5,8 @@
 
 #include "check/frmDisplayNote.h"
 #include "check/frmDisplaySQL.h"
+#include "com/Com.h"
+#include "suite/DispBuilder.h"
 #include "ui/CodeEditor.h"
 
 #include <QLabel>
@@ -80,22 +82,39 @@ TEST_F(frmCheckResultCommands, TheViewButtonShowsTheOffendingRowsInTheDisplayer)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// A displayer that records what it is asked to show; the hook runs when its columns are set,
+// before the window reads the rows and lets waiting events run.
+class RecordingDisplayer : public suite::DispBuilder
+{
+public:
+    inline static int shows = 0;
+    inline static std::function<void()> onCols;
+    void SetCols(qint32 cols) override
+    {
+        DispBuilder::SetCols(cols);
+        if (onCols)
+            QTimer::singleShot(0, onCols);
+    }
+    void Show(qint32, qint32) override { ++shows; }
+};
+
 TEST_F(frmCheckResultCommands, ASecondViewClickWhileTheFirstOpensIsIgnored)
 {
     CheckPlanted();
     Open();
-    int displayers = 0;
     const int row = RowOf(1);
-    WhileAnswering<QDialog>(
-        [&] {
-            // The second click arrives while the first is still reading its rows.
-            QTimer::singleShot(0, [&] { ClickCell(7, row); });
-            ClickCell(7, row);
-        },
-        [&](QDialog*) { ++displayers; }, Displayer);
-    EXPECT_EQ(displayers, 1);
+    com::ScopedRegistration displayer(u"V9Odurerura.DispBuilder"_s, [] { return std::make_shared<RecordingDisplayer>(); });
+    RecordingDisplayer::shows = 0;
+    RecordingDisplayer::onCols = [&] {
+        RecordingDisplayer::onCols = nullptr;
+        Q_EMIT Spread().ButtonClicked(7, row); // the grid's event, while the first click reads its rows
+    };
+    ClickCell(7, row);
+    EXPECT_EQ(RecordingDisplayer::shows, 1);
+    EXPECT_TRUE(boxes.boxes().empty()); // the first still read all its rows
     // The guard is cleared afterwards.
-    EXPECT_TRUE(WhileAnswering<QDialog>([&] { ClickCell(7, row); }, [](QDialog*) {}, Displayer));
+    ClickCell(7, row);
+    EXPECT_EQ(RecordingDisplayer::shows, 2);
 }
 
 TEST_F(frmCheckResultCommands, AMissingDisplayerIsReportedAndTheNextClickWorks)

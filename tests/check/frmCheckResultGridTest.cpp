@@ -114,6 +114,34 @@ TEST_F(frmCheckResultGrid, AClickOnAGroupPictureCollapsesAndExpandsItsRows)
     EXPECT_EQ(grid.Picture(1, header).toImage(), expanded.toImage());
 }
 
+TEST_F(frmCheckResultGrid, AllPassedItemsMakeOneGroupWithoutButtonsOrCombos)
+{
+    CheckPlanted();
+    for (const vb::Variant& value : *report)
+        ObjectAs<KeyDict>(value)->SetItem(u"FSuccess"_s, 1);
+    Open();
+    const QStringList rows = Rows();
+    EXPECT_EQ(rows.first(), u"[检查结果:通过(8)]"_s);
+    EXPECT_EQ(rows.size(), 9);
+    for (int r = 2; r <= Spread().MaxRows(); ++r)
+        for (int col : {7, 8, 10})
+            EXPECT_EQ(Spread().CellKindAt(col, r), ui::CellKind::StaticText) << r << "," << col;
+}
+
+TEST_F(frmCheckResultGrid, OnlyItemsWithACheckOfferItsRowsAndOnlySqlChecksItsLogic)
+{
+    CheckPlanted();
+    ItemOf(*report, 4003)->SetItem(u"FProcedure"_s, u""_s);
+    ItemOf(*report, 1)->SetItem(u"FProcedureType"_s, u"COM"_s);
+    Open();
+    const ui::Grid& grid = Spread();
+    EXPECT_EQ(grid.CellKindAt(7, RowOf(4003)), ui::CellKind::StaticText);
+    EXPECT_EQ(grid.CellKindAt(12, RowOf(4003)), ui::CellKind::StaticText);
+    EXPECT_EQ(grid.CellKindAt(7, RowOf(1)), ui::CellKind::Button);
+    EXPECT_EQ(grid.CellKindAt(12, RowOf(1)), ui::CellKind::StaticText);
+    EXPECT_EQ(grid.CellKindAt(12, RowOf(501)), ui::CellKind::Button);
+}
+
 TEST_F(frmCheckResultGrid, AnEmptyReportShowsTheCaptionsOnly)
 {
     CheckPlanted();

@@ -45,6 +45,13 @@ public:
     }
 };
 
+// A check component that finds nothing.
+class NothingFound : public ICheckComponent
+{
+public:
+    ado::RecordsetPtr Check(KeyDict&) override { return nullptr; }
+};
+
 } // namespace
 
 TEST_F(frmCheckResultRepair, ARowsSqlRepairFixesTheDataAndTheRowShowsItRepaired)
@@ -119,6 +126,21 @@ TEST_F(frmCheckResultRepair, AComponentSchemeRepairsThroughTheComponentAndAMissi
     EXPECT_EQ(OrphanLines(), 0);
     EXPECT_EQ(Spread().Text(6, RowOf(1)), u"已修复通过"_s);
     EXPECT_TRUE(vb::CBool(parameters->Item(u"Repaired"_s))); // the component's changes are kept
+}
+
+TEST_F(frmCheckResultRepair, AComponentCheckThatFindsNothingAfterTheRepairPassesTheRow)
+{
+    CheckPlanted();
+    ItemOf(*report, 1)->SetItem(u"FProcedureType"_s, u"COM"_s);
+    ItemOf(*report, 1)->SetItem(u"FProcedure"_s, u"Sample.OrderLineCheck"_s);
+    com::ScopedRegistration check(u"Sample.OrderLineCheck"_s, [] { return std::make_shared<NothingFound>(); });
+    Open();
+    RepairRowOf(1);
+    const int row = RowOf(1);
+    EXPECT_EQ(Spread().Text(6, row), u"已修复通过"_s);
+    EXPECT_EQ(Spread().CellKindAt(7, row), ui::CellKind::Edit);
+    EXPECT_EQ(Spread().CellKindAt(10, row), ui::CellKind::Edit);
+    EXPECT_EQ(ado::RecordsetPtr(CheckRows(*ItemAt(row))), nullptr);
 }
 
 TEST_F(frmCheckResultRepair, ARepairThatLeavesBadDataPassesOnlyWhereTheSchemeAllowsIt)

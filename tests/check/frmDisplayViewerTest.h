@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace testing_support {
 
 // What the save dialog showed before it was answered.
@@ -35,7 +37,7 @@ inline void AnswerSaveDialog(const QString& fileName, SaveDialogSeen& seen)
             dialog->reject();
             return;
         }
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(fileName);
+        dialog->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(fileName);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own accept, which reads the name
     });
 }
@@ -43,7 +45,7 @@ inline void AnswerSaveDialog(const QString& fileName, SaveDialogSeen& seen)
 // Clicks the window's toolbar button of the key.
 inline void ClickButton(QWidget* window, const QString& key)
 {
-    auto* tb = window->findChild<QToolBar*>(QStringLiteral("tb"));
+    auto* tb = window->findChild<QToolBar*>(u"tb"_s);
     for (QAction* action : tb->actions()) {
         if (action->objectName() == key)
             qobject_cast<QToolButton*>(tb->widgetForAction(action))->click();
@@ -56,7 +58,7 @@ inline SaveDialogSeen SaveAs(QWidget* window, const QString& fileName)
 {
     SaveDialogSeen seen;
     AnswerSaveDialog(fileName, seen);
-    ClickButton(window, QStringLiteral("save"));
+    ClickButton(window, u"save"_s);
     return seen;
 }
 
@@ -64,8 +66,8 @@ inline SaveDialogSeen SaveAs(QWidget* window, const QString& fileName)
 inline QStringList ToolbarButtons(QWidget* window)
 {
     QStringList buttons;
-    for (QAction* action : window->findChild<QToolBar*>(QStringLiteral("tb"))->actions())
-        buttons << (action->isSeparator() ? QStringLiteral("|")
+    for (QAction* action : window->findChild<QToolBar*>(u"tb"_s)->actions())
+        buttons << (action->isSeparator() ? u"|"_s
                                           : action->objectName() + u':' + action->text() + u':' + action->toolTip());
     return buttons;
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
+#include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -78,6 +79,9 @@ protected:
             seen.page = wizard->findChild<QTabWidget*>(u"StbItem"_s)->currentIndex();
             seen.server = wizard->findChild<QComboBox*>(u"Cobdbserver_0"_s)->currentText();
             seen.password = wizard->findChild<QLineEdit*>(u"TxtPassword_0"_s)->text();
+            const QString grabDir = qEnvironmentVariable("MIROVANE_GRAB_DIR");
+            if (!grabDir.isEmpty())
+                wizard->grab().save(grabDir + u"/ShowMain_"_s + (seen.password.isEmpty() ? u"empty"_s : u"ShowMe"_s) + u".png"_s);
             wizard->reject();
         };
         QTimer::singleShot(0, *poll);
@@ -110,6 +114,20 @@ TEST_F(CBillSettleServerTest, RegistrationNamesTheLibraryAndUnregistrationRemove
     } catch (const vb::Error& error) {
         EXPECT_EQ(error.number(), 429);
     }
+}
+
+TEST_F(CBillSettleServerTest, TheLibraryCanBeUnloadedOnlyWithoutLiveObjects)
+{
+    void* library = dlopen(LibraryPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(dlsym(library, "DllCanUnloadNow"));
+    ASSERT_NE(canUnloadNow, nullptr);
+    {
+        const DispatchPtr object = Create();
+        EXPECT_EQ(canUnloadNow(), S_FALSE);
+    }
+    EXPECT_EQ(canUnloadNow(), S_OK);
+    dlclose(library);
 }
 
 TEST_F(CBillSettleServerTest, NamesGiveTheFixedDispatchIdsAndArgumentsAreChecked)

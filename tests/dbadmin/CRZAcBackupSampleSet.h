@@ -17,15 +17,17 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace dbadmin_test {
 
 using namespace testing_support;
 
-inline const QString SampleName = QStringLiteral("青岚示范");
+inline const QString SampleName = u"青岚示范"_s;
 
 inline QString Today()
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
 }
 
 // The component's folder moved to a temporary one for the test, with the files given
@@ -63,10 +65,10 @@ protected:
         fixtures::SampleOptions options;
         options.companyName = SampleName;
         options.olderVersion = olderVersion;
-        fixtures::SampleSet::Create(QStringLiteral("(local)"), Login, Password, QStringLiteral("Acc2010"),
+        fixtures::SampleSet::Create(u"(local)"_s, Login, Password, u"Acc2010"_s,
                                     QDate::currentDate().year(), 6, options);
-        ASSERT_TRUE(rzac().CheckRight(Login, Password, QStringLiteral("(local)"))) << rzac().strMsg.toStdString();
-        master = Connect(QStringLiteral("master"));
+        ASSERT_TRUE(rzac().CheckRight(Login, Password, u"(local)"_s)) << rzac().strMsg.toStdString();
+        master = Connect(u"master"_s);
     }
 
     void TearDown() override
@@ -88,7 +90,7 @@ protected:
     {
         const auto connection = Connect(database);
         QStringList tables;
-        for (auto rows = connection->Execute(QStringLiteral("select name from sysobjects where xtype = 'U' order by name"));
+        for (auto rows = connection->Execute(u"select name from sysobjects where xtype = 'U' order by name"_s);
              !rows->Eof(); rows->MoveNext())
             tables.append(rows->Fields().Item(0).Value().toString());
         QStringList content;

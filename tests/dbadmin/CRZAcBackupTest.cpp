@@ -112,7 +112,7 @@ QString InstallRecordingTool(const QString& name, int exitCode)
     QFile tool(QDir(folder).filePath(name));
     if (!tool.open(QIODevice::WriteOnly))
         return QString();
-    tool.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexit %1\n").arg(exitCode).toUtf8());
+    tool.write(u"#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexit %1\n"_s.arg(exitCode).toUtf8());
     tool.close();
     tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
     return tool.fileName() + u".args";

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(WaitCursor, NestedGuardsShowTheHourglassFromFirstToLast)
 {
     ASSERT_EQ(vb::MousePointer(), vb::pointer::Default);
@@ -14,7 +16,7 @@ TEST(WaitCursor, NestedGuardsShowTheHourglassFromFirstToLast)
         EXPECT_EQ(vb::MousePointer(), vb::pointer::Hourglass);
         {
             WaitCursor inner;
-            inner.setWaitMessage(QStringLiteral("listing servers"));
+            inner.setWaitMessage(u"listing servers"_s);
         }
         EXPECT_EQ(vb::MousePointer(), vb::pointer::Hourglass);
     }

@@ -122,7 +122,7 @@ TEST(RZAcFiles, AShortDescriptionIsAFullBackupInTheTwinsLanguage)
     QTemporaryDir data;
     QFile file(data.path() + u"/five.dbb");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("账套名称:A\r\n数据库实体:B\r\n数据库文件名:C\r\n数据库日志文件名:D\r\n域名:E\r\n").toUtf8());
+    file.write(u"账套名称:A\r\n数据库实体:B\r\n数据库文件名:C\r\n数据库日志文件名:D\r\n域名:E\r\n"_s.toUtf8());
     file.close();
     suite::FarFolder twin;
     QString path = winfs::ToWindowsPath(file.fileName());

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace testing_support {
 
-inline const QString Login = QStringLiteral("sa");
-inline const QString Password = QStringLiteral("Secret-1");
+inline const QString Login = u"sa"_s;
+inline const QString Password = u"Secret-1"_s;
 
 class EmbeddedServer : public ::testing::Test
 {
@@ -26,13 +28,13 @@ protected:
         qputenv("MIROVANE_HOME", m_home.path().toUtf8());
         suite::RegisterComponents();
         sqlsrv::RegisterProvider();
-        sqlsrv::Server::Create(QStringLiteral("(local)"), Login, Password);
+        sqlsrv::Server::Create(u"(local)"_s, Login, Password);
     }
 
     void TearDown() override { qputenv("MIROVANE_HOME", m_previousHome); }
 
     // A connection of the test's own to a database of the server.
-    static ado::ConnectionPtr Connect(const QString& database, const QString& server = QStringLiteral("(local)"))
+    static ado::ConnectionPtr Connect(const QString& database, const QString& server = u"(local)"_s)
     {
         auto connection = std::make_shared<ado::Connection>();
         connection->Open(u"Provider=SQLOLEDB.1;User ID=" + Login + u";Password=" + Password + u";Server=" + server

@@ -12,6 +12,8 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace testing_support {
 
 // Runs the process in the language of the code ("chs", "en", "cht"), from a fresh start.
@@ -30,7 +32,7 @@ public:
     QString CurrentLanguage() override
     {
         if (m_answer.isNull())
-            throw vb::Error(70, QStringLiteral("FakeLangInfo"), QStringLiteral("Permission denied"));
+            throw vb::Error(70, u"FakeLangInfo"_s, u"Permission denied"_s);
         return m_answer;
     }
 
@@ -45,7 +47,7 @@ class FakeResLoader : public suite::ResLoader
 {
 public:
     QString LoadString(const QString& key) override { return Answer(key); }
-    QString LoadString2(const QString& key) override { return Answer(key + QStringLiteral("#2")); }
+    QString LoadString2(const QString& key) override { return Answer(key + u"#2"_s); }
 
     QStringList asked;
     QStringList untranslated;
@@ -55,7 +57,7 @@ private:
     {
         asked << key;
         if (untranslated.contains(key))
-            throw vb::Error(326, QStringLiteral("FakeResLoader"), QStringLiteral("not found"));
+            throw vb::Error(326, u"FakeResLoader"_s, u"not found"_s);
         return key + u'@' + LanguageID();
     }
 };

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 namespace testing_support {
 
 // The packed form of a text, without any prefix.
@@ -24,7 +26,7 @@ inline QString StoredForm(const QString& text)
 }
 
 // Any 19 characters: the prefix a stored password begins with.
-inline const QString PasswordPrefix = QStringLiteral("Mirovane/LoginForm1");
+inline const QString PasswordPrefix = u"Mirovane/LoginForm1"_s;
 
 // The stored form of a password.
 inline QString StoredPassword(const QString& password)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace testing_support {
 
 class RecordedServer : public ::testing::Test
@@ -27,11 +29,11 @@ protected:
 
     static ado::ErrorRecord Refusal(qint32 nativeError, const QString& text)
     {
-        return ado::ErrorRecord{qint32(0x80040E4Du), nativeError, QStringLiteral("42000"),
-                                QStringLiteral("Microsoft OLE DB Provider for SQL Server"), text};
+        return ado::ErrorRecord{qint32(0x80040E4Du), nativeError, u"42000"_s,
+                                u"Microsoft OLE DB Provider for SQL Server"_s, text};
     }
 
-    ado::RecordingProvider server{QStringLiteral("SQLOLEDB.1")};
+    ado::RecordingProvider server{u"SQLOLEDB.1"_s};
 };
 
 } // namespace testing_support

@@ -30,6 +30,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace wizard_test {
 
 // Message texts, printed as the texts they are when a comparison fails.
@@ -39,15 +41,15 @@ struct Texts : QStringList
     Texts(const QStringList& texts) : QStringList(texts) {}
     friend void PrintTo(const Texts& texts, std::ostream* out)
     {
-        *out << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
+        *out << '[' << texts.join(u" | "_s).toStdString() << ']';
     }
 };
 
 using testing_support::Login;
 using testing_support::Password;
-inline const QString Server = QStringLiteral("(local)");
-inline const QString SourceDB = QStringLiteral("SRC2026");
-inline const QString SourceName = QStringLiteral("源数据公司");
+inline const QString Server = u"(local)"_s;
+inline const QString SourceDB = u"SRC2026"_s;
+inline const QString SourceName = u"源数据公司"_s;
 
 class WizardTest : public testing_support::EmbeddedServer
 {
@@ -55,21 +57,21 @@ protected:
     void SetUp() override
     {
         EmbeddedServer::SetUp();
-        testing_support::UseLanguage(QStringLiteral("chs"));
+        testing_support::UseLanguage(u"chs"_s);
         // The product installed as the build lays it out, its path registered as an
         // installation registers it.
         const QString rzCom = qEnvironmentVariable("MIROVANE_APP_PATH");
-        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzCom + QStringLiteral("/carryforward.exe")));
-        registry::Write(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\SARNOVA\\RZPRODUCT"), QStringLiteral("Path"),
-                        winfs::ToWindowsPath(QDir(rzCom + QStringLiteral("/../..")).absolutePath()));
+        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzCom + u"/carryforward.exe"_s));
+        registry::Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\SARNOVA\\RZPRODUCT"_s, u"Path"_s,
+                        winfs::ToWindowsPath(QDir(rzCom + u"/../.."_s).absolutePath()));
         g_objRZAc.reset();
         Publics::g_strMidServer.clear();
         Publics::g_objDirAccessor.reset();
         // The middle-tier login the installation names, which the wizard also offers for
         // the source: here the server's own.
-        registry::Write(mdSysPath::GetEditionPath(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"),
+        registry::Write(mdSysPath::GetEditionPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s,
                                                   QString()),
-                        QStringLiteral("LoginName"), Login);
+                        u"LoginName"_s, Login);
     }
 
     void TearDown() override
@@ -159,8 +161,8 @@ protected:
         const fixtures::SampleSetInfo info =
             fixtures::SampleSet::Create(Server, Login, Password, dbName, year, period, options);
         suite::AcctMgr().AddAccount(
-            QStringLiteral("%1").arg(++registered, 2, 10, QChar(u'0')), name,
-            QStringLiteral("Provider=SQLOLEDB.1;User ID=%1;Password=%2;Data Source=%3;Initial Catalog=%4")
+            u"%1"_s.arg(++registered, 2, 10, QChar(u'0')), name,
+            u"Provider=SQLOLEDB.1;User ID=%1;Password=%2;Data Source=%3;Initial Catalog=%4"_s
                 .arg(Login, Password, Server, dbName),
             0, 1, Server, Login, Password, dbName, info.version);
         return info;
@@ -170,11 +172,11 @@ protected:
     static void ChooseSource(frmTransactWizard& wizard, const QString& dbName = SourceDB)
     {
         WhenDialogOpens([dbName](QWidget& chooser) {
-            auto* list = chooser.findChild<QTreeWidget*>(QStringLiteral("lvDB"));
+            auto* list = chooser.findChild<QTreeWidget*>(u"lvDB"_s);
             for (int i = 0; list && i < list->topLevelItemCount(); ++i)
                 if (list->topLevelItem(i)->text(1) == dbName)
                     list->setCurrentItem(list->topLevelItem(i));
-            chooser.findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+            chooser.findChild<QPushButton*>(u"OKButton"_s)->click();
         });
         Button(wizard, "cmdSelDB")->click();
     }

@@ -274,6 +274,31 @@ TEST_F(frmSelDBTest, AColumnTitleClickSortsAndASecondClickReversesTheOrder)
         EXPECT_EQ(seen[i], clicks[i].second) << "click " << i + 1;
 }
 
+TEST_F(frmSelDBTest, WorksByKeysAlone)
+{
+    for (const QString& db : {u"ACC_A"_s, u"Scratch"_s})
+        Connect(u"master"_s)->Execute(u"CREATE DATABASE "_s + db);
+    Register(u"001"_s, u"甲公司"_s, u"ACC_A"_s);
+    Register(u"002"_s, u"乙公司"_s, u"ACC_B"_s);
+    frmSelDB::Instance().SysConnect = MasterConnect();
+    Rows listed;
+    const int result = Run(true, [&](frmSelDB& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier); // "所有(&A)", clicked as a user sees it
+        EXPECT_TRUE(QTest::qWaitFor([&] { return List(d)->topLevelItemCount() > 2; }, 2000));
+        listed = RowsOf(d);
+        // The list is the first control: the first set stands selected, Down moves on.
+        List(d)->setFocus();
+        QTest::keyClick(List(d), Qt::Key_Down);
+        QTest::keyClick(List(d), Qt::Key_Return); // OK is the default button
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_GT(listed.size(), 2);
+    EXPECT_EQ(frmSelDB::Instance().AcctName, u"乙公司"_s);
+    EXPECT_EQ(frmSelDB::Instance().DataBaseName, u"ACC_B"_s);
+}
+
 TEST_F(frmSelDBTest, ShowsItsTextsInTheUsersLanguage)
 {
     Register(u"001"_s, u"甲公司"_s, u"ACC_A"_s);

@@ -125,6 +125,51 @@ TEST_F(FlowTest, TheChooserRefusesWhatItCannotUse)
     }
 }
 
+TEST_F(FlowTest, ASetWhoseDatabaseIsGoneIsToldWithTheErrorAndTheChooserStays)
+{
+    suite::AcctMgr().AddAccount(u"09"_s, u"消失的公司"_s,
+                                u"Provider=SQLOLEDB.1;User ID=sa;Password=Secret-1;Data Source=(local);Initial Catalog=GONE"_s,
+                                0, 1, Server, Login, Password, u"GONE"_s, u"3.0.01.12"_s);
+    QString db;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w, u"GONE"_s);
+        db = Edit(w, "txtDB")->text();
+        frmSelDB::Unload();
+        Button(w, "cmdCancel")->click();
+    });
+    const Texts shown = TakeBoxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(u"frmTransactWizard::cmdSelDB_Click(), "_s)) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().contains(u"GONE"_s)) << shown.first().toStdString();
+    EXPECT_EQ(db, QString());
+}
+
+TEST_F(FlowTest, OpeningTheChooserAgainAsksForANewCheckEvenWhenItIsCancelled)
+{
+    MakeSource();
+    QString db;
+    bool finishEnabled = true;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        FillTarget(w);
+        Button(w, "cmdNext")->click();
+        // Back on the source page, the chooser opened and cancelled.
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(1);
+        WhenDialogOpens([](QWidget& chooser) { chooser.findChild<QPushButton*>(u"CancelButton"_s)->click(); });
+        Button(w, "cmdSelDB")->click();
+        db = Edit(w, "txtDB")->text();
+        finishEnabled = Button(w, "cmdFinished")->isEnabled();
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(3);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(db, SourceName);
+    EXPECT_FALSE(finishEnabled);
+    EXPECT_EQ(TakeBoxes(), (Texts{u"未进行数据检查，不能进行账套结转!"_s}));
+}
+
 TEST_F(FlowTest, TheCheckOfAReadySetPassesWritesTheSettleDateAndOpensTheResults)
 {
     MakeSource();

@@ -23,7 +23,7 @@ protected:
     {
         QWidget* target = Focused() ? Focused() : QApplication::activeWindow();
         QTest::keyClick(target, key, Qt::AltModifier);
-        QTest::qWait(200);
+        QTest::qWait(400);
     }
     static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

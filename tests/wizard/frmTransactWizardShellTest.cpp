@@ -38,7 +38,7 @@ using ShellTest = WizardTest;
 TEST_F(ShellTest, OpensWithoutTheHostsArgumentsOnTheSourcePageWithTheFirstLoadDefaults)
 {
     QString title, user, dbms, server, yearFlag;
-    bool dbmsEnabled = true, welcomeChoosable = true, summaryChoosable = true, finishEnabled = true;
+    bool dbmsEnabled = true, welcomeChoosable = true, summaryChoosable = true, finishEnabled = true, tagShown = true;
     int page = -1;
     Run([&](frmTransactWizard& w) {
         title = w.windowTitle();
@@ -51,9 +51,11 @@ TEST_F(ShellTest, OpensWithoutTheHostsArgumentsOnTheSourcePageWithTheFirstLoadDe
         welcomeChoosable = Find<QTabWidget>(w, "StbItem")->isTabEnabled(0);
         summaryChoosable = Find<QTabWidget>(w, "StbItem")->isTabEnabled(2);
         finishEnabled = Button(w, "cmdFinished")->isEnabled();
+        tagShown = Find<QProgressBar>(w, "pbarTag")->isVisible();
         Button(w, "cmdCancel")->click();
     });
     EXPECT_EQ(title, u"账套结转工具"_s);
+    EXPECT_FALSE(tagShown);
     EXPECT_EQ(page, 1);
     EXPECT_EQ(user, Login);
     EXPECT_EQ(dbms, u"MS SQLServer"_s);

@@ -3,16 +3,18 @@
 
 #include <QMap>
 
+using namespace Qt::StringLiterals;
+
 namespace rzsql {
 
 std::optional<Options> ParseOptions(const QStringList& arguments, QString& problem)
 {
     Options options;
     const QMap<QString, QString Options::*> valued = {
-        {QStringLiteral("-S"), &Options::server},      {QStringLiteral("-U"), &Options::login},
-        {QStringLiteral("-P"), &Options::password},    {QStringLiteral("-d"), &Options::database},
-        {QStringLiteral("-Q"), &Options::query},       {QStringLiteral("-i"), &Options::inputFile},
-        {QStringLiteral("--create-server"), &Options::createServer},
+        {u"-S"_s, &Options::server},      {u"-U"_s, &Options::login},
+        {u"-P"_s, &Options::password},    {u"-d"_s, &Options::database},
+        {u"-Q"_s, &Options::query},       {u"-i"_s, &Options::inputFile},
+        {u"--create-server"_s, &Options::createServer},
     };
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -24,14 +26,14 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
             options.help = true;
         } else if (valued.contains(argument)) {
             if (i + 1 >= arguments.size()) {
-                problem = QStringLiteral("%1 needs a value.").arg(argument);
+                problem = u"%1 needs a value."_s.arg(argument);
                 return std::nullopt;
             }
             options.*valued.value(argument) = arguments[++i];
         } else if (argument.size() > 2 && valued.contains(argument.left(2))) {
             options.*valued.value(argument.left(2)) = argument.mid(2); // "-Sserver", as sqlcmd takes it
         } else {
-            problem = QStringLiteral("Unknown argument '%1'.").arg(argument);
+            problem = u"Unknown argument '%1'."_s.arg(argument);
             return std::nullopt;
         }
     }
@@ -39,17 +41,17 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
         return options;
     if (!options.createServer.isEmpty()) {
         if (options.login.isEmpty() || options.password.isEmpty()) {
-            problem = QStringLiteral("--create-server needs the first login: -U login -P password.");
+            problem = u"--create-server needs the first login: -U login -P password."_s;
             return std::nullopt;
         }
         return options;
     }
     if (options.query.isEmpty() == options.inputFile.isEmpty()) {
-        problem = QStringLiteral("Give either -Q \"query\" or -i file.");
+        problem = u"Give either -Q \"query\" or -i file."_s;
         return std::nullopt;
     }
     if (!options.trusted && options.login.isEmpty()) {
-        problem = QStringLiteral("Give -U login (with -P password) or -E for a trusted connection.");
+        problem = u"Give -U login (with -P password) or -E for a trusted connection."_s;
         return std::nullopt;
     }
     return options;
@@ -57,15 +59,14 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
 
 QString Usage()
 {
-    return QStringLiteral(
-        "usage: rzsql --create-server NAME -U login -P password [-E]\n"
+    return u"usage: rzsql --create-server NAME -U login -P password [-E]\n"
         "       rzsql [-S server] (-U login -P password | -E) [-d database] (-Q \"query\" | -i file) [-b]\n"
         "  --create-server  create a server with its first SQL login (-E also admits this OS user)\n"
         "  -S  server (default: this computer)     -d  database (default: master)\n"
         "  -U  login    -P  password    -E  trusted connection (integrated security)\n"
         "  -Q  run a query and exit     -i  run a script whose batches end at lines holding only GO\n"
         "  -b  stop at the first batch that fails\n"
-        "Exit code: 0 when everything ran, 1 when a login or a batch failed, 2 for bad arguments.\n");
+        "Exit code: 0 when everything ran, 1 when a login or a batch failed, 2 for bad arguments.\n"_s;
 }
 
 QStringList SplitBatches(const QString& script)

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+using namespace Qt::StringLiterals;
+
 namespace rzsql {
 
 namespace {
@@ -11,18 +13,18 @@ namespace {
 QString CellText(const QVariant& value)
 {
     if (!value.isValid() || vb::IsNull(value))
-        return QStringLiteral("NULL");
+        return u"NULL"_s;
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return value.toDate().toString(u"yyyy-MM-dd"_s);
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return value.toBool() ? u"1"_s : u"0"_s;
     case QMetaType::QByteArray:
-        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex().toUpper());
+        return u"0x"_s + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     default:
         return value.toString();
     }

@@ -9,6 +9,8 @@
 
 namespace ado {
 
+using namespace Qt::StringLiterals;
+
 // ADO's error codes (ErrorValueEnum); the raised number is the HRESULT 0x800A0000 | code.
 namespace err {
 constexpr qint32 InvalidArgument = 3001;      // wrong type, out of range or in conflict
@@ -24,11 +26,11 @@ constexpr qint32 InvalidConnection = 3709;    // no usable connection for the op
 
 // ProgIDs that ADO names as the source of its errors.
 namespace progid {
-inline QString Connection() { return QStringLiteral("ADODB.Connection"); }
-inline QString Recordset() { return QStringLiteral("ADODB.Recordset"); }
-inline QString Command() { return QStringLiteral("ADODB.Command"); }
-inline QString Field() { return QStringLiteral("ADODB.Field"); }
-inline QString Parameters() { return QStringLiteral("ADODB.Parameters"); }
+inline QString Connection() { return u"ADODB.Connection"_s; }
+inline QString Recordset() { return u"ADODB.Recordset"_s; }
+inline QString Command() { return u"ADODB.Command"_s; }
+inline QString Field() { return u"ADODB.Field"_s; }
+inline QString Parameters() { return u"ADODB.Parameters"_s; }
 } // namespace progid
 
 // The HRESULT that carries an ADO error code, as the signed number VB reads.

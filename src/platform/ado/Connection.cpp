@@ -5,6 +5,8 @@
 #include "ado/AdoError.h"
 #include "ado/ConnectionString.h"
 
+using namespace Qt::StringLiterals;
+
 namespace ado {
 namespace {
 
@@ -73,13 +75,13 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     Guarded([&] {
         ConnectProperties properties;
         properties.entries = ParseConnectionString(m_connectionString);
-        if (properties.value(QStringLiteral("provider")).trimmed().isEmpty())
-            properties.entries.insert(QStringLiteral("provider"), m_provider);
+        if (properties.value(u"provider"_s).trimmed().isEmpty())
+            properties.entries.insert(u"provider"_s, m_provider);
         properties.userId = userId.isEmpty() ? FirstEntry(properties.entries, {"user id", "uid"}) : userId;
         properties.password = password.isEmpty() ? FirstEntry(properties.entries, {"password", "pwd"}) : password;
         properties.connectionTimeout = m_connectionTimeout;
         m_session = OpenSession(properties);
-        m_provider = properties.value(QStringLiteral("provider")).trimmed();
+        m_provider = properties.value(u"provider"_s).trimmed();
     });
     m_transactionLevel = 0;
 }
@@ -127,7 +129,7 @@ QList<Result> Connection::Run(const QString& text, const QList<Parameter>& param
         Guarded([&] { results = m_session->ExecuteProcedure(text.trimmed(), parameters, timeoutSeconds); });
         break;
     case adCmdTable:
-        Guarded([&] { results = m_session->Execute(QStringLiteral("select * from ") + text.trimmed(), parameters, timeoutSeconds); });
+        Guarded([&] { results = m_session->Execute(u"select * from "_s + text.trimmed(), parameters, timeoutSeconds); });
         break;
     default:
         Guarded([&] { results = m_session->Execute(text, parameters, timeoutSeconds); });

@@ -16,6 +16,8 @@
 
 namespace ado {
 
+using namespace Qt::StringLiterals;
+
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
@@ -81,7 +83,7 @@ private:
     void Track(const std::weak_ptr<Recordset>& recordset);
 
     QString m_connectionString;
-    QString m_provider = QStringLiteral("MSDASQL");
+    QString m_provider = u"MSDASQL"_s;
     int m_mode = adModeUnknown;
     int m_cursorLocation = adUseServer;
     int m_connectionTimeout = 15;

@@ -3,13 +3,15 @@
 
 #include "vb/Error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace ado {
 namespace {
 
 [[noreturn]] void RaiseBadFormat()
 {
-    throw vb::Error(qint32(0x80040E73u), QStringLiteral("Microsoft OLE DB Service Components"),
-                    QStringLiteral("Format of the initialization string is not valid."));
+    throw vb::Error(qint32(0x80040E73u), u"Microsoft OLE DB Service Components"_s,
+                    u"Format of the initialization string is not valid."_s);
 }
 
 bool IsQuote(QChar c)
@@ -122,7 +124,22 @@ QString QuoteConnectionValue(const QString& value)
         return value;
     if (value.contains(u'"') && !value.contains(u'\''))
         return u'\'' + value + u'\'';
-    return u'"' + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    return u'"' + QString(value).replace(u"\""_s, u"\"\""_s) + u'"';
+}
+
+QString SqlOleDbConnectString(const QString& loginPart, const QList<std::pair<QString, QString>>& entries)
+{
+    QString text = u"Provider=SQLOLEDB.1"_s + loginPart;
+    for (const auto& [key, value] : entries)
+        text += u';' + key + u'=' + QuoteConnectionValue(value);
+    return text;
+}
+
+QString SqlOleDbLoginPart(bool integrated, const QString& user, const QString& password)
+{
+    if (integrated)
+        return u";Integrated Security=SSPI;Persist Security Info=False"_s;
+    return u";User ID="_s + QuoteConnectionValue(user) + u";Password="_s + QuoteConnectionValue(password);
 }
 
 } // namespace ado

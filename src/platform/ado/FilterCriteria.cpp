@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace ado {
 namespace {
 
@@ -85,7 +87,7 @@ private:
 
     QString op()
     {
-        static const QString twoChar[] = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>")};
+        static const QString twoChar[] = {u"<="_s, u">="_s, u"<>"_s};
         for (const QString& candidate : twoChar) {
             if (QStringView(m_text).mid(m_pos, 2) == candidate) {
                 m_pos += 2;
@@ -97,7 +99,7 @@ private:
 
     QString numberAt()
     {
-        static const QRegularExpression number(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
+        static const QRegularExpression number(u"[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"_s);
         const QRegularExpressionMatch match =
             number.match(m_text, m_pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (!match.hasMatch())
@@ -137,9 +139,9 @@ QDateTime ToDateTime(const QVariant& value)
         return value.toDate().startOfDay();
     const QString text = value.toString().trimmed();
     static const QString formats[] = {
-        QStringLiteral("M/d/yyyy H:m:s"), QStringLiteral("M/d/yyyy H:m"), QStringLiteral("M/d/yyyy"),
-        QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy-M-d H:m"), QStringLiteral("yyyy-M-d"),
-        QStringLiteral("yyyy/M/d H:m:s"), QStringLiteral("yyyy/M/d"),
+        u"M/d/yyyy H:m:s"_s, u"M/d/yyyy H:m"_s, u"M/d/yyyy"_s,
+        u"yyyy-M-d H:m:s"_s, u"yyyy-M-d H:m"_s, u"yyyy-M-d"_s,
+        u"yyyy/M/d H:m:s"_s, u"yyyy/M/d"_s,
     };
     for (const QString& format : formats) {
         const QDateTime parsed = QDateTime::fromString(text, format);
@@ -274,9 +276,9 @@ private:
     Operator takeOperator()
     {
         static const QMap<QString, Operator> ops = {
-            {QStringLiteral("="), Operator::Equal},      {QStringLiteral("<>"), Operator::NotEqual},
-            {QStringLiteral("<"), Operator::Less},       {QStringLiteral(">"), Operator::Greater},
-            {QStringLiteral("<="), Operator::LessOrEqual}, {QStringLiteral(">="), Operator::GreaterOrEqual},
+            {u"="_s, Operator::Equal},      {u"<>"_s, Operator::NotEqual},
+            {u"<"_s, Operator::Less},       {u">"_s, Operator::Greater},
+            {u"<="_s, Operator::LessOrEqual}, {u">="_s, Operator::GreaterOrEqual},
         };
         Operator op;
         if (m_token.kind == Token::Like)

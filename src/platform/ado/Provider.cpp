@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace ado {
 namespace {
 
@@ -27,15 +29,15 @@ Registry& registry()
 // "sqloledb.1" -> "sqloledb"; a name without a numeric suffix stays as it is.
 QString WithoutVersion(const QString& name)
 {
-    static const QRegularExpression suffix(QStringLiteral("\\.\\d+$"));
+    static const QRegularExpression suffix(u"\\.\\d+$"_s);
     return QString(name).remove(suffix);
 }
 
 // ADO's default provider when the connection string names none.
 QString RequestedProvider(const ConnectProperties& properties)
 {
-    const QString named = properties.value(QStringLiteral("provider")).trimmed();
-    return named.isEmpty() ? QStringLiteral("msdasql") : named.toLower();
+    const QString named = properties.value(u"provider"_s).trimmed();
+    return named.isEmpty() ? u"msdasql"_s : named.toLower();
 }
 
 ProviderFactory FindFactory(const QString& requested)

@@ -1,6 +1,8 @@
 // The scripted, recording provider and its sessions.
 #include "ado/RecordingProvider.h"
 
+using namespace Qt::StringLiterals;
+
 namespace ado {
 
 struct RecordingProvider::State
@@ -28,9 +30,9 @@ struct RecordingProvider::State
         if (kind != CallKind::Statement && kind != CallKind::Procedure)
             return {};
         unscripted.append(text);
-        throw ProviderError(ErrorRecord{qint32(0x80004005u), 0, QStringLiteral("HY000"),
-                                        QStringLiteral("RecordingProvider"),
-                                        QStringLiteral("No answer is scripted for: ") + text});
+        throw ProviderError(ErrorRecord{qint32(0x80004005u), 0, u"HY000"_s,
+                                        u"RecordingProvider"_s,
+                                        u"No answer is scripted for: "_s + text});
     }
 };
 
@@ -42,8 +44,8 @@ public:
     RecordingSession(std::shared_ptr<RecordingProvider::State> state, const ConnectProperties& properties)
         : m_state(std::move(state))
     {
-        const QString catalog = properties.value(QStringLiteral("initial catalog"));
-        m_database = catalog.isEmpty() ? properties.value(QStringLiteral("database")) : catalog;
+        const QString catalog = properties.value(u"initial catalog"_s);
+        m_database = catalog.isEmpty() ? properties.value(u"database"_s) : catalog;
     }
 
     QList<Result> Execute(const QString& text, const QList<Parameter>& parameters, int timeoutSeconds) override

@@ -47,17 +47,14 @@ constexpr HRESULT E_NOINTERFACE = qint32(0x80004002);
 constexpr HRESULT E_POINTER = qint32(0x80004003);
 constexpr HRESULT E_FAIL = qint32(0x80004005);
 constexpr HRESULT E_UNEXPECTED = qint32(0x8000FFFF);
-constexpr HRESULT E_INVALIDARG = qint32(0x80070057);
 constexpr HRESULT CLASS_E_NOAGGREGATION = qint32(0x80040110);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = qint32(0x80040111);
 constexpr HRESULT REGDB_E_CLASSNOTREG = qint32(0x80040154);
 constexpr HRESULT CO_E_CLASSSTRING = qint32(0x800401F3);
 constexpr HRESULT CO_E_DLLNOTFOUND = qint32(0x800401F8);
 constexpr HRESULT CO_E_ERRORINDLL = qint32(0x800401F9);
-constexpr HRESULT DISP_E_UNKNOWNINTERFACE = qint32(0x80020001);
 constexpr HRESULT DISP_E_MEMBERNOTFOUND = qint32(0x80020003);
 constexpr HRESULT DISP_E_PARAMNOTFOUND = qint32(0x80020004);
-constexpr HRESULT DISP_E_TYPEMISMATCH = qint32(0x80020005);
 constexpr HRESULT DISP_E_UNKNOWNNAME = qint32(0x80020006);
 constexpr HRESULT DISP_E_NONAMEDARGS = qint32(0x80020007);
 constexpr HRESULT DISP_E_EXCEPTION = qint32(0x80020009);
@@ -66,9 +63,8 @@ constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = qint32(0x8002000F);
 
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
-// The member kinds of IDispatch::Invoke.
+// The member kind of IDispatch::Invoke the class answers.
 constexpr quint16 DISPATCH_METHOD = 1;
-constexpr quint16 DISPATCH_PROPERTYGET = 2;
 
 // The VARIANT subset the registered class speaks.
 enum : VARTYPE {

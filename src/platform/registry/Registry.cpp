@@ -15,6 +15,8 @@
 #include <map>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace registry {
 
 namespace {
@@ -67,7 +69,7 @@ Store& TheStore()
 
 QString StoreFile()
 {
-    return ProductHome() + QStringLiteral("/registry.json");
+    return ProductHome() + u"/registry.json"_s;
 }
 
 QVariant FromJson(const QJsonValue& v)
@@ -114,7 +116,7 @@ void Load(Store& s)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(f.readAll(), &parseError);
     if (!document.isObject())
-        RaiseAccessError(s, file, parseError.error == QJsonParseError::NoError ? QStringLiteral("not a registry")
+        RaiseAccessError(s, file, parseError.error == QJsonParseError::NoError ? u"not a registry"_s
                                                                                  : parseError.errorString());
     const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
@@ -161,7 +163,7 @@ QString ProductHome()
 {
     QString home = qEnvironmentVariable("MIROVANE_HOME");
     if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.local/share/mirovane");
+        home = QDir::homePath() + u"/.local/share/mirovane"_s;
     home = QDir::cleanPath(home);
     // Made private once per process and home: a home made before it was private becomes so.
     thread_local QString secured;

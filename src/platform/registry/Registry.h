@@ -13,12 +13,14 @@
 
 namespace registry {
 
+using namespace Qt::StringLiterals;
+
 // The product home: $MIROVANE_HOME, else ~/.local/share/mirovane. Created on first use and
 // kept the owner's alone (0700), as the store file is (0600).
 QString ProductHome();
 
 // The source of the errors the store raises.
-inline const QString ErrorSource = QStringLiteral("Registry");
+inline const QString ErrorSource = u"Registry"_s;
 
 // A value under a key; nullopt when the key or the value is missing.
 std::optional<QVariant> Read(const QString& keyPath, const QString& valueName);

@@ -16,6 +16,8 @@
 #include <array>
 #if defined(__x86_64__)
 #include <nmmintrin.h>
+
+using namespace Qt::StringLiterals;
 #endif
 
 namespace sqlsrv {
@@ -24,8 +26,8 @@ namespace {
 
 SqlError Terminating(bool log)
 {
-    return SqlError(3013, log ? QStringLiteral("BACKUP LOG is terminating abnormally.")
-                              : QStringLiteral("BACKUP DATABASE is terminating abnormally."));
+    return SqlError(3013, log ? u"BACKUP LOG is terminating abnormally."_s
+                              : u"BACKUP DATABASE is terminating abnormally."_s);
 }
 
 // The host path of the backup device; 3201 when its folder cannot be reached or it is a
@@ -51,26 +53,26 @@ void WriteBackupTables(SqliteFile& copy, const BackupSetInfo& set)
 {
     // The copy is flushed once, whole, before it takes the backup's place; until then a crash
     // leaves only a temporary file that the next use of the server removes.
-    copy.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-    copy.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    copy.exec(QStringLiteral("BEGIN"));
-    copy.exec(QStringLiteral("CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
+    copy.exec(u"PRAGMA journal_mode=OFF"_s);
+    copy.exec(u"PRAGMA synchronous=OFF"_s);
+    copy.exec(u"BEGIN"_s);
+    copy.exec(u"CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
                              "backup_type int, database_name nvarchar(128), server_name nvarchar(128), "
                              "backup_start_date datetime, backup_finish_date datetime, backup_set_uuid char(38), "
-                             "differential_base_guid char(38), checksum varchar(10))").arg(QLatin1String(BackupSetTable)));
-    copy.exec(QStringLiteral("CREATE TABLE %1 (position int, file_id int, logical_name nvarchar(128), "
-                             "physical_name nvarchar(260), file_type char(1))").arg(QLatin1String(BackupFileTable)));
-    copy.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(QLatin1String(BackupSetTable)),
+                             "differential_base_guid char(38), checksum varchar(10))"_s.arg(QLatin1String(BackupSetTable)));
+    copy.exec(u"CREATE TABLE %1 (position int, file_id int, logical_name nvarchar(128), "
+                             "physical_name nvarchar(260), file_type char(1))"_s.arg(QLatin1String(BackupFileTable)));
+    copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupSetTable)),
               {set.position, set.name, set.description, set.backupType, set.databaseName, set.serverName,
                set.started.toString(BackupDateFormat), set.finished.toString(BackupDateFormat), set.backupSetUuid,
                set.differentialBase.isEmpty() ? QVariant() : QVariant(set.differentialBase),
                QLatin1String(ChecksumKind)});
     for (const DatabaseFile& file : set.files) {
-        copy.exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(QLatin1String(BackupFileTable)),
+        copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupFileTable)),
                   {set.position, file.fileId, file.logicalName, file.physicalName,
-                   file.isLog ? QStringLiteral("L") : QStringLiteral("D")});
+                   file.isLog ? u"L"_s : u"D"_s});
     }
-    copy.exec(QStringLiteral("COMMIT"));
+    copy.exec(u"COMMIT"_s);
 }
 
 // CRC-32C (Castagnoli), continued from `crc` over the bytes. The processor's instruction
@@ -128,7 +130,7 @@ void WriteBackupChecksum(const QString& hostPath)
     qToBigEndian(BackupChecksum(hostPath), bytes);
     QFile file(hostPath);
     if (!file.open(QIODevice::ReadWrite) || !file.seek(ChecksumOffset) || file.write(reinterpret_cast<char*>(bytes), 4) != 4)
-        throw OsFailure{QStringLiteral("write"), hostPath, EIO};
+        throw OsFailure{u"write"_s, hostPath, EIO};
 }
 
 } // namespace
@@ -136,41 +138,41 @@ void WriteBackupChecksum(const QString& hostPath)
 BackupHistory::BackupHistory(const Server& server)
     : m_file(server.dataFolder() + u'/' + QLatin1String(Master::FileName), SqliteFile::Mode::ReadWrite)
 {
-    m_file.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sqlsrv_backuphistory (database_name nvarchar(128) NOT NULL, "
+    m_file.exec(u"CREATE TABLE IF NOT EXISTS sqlsrv_backuphistory (database_name nvarchar(128) NOT NULL, "
                                "database_creation_date datetime NOT NULL, backup_type int NOT NULL, "
                                "backup_finish_date datetime NOT NULL, physical_device_name nvarchar(260) NOT NULL, "
-                               "backup_set_uuid char(38) NOT NULL)"));
-    m_file.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sqlsrv_restorehistory (destination_database_name nvarchar(128) "
-                               "NOT NULL, restore_date datetime NOT NULL, backup_set_uuid char(38) NOT NULL)"));
+                               "backup_set_uuid char(38) NOT NULL)"_s);
+    m_file.exec(u"CREATE TABLE IF NOT EXISTS sqlsrv_restorehistory (destination_database_name nvarchar(128) "
+                               "NOT NULL, restore_date datetime NOT NULL, backup_set_uuid char(38) NOT NULL)"_s);
 }
 
 std::optional<QString> BackupHistory::lastFullBackup(const DatabaseRecord& database)
 {
-    const auto rows = m_file.query(QStringLiteral("SELECT backup_set_uuid FROM sqlsrv_backuphistory WHERE database_name = ? "
+    const auto rows = m_file.query(u"SELECT backup_set_uuid FROM sqlsrv_backuphistory WHERE database_name = ? "
                                                   "COLLATE NOCASE AND database_creation_date = ? AND backup_type = ? "
-                                                  "ORDER BY rowid DESC LIMIT 1"),
+                                                  "ORDER BY rowid DESC LIMIT 1"_s,
                                    {database.name, database.created.toString(BackupDateFormat), int(FullBackup)});
     return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
 }
 
 void BackupHistory::recordBackup(const DatabaseRecord& database, const BackupSetInfo& set, const QString& device)
 {
-    m_file.exec(QStringLiteral("INSERT INTO sqlsrv_backuphistory VALUES (?, ?, ?, ?, ?, ?)"),
+    m_file.exec(u"INSERT INTO sqlsrv_backuphistory VALUES (?, ?, ?, ?, ?, ?)"_s,
                 {database.name, database.created.toString(BackupDateFormat), set.backupType,
                  set.finished.toString(BackupDateFormat), device, set.backupSetUuid});
 }
 
 std::optional<QString> BackupHistory::restoredFullBackup(const QString& database)
 {
-    const auto rows = m_file.query(QStringLiteral("SELECT backup_set_uuid FROM sqlsrv_restorehistory WHERE "
-                                                  "destination_database_name = ? COLLATE NOCASE ORDER BY rowid DESC LIMIT 1"),
+    const auto rows = m_file.query(u"SELECT backup_set_uuid FROM sqlsrv_restorehistory WHERE "
+                                                  "destination_database_name = ? COLLATE NOCASE ORDER BY rowid DESC LIMIT 1"_s,
                                    {database.trimmed()});
     return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
 }
 
 void BackupHistory::recordRestore(const QString& database, const BackupSetInfo& set)
 {
-    m_file.exec(QStringLiteral("INSERT INTO sqlsrv_restorehistory VALUES (?, ?, ?)"),
+    m_file.exec(u"INSERT INTO sqlsrv_restorehistory VALUES (?, ?, ?)"_s,
                 {database, QDateTime::currentDateTime().toString(BackupDateFormat), set.backupSetUuid});
 }
 
@@ -190,9 +192,9 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
 
     const QString device = DeviceHostPath(server, statement);
     if (!statement.init && QFileInfo::exists(device))
-        throw SqlErrors({SqlError(3098, QStringLiteral("The backup cannot be performed because appending to the existing "
+        throw SqlErrors({SqlError(3098, u"The backup cannot be performed because appending to the existing "
                                                        "backup set on '%1' is not supported. Use WITH INIT to overwrite "
-                                                       "it, or back up to a new file.").arg(statement.disk)),
+                                                       "it, or back up to a new file."_s.arg(statement.disk)),
                          Terminating(statement.log)});
 
     BackupHistory history(server);
@@ -208,10 +210,10 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     if (statement.differential) {
         const std::optional<QString> base = history.lastFullBackup(record);
         if (!base)
-            throw SqlErrors({SqlError(3035, QStringLiteral("Cannot perform a differential backup for database \"%1\", because "
+            throw SqlErrors({SqlError(3035, u"Cannot perform a differential backup for database \"%1\", because "
                                                            "a current database backup does not exist. Perform a full database "
                                                            "backup by reissuing BACKUP DATABASE, omitting the WITH "
-                                                           "DIFFERENTIAL option.").arg(record.name)),
+                                                           "DIFFERENTIAL option."_s.arg(record.name)),
                              Terminating(statement.log)});
         set.differentialBase = *base;
     }
@@ -219,7 +221,7 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     server.removeLeftovers();
     // One temporary file per target: a second backup to the same file while this one runs
     // finds it and fails, as SQL Server's device is in use.
-    const QString partial = device + QStringLiteral(".partial");
+    const QString partial = device + u".partial"_s;
     std::optional<Claim> claim;
     try {
         claim.emplace(server.claimsFolder(), QStringList{partial});
@@ -256,13 +258,13 @@ quint32 BackupChecksum(const QString& hostPath)
 {
     QFile file(hostPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw OsFailure{QStringLiteral("read"), hostPath, EIO};
+        throw OsFailure{u"read"_s, hostPath, EIO};
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     quint32 crc = 0;
     for (qint64 offset = 0;;) {
         const qint64 got = file.read(buffer.data(), buffer.size());
         if (got < 0)
-            throw OsFailure{QStringLiteral("read"), hostPath, EIO};
+            throw OsFailure{u"read"_s, hostPath, EIO};
         if (got == 0)
             break;
         if (offset == 0 && got >= ChecksumOffset + 4)

@@ -19,6 +19,8 @@
 
 namespace sqlsrv {
 
+using namespace Qt::StringLiterals;
+
 class Server;
 
 // A backup set's kind, as SQL Server numbers it.
@@ -42,7 +44,7 @@ struct BackupSetInfo
 };
 
 // How the backup tables and the history write dates.
-inline const QString BackupDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+inline const QString BackupDateFormat = u"yyyy-MM-dd HH:mm:ss.zzz"_s;
 
 // The backup tables' names inside a backup file; a restore removes them from its copy.
 inline constexpr auto BackupSetTable = "sqlsrv_backupset";

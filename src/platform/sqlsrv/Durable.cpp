@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -93,17 +95,16 @@ void MakeMissingFolders(const QString& path)
         Raise("mkdir", path, errno);
 }
 
-void SyncPath(const QString& path, int flags, const char* step)
+// fsync of a file or, with O_DIRECTORY, a folder; false with errno set when it failed.
+bool Flush(const QString& path, int flags)
 {
-    Attempt(step, path, [&] {
-        const int descriptor = ::open(Native(path).constData(), flags | O_CLOEXEC);
-        const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-        const int error = errno;
-        if (descriptor >= 0)
-            ::close(descriptor);
-        errno = error;
-        return synced;
-    });
+    const int descriptor = ::open(Native(path).constData(), flags | O_CLOEXEC);
+    const bool flushed = descriptor >= 0 && ::fsync(descriptor) == 0;
+    const int error = errno;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    errno = error;
+    return flushed;
 }
 
 QByteArray ReadAll(int descriptor)
@@ -141,12 +142,13 @@ void CreatePrivateFile(const QString& hostPath)
 
 void SyncFile(const QString& hostPath)
 {
-    SyncPath(hostPath, O_RDONLY, "fsync");
+    Attempt("fsync", hostPath, [&] { return Flush(hostPath, O_RDONLY); });
 }
 
 void SyncFolderOf(const QString& hostPath)
 {
-    SyncPath(QFileInfo(hostPath).absolutePath(), O_RDONLY | O_DIRECTORY, "fsync-folder");
+    const QString folder = QFileInfo(hostPath).absolutePath();
+    Attempt("fsync-folder", folder, [&] { return Flush(folder, O_RDONLY | O_DIRECTORY); });
 }
 
 void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath)
@@ -203,19 +205,29 @@ int InjectedFault(const char* step, pid_t pid)
 Claim::Claim(const QString& folder, const QStringList& lines)
 {
     MakePrivateFolder(folder);
-    // Made nameless, locked, filled and only then given its name, so that no sweep ever
-    // sees it unlocked or half-written.
-    m_descriptor = ::open(Native(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, FileMode);
+    // Made under another name, locked, filled and only then renamed to a claim, so that no
+    // sweep ever sees it unlocked or half-written. A process killed in between leaves a few
+    // bytes that name no file yet: the files come only after their claim.
+    const QString name = folder + u'/' + QString::number(QRandomGenerator::system()->generate64(), 16);
+    const QString pending = name + u".pending";
+    m_path = name + u".claim";
+    m_descriptor = ::open(Native(pending).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
     if (m_descriptor < 0)
-        Raise("claim", folder, errno);
+        Raise("claim", pending, errno);
     const QByteArray content = lines.join(u'\n').toUtf8();
-    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_descriptor);
-    m_path = folder + u'/' + QString::number(QRandomGenerator::system()->generate64(), 16) + u".claim";
     if (::flock(m_descriptor, LOCK_EX) != 0 || ::write(m_descriptor, content.constData(), size_t(content.size())) != content.size()
-        || ::linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, Native(m_path).constData(), AT_SYMLINK_FOLLOW) != 0) {
+        || ::fsync(m_descriptor) != 0 || ::rename(Native(pending).constData(), Native(m_path).constData()) != 0) {
         const int error = errno;
+        ::unlink(Native(pending).constData());
         ::close(m_descriptor);
         Raise("claim", m_path, error);
+    }
+    // Flushed with its folder entry, so that files a power failure cuts short are found too.
+    if (!Flush(folder, O_RDONLY | O_DIRECTORY)) {
+        const int error = errno;
+        ::unlink(Native(m_path).constData());
+        ::close(m_descriptor);
+        Raise("claim", folder, error);
     }
 }
 
@@ -227,7 +239,7 @@ Claim::~Claim()
 
 void SweepClaims(const QString& folder, const std::function<bool(const QStringList&)>& cleanUp)
 {
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*.claim")}, QDir::Files);
+    const QStringList names = QDir(folder).entryList({u"*.claim"_s}, QDir::Files);
     for (const QString& name : names) {
         const QString path = folder + u'/' + name;
         const int descriptor = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);

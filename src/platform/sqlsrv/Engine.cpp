@@ -12,6 +12,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -81,7 +83,7 @@ void Engine::Private::open(const QString& database)
     RegisterFolds(db);
     RegisterChecks(db);
     registerSessionFunctions();
-    syncTriggers(u"main"_qs);
+    syncTriggers(u"main"_s);
 }
 
 int Engine::Private::Interrupt(void* self)
@@ -131,7 +133,7 @@ void Engine::Private::detach(const QString& database)
     const QString schema = attached.take(database.toLower());
     forgetTriggers(schema);
     triggerSignatures.remove(schema);
-    Exec(db, u"DETACH DATABASE "_qs + schema);
+    Exec(db, u"DETACH DATABASE "_s + schema);
 }
 
 bool Engine::Private::hasTempTables()
@@ -163,7 +165,7 @@ void Engine::Private::DbName(sqlite3_context* context, int argc, sqlite3_value**
         return;
     }
     AnswerFunction(context, [&] {
-        Prepared query(self->db, u"SELECT name FROM "_qs + self->schemaOf(u"master"_qs) + u".sysdatabases WHERE dbid = ?1"_qs,
+        Prepared query(self->db, u"SELECT name FROM "_s + self->schemaOf(u"master"_s) + u".sysdatabases WHERE dbid = ?1"_s,
                        QString(), self->current);
         sqlite3_bind_int64(query.handle(), 1, sqlite3_value_int64(argv[0]));
         if (query.step())
@@ -183,20 +185,20 @@ void Engine::Private::LoginName(sqlite3_context* context, int, sqlite3_value**)
 // ---- running ---------------------------------------------------------------------
 QVariant Engine::Private::lookup(const QString& name)
 {
-    if (name.startsWith(u"@__"_qs)) {
+    if (name.startsWith(u"@__"_s)) {
         const QString global = name.mid(3);
-        if (global == u"rowcount"_qs) return rowCount;
-        if (global == u"identity"_qs) return identity ? QVariant(identity) : QVariant();
-        if (global == u"error"_qs) return lastError;
-        if (global == u"trancount"_qs) return tranCount;
-        if (global == u"version"_qs) return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_qs;
-        if (global == u"servername"_qs) return QString();
-        if (global == u"spid"_qs) return 51;
-        if (global == u"fetch_status"_qs) return fetchStatus;
+        if (global == u"rowcount"_s) return rowCount;
+        if (global == u"identity"_s) return identity ? QVariant(identity) : QVariant();
+        if (global == u"error"_s) return lastError;
+        if (global == u"trancount"_s) return tranCount;
+        if (global == u"version"_s) return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_s;
+        if (global == u"servername"_s) return QString();
+        if (global == u"spid"_s) return 51;
+        if (global == u"fetch_status"_s) return fetchStatus;
         return 0;
     }
     if (!types.contains(name))
-        throw SqlError(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name), 15);
+        throw SqlError(137, u"Must declare the scalar variable \"%1\"."_s.arg(name), 15);
     return variables.value(name);
 }
 
@@ -219,7 +221,7 @@ void Engine::Private::addCount(qint64 count)
 
 QVariant Engine::Private::evaluate(const SqlText& expression, const TsqlNode& node)
 {
-    auto query = prepare(u"SELECT "_qs + render(expression), node);
+    auto query = prepare(u"SELECT "_s + render(expression), node);
     if (!query->step())
         return QVariant();
     return ReadCell(query->handle(), 0);
@@ -243,7 +245,7 @@ QVariant Engine::Private::converted(const QVariant& value, const TsqlType& type)
 {
     if (!value.isValid() || vb::IsNull(value))
         return QVariant();
-    Prepared convert(db, u"SELECT tsql_convert(?1, ?2)"_qs, QString(), current);
+    Prepared convert(db, u"SELECT tsql_convert(?1, ?2)"_s, QString(), current);
     BindValue(convert.handle(), 1, type.declaration());
     BindValue(convert.handle(), 2, value);
     convert.step();
@@ -253,13 +255,13 @@ QVariant Engine::Private::converted(const QVariant& value, const TsqlType& type)
 void Engine::Private::assign(const QString& variable, const QVariant& value)
 {
     if (!types.contains(variable))
-        throw SqlError(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(variable), 15);
+        throw SqlError(137, u"Must declare the scalar variable \"%1\"."_s.arg(variable), 15);
     variables.insert(variable, converted(value, types.value(variable)));
 }
 
 bool Engine::Private::condition(const TsqlNode& node)
 {
-    return evaluate(SqlText(u"CASE WHEN "_qs) << node.sql << u" THEN 1 ELSE 0 END"_qs, node).toInt() == 1;
+    return evaluate(SqlText(u"CASE WHEN "_s) << node.sql << u" THEN 1 ELSE 0 END"_s, node).toInt() == 1;
 }
 
 Flow Engine::Private::runBlock(const QList<TsqlNodePtr>& statements)
@@ -304,7 +306,7 @@ void Engine::Private::runDeclare(const TsqlNode& node)
     for (int i = 0; i < node.variables.size(); ++i) {
         const QString& name = node.variables.at(i);
         if (types.contains(name))
-            throw SqlError(134, QStringLiteral("The variable name '%1' has already been declared. Variable names must be unique within a query batch or stored procedure.").arg(name), 15);
+            throw SqlError(134, u"The variable name '%1' has already been declared. Variable names must be unique within a query batch or stored procedure."_s.arg(name), 15);
         types.insert(name, node.types.at(i));
         variables.insert(name, QVariant());
         if (!node.initialValues.at(i).isEmpty())
@@ -319,7 +321,7 @@ void Engine::Private::raiseError(const TsqlNode& node)
     const QString format = ShownText(evaluate(node.sql, node).toString());
     const int severity = evaluate(node.values.at(0), node).toInt();
     const int state = evaluate(node.values.at(1), node).toInt();
-    static const QRegularExpression marker(uR"(%%|%[-+ 0#]*\d*(?:\.\d+)?(?:I64|h|l)?[dixXuso])"_qs);
+    static const QRegularExpression marker(uR"(%%|%[-+ 0#]*\d*(?:\.\d+)?(?:I64|h|l)?[dixXuso])"_s);
     QString message;
     int from = 0;
     int argument = 2;
@@ -327,12 +329,12 @@ void Engine::Private::raiseError(const TsqlNode& node)
         const QRegularExpressionMatch m = it.next();
         message += format.mid(from, m.capturedStart() - from);
         from = int(m.capturedEnd());
-        if (m.captured() == u"%%"_qs)
+        if (m.captured() == u"%%"_s)
             message += u'%';
         else if (argument < node.values.size())
             message += ShownText(evaluate(node.values.at(argument++), node).toString());
         else
-            message += u"(null)"_qs;
+            message += u"(null)"_s;
     }
     message += format.mid(from);
     if (severity > 10)
@@ -342,7 +344,7 @@ void Engine::Private::raiseError(const TsqlNode& node)
 Engine::Private::Cursor& Engine::Private::cursor(const QString& name)
 {
     if (!cursors.contains(name))
-        throw SqlError(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(name));
+        throw SqlError(16916, u"A cursor with the name '%1' does not exist."_s.arg(name));
     return cursors[name];
 }
 
@@ -351,13 +353,13 @@ void Engine::Private::runCursor(const TsqlNode& node)
     switch (node.kind) {
     case TsqlNode::DeclareCursor:
         if (cursors.contains(node.name))
-            throw SqlError(16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(node.name));
+            throw SqlError(16915, u"A cursor with the name '%1' already exists."_s.arg(node.name));
         cursors.insert(node.name, Cursor{std::make_shared<const TsqlNode>(node), {}, 0, false});
         return;
     case TsqlNode::OpenCursor: {
         Cursor& c = cursor(node.name);
         if (c.open)
-            throw SqlError(16905, u"The cursor is already open."_qs);
+            throw SqlError(16905, u"The cursor is already open."_s);
         auto query = prepare(render(c.declaration->sql), node);
         const int count = sqlite3_column_count(query->handle());
         c.rows.clear();
@@ -374,14 +376,14 @@ void Engine::Private::runCursor(const TsqlNode& node)
     case TsqlNode::FetchCursor: {
         Cursor& c = cursor(node.name);
         if (!c.open)
-            throw SqlError(16917, u"Cursor is not open."_qs);
+            throw SqlError(16917, u"Cursor is not open."_s);
         if (c.position >= c.rows.size()) {
             fetchStatus = -1;
             return;
         }
         const QList<QVariant>& row = c.rows.at(c.position++);
         if (row.size() != node.variables.size())
-            throw SqlError(16924, u"Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."_qs);
+            throw SqlError(16924, u"Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."_s);
         for (int i = 0; i < row.size(); ++i)
             assign(node.variables.at(i), row.at(i));
         fetchStatus = 0;
@@ -453,7 +455,7 @@ void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
     if (identityInsert.contains(insert.object.name.toLower()))
         return;
     for (const QString& column : insert.names)
-        if (valueTypes.value(column.toLower()) == u"INTEGER"_qs)
+        if (valueTypes.value(column.toLower()) == u"INTEGER"_s)
             throw SqlError(544, QStringLiteral("Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF.")
                                     .arg(insert.object.name));
 }
@@ -463,7 +465,7 @@ void Engine::Private::setIdentityInsert(const TsqlNode& node)
     const QHash<QString, QString> types = columnTypes(node.object);
     if (types.isEmpty())
         throw InvalidObjectName(node.object.name);
-    if (std::find(types.cbegin(), types.cend(), u"INTEGER"_qs) == types.cend())
+    if (std::find(types.cbegin(), types.cend(), u"INTEGER"_s) == types.cend())
         throw SqlError(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET operation.").arg(node.object.name));
     if (node.flag)
         identityInsert.insert(node.object.name.toLower());
@@ -491,7 +493,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         checkIdentityValues(node);
         const QString sql = render(node.sql);
         atomically([&] { prepare(sql, node)->run(); });
-        if (node.text.trimmed().startsWith(u"insert"_qs, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
+        if (node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
             identity = sqlite3_last_insert_rowid(db);
         addCount(sqlite3_changes64(db));
         return Flow::Next;
@@ -519,8 +521,8 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         atomically([&] {
             for (const ColumnDefinition& column : node.columns) {
                 if (column.identity || column.primaryKey || column.unique)
-                    throw SqlError(4901, QStringLiteral("ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column. Column '%1' cannot be added here.").arg(column.name));
-                Exec(db, u"ALTER TABLE "_qs + target + u" ADD COLUMN "_qs + columnSql(column, false), node.text, current);
+                    throw SqlError(4901, u"ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column. Column '%1' cannot be added here."_s.arg(column.name));
+                Exec(db, u"ALTER TABLE "_s + target + u" ADD COLUMN "_s + columnSql(column, false), node.text, current);
             }
         });
         if (!node.object.isTemp())
@@ -529,11 +531,11 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
     }
     case TsqlNode::AlterConstraint:
         runAlterConstraint(node);
-        syncTriggers(node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database));
+        syncTriggers(node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database));
         return Flow::Next;
     case TsqlNode::AlterColumn:
         runAlterColumn(node);
-        syncTriggers(node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database));
+        syncTriggers(node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database));
         return Flow::Next;
     case TsqlNode::DropTable:
         runDropTable(node);
@@ -549,25 +551,25 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         const QString schema = target.left(target.lastIndexOf(u'.'));
         atomically([&] {
             // TRUNCATE fires no DELETE trigger: switched off for the statement's span.
-            const bool triggered = exists(schema, u"__tsql_disabled_triggers"_qs);
-            const QString switchSql = u" "_qs + schema + u".__tsql_disabled_triggers "_qs;
+            const bool triggered = exists(schema, u"__tsql_disabled_triggers"_s);
+            const QString switchSql = u" "_s + schema + u".__tsql_disabled_triggers "_s;
             bool switched = false;
             if (triggered) {
-                Prepared off(db, u"INSERT OR IGNORE INTO"_qs + switchSql + u"(table_name, trigger_name) VALUES (?1, '*')"_qs,
+                Prepared off(db, u"INSERT OR IGNORE INTO"_s + switchSql + u"(table_name, trigger_name) VALUES (?1, '*')"_s,
                              node.text, current);
                 BindValue(off.handle(), 1, node.object.name);
                 off.run();
                 switched = sqlite3_changes(db) > 0;
             }
-            Exec(db, u"DELETE FROM "_qs + target, node.text, current);
+            Exec(db, u"DELETE FROM "_s + target, node.text, current);
             if (switched) {
-                Prepared on(db, u"DELETE FROM"_qs + switchSql + u"WHERE table_name = ?1 AND trigger_name = '*'"_qs,
+                Prepared on(db, u"DELETE FROM"_s + switchSql + u"WHERE table_name = ?1 AND trigger_name = '*'"_s,
                             node.text, current);
                 BindValue(on.handle(), 1, node.object.name);
                 on.run();
             }
-            if (exists(schema, u"sqlite_sequence"_qs)) {
-                Prepared reset(db, u"DELETE FROM "_qs + schema + u".sqlite_sequence WHERE name = ?1"_qs, node.text, current);
+            if (exists(schema, u"sqlite_sequence"_s)) {
+                Prepared reset(db, u"DELETE FROM "_s + schema + u".sqlite_sequence WHERE name = ?1"_s, node.text, current);
                 BindValue(reset.handle(), 1, node.object.name);
                 reset.run();
             }
@@ -603,11 +605,11 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         assign(node.variables.first(), evaluate(node.sql, node));
         return Flow::Next;
     case TsqlNode::SetOption:
-        if (node.name == u"nocount"_qs)
+        if (node.name == u"nocount"_s)
             noCount = node.flag;
-        else if (node.name == u"xact_abort"_qs)
+        else if (node.name == u"xact_abort"_s)
             xactAbort = node.flag;
-        else if (node.name == u"identity_insert"_qs)
+        else if (node.name == u"identity_insert"_s)
             setIdentityInsert(node);
         return Flow::Next;
     case TsqlNode::Print:
@@ -628,36 +630,36 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::Use:
         if (procedureDepth > 0 || !firing.isEmpty())
-            throw SqlError(154, u"a USE database statement is not allowed in a procedure, function or trigger."_qs, 15);
+            throw SqlError(154, u"a USE database statement is not allowed in a procedure, function or trigger."_s, 15);
         use(node.name);
         return Flow::Next;
     case TsqlNode::BeginTran:
         if (tranCount++ == 0)
-            Exec(db, u"BEGIN"_qs);
+            Exec(db, u"BEGIN"_s);
         return Flow::Next;
     case TsqlNode::CommitTran:
         if (tranCount == 0)
-            throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_qs);
+            throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         if (--tranCount == 0)
-            Exec(db, u"COMMIT"_qs);
+            Exec(db, u"COMMIT"_s);
         return Flow::Next;
     case TsqlNode::RollbackTran:
         if (tranCount == 0)
-            throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_qs);
+            throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         tranCount = 0;
-        Exec(db, u"ROLLBACK"_qs);
+        Exec(db, u"ROLLBACK"_s);
         return Flow::Next;
     case TsqlNode::CreateProcedure:
         runCreateProcedure(node);
         return Flow::Next;
     case TsqlNode::DropProcedure:
-        runDropObject(node, u"__tsql_procedures"_qs, u"procedure"_qs);
+        runDropObject(node, u"__tsql_procedures"_s, u"procedure"_s);
         return Flow::Next;
     case TsqlNode::CreateTrigger:
         runCreateTrigger(node);
         return Flow::Next;
     case TsqlNode::DropTrigger:
-        runDropObject(node, u"__tsql_triggers"_qs, u"trigger"_qs);
+        runDropObject(node, u"__tsql_triggers"_s, u"trigger"_s);
         syncTriggers(schemaOf(node.object.database));
         return Flow::Next;
     case TsqlNode::RaiseError:
@@ -674,7 +676,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         return Flow::Next;
     case TsqlNode::Admin:
         if (!adminHandler)
-            throw SqlError(50000, u"This statement is carried out by the server."_qs);
+            throw SqlError(50000, u"This statement is carried out by the server."_s);
         if (results)
             *results += adminHandler(*node.admin);
         else
@@ -710,7 +712,7 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
     if (statement.admin) {
         d->guarded(true, [&] {
             if (!d->adminHandler)
-                throw SqlError(50000, u"This statement is carried out by the server."_qs);
+                throw SqlError(50000, u"This statement is carried out by the server."_s);
             results = d->adminHandler(*statement.admin);
             return Flow::Next;
         });
@@ -798,23 +800,23 @@ QList<SqlError> Engine::takeErrors()
 void Engine::beginTrans()
 {
     if (d->tranCount++ == 0)
-        Exec(d->db, u"BEGIN"_qs);
+        Exec(d->db, u"BEGIN"_s);
 }
 
 void Engine::commitTrans()
 {
     if (d->tranCount == 0)
-        throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_qs);
+        throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
     if (--d->tranCount == 0)
-        Exec(d->db, u"COMMIT"_qs);
+        Exec(d->db, u"COMMIT"_s);
 }
 
 void Engine::rollbackTrans()
 {
     if (d->tranCount == 0)
-        throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_qs);
+        throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
     d->tranCount = 0;
-    Exec(d->db, u"ROLLBACK"_qs);
+    Exec(d->db, u"ROLLBACK"_s);
 }
 
 bool Engine::holds(const QString& database) const
@@ -846,10 +848,10 @@ void Engine::InitializeDatabaseFile(const QString& hostPath)
     if (sqlite3_open_v2(hostPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
-        throw SqlError(5123, QStringLiteral("CREATE FILE encountered operating system error while attempting to open or create the physical file '%1': %2").arg(hostPath, message));
+        throw SqlError(5123, u"CREATE FILE encountered operating system error while attempting to open or create the physical file '%1': %2"_s.arg(hostPath, message));
     }
     try {
-        CreateSystemTables(db, u"main"_qs);
+        CreateSystemTables(db, u"main"_s);
     } catch (...) {
         sqlite3_close(db);
         throw;

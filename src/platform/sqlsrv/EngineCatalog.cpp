@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -58,7 +60,7 @@ void Engine::Private::ObjectNameOf(sqlite3_context* context, int, sqlite3_value*
     }
     AnswerFunction(context, [&] {
         const QString objects = self->sysObjects(self->schemaOf(QString()));
-        Prepared query(self->db, u"SELECT name, id FROM "_qs + objects + u" AS o WHERE id = ?1"_qs, QString(), self->current);
+        Prepared query(self->db, u"SELECT name, id FROM "_s + objects + u" AS o WHERE id = ?1"_s, QString(), self->current);
         sqlite3_bind_int64(query.handle(), 1, sqlite3_value_int64(argv[0]));
         if (query.step())
             sqlite3_result_value(context, sqlite3_column_value(query.handle(), 0));
@@ -81,20 +83,20 @@ void Engine::Private::ObjectProperty(sqlite3_context* context, int, sqlite3_valu
         const QString property = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toLower();
         QString kind;
         if (id >= 2000000) {
-            kind = u"TR"_qs;
+            kind = u"TR"_s;
         } else if (id >= 1000000) {
-            kind = u"P"_qs;
+            kind = u"P"_s;
         } else {
-            Prepared query(self->db, u"SELECT type FROM "_qs + self->schemaOf(QString())
-                                         + u".sqlite_master WHERE rowid = ?1 AND type IN ('table', 'view')"_qs,
+            Prepared query(self->db, u"SELECT type FROM "_s + self->schemaOf(QString())
+                                         + u".sqlite_master WHERE rowid = ?1 AND type IN ('table', 'view')"_s,
                            QString(), self->current);
             sqlite3_bind_int64(query.handle(), 1, id);
             if (query.step())
-                kind = sqlite3_column_text(query.handle(), 0)[0] == 'v' ? u"V"_qs : u"U"_qs;
+                kind = sqlite3_column_text(query.handle(), 0)[0] == 'v' ? u"V"_s : u"U"_s;
         }
-        static const QHash<QString, QString> kinds = {{u"isusertable"_qs, u"U"_qs}, {u"isview"_qs, u"V"_qs},
-                                                      {u"isprocedure"_qs, u"P"_qs}, {u"istrigger"_qs, u"TR"_qs},
-                                                      {u"istable"_qs, u"U"_qs}};
+        static const QHash<QString, QString> kinds = {{u"isusertable"_s, u"U"_s}, {u"isview"_s, u"V"_s},
+                                                      {u"isprocedure"_s, u"P"_s}, {u"istrigger"_s, u"TR"_s},
+                                                      {u"istable"_s, u"U"_s}};
         if (kind.isEmpty() || !kinds.contains(property))
             sqlite3_result_null(context);
         else
@@ -107,14 +109,14 @@ QString Engine::Private::schemaOf(const QString& database)
 {
     const QString name = database.isEmpty() ? current : database;
     if (name.compare(mainDatabase, Qt::CaseInsensitive) == 0)
-        return u"main"_qs;
+        return u"main"_s;
     const QString key = name.toLower();
     if (attached.contains(key))
         return attached.value(key);
     const QString path = catalog.hostDataFile(name);
     if (inTransaction())
-        throw SqlError(50000, QStringLiteral("Database '%1' cannot be opened inside a transaction.").arg(name));
-    Prepared attach(db, u"ATTACH DATABASE ?1 AS "_qs + QuoteName(name), QString(), current);
+        throw SqlError(50000, u"Database '%1' cannot be opened inside a transaction."_s.arg(name));
+    Prepared attach(db, u"ATTACH DATABASE ?1 AS "_s + QuoteName(name), QString(), current);
     BindValue(attach.handle(), 1, path);
     attach.run();
     attached.insert(key, QuoteName(name));
@@ -138,12 +140,12 @@ QString Engine::Private::SchemaName(const QString& schema)
 {
     if (schema.size() < 2 || !schema.startsWith(u'"') || !schema.endsWith(u'"'))
         return schema;
-    return schema.mid(1, schema.size() - 2).replace(u"\"\""_qs, u"\""_qs);
+    return schema.mid(1, schema.size() - 2).replace(u"\"\""_s, u"\""_s);
 }
 
 bool Engine::Private::exists(const QString& schema, const QString& table)
 {
-    Prepared query(db, u"SELECT 1 FROM "_qs + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_qs,
+    Prepared query(db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s,
                    QString(), current);
     BindValue(query.handle(), 1, table);
     return query.step();
@@ -155,8 +157,8 @@ bool Engine::Private::exists(const QString& schema, const QString& table)
 QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 {
     QHash<QString, QString> types;
-    const QString schema = table.isTemp() ? u"temp"_qs : SchemaName(schemaOf(table.database));
-    Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_qs, QString(), current);
+    const QString schema = table.isTemp() ? u"temp"_s : SchemaName(schemaOf(table.database));
+    Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_s, QString(), current);
     BindValue(info.handle(), 1, table.name);
     BindValue(info.handle(), 2, schema);
     for (int i = 0; info.step(); ++i) {
@@ -173,20 +175,20 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 // and a text only when it fits the column's length (8152 otherwise).
 QString Engine::Private::valueConversion(const SqlPiece& mark) const
 {
-    static const QStringList dates = {u"datetime"_qs, u"smalldatetime"_qs, u"date"_qs};
-    static const QStringList numbers = {u"decimal"_qs, u"numeric"_qs, u"money"_qs, u"smallmoney"_qs,
-                                        u"int"_qs, u"smallint"_qs, u"tinyint"_qs, u"bigint"_qs, u"bit"_qs};
+    static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
+    static const QStringList numbers = {u"decimal"_s, u"numeric"_s, u"money"_s, u"smallmoney"_s,
+                                        u"int"_s, u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
     const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
     QString call;
     if (dates.contains(type.name))
-        call = u"tsql_convert('datetime', "_qs;
+        call = u"tsql_convert('datetime', "_s;
     else if (numbers.contains(type.name))
-        call = u"tsql_convert("_qs + QuoteText(type.declaration()) + u", "_qs;
+        call = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
     else if (type.isText() && type.length > 0)
-        call = u"tsql_fit("_qs + QuoteText(type.declaration()) + u", "_qs;
+        call = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
     else
         return QString();
-    return mark.kind == SqlPiece::ValueOpen ? call : u")"_qs;
+    return mark.kind == SqlPiece::ValueOpen ? call : u")"_s;
 }
 
 QString Engine::Private::render(const SqlText& sql, bool local)
@@ -210,24 +212,24 @@ QString Engine::Private::render(const SqlText& sql, bool local)
 QString Engine::Private::tableReference(const ObjectName& object, bool source)
 {
     if (object.isTemp())
-        return u"temp."_qs + QuoteName(object.name);
+        return u"temp."_s + QuoteName(object.name);
     const QString name = object.name.toLower();
-    if (!firing.isEmpty() && object.database.isEmpty() && (name == u"inserted"_qs || name == u"deleted"_qs)) {
+    if (!firing.isEmpty() && object.database.isEmpty() && (name == u"inserted"_s || name == u"deleted"_s)) {
         const Trigger& trigger = triggers.value(firing.last());
-        return u"temp."_qs + QuoteName(name == u"inserted"_qs ? trigger.inserted : trigger.deleted);
+        return u"temp."_s + QuoteName(name == u"inserted"_s ? trigger.inserted : trigger.deleted);
     }
-    if (name == u"sysdatabases"_qs)
-        return schemaOf(u"master"_qs) + u'.' + QuoteName(object.name);
+    if (name == u"sysdatabases"_s)
+        return schemaOf(u"master"_s) + u'.' + QuoteName(object.name);
     if (source) {
-        if (object.owner.compare(u"information_schema"_qs, Qt::CaseInsensitive) == 0)
+        if (object.owner.compare(u"information_schema"_s, Qt::CaseInsensitive) == 0)
             return informationSchema(name, object.database);
-        if (name == u"sysobjects"_qs)
+        if (name == u"sysobjects"_s)
             return sysObjects(schemaOf(object.database));
-        if (name == u"sysfiles"_qs)
+        if (name == u"sysfiles"_s)
             return sysFiles(object.database.isEmpty() ? current : object.database);
-        if (name == u"syscolumns"_qs)
+        if (name == u"syscolumns"_s)
             return sysColumns(schemaOf(object.database));
-        if (name == u"sysindexes"_qs)
+        if (name == u"sysindexes"_s)
             return sysIndexes(schemaOf(object.database));
     }
     return schemaOf(object.database) + u'.' + QuoteName(object.name);
@@ -238,13 +240,13 @@ QString Engine::Private::sysObjects(const QString& schema)
     QString sql = u"(SELECT name COLLATE NOCASE AS name, id, xtype, xtype AS type, 1 AS uid, parent_obj, crdate FROM ("
                   "SELECT name, rowid AS id, CASE type WHEN 'view' THEN 'V' ELSE 'U' END AS xtype, 0 AS parent_obj, "
                   "NULL AS crdate FROM %1.sqlite_master WHERE type IN ('table', 'view') "
-                  "AND substr(name, 1, 7) NOT IN ('sqlite_', '__tsql_')"_qs.arg(schema);
-    if (exists(schema, u"__tsql_procedures"_qs))
-        sql += u" UNION ALL SELECT name, 1000000 + rowid, 'P', 0, crdate FROM %1.__tsql_procedures"_qs.arg(schema);
-    if (exists(schema, u"__tsql_triggers"_qs))
+                  "AND substr(name, 1, 7) NOT IN ('sqlite_', '__tsql_')"_s.arg(schema);
+    if (exists(schema, u"__tsql_procedures"_s))
+        sql += u" UNION ALL SELECT name, 1000000 + rowid, 'P', 0, crdate FROM %1.__tsql_procedures"_s.arg(schema);
+    if (exists(schema, u"__tsql_triggers"_s))
         sql += u" UNION ALL SELECT t.name, 2000000 + t.rowid, 'TR', m.rowid, t.crdate FROM %1.__tsql_triggers AS t "
-               "LEFT JOIN %1.sqlite_master AS m ON m.type = 'table' AND m.name = t.table_name"_qs.arg(schema);
-    return sql + u"))"_qs;
+               "LEFT JOIN %1.sqlite_master AS m ON m.type = 'table' AND m.name = t.table_name"_s.arg(schema);
+    return sql + u"))"_s;
 }
 
 // A file's size as sysfiles gives it: in 8-KB pages, a started page counted whole.
@@ -267,23 +269,23 @@ QString Engine::Private::sysFiles(const QString& database)
 {
     QStringList rows;
     for (const DatabaseFile& file : catalog.databaseFiles(database))
-        rows.append(u"SELECT %1 AS fileid, %2 AS name, %3 AS filename, %4 AS status, %5 AS size, %6 AS groupid"_qs
+        rows.append(u"SELECT %1 AS fileid, %2 AS name, %3 AS filename, %4 AS status, %5 AS size, %6 AS groupid"_s
                         .arg(file.fileId)
                         .arg(QuoteText(file.logicalName), QuoteText(file.physicalName))
                         .arg(file.isLog ? 66 : 2)
                         .arg(filePages(database, file))
                         .arg(file.isLog ? 0 : 1));
     if (rows.isEmpty())
-        rows.append(u"SELECT 0 AS fileid, '' AS name, '' AS filename, 0 AS status, 0 AS size, 0 AS groupid WHERE 0"_qs);
-    return u"(SELECT fileid, name COLLATE NOCASE AS name, filename, status, size, groupid FROM ("_qs
-           + rows.join(u" UNION ALL "_qs) + u"))"_qs;
+        rows.append(u"SELECT 0 AS fileid, '' AS name, '' AS filename, 0 AS status, 0 AS size, 0 AS groupid WHERE 0"_s);
+    return u"(SELECT fileid, name COLLATE NOCASE AS name, filename, status, size, groupid FROM ("_s
+           + rows.join(u" UNION ALL "_s) + u"))"_s;
 }
 
 QString Engine::Private::sysColumns(const QString& schema)
 {
     return u"(SELECT m.rowid AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, p.type AS typename, "
            "1 - p.\"notnull\" AS isnullable FROM %1.sqlite_master AS m JOIN pragma_table_info(m.name, %2) AS p "
-           "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_qs
+           "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_s
         .arg(schema, QuoteText(SchemaName(schema)));
 }
 
@@ -291,7 +293,7 @@ QString Engine::Private::sysIndexes(const QString& schema)
 {
     return u"(SELECT t.rowid AS id, substr(i.name, length(i.tbl_name) + 2) COLLATE NOCASE AS name, 2 AS indid "
            "FROM %1.sqlite_master AS i JOIN %1.sqlite_master AS t ON t.type = 'table' AND t.name = i.tbl_name "
-           "WHERE i.type = 'index' AND i.sql IS NOT NULL)"_qs.arg(schema);
+           "WHERE i.type = 'index' AND i.sql IS NOT NULL)"_s.arg(schema);
 }
 
 qint64 Engine::Private::objectId(const QString& qualified)
@@ -308,8 +310,8 @@ qint64 Engine::Private::objectId(const QString& qualified)
         return 0;
     const QString name = parts.last();
     const QString database = parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
-    const QString schema = name.startsWith(u'#') ? u"temp"_qs : schemaOf(database);
-    Prepared query(db, u"SELECT name, id FROM "_qs + sysObjects(schema) + u" AS o WHERE name = ?1"_qs, QString(), current);
+    const QString schema = name.startsWith(u'#') ? u"temp"_s : schemaOf(database);
+    Prepared query(db, u"SELECT name, id FROM "_s + sysObjects(schema) + u" AS o WHERE name = ?1"_s, QString(), current);
     BindValue(query.handle(), 1, name);
     return query.step() ? sqlite3_column_int64(query.handle(), 1) : 0;
 }
@@ -326,17 +328,17 @@ void Engine::Private::helpText(const QString& object)
     for (const char* table : {"__tsql_procedures", "__tsql_triggers"}) {
         if (!definition.isEmpty() || !exists(schema, QString::fromLatin1(table)))
             continue;
-        Prepared query(db, u"SELECT definition FROM "_qs + schema + u'.' + QString::fromLatin1(table) + u" WHERE name = ?1"_qs,
+        Prepared query(db, u"SELECT definition FROM "_s + schema + u'.' + QString::fromLatin1(table) + u" WHERE name = ?1"_s,
                        QString(), current);
         BindValue(query.handle(), 1, object);
         if (query.step())
             definition = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
     }
     if (definition.isEmpty())
-        throw SqlError(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is invalid for this operation.").arg(object, current), 16);
+        throw SqlError(15009, u"The object '%1' does not exist in database '%2' or is invalid for this operation."_s.arg(object, current), 16);
     ado::Result result;
     result.hasRows = true;
-    result.rowSet.columns.append(ado::Column{u"Text"_qs, ado::type::VarWChar, 255});
+    result.rowSet.columns.append(ado::Column{u"Text"_s, ado::type::VarWChar, 255});
     // One row per line, each keeping its line break, as SQL Server lists a definition.
     int start = 0;
     while (start < definition.size()) {

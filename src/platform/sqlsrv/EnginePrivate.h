@@ -19,6 +19,8 @@
 
 namespace sqlsrv {
 
+using namespace Qt::StringLiterals;
+
 // What ParseBatch keeps in Statement::parsed: the compiled statement and its batch, whose
 // identity scopes the variables. The batch also lists the other databases its statements
 // name, so that they can be attached before a transaction of the batch begins (SQLite
@@ -184,17 +186,17 @@ struct Engine::Private
             work();
             return;
         }
-        const QString name = u"tsql_"_qs + QString::number(++savepoints);
-        Exec(db, u"SAVEPOINT "_qs + name);
+        const QString name = u"tsql_"_s + QString::number(++savepoints);
+        Exec(db, u"SAVEPOINT "_s + name);
         try {
             work();
         } catch (...) {
             --savepoints;
-            sqlite3_exec(db, (u"ROLLBACK TO "_qs + name + u"; RELEASE "_qs + name).toUtf8().constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, (u"ROLLBACK TO "_s + name + u"; RELEASE "_s + name).toUtf8().constData(), nullptr, nullptr, nullptr);
             throw;
         }
         --savepoints;
-        Exec(db, u"RELEASE "_qs + name);
+        Exec(db, u"RELEASE "_s + name);
     }
 
     // Runs a procedure's or trigger's body in its own database, as SQL Server does: its
@@ -214,7 +216,7 @@ struct Engine::Private
     }
     QString databaseOfSchema(const QString& schema) const
     {
-        return schema == u"main"_qs ? mainDatabase : SchemaName(schema);
+        return schema == u"main"_s ? mainDatabase : SchemaName(schema);
     }
 
     void addCount(qint64 count);

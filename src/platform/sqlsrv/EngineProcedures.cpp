@@ -5,24 +5,26 @@
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
                                         QHash<QString, QVariant>* outputs)
 {
     const QString lower = name.name.toLower();
-    if (lower == u"xp_cmdshell"_qs)
-        throw SqlError(15281, u"SQL Server blocked access to procedure 'sys.xp_cmdshell' of component 'xp_cmdshell' because this component is turned off as part of the security configuration for this server. A system administrator can enable the use of 'xp_cmdshell' by using sp_configure. For more information about enabling 'xp_cmdshell', search for 'xp_cmdshell' in SQL Server Books Online."_qs);
-    if (lower == u"sp_helptext"_qs) {
+    if (lower == u"xp_cmdshell"_s)
+        throw SqlError(15281, u"SQL Server blocked access to procedure 'sys.xp_cmdshell' of component 'xp_cmdshell' because this component is turned off as part of the security configuration for this server. A system administrator can enable the use of 'xp_cmdshell' by using sp_configure. For more information about enabling 'xp_cmdshell', search for 'xp_cmdshell' in SQL Server Books Online."_s);
+    if (lower == u"sp_helptext"_s) {
         if (arguments.isEmpty())
-            throw SqlError(201, u"Procedure or function 'sp_helptext' expects parameter '@objname', which was not supplied."_qs);
+            throw SqlError(201, u"Procedure or function 'sp_helptext' expects parameter '@objname', which was not supplied."_s);
         helpText(arguments.first().second.toString());
         return 0;
     }
     const QString schema = schemaOf(name.database);
     QString definition;
-    if (exists(schema, u"__tsql_procedures"_qs)) {
-        Prepared query(db, u"SELECT definition FROM "_qs + schema + u".__tsql_procedures WHERE name = ?1"_qs, QString(), current);
+    if (exists(schema, u"__tsql_procedures"_s)) {
+        Prepared query(db, u"SELECT definition FROM "_s + schema + u".__tsql_procedures WHERE name = ?1"_s, QString(), current);
         BindValue(query.handle(), 1, name.name);
         if (query.step())
             definition = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
@@ -30,7 +32,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
     if (definition.isEmpty())
         throw CouldNotFindProcedure(name.name);
     if (procedureDepth >= 32)
-        throw SqlError(217, u"Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32)."_qs);
+        throw SqlError(217, u"Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32)."_s);
     TsqlNodePtr procedure = procedureCache.value(definition);
     if (!procedure) {
         const QList<Statement> statements = ParseBatch(definition);
@@ -57,7 +59,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
             }
             if (!value) {
                 if (!parameter.hasDefault)
-                    throw SqlError(201, QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.").arg(name.name, parameter.name));
+                    throw SqlError(201, u"Procedure or function '%1' expects parameter '%2', which was not supplied."_s.arg(name.name, parameter.name));
                 value = evaluate(parameter.defaultValue, *procedure);
             }
             assign(parameter.name, *value);
@@ -90,7 +92,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
 
 QStringList Engine::Private::tempTables()
 {
-    Prepared query(db, u"SELECT name FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_qs, QString(), current);
+    Prepared query(db, u"SELECT name FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_s, QString(), current);
     QStringList names;
     while (query.step())
         names.append(ReadCell(query.handle(), 0).toString());
@@ -102,7 +104,7 @@ void Engine::Private::dropTempTablesBut(const QStringList& kept)
 {
     for (const QString& name : tempTables())
         if (!kept.contains(name))
-            sqlite3_exec(db, (u"DROP TABLE temp."_qs + QuoteName(name)).toUtf8().constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, (u"DROP TABLE temp."_s + QuoteName(name)).toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
 void Engine::Private::runExec(const TsqlNode& node)
@@ -149,7 +151,7 @@ void Engine::Private::runExecDynamic(const TsqlNode& node)
     savedTypes.swap(types);
     try {
         if (!declarations.trimmed().isEmpty()) {
-            const QList<Statement> declare = ParseBatch(u"DECLARE "_qs + declarations);
+            const QList<Statement> declare = ParseBatch(u"DECLARE "_s + declarations);
             const TsqlNode& declaration = *std::static_pointer_cast<const Parsed>(declare.first().parsed)->node;
             runDeclare(declaration);
             for (int i = 0; i < values.size(); ++i) {
@@ -191,8 +193,8 @@ void Engine::Private::runInsertExec(const TsqlNode& node)
             QStringList columns;
             for (const QString& c : node.names)
                 columns.append(QuoteName(c));
-            Prepared insert(db, u"INSERT INTO "_qs + target + (columns.isEmpty() ? QString() : u" ("_qs + columns.join(u", "_qs) + u')')
-                                    + u" VALUES ("_qs + marks.join(u", "_qs) + u')', node.text, current);
+            Prepared insert(db, u"INSERT INTO "_s + target + (columns.isEmpty() ? QString() : u" ("_s + columns.join(u", "_s) + u')')
+                                    + u" VALUES ("_s + marks.join(u", "_s) + u')', node.text, current);
             for (const auto& row : result.rowSet.rows) {
                 sqlite3_reset(insert.handle());
                 for (int i = 0; i < row.size(); ++i)
@@ -212,15 +214,15 @@ void Engine::Private::runCreateProcedure(const TsqlNode& node)
         ensureSystemTables(schema);
         const bool replace = node.flag;
         const bool present = [&] {
-            Prepared query(db, u"SELECT 1 FROM "_qs + schema + u".__tsql_procedures WHERE name = ?1"_qs, node.text, current);
+            Prepared query(db, u"SELECT 1 FROM "_s + schema + u".__tsql_procedures WHERE name = ?1"_s, node.text, current);
             BindValue(query.handle(), 1, node.object.name);
             return query.step();
         }();
         if (!replace && (present || exists(schema, node.object.name)))
-            throw SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(node.object.name));
+            throw SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(node.object.name));
         if (replace && !present)
             throw InvalidObjectName(node.object.name);
-        Prepared store(db, u"INSERT OR REPLACE INTO "_qs + schema + u".__tsql_procedures (name, definition, crdate) VALUES (?1, ?2, ?3)"_qs,
+        Prepared store(db, u"INSERT OR REPLACE INTO "_s + schema + u".__tsql_procedures (name, definition, crdate) VALUES (?1, ?2, ?3)"_s,
                        node.text, current);
         BindValue(store.handle(), 1, node.object.name);
         BindValue(store.handle(), 2, node.source);
@@ -235,14 +237,14 @@ void Engine::Private::runDropObject(const TsqlNode& node, const QString& table, 
     bool dropped = false;
     if (exists(schema, table)) {
         atomically([&] {
-            Prepared drop(db, u"DELETE FROM "_qs + schema + u'.' + table + u" WHERE name = ?1"_qs, node.text, current);
+            Prepared drop(db, u"DELETE FROM "_s + schema + u'.' + table + u" WHERE name = ?1"_s, node.text, current);
             BindValue(drop.handle(), 1, node.object.name);
             drop.run();
             dropped = sqlite3_changes(db) > 0;
         });
     }
     if (!dropped)
-        throw SqlError(3701, QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you do not have permission.").arg(kind, node.object.name), 11);
+        throw SqlError(3701, u"Cannot drop the %1 '%2', because it does not exist or you do not have permission."_s.arg(kind, node.object.name), 11);
 }
 
 } // namespace sqlsrv

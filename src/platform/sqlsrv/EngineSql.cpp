@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -24,7 +26,7 @@ QString LastName(const QString& qualified)
 
 QString WithoutSchema(const QString& qualified)
 {
-    for (const QString& prefix : {u"main."_qs, u"temp."_qs})
+    for (const QString& prefix : {u"main."_s, u"temp."_s})
         if (qualified.startsWith(prefix))
             return qualified.mid(prefix.size());
     return qualified;
@@ -51,33 +53,33 @@ QString UniqueIndexOn(sqlite3* db, const QString& table, const QString& columns)
 // SQL Server's error for the rest of SQLite's failures; its own words never reach a user.
 SqlError OtherFailure(sqlite3* db, const QString& message)
 {
-    static const QRegularExpression arguments(uR"x(^wrong number of arguments to function (\w+)\(\))x"_qs);
+    static const QRegularExpression arguments(uR"x(^wrong number of arguments to function (\w+)\(\))x"_s);
     if (const auto m = arguments.match(message); m.hasMatch())
-        return SqlError(174, QStringLiteral("The %1 function requires a different number of arguments.").arg(m.captured(1)), 15);
-    static const QRegularExpression position(uR"x(^(\d+)\w* ORDER BY term out of range)x"_qs);
+        return SqlError(174, u"The %1 function requires a different number of arguments."_s.arg(m.captured(1)), 15);
+    static const QRegularExpression position(uR"x(^(\d+)\w* ORDER BY term out of range)x"_s);
     if (const auto m = position.match(message); m.hasMatch())
-        return SqlError(108, QStringLiteral("The ORDER BY position number %1 is out of range of the number of items in the select list.").arg(m.captured(1)), 15);
-    if (message.startsWith(u"cannot modify "_qs) || message.startsWith(u"cannot UPDATE view"_qs) || message.startsWith(u"cannot DELETE from view"_qs)
-        || message.startsWith(u"cannot INSERT into view"_qs))
-        return SqlError(4405, u"View or function is not updatable because the modification affects multiple base tables."_qs);
-    if (message.startsWith(u"CHECK constraint failed"_qs) || message.startsWith(u"FOREIGN KEY constraint failed"_qs))
-        return SqlError(547, u"The statement conflicted with a constraint."_qs);
-    if (message == u"integer overflow"_qs)
-        return SqlError(8115, u"Arithmetic overflow error converting expression to data type int."_qs);
-    if (message == u"datatype mismatch"_qs)
-        return SqlError(245, u"Conversion failed when converting a value to data type int."_qs);
-    if (message.startsWith(u"unrecognized token: "_qs) || message == u"incomplete input"_qs)
+        return SqlError(108, u"The ORDER BY position number %1 is out of range of the number of items in the select list."_s.arg(m.captured(1)), 15);
+    if (message.startsWith(u"cannot modify "_s) || message.startsWith(u"cannot UPDATE view"_s) || message.startsWith(u"cannot DELETE from view"_s)
+        || message.startsWith(u"cannot INSERT into view"_s))
+        return SqlError(4405, u"View or function is not updatable because the modification affects multiple base tables."_s);
+    if (message.startsWith(u"CHECK constraint failed"_s) || message.startsWith(u"FOREIGN KEY constraint failed"_s))
+        return SqlError(547, u"The statement conflicted with a constraint."_s);
+    if (message == u"integer overflow"_s)
+        return SqlError(8115, u"Arithmetic overflow error converting expression to data type int."_s);
+    if (message == u"datatype mismatch"_s)
+        return SqlError(245, u"Conversion failed when converting a value to data type int."_s);
+    if (message.startsWith(u"unrecognized token: "_s) || message == u"incomplete input"_s)
         return SyntaxErrorNear(message.section(u'"', 1, 1));
-    if (message.startsWith(u"too many columns"_qs))
-        return SqlError(1702, u"CREATE TABLE failed because column count exceeds the maximum allowed."_qs);
-    if (message.startsWith(u"string or blob too big"_qs))
-        return SqlError(8152, u"String or binary data would be truncated."_qs);
+    if (message.startsWith(u"too many columns"_s))
+        return SqlError(1702, u"CREATE TABLE failed because column count exceeds the maximum allowed."_s);
+    if (message.startsWith(u"string or blob too big"_s))
+        return SqlError(8152, u"String or binary data would be truncated."_s);
     switch (sqlite3_errcode(db) & 0xff) {
-    case SQLITE_NOMEM: return SqlError(701, u"There is insufficient system memory to run this query."_qs, 17);
-    case SQLITE_READONLY: return SqlError(3906, u"Failed to update database because the database is read-only."_qs);
-    case SQLITE_IOERR: case SQLITE_FULL: return SqlError(823, u"I/O error detected during read or write of the database file."_qs, 24);
-    case SQLITE_CORRUPT: case SQLITE_NOTADB: return SqlError(824, u"SQL Server detected a logical consistency-based I/O error in the database file."_qs, 24);
-    default: return SqlError(8624, u"Internal SQL Server error."_qs);
+    case SQLITE_NOMEM: return SqlError(701, u"There is insufficient system memory to run this query."_s, 17);
+    case SQLITE_READONLY: return SqlError(3906, u"Failed to update database because the database is read-only."_s);
+    case SQLITE_IOERR: case SQLITE_FULL: return SqlError(823, u"I/O error detected during read or write of the database file."_s, 24);
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: return SqlError(824, u"SQL Server detected a logical consistency-based I/O error in the database file."_s, 24);
+    default: return SqlError(8624, u"Internal SQL Server error."_s);
     }
 }
 
@@ -114,69 +116,69 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     const int code = sqlite3_errcode(db) & 0xff;
     const auto after = [&](const QString& prefix) { return message.mid(prefix.size()).trimmed(); };
-    const int function = int(message.indexOf(u"tsql#"_qs));
+    const int function = int(message.indexOf(u"tsql#"_s));
     if (function >= 0) {
         const QStringList parts = message.mid(function).split(u'#');
         return SqlError(parts.value(1).toInt(), parts.mid(2).join(u'#'));
     }
-    if (message.startsWith(u"no such table: "_qs))
-        return InvalidObjectName(WithoutSchema(after(u"no such table: "_qs)));
-    if (message.startsWith(u"no such column: "_qs))
-        return SqlError(207, QStringLiteral("Invalid column name '%1'.").arg(LastName(after(u"no such column: "_qs))));
-    if (message.startsWith(u"ambiguous column name: "_qs))
-        return SqlError(209, QStringLiteral("Ambiguous column name '%1'.").arg(LastName(after(u"ambiguous column name: "_qs))));
-    static const QRegularExpression exists(uR"x(^(table|view) "?([^"]*)"? already exists)x"_qs);
+    if (message.startsWith(u"no such table: "_s))
+        return InvalidObjectName(WithoutSchema(after(u"no such table: "_s)));
+    if (message.startsWith(u"no such column: "_s))
+        return SqlError(207, u"Invalid column name '%1'."_s.arg(LastName(after(u"no such column: "_s))));
+    if (message.startsWith(u"ambiguous column name: "_s))
+        return SqlError(209, u"Ambiguous column name '%1'."_s.arg(LastName(after(u"ambiguous column name: "_s))));
+    static const QRegularExpression exists(uR"x(^(table|view) "?([^"]*)"? already exists)x"_s);
     if (const auto m = exists.match(message); m.hasMatch())
-        return SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(m.captured(2)));
-    static const QRegularExpression indexExists(uR"x(^index "?([^"]*)"? already exists)x"_qs);
+        return SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(m.captured(2)));
+    static const QRegularExpression indexExists(uR"x(^index "?([^"]*)"? already exists)x"_s);
     if (const auto m = indexExists.match(message); m.hasMatch()) {
         const QString name = m.captured(1);
         const int dot = int(name.indexOf(u'.'));
-        return SqlError(1913, QStringLiteral("The operation failed because an index or statistics with name '%1' already exists on table '%2'.")
+        return SqlError(1913, u"The operation failed because an index or statistics with name '%1' already exists on table '%2'."_s
                                   .arg(name.mid(dot + 1), name.left(qMax(dot, 0))));
     }
-    const bool update = statement.trimmed().startsWith(u"update"_qs, Qt::CaseInsensitive);
-    if (message.startsWith(u"NOT NULL constraint failed: "_qs)) {
-        const QString column = after(u"NOT NULL constraint failed: "_qs);
+    const bool update = statement.trimmed().startsWith(u"update"_s, Qt::CaseInsensitive);
+    if (message.startsWith(u"NOT NULL constraint failed: "_s)) {
+        const QString column = after(u"NOT NULL constraint failed: "_s);
         const int dot = int(column.indexOf(u'.'));
-        return SqlError(515, QStringLiteral("Cannot insert the value NULL into column '%1', table '%2.dbo.%3'; column does not allow nulls. %4 fails.")
-                                 .arg(column.mid(dot + 1), database, column.left(qMax(dot, 0)), update ? u"UPDATE"_qs : u"INSERT"_qs));
+        return SqlError(515, u"Cannot insert the value NULL into column '%1', table '%2.dbo.%3'; column does not allow nulls. %4 fails."_s
+                                 .arg(column.mid(dot + 1), database, column.left(qMax(dot, 0)), update ? u"UPDATE"_s : u"INSERT"_s));
     }
-    if (message.startsWith(u"UNIQUE constraint failed: "_qs) || message.startsWith(u"PRIMARY KEY constraint failed"_qs)) {
+    if (message.startsWith(u"UNIQUE constraint failed: "_s) || message.startsWith(u"PRIMARY KEY constraint failed"_s)) {
         const bool uniqueKey = sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE;
-        const QString columns = after(u"UNIQUE constraint failed: "_qs);
+        const QString columns = after(u"UNIQUE constraint failed: "_s);
         const QString table = columns.left(qMax(int(columns.indexOf(u'.')), 0));
         if (!uniqueKey)
-            return SqlError(2627, QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'.").arg(table), 14);
+            return SqlError(2627, u"Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'."_s.arg(table), 14);
         if (const QString index = UniqueIndexOn(db, table, columns); !index.isEmpty())
-            return SqlError(2601, QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'.").arg(table, index), 14);
-        return SqlError(2627, QStringLiteral("Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object 'dbo.%1'.").arg(table), 14);
+            return SqlError(2601, u"Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'."_s.arg(table, index), 14);
+        return SqlError(2627, u"Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object 'dbo.%1'."_s.arg(table), 14);
     }
-    if (message.startsWith(u"no such function: "_qs))
-        return SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(after(u"no such function: "_qs)), 15);
-    if (message.startsWith(u"no such index: "_qs))
-        return SqlError(3701, QStringLiteral("Cannot drop the index '%1', because it does not exist or you do not have permission.")
-                                  .arg(WithoutSchema(after(u"no such index: "_qs))), 11);
-    if (message.startsWith(u"no such view: "_qs))
-        return SqlError(3701, QStringLiteral("Cannot drop the view '%1', because it does not exist or you do not have permission.")
-                                  .arg(WithoutSchema(after(u"no such view: "_qs))), 11);
-    if (message.contains(u"values were supplied"_qs) || message.contains(u"values for"_qs))
-        return SqlError(213, u"Column name or number of supplied values does not match table definition."_qs);
-    if (message.startsWith(u"sub-select returns "_qs))
-        return SqlError(116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_qs);
-    if (message.contains(u"do not have the same number of result columns"_qs))
-        return SqlError(205, u"All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists."_qs);
-    static const QRegularExpression near(uR"x(^near "(.*)": syntax error)x"_qs);
+    if (message.startsWith(u"no such function: "_s))
+        return SqlError(195, u"'%1' is not a recognized built-in function name."_s.arg(after(u"no such function: "_s)), 15);
+    if (message.startsWith(u"no such index: "_s))
+        return SqlError(3701, u"Cannot drop the index '%1', because it does not exist or you do not have permission."_s
+                                  .arg(WithoutSchema(after(u"no such index: "_s))), 11);
+    if (message.startsWith(u"no such view: "_s))
+        return SqlError(3701, u"Cannot drop the view '%1', because it does not exist or you do not have permission."_s
+                                  .arg(WithoutSchema(after(u"no such view: "_s))), 11);
+    if (message.contains(u"values were supplied"_s) || message.contains(u"values for"_s))
+        return SqlError(213, u"Column name or number of supplied values does not match table definition."_s);
+    if (message.startsWith(u"sub-select returns "_s))
+        return SqlError(116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_s);
+    if (message.contains(u"do not have the same number of result columns"_s))
+        return SqlError(205, u"All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists."_s);
+    static const QRegularExpression near(uR"x(^near "(.*)": syntax error)x"_s);
     if (const auto m = near.match(message); m.hasMatch())
         return SyntaxErrorNear(m.captured(1));
-    if (message == u"parser stack overflow"_qs || message.startsWith(u"Expression tree is too large"_qs))
+    if (message == u"parser stack overflow"_s || message.startsWith(u"Expression tree is too large"_s))
         return NestedTooDeeply();
     if (code == SQLITE_INTERRUPT)
         return QueryTimeout();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return SqlError(1222, u"Lock request time out period exceeded."_qs);
-    if (message.startsWith(u"misuse of aggregate"_qs))
-        return SqlError(147, u"An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."_qs, 15);
+        return SqlError(1222, u"Lock request time out period exceeded."_s);
+    if (message.startsWith(u"misuse of aggregate"_s))
+        return SqlError(147, u"An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."_s, 15);
     return OtherFailure(db, message);
 }
 
@@ -248,7 +250,7 @@ void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QV
         if (name.startsWith(u'?')) {
             const int index = name.mid(1).toInt() - 1;
             if (index >= markers.size())
-                throw SqlError(8178, QStringLiteral("The parameterized query expects parameter %1, which was not supplied.").arg(index + 1));
+                throw SqlError(8178, u"The parameterized query expects parameter %1, which was not supplied."_s.arg(index + 1));
             const ado::Parameter& p = markers.at(index);
             QVariant value = p.value;
             if (p.type == ado::type::LongVarBinary || p.type == ado::type::VarBinary || p.type == ado::type::Binary)
@@ -289,16 +291,16 @@ ado::Column ColumnFor(const QString& name, const QString& declaredType)
         qint32 size; // 0: the declared length
     };
     static const QHash<QString, Kind> kinds = {
-        {u"int"_qs, {Integer, 4}}, {u"integer"_qs, {Integer, 4}}, {u"smallint"_qs, {SmallInt, 2}},
-        {u"tinyint"_qs, {17, 1}}, {u"bigint"_qs, {BigInt, 8}}, {u"bit"_qs, {Boolean, 2}},
-        {u"decimal"_qs, {Numeric, 19}}, {u"numeric"_qs, {Numeric, 19}}, {u"money"_qs, {Currency, 8}},
-        {u"smallmoney"_qs, {Currency, 4}}, {u"float"_qs, {Double, 8}}, {u"real"_qs, {Single, 4}},
-        {u"datetime"_qs, {DBTimeStamp, 16}}, {u"smalldatetime"_qs, {DBTimeStamp, 16}},
-        {u"date"_qs, {DBTimeStamp, 16}}, {u"char"_qs, {Char, 0}}, {u"varchar"_qs, {VarChar, 0}},
-        {u"nchar"_qs, {WChar, 0}}, {u"nvarchar"_qs, {VarWChar, 0}}, {u"sysname"_qs, {VarWChar, 128}},
-        {u"text"_qs, {LongVarChar, 2147483647}}, {u"ntext"_qs, {LongVarWChar, 1073741823}},
-        {u"image"_qs, {LongVarBinary, 2147483647}}, {u"varbinary"_qs, {VarBinary, 0}},
-        {u"binary"_qs, {Binary, 0}}, {u"uniqueidentifier"_qs, {Guid, 16}}, {u"timestamp"_qs, {Binary, 8}},
+        {u"int"_s, {Integer, 4}}, {u"integer"_s, {Integer, 4}}, {u"smallint"_s, {SmallInt, 2}},
+        {u"tinyint"_s, {17, 1}}, {u"bigint"_s, {BigInt, 8}}, {u"bit"_s, {Boolean, 2}},
+        {u"decimal"_s, {Numeric, 19}}, {u"numeric"_s, {Numeric, 19}}, {u"money"_s, {Currency, 8}},
+        {u"smallmoney"_s, {Currency, 4}}, {u"float"_s, {Double, 8}}, {u"real"_s, {Single, 4}},
+        {u"datetime"_s, {DBTimeStamp, 16}}, {u"smalldatetime"_s, {DBTimeStamp, 16}},
+        {u"date"_s, {DBTimeStamp, 16}}, {u"char"_s, {Char, 0}}, {u"varchar"_s, {VarChar, 0}},
+        {u"nchar"_s, {WChar, 0}}, {u"nvarchar"_s, {VarWChar, 0}}, {u"sysname"_s, {VarWChar, 128}},
+        {u"text"_s, {LongVarChar, 2147483647}}, {u"ntext"_s, {LongVarWChar, 1073741823}},
+        {u"image"_s, {LongVarBinary, 2147483647}}, {u"varbinary"_s, {VarBinary, 0}},
+        {u"binary"_s, {Binary, 0}}, {u"uniqueidentifier"_s, {Guid, 16}}, {u"timestamp"_s, {Binary, 8}},
     };
     ado::Column column;
     column.name = name;
@@ -335,7 +337,7 @@ QVariant ReadValue(sqlite3_stmt* stmt, int i)
 
 bool LooksLikeStoredDateTime(const QString& text)
 {
-    static const QRegularExpression pattern(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"_qs);
+    static const QRegularExpression pattern(uR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)"_s);
     return pattern.match(text).hasMatch();
 }
 
@@ -409,7 +411,7 @@ ado::RowSet Prepared::readAll()
     set.columns.resize(count);
     for (int i = 0; i < count; ++i) {
         QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
-        if (name.startsWith(u"__noname"_qs))
+        if (name.startsWith(u"__noname"_s))
             name.clear(); // a computed column without an alias has no name in SQL Server
         set.columns[i] = ColumnFor(name, QString::fromUtf8(sqlite3_column_decltype(m_stmt, i)));
     }

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -45,19 +47,19 @@ QStringList SplitDefinitions(const QString& body)
 QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey)
 {
     if (rowidKey)
-        return QuoteName(column.name) + u" INTEGER PRIMARY KEY AUTOINCREMENT"_qs;
+        return QuoteName(column.name) + u" INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     QString sql = QuoteName(column.name) + u' ' + column.type.declaration();
     if (column.notNull)
-        sql += u" NOT NULL"_qs;
+        sql += u" NOT NULL"_s;
     if (column.hasDefault)
-        sql += (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_qs + QuoteName(column.defaultName))
-               + u" DEFAULT ("_qs + defaultSql(column) + u')';
-    if (column.type.isText() || column.type.isExact() || column.type.name == u"uniqueidentifier"_qs)
-        sql += u" COLLATE tsql"_qs;
+        sql += (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_s + QuoteName(column.defaultName))
+               + u" DEFAULT ("_s + defaultSql(column) + u')';
+    if (column.type.isText() || column.type.isExact() || column.type.name == u"uniqueidentifier"_s)
+        sql += u" COLLATE tsql"_s;
     if (column.primaryKey)
-        sql += u" PRIMARY KEY"_qs;
+        sql += u" PRIMARY KEY"_s;
     if (column.unique)
-        sql += u" UNIQUE"_qs;
+        sql += u" UNIQUE"_s;
     return sql;
 }
 
@@ -68,7 +70,7 @@ QString Engine::Private::defaultSql(const ColumnDefinition& column)
     if (!column.type.isExact())
         return render(column.defaultValue);
     const QVariant value = converted(evaluate(column.defaultValue, TsqlNode()), column.type);
-    return value.isNull() ? u"NULL"_qs : QuoteText(value.toString());
+    return value.isNull() ? u"NULL"_s : QuoteText(value.toString());
 }
 
 void Engine::Private::runCreateTable(const TsqlNode& node)
@@ -90,18 +92,18 @@ void Engine::Private::runCreateTable(const TsqlNode& node)
         parts.append(columnSql(column, i == identity));
     }
     for (QString constraint : node.constraintSql) {
-        if (identity >= 0 && constraint.contains(u"PRIMARY KEY"_qs)) {
-            if (constraint.endsWith(u"PRIMARY KEY ("_qs + QuoteName(node.columns.at(identity).name) + u')'))
+        if (identity >= 0 && constraint.contains(u"PRIMARY KEY"_s)) {
+            if (constraint.endsWith(u"PRIMARY KEY ("_s + QuoteName(node.columns.at(identity).name) + u')'))
                 continue;
-            constraint.replace(u"PRIMARY KEY"_qs, u"UNIQUE"_qs);
+            constraint.replace(u"PRIMARY KEY"_s, u"UNIQUE"_s);
         }
         parts.append(constraint);
     }
     atomically([&] {
-        Exec(db, u"CREATE TABLE "_qs + target + u" ("_qs + parts.join(u", "_qs) + u')', node.text, current);
+        Exec(db, u"CREATE TABLE "_s + target + u" ("_s + parts.join(u", "_s) + u')', node.text, current);
         if (identity >= 0 && node.columns.at(identity).identitySeed != 1) {
             const QString schema = target.left(target.lastIndexOf(u'.'));
-            auto seed = prepare(u"INSERT INTO "_qs + schema + u".sqlite_sequence (name, seq) VALUES (?1, ?2)"_qs, node);
+            auto seed = prepare(u"INSERT INTO "_s + schema + u".sqlite_sequence (name, seq) VALUES (?1, ?2)"_s, node);
             BindValue(seed->handle(), 1, node.object.name);
             BindValue(seed->handle(), 2, node.columns.at(identity).identitySeed - 1);
             seed->run();
@@ -133,7 +135,7 @@ TsqlType TypeOf(const QString& part)
 // A column definition without its DEFAULT clause (and that clause's constraint name).
 QString WithoutDefault(const QString& part)
 {
-    static const QRegularExpression clause(uR"x(( CONSTRAINT "(?:[^"]|"")*")? DEFAULT \()x"_qs);
+    static const QRegularExpression clause(uR"x(( CONSTRAINT "(?:[^"]|"")*")? DEFAULT \()x"_s);
     const QRegularExpressionMatch m = clause.match(part);
     if (!m.hasMatch())
         return part;
@@ -160,19 +162,19 @@ QString WithoutDefault(const QString& part)
 // indexes and SQLite triggers: SQLite alters columns and constraints no other way.
 void Engine::Private::rebuildTable(const TsqlNode& node, const std::function<void(QStringList&)>& change)
 {
-    const QString schema = node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database);
+    const QString schema = node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database);
     QString createSql;
     QString table;
     QStringList dependents;
     {
-        Prepared query(db, u"SELECT sql, name FROM "_qs + schema + u".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"_qs,
+        Prepared query(db, u"SELECT sql, name FROM "_s + schema + u".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"_s,
                        node.text, current);
         BindValue(query.handle(), 1, node.object.name);
         if (!query.step())
-            throw SqlError(4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have permissions.").arg(node.object.name));
+            throw SqlError(4902, u"Cannot find the object \"%1\" because it does not exist or you do not have permissions."_s.arg(node.object.name));
         createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
         table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 1)));
-        Prepared others(db, u"SELECT sql FROM "_qs + schema + u".sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') AND sql IS NOT NULL"_qs,
+        Prepared others(db, u"SELECT sql FROM "_s + schema + u".sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') AND sql IS NOT NULL"_s,
                         node.text, current);
         BindValue(others.handle(), 1, table);
         while (others.step())
@@ -186,21 +188,21 @@ void Engine::Private::rebuildTable(const TsqlNode& node, const std::function<voi
         if (!ColumnOf(part).isEmpty())
             names.append(QuoteName(ColumnOf(part)));
     change(parts);
-    const QString rebuilt = u"__tsql_rebuild"_qs;
-    const QString newSql = u"CREATE TABLE "_qs + schema + u'.' + QuoteName(rebuilt) + u" ("_qs + parts.join(u", "_qs) + u')';
+    const QString rebuilt = u"__tsql_rebuild"_s;
+    const QString newSql = u"CREATE TABLE "_s + schema + u'.' + QuoteName(rebuilt) + u" ("_s + parts.join(u", "_s) + u')';
     atomically([&] {
         Exec(db, newSql, node.text, current);
-        Exec(db, u"INSERT INTO "_qs + schema + u'.' + QuoteName(rebuilt) + u" ("_qs + names.join(u", "_qs) + u") SELECT "_qs
-                     + names.join(u", "_qs) + u" FROM "_qs + schema + u'.' + QuoteName(table), node.text, current);
-        Exec(db, u"DROP TABLE "_qs + schema + u'.' + QuoteName(table), node.text, current);
-        Exec(db, u"PRAGMA legacy_alter_table = ON"_qs);
-        Exec(db, u"ALTER TABLE "_qs + schema + u'.' + QuoteName(rebuilt) + u" RENAME TO "_qs + QuoteName(table), node.text, current);
-        Exec(db, u"PRAGMA legacy_alter_table = OFF"_qs);
+        Exec(db, u"INSERT INTO "_s + schema + u'.' + QuoteName(rebuilt) + u" ("_s + names.join(u", "_s) + u") SELECT "_s
+                     + names.join(u", "_s) + u" FROM "_s + schema + u'.' + QuoteName(table), node.text, current);
+        Exec(db, u"DROP TABLE "_s + schema + u'.' + QuoteName(table), node.text, current);
+        Exec(db, u"PRAGMA legacy_alter_table = ON"_s);
+        Exec(db, u"ALTER TABLE "_s + schema + u'.' + QuoteName(rebuilt) + u" RENAME TO "_s + QuoteName(table), node.text, current);
+        Exec(db, u"PRAGMA legacy_alter_table = OFF"_s);
         for (const QString& sql : dependents) {
             // CREATE INDEX "t.i" ON "t" ...: put it back in the table's schema.
             QString again = sql;
-            const int nameAt = int(again.indexOf(u"INDEX "_qs, 0, Qt::CaseInsensitive));
-            if (nameAt >= 0 && !again.contains(u"INDEX "_qs + schema + u'.', Qt::CaseInsensitive) && schema != u"main"_qs)
+            const int nameAt = int(again.indexOf(u"INDEX "_s, 0, Qt::CaseInsensitive));
+            if (nameAt >= 0 && !again.contains(u"INDEX "_s + schema + u'.', Qt::CaseInsensitive) && schema != u"main"_s)
                 again.insert(nameAt + 6, schema + u'.');
             Exec(db, again, node.text, current);
         }
@@ -212,7 +214,7 @@ int Engine::Private::columnPart(const QStringList& parts, const TsqlNode& node, 
     for (int i = 0; i < parts.size(); ++i)
         if (ColumnOf(parts.at(i)).compare(column, Qt::CaseInsensitive) == 0)
             return i;
-    throw SqlError(4924, QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'.").arg(column, node.object.name));
+    throw SqlError(4924, u"ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'."_s.arg(column, node.object.name));
 }
 
 void Engine::Private::runAlterColumn(const TsqlNode& node)
@@ -220,7 +222,7 @@ void Engine::Private::runAlterColumn(const TsqlNode& node)
     const ColumnDefinition& column = node.columns.first();
     rebuildTable(node, [&](QStringList& parts) {
         const int found = columnPart(parts, node, column.name);
-        if (!parts.at(found).contains(u"PRIMARY KEY"_qs, Qt::CaseInsensitive)) // the key column keeps its definition
+        if (!parts.at(found).contains(u"PRIMARY KEY"_s, Qt::CaseInsensitive)) // the key column keeps its definition
             parts[found] = columnSql(column, false);
     });
 }
@@ -230,52 +232,52 @@ void Engine::Private::runAlterColumn(const TsqlNode& node)
 void Engine::Private::runAlterConstraint(const TsqlNode& node)
 {
     rebuildTable(node, [&](QStringList& parts) {
-        if (node.name == u"default"_qs) {
+        if (node.name == u"default"_s) {
             ColumnDefinition column = node.columns.first();
             const int found = columnPart(parts, node, column.name);
             column.type = TypeOf(parts.at(found));
             parts[found] = WithoutDefault(parts.at(found))
-                           + (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_qs + QuoteName(column.defaultName))
-                           + u" DEFAULT ("_qs + defaultSql(column) + u')';
+                           + (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_s + QuoteName(column.defaultName))
+                           + u" DEFAULT ("_s + defaultSql(column) + u')';
             return;
         }
-        if (node.name == u"key"_qs) {
+        if (node.name == u"key"_s) {
             QString constraint = node.constraintSql.first();
             const bool hasKey = std::any_of(parts.cbegin(), parts.cend(), [](const QString& part) {
-                return part.contains(u"PRIMARY KEY"_qs, Qt::CaseInsensitive);
+                return part.contains(u"PRIMARY KEY"_s, Qt::CaseInsensitive);
             });
             // The table's rows are already numbered by an IDENTITY key: the new key stays unique.
             if (hasKey)
-                constraint.replace(u"PRIMARY KEY"_qs, u"UNIQUE"_qs);
+                constraint.replace(u"PRIMARY KEY"_s, u"UNIQUE"_s);
             parts.append(constraint);
             return;
         }
-        const QString named = u"CONSTRAINT "_qs + QuoteName(node.names.first());
+        const QString named = u"CONSTRAINT "_s + QuoteName(node.names.first());
         for (int i = 0; i < parts.size(); ++i) {
             if (parts.at(i).startsWith(named, Qt::CaseInsensitive)) {
                 parts.removeAt(i);
                 return;
             }
-            if (parts.at(i).contains(named + u" DEFAULT"_qs, Qt::CaseInsensitive)) {
+            if (parts.at(i).contains(named + u" DEFAULT"_s, Qt::CaseInsensitive)) {
                 parts[i] = WithoutDefault(parts.at(i));
                 return;
             }
         }
-        throw SqlError(3728, QStringLiteral("'%1' is not a constraint.").arg(node.names.first()));
+        throw SqlError(3728, u"'%1' is not a constraint."_s.arg(node.names.first()));
     });
 }
 
 void Engine::Private::runDropTable(const TsqlNode& node)
 {
     for (const ObjectName& object : node.objects) {
-        const QString schema = object.isTemp() ? u"temp"_qs : schemaOf(object.database);
+        const QString schema = object.isTemp() ? u"temp"_s : schemaOf(object.database);
         if (!exists(schema, object.name))
-            throw SqlError(3701, QStringLiteral("Cannot drop the table '%1', because it does not exist or you do not have permission.").arg(object.name), 11);
+            throw SqlError(3701, u"Cannot drop the table '%1', because it does not exist or you do not have permission."_s.arg(object.name), 11);
         atomically([&] {
-            Exec(db, u"DROP TABLE "_qs + schema + u'.' + QuoteName(object.name), node.text, current);
-            if (exists(schema, u"__tsql_triggers"_qs)) {
+            Exec(db, u"DROP TABLE "_s + schema + u'.' + QuoteName(object.name), node.text, current);
+            if (exists(schema, u"__tsql_triggers"_s)) {
                 for (const char* table : {"__tsql_triggers", "__tsql_disabled_triggers"}) {
-                    Prepared forget(db, u"DELETE FROM "_qs + schema + u'.' + QString::fromLatin1(table) + u" WHERE table_name = ?1"_qs,
+                    Prepared forget(db, u"DELETE FROM "_s + schema + u'.' + QString::fromLatin1(table) + u" WHERE table_name = ?1"_s,
                                     node.text, current);
                     BindValue(forget.handle(), 1, object.name);
                     forget.run();
@@ -287,16 +289,16 @@ void Engine::Private::runDropTable(const TsqlNode& node)
 
 void Engine::Private::runTriggerSwitch(const TsqlNode& node)
 {
-    const QString schema = node.object.isTemp() ? u"temp"_qs : schemaOf(node.object.database);
+    const QString schema = node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database);
     if (!exists(schema, node.object.name))
-        throw SqlError(4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have permissions.").arg(node.object.name));
+        throw SqlError(4902, u"Cannot find the object \"%1\" because it does not exist or you do not have permissions."_s.arg(node.object.name));
     atomically([&] {
         ensureSystemTables(schema);
-        const QStringList triggers = node.names.isEmpty() ? QStringList{u"*"_qs} : node.names;
+        const QStringList triggers = node.names.isEmpty() ? QStringList{u"*"_s} : node.names;
         if (node.flag) {
             // Enabling all clears every switch of the table; enabling one clears its own.
-            const QString sql = u"DELETE FROM "_qs + schema + u".__tsql_disabled_triggers WHERE table_name = ?1"_qs
-                                + (node.names.isEmpty() ? QString() : u" AND trigger_name = ?2"_qs);
+            const QString sql = u"DELETE FROM "_s + schema + u".__tsql_disabled_triggers WHERE table_name = ?1"_s
+                                + (node.names.isEmpty() ? QString() : u" AND trigger_name = ?2"_s);
             for (const QString& trigger : triggers) {
                 Prepared enable(db, sql, node.text, current);
                 BindValue(enable.handle(), 1, node.object.name);
@@ -306,8 +308,8 @@ void Engine::Private::runTriggerSwitch(const TsqlNode& node)
             }
         } else {
             for (const QString& trigger : triggers) {
-                Prepared disable(db, u"INSERT OR IGNORE INTO "_qs + schema
-                                         + u".__tsql_disabled_triggers (table_name, trigger_name) VALUES (?1, ?2)"_qs,
+                Prepared disable(db, u"INSERT OR IGNORE INTO "_s + schema
+                                         + u".__tsql_disabled_triggers (table_name, trigger_name) VALUES (?1, ?2)"_s,
                                  node.text, current);
                 BindValue(disable.handle(), 1, node.object.name);
                 BindValue(disable.handle(), 2, trigger);
@@ -337,8 +339,8 @@ void Engine::Private::runSelectInto(const TsqlNode& node)
                 columns.append(sql);
             }
         }
-        Exec(db, u"CREATE TABLE "_qs + target + u" ("_qs + columns.join(u", "_qs) + u')', node.text, current);
-        auto insert = prepare(u"INSERT INTO "_qs + target + u' ' + select, node);
+        Exec(db, u"CREATE TABLE "_s + target + u" ("_s + columns.join(u", "_s) + u')', node.text, current);
+        auto insert = prepare(u"INSERT INTO "_s + target + u' ' + select, node);
         insert->run();
     });
     addCount(sqlite3_changes64(db));

@@ -5,6 +5,8 @@
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 void Engine::Private::runCreateTrigger(const TsqlNode& node)
@@ -15,9 +17,9 @@ void Engine::Private::runCreateTrigger(const TsqlNode& node)
     atomically([&] {
         ensureSystemTables(schema);
         if (exists(schema, node.object.name))
-            throw SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(node.object.name));
-        Prepared store(db, u"INSERT INTO "_qs + schema + u".__tsql_triggers (name, table_name, events, definition, crdate) "
-                                                       "VALUES (?1, ?2, ?3, ?4, ?5)"_qs, node.text, current);
+            throw SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(node.object.name));
+        Prepared store(db, u"INSERT INTO "_s + schema + u".__tsql_triggers (name, table_name, events, definition, crdate) "
+                                                       "VALUES (?1, ?2, ?3, ?4, ?5)"_s, node.text, current);
         BindValue(store.handle(), 1, node.object.name);
         BindValue(store.handle(), 2, node.table.name);
         BindValue(store.handle(), 3, node.names.join(u','));
@@ -26,7 +28,7 @@ void Engine::Private::runCreateTrigger(const TsqlNode& node)
         try {
             store.run();
         } catch (const SqlError&) {
-            throw SqlError(2714, QStringLiteral("There is already an object named '%1' in the database.").arg(node.object.name));
+            throw SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(node.object.name));
         }
     });
     syncTriggers(schema);
@@ -37,11 +39,11 @@ void Engine::Private::forgetTriggers(const QString& schema)
     const QString key = SchemaName(schema);
     QStringList stale;
     {
-        Prepared query(db, u"SELECT name, type FROM temp.sqlite_master WHERE type IN ('trigger', 'table') AND substr(name, 1, length(?1)) = ?1"_qs,
+        Prepared query(db, u"SELECT name, type FROM temp.sqlite_master WHERE type IN ('trigger', 'table') AND substr(name, 1, length(?1)) = ?1"_s,
                        QString(), current);
-        BindValue(query.handle(), 1, QString(u"__tsql_"_qs + key + u'_'));
+        BindValue(query.handle(), 1, QString(u"__tsql_"_s + key + u'_'));
         while (query.step())
-            stale.append((sqlite3_column_text(query.handle(), 1)[1] == 'r' ? u"DROP TRIGGER temp."_qs : u"DROP TABLE temp."_qs)
+            stale.append((sqlite3_column_text(query.handle(), 1)[1] == 'r' ? u"DROP TRIGGER temp."_s : u"DROP TABLE temp."_s)
                          + QuoteName(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)))));
     }
     for (const QString& sql : stale)
@@ -58,7 +60,7 @@ void Engine::Private::syncTriggers(const QString& schema)
     const QString key = SchemaName(schema);
     forgetTriggers(schema);
     triggerSignatures.insert(schema, triggerSignature(schema));
-    if (!exists(schema, u"__tsql_triggers"_qs))
+    if (!exists(schema, u"__tsql_triggers"_s))
         return;
     struct Row
     {
@@ -67,7 +69,7 @@ void Engine::Private::syncTriggers(const QString& schema)
     };
     QList<Row> rows;
     {
-        Prepared query(db, u"SELECT rowid, name, table_name, events, definition FROM "_qs + schema + u".__tsql_triggers"_qs,
+        Prepared query(db, u"SELECT rowid, name, table_name, events, definition FROM "_s + schema + u".__tsql_triggers"_s,
                        QString(), current);
         const auto text = [&](int i) {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), i)));
@@ -82,40 +84,40 @@ void Engine::Private::syncTriggers(const QString& schema)
         trigger.schema = schema;
         trigger.name = row.name;
         trigger.node = std::static_pointer_cast<const Parsed>(ParseBatch(row.definition).first().parsed)->node;
-        const QString prefix = u"__tsql_"_qs + key + u'_' + QString::number(row.rowid);
-        trigger.inserted = prefix + u"_inserted"_qs;
-        trigger.deleted = prefix + u"_deleted"_qs;
-        trigger.stash = prefix + u"_stash"_qs;
+        const QString prefix = u"__tsql_"_s + key + u'_' + QString::number(row.rowid);
+        trigger.inserted = prefix + u"_inserted"_s;
+        trigger.deleted = prefix + u"_deleted"_s;
+        trigger.stash = prefix + u"_stash"_s;
         const QString table = schema + u'.' + QuoteName(row.table);
         QStringList columns;
         {
-            Prepared info(db, u"SELECT name FROM pragma_table_info(?1, ?2)"_qs, QString(), current);
+            Prepared info(db, u"SELECT name FROM pragma_table_info(?1, ?2)"_s, QString(), current);
             BindValue(info.handle(), 1, row.table);
             BindValue(info.handle(), 2, key);
             while (info.step())
                 columns.append(QuoteName(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0)))));
         }
-        trigger.columns = columns.join(u", "_qs);
+        trigger.columns = columns.join(u", "_s);
         for (const QString& pseudo : {trigger.inserted, trigger.deleted})
-            Exec(db, u"CREATE TEMP TABLE "_qs + QuoteName(pseudo) + u" AS SELECT * FROM "_qs + table + u" WHERE 0"_qs);
-        Exec(db, u"CREATE TEMP TABLE "_qs + QuoteName(trigger.stash) + u" AS SELECT rowid AS __tsql_rid, * FROM "_qs + table + u" WHERE 0"_qs);
+            Exec(db, u"CREATE TEMP TABLE "_s + QuoteName(pseudo) + u" AS SELECT * FROM "_s + table + u" WHERE 0"_s);
+        Exec(db, u"CREATE TEMP TABLE "_s + QuoteName(trigger.stash) + u" AS SELECT rowid AS __tsql_rid, * FROM "_s + table + u" WHERE 0"_s);
         const int id = ++nextTrigger;
         triggers.insert(id, trigger);
-        const QString enabled = u" WHEN NOT EXISTS (SELECT 1 FROM "_qs + schema + u".__tsql_disabled_triggers WHERE table_name = "_qs
-                                + QuoteText(row.table) + u" AND trigger_name IN ('*', "_qs + QuoteText(row.name) + u"))"_qs;
-        const QString keep = u" BEGIN INSERT INTO "_qs + QuoteName(trigger.stash) + u" SELECT rowid, * FROM "_qs + table
-                             + u" WHERE rowid = OLD.rowid; END"_qs;
+        const QString enabled = u" WHEN NOT EXISTS (SELECT 1 FROM "_s + schema + u".__tsql_disabled_triggers WHERE table_name = "_s
+                                + QuoteText(row.table) + u" AND trigger_name IN ('*', "_s + QuoteText(row.name) + u"))"_s;
+        const QString keep = u" BEGIN INSERT INTO "_s + QuoteName(trigger.stash) + u" SELECT rowid, * FROM "_s + table
+                             + u" WHERE rowid = OLD.rowid; END"_s;
         for (const QString& event : row.events.split(u',')) {
             const QString name = prefix + u'_' + event;
-            const QString on = u" ON "_qs + table + enabled;
-            if (event == u"insert"_qs) {
-                Exec(db, u"CREATE TEMP TRIGGER "_qs + QuoteName(name) + u" AFTER INSERT"_qs + on
-                             + u" BEGIN SELECT tsql_fire("_qs + QString::number(id) + u", NEW.rowid, NULL); END"_qs);
+            const QString on = u" ON "_s + table + enabled;
+            if (event == u"insert"_s) {
+                Exec(db, u"CREATE TEMP TRIGGER "_s + QuoteName(name) + u" AFTER INSERT"_s + on
+                             + u" BEGIN SELECT tsql_fire("_s + QString::number(id) + u", NEW.rowid, NULL); END"_s);
             } else {
                 const QString upper = event.toUpper();
-                Exec(db, u"CREATE TEMP TRIGGER "_qs + QuoteName(name + u"_old"_qs) + u" BEFORE "_qs + upper + on + keep);
-                Exec(db, u"CREATE TEMP TRIGGER "_qs + QuoteName(name) + u" AFTER "_qs + upper + on + u" BEGIN SELECT tsql_fire("_qs
-                             + QString::number(id) + (event == u"update"_qs ? u", NEW.rowid"_qs : u", NULL"_qs) + u", OLD.rowid); END"_qs);
+                Exec(db, u"CREATE TEMP TRIGGER "_s + QuoteName(name + u"_old"_s) + u" BEFORE "_s + upper + on + keep);
+                Exec(db, u"CREATE TEMP TRIGGER "_s + QuoteName(name) + u" AFTER "_s + upper + on + u" BEGIN SELECT tsql_fire("_s
+                             + QString::number(id) + (event == u"update"_s ? u", NEW.rowid"_s : u", NULL"_s) + u", OLD.rowid); END"_s);
             }
         }
     }
@@ -125,13 +127,13 @@ void Engine::Private::syncTriggers(const QString& schema)
 // dropped, by this session or another.
 QString Engine::Private::triggerSignature(const QString& schema)
 {
-    if (!exists(schema, u"__tsql_triggers"_qs))
+    if (!exists(schema, u"__tsql_triggers"_s))
         return QString();
-    Prepared query(db, u"SELECT group_concat(rowid || ':' || crdate) FROM "_qs + schema + u".__tsql_triggers"_qs,
+    Prepared query(db, u"SELECT group_concat(rowid || ':' || crdate) FROM "_s + schema + u".__tsql_triggers"_s,
                    QString(), current);
     query.step();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0));
-    return text ? QString::fromUtf8(text) : u"-"_qs;
+    return text ? QString::fromUtf8(text) : u"-"_s;
 }
 
 // Before rows change, takes up the triggers other sessions created or dropped meanwhile.
@@ -140,7 +142,7 @@ void Engine::Private::refreshTriggers()
 {
     if (!firing.isEmpty())
         return;
-    QStringList schemas{u"main"_qs};
+    QStringList schemas{u"main"_s};
     schemas += attached.values();
     for (const QString& schema : schemas)
         if (triggerSignatures.value(schema) != triggerSignature(schema))
@@ -165,20 +167,20 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
     const Trigger trigger = triggers.value(id);
     const TsqlNode& node = *trigger.node;
     const QString table = trigger.schema + u'.' + QuoteName(node.table.name);
-    Exec(db, u"DELETE FROM temp."_qs + QuoteName(trigger.inserted) + u"; DELETE FROM temp."_qs + QuoteName(trigger.deleted));
+    Exec(db, u"DELETE FROM temp."_s + QuoteName(trigger.inserted) + u"; DELETE FROM temp."_s + QuoteName(trigger.deleted));
     if (sqlite3_value_type(newRow) != SQLITE_NULL) {
-        Prepared copy(db, u"INSERT INTO temp."_qs + QuoteName(trigger.inserted) + u" SELECT * FROM "_qs + table + u" WHERE rowid = ?1"_qs,
+        Prepared copy(db, u"INSERT INTO temp."_s + QuoteName(trigger.inserted) + u" SELECT * FROM "_s + table + u" WHERE rowid = ?1"_s,
                       QString(), current);
         sqlite3_bind_int64(copy.handle(), 1, sqlite3_value_int64(newRow));
         copy.run();
     }
     if (sqlite3_value_type(oldRow) != SQLITE_NULL) {
-        const QString stash = u"temp."_qs + QuoteName(trigger.stash);
-        Prepared copy(db, u"INSERT INTO temp."_qs + QuoteName(trigger.deleted) + u" SELECT "_qs + trigger.columns + u" FROM "_qs
-                              + stash + u" WHERE __tsql_rid = ?1"_qs, QString(), current);
+        const QString stash = u"temp."_s + QuoteName(trigger.stash);
+        Prepared copy(db, u"INSERT INTO temp."_s + QuoteName(trigger.deleted) + u" SELECT "_s + trigger.columns + u" FROM "_s
+                              + stash + u" WHERE __tsql_rid = ?1"_s, QString(), current);
         sqlite3_bind_int64(copy.handle(), 1, sqlite3_value_int64(oldRow));
         copy.run();
-        Prepared forget(db, u"DELETE FROM "_qs + stash + u" WHERE __tsql_rid = ?1"_qs, QString(), current);
+        Prepared forget(db, u"DELETE FROM "_s + stash + u" WHERE __tsql_rid = ?1"_s, QString(), current);
         sqlite3_bind_int64(forget.handle(), 1, sqlite3_value_int64(oldRow));
         forget.run();
     }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -42,14 +44,14 @@ int Digits(Int128 v)
 
 QString TypeName(Exact::Kind kind)
 {
-    return kind == Exact::Money ? u"money"_qs : kind == Exact::SmallMoney ? u"smallmoney"_qs : u"numeric"_qs;
+    return kind == Exact::Money ? u"money"_s : kind == Exact::SmallMoney ? u"smallmoney"_s : u"numeric"_s;
 }
 
 [[noreturn]] void Overflow(Exact::Kind kind)
 {
     if (kind == Exact::Decimal)
-        throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_qs);
-    throw SqlError(8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(TypeName(kind)));
+        throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_s);
+    throw SqlError(8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(TypeName(kind)));
 }
 
 // units / divisor, rounded half away from zero.
@@ -283,7 +285,7 @@ Exact Exact::convertedTo(int newPrecision, int newScale, Kind newKind) const
                                            : Scaled(units, newScale - scale, newKind);
     if (result != 0 && Digits(result) > newPrecision) {
         if (newKind == Decimal)
-            throw SqlError(8115, u"Arithmetic overflow error converting numeric to data type numeric."_qs);
+            throw SqlError(8115, u"Arithmetic overflow error converting numeric to data type numeric."_s);
         Overflow(newKind);
     }
     if (newKind == SmallMoney && (result > Int128(2147483647) || result < -Int128(2147483648LL)))
@@ -321,7 +323,7 @@ Exact Exact::Multiply(const Exact& a, const Exact& b)
 Exact Exact::Divide(const Exact& a, const Exact& b)
 {
     if (b.units == 0)
-        throw SqlError(8134, u"Divide by zero error encountered."_qs);
+        throw SqlError(8134, u"Divide by zero error encountered."_s);
     int scale = std::max(6, a.scale + b.precision + 1);
     int precision = a.precision - a.scale + b.scale + scale;
     const Kind kind = ResultKind(a, b);
@@ -344,7 +346,7 @@ Exact Exact::Divide(const Exact& a, const Exact& b)
 Exact Exact::Modulo(const Exact& a, const Exact& b)
 {
     if (b.units == 0)
-        throw SqlError(8134, u"Divide by zero error encountered."_qs);
+        throw SqlError(8134, u"Divide by zero error encountered."_s);
     const int scale = std::max(a.scale, b.scale);
     const Int128 x = Scaled(a.units, scale - a.scale, a.kind);
     const Int128 y = Scaled(b.units, scale - b.scale, b.kind);

@@ -13,11 +13,13 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 QString FunctionErrorText(int number, const QString& message)
 {
-    return u"tsql#"_qs + QString::number(number) + u'#' + message;
+    return u"tsql#"_s + QString::number(number) + u'#' + message;
 }
 
 namespace {
@@ -55,11 +57,11 @@ DateReading Assemble(int year, int month, int day, const QRegularExpressionMatch
 // mm/dd/yyyy, each with an optional time hh:mi[:ss[.mmm]]; and the input styles of CONVERT.
 DateReading ReadDateTime(const QString& input, int style)
 {
-    static const QString time = uR"((?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.:](\d+))?)?)?\s*$)"_qs;
-    static const QRegularExpression iso(uR"(^\s*(\d{4})([-/.])(\d{1,2})\2(\d{1,2}))"_qs + time);
-    static const QRegularExpression compact(uR"(^\s*(\d{4}|\d{2})(\d{2})(\d{2}))"_qs + time);
-    static const QRegularExpression separated(uR"(^\s*(\d{1,2})([-/.])(\d{1,2})\2(\d{4}|\d{2}))"_qs + time);
-    static const QRegularExpression timeOnly(uR"(^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.:](\d+))?)?\s*$)"_qs);
+    static const QString time = uR"((?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.:](\d+))?)?)?\s*$)"_s;
+    static const QRegularExpression iso(uR"(^\s*(\d{4})([-/.])(\d{1,2})\2(\d{1,2}))"_s + time);
+    static const QRegularExpression compact(uR"(^\s*(\d{4}|\d{2})(\d{2})(\d{2}))"_s + time);
+    static const QRegularExpression separated(uR"(^\s*(\d{1,2})([-/.])(\d{1,2})\2(\d{4}|\d{2}))"_s + time);
+    static const QRegularExpression timeOnly(uR"(^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.:](\d+))?)?\s*$)"_s);
     QRegularExpressionMatch m;
     if ((m = iso.match(input)).hasMatch())
         return Assemble(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), m, 5);
@@ -98,15 +100,15 @@ QDateTime DateTimeFromText(const QString& input, int style)
 {
     const DateReading reading = ReadDateTime(input, style);
     if (!reading.wellFormed)
-        throw SqlError(241, u"Conversion failed when converting date and/or time from character string."_qs);
+        throw SqlError(241, u"Conversion failed when converting date and/or time from character string."_s);
     if (!reading.value.isValid())
-        throw SqlError(242, u"The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."_qs);
+        throw SqlError(242, u"The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."_s);
     return reading.value;
 }
 
 QString FormatDateTime(const QDateTime& value)
 {
-    return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
+    return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
 }
 
 namespace {
@@ -131,27 +133,27 @@ void DateLike(sqlite3_context* context, int, sqlite3_value** argv)
 QString StyledDate(const QDateTime& value, int style)
 {
     switch (style) {
-    case 1: return value.toString(u"MM/dd/yy"_qs);
-    case 101: return value.toString(u"MM/dd/yyyy"_qs);
-    case 3: return value.toString(u"dd/MM/yy"_qs);
-    case 103: return value.toString(u"dd/MM/yyyy"_qs);
-    case 11: return value.toString(u"yy/MM/dd"_qs);
-    case 111: return value.toString(u"yyyy/MM/dd"_qs);
-    case 12: return value.toString(u"yyMMdd"_qs);
-    case 112: return value.toString(u"yyyyMMdd"_qs);
-    case 2: return value.toString(u"yy.MM.dd"_qs);
-    case 102: return value.toString(u"yyyy.MM.dd"_qs);
-    case 10: return value.toString(u"MM-dd-yy"_qs);
-    case 110: return value.toString(u"MM-dd-yyyy"_qs);
-    case 20: case 120: return value.toString(u"yyyy-MM-dd HH:mm:ss"_qs);
-    case 21: case 121: case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
-    case 23: return value.toString(u"yyyy-MM-dd"_qs);
-    case 8: case 24: case 108: return value.toString(u"HH:mm:ss"_qs);
+    case 1: return value.toString(u"MM/dd/yy"_s);
+    case 101: return value.toString(u"MM/dd/yyyy"_s);
+    case 3: return value.toString(u"dd/MM/yy"_s);
+    case 103: return value.toString(u"dd/MM/yyyy"_s);
+    case 11: return value.toString(u"yy/MM/dd"_s);
+    case 111: return value.toString(u"yyyy/MM/dd"_s);
+    case 12: return value.toString(u"yyMMdd"_s);
+    case 112: return value.toString(u"yyyyMMdd"_s);
+    case 2: return value.toString(u"yy.MM.dd"_s);
+    case 102: return value.toString(u"yyyy.MM.dd"_s);
+    case 10: return value.toString(u"MM-dd-yy"_s);
+    case 110: return value.toString(u"MM-dd-yyyy"_s);
+    case 20: case 120: return value.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    case 21: case 121: case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+    case 23: return value.toString(u"yyyy-MM-dd"_s);
+    case 8: case 24: case 108: return value.toString(u"HH:mm:ss"_s);
     default: {
         const int hour = value.time().hour() % 12 == 0 ? 12 : value.time().hour() % 12;
-        return QLocale::c().toString(value.date(), u"MMM"_qs) + QString::number(value.date().day()).rightJustified(3, u' ')
+        return QLocale::c().toString(value.date(), u"MMM"_s) + QString::number(value.date().day()).rightJustified(3, u' ')
                + u' ' + QString::number(value.date().year()) + QString::number(hour).rightJustified(3, u' ') + u':'
-               + value.toString(u"mm"_qs) + (value.time().hour() < 12 ? u"AM"_qs : u"PM"_qs);
+               + value.toString(u"mm"_s) + (value.time().hour() < 12 ? u"AM"_s : u"PM"_s);
     }
     }
 }
@@ -183,14 +185,14 @@ bool IsKeptDateTime(sqlite3_value* value)
 
 void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value* value, int style)
 {
-    if (type == u"datetime"_qs && IsKeptDateTime(value)) {
+    if (type == u"datetime"_s && IsKeptDateTime(value)) {
         sqlite3_result_value(context, value);
         return;
     }
     QDateTime when = IsNumber(value) ? DateFromDays(value) : DateTimeFromText(Text(value), style);
-    if (type == u"date"_qs)
+    if (type == u"date"_s)
         when.setTime(QTime(0, 0));
-    if (type == u"smalldatetime"_qs)
+    if (type == u"smalldatetime"_s)
         when = when.addSecs(when.time().second() >= 30 ? 60 - when.time().second() : -when.time().second()).addMSecs(-when.time().msec());
     ResultText(context, FormatDateTime(when));
 }
@@ -253,7 +255,7 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
     if (ConvertToNumber(context, type, value))
         return;
     try {
-        if (t == u"datetime"_qs || t == u"smalldatetime"_qs || t == u"date"_qs) {
+        if (t == u"datetime"_s || t == u"smalldatetime"_s || t == u"date"_s) {
             ConvertToDate(context, t, value, style);
             return;
         }
@@ -261,12 +263,12 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         Fail(context, error);
         return;
     }
-    if (type.isText() || t == u"uniqueidentifier"_qs) {
+    if (type.isText() || t == u"uniqueidentifier"_s) {
         QString result = ConvertToText(value, style, styled);
         const int length = type.length == -1 ? 30 : type.length;
-        if (length > 0 && (t == u"char"_qs || t == u"varchar"_qs || t == u"nchar"_qs || t == u"nvarchar"_qs))
+        if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s))
             result.truncate(length);
-        if (length > 0 && (t == u"char"_qs || t == u"nchar"_qs))
+        if (length > 0 && (t == u"char"_s || t == u"nchar"_s))
             result = result.leftJustified(length, u' ');
         ResultText(context, result);
         return;
@@ -354,7 +356,7 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
             units += !wide && c.unicode() >= 256 ? 2 : 1;
         return units;
     };
-    const bool padded = type.name == u"char"_qs || type.name == u"nchar"_qs;
+    const bool padded = type.name == u"char"_s || type.name == u"nchar"_s;
     const QString text = NumberText(value);
     if (size(text) <= type.length) {
         if (padded && size(text) < type.length)
@@ -367,7 +369,7 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
     }
     const QString trimmed = RightTrimmed(text);
     if (size(trimmed) > type.length) {
-        Fail(context, 8152, u"String or binary data would be truncated."_qs);
+        Fail(context, 8152, u"String or binary data would be truncated."_s);
         return;
     }
     ResultText(context, text.left(trimmed.size() + (type.length - size(trimmed))));
@@ -398,7 +400,7 @@ void Substring(sqlite3_context* context, int argc, sqlite3_value** argv)
     const qint64 start = sqlite3_value_int64(argv[1]);
     const qint64 length = sqlite3_value_int64(argv[2]);
     if (length < 0) {
-        Fail(context, 537, u"Invalid length parameter passed to the substring function."_qs);
+        Fail(context, 537, u"Invalid length parameter passed to the substring function."_s);
         return;
     }
     const qint64 first = qMax<qint64>(start, 1);
@@ -414,7 +416,7 @@ void LeftOrRight(sqlite3_context* context, int argc, sqlite3_value** argv, bool 
     }
     const qint64 n = sqlite3_value_int64(argv[1]);
     if (n < 0) {
-        Fail(context, 536, QStringLiteral("Invalid length parameter passed to the %1 function.").arg(left ? u"left"_qs : u"right"_qs));
+        Fail(context, 536, u"Invalid length parameter passed to the %1 function."_s.arg(left ? u"left"_s : u"right"_s));
         return;
     }
     const QString text = NumberText(argv[0]);
@@ -513,7 +515,7 @@ bool DateArgument(sqlite3_context* context, sqlite3_value* v, QDateTime& when)
 {
     when = DateOf(v);
     if (!when.isValid())
-        Fail(context, 241, u"Conversion failed when converting date and/or time from character string."_qs);
+        Fail(context, 241, u"Conversion failed when converting date and/or time from character string."_s);
     return when.isValid();
 }
 
@@ -530,17 +532,17 @@ void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)
     const QDate d = when.date();
     const QTime t = when.time();
     qint64 result = 0;
-    if (part == u"year"_qs) result = d.year();
-    else if (part == u"quarter"_qs) result = (d.month() - 1) / 3 + 1;
-    else if (part == u"month"_qs) result = d.month();
-    else if (part == u"dayofyear"_qs) result = d.dayOfYear();
-    else if (part == u"day"_qs) result = d.day();
-    else if (part == u"weekday"_qs) result = d.dayOfWeek() % 7 + 1; // Sunday is 1
-    else if (part == u"week"_qs) result = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
-    else if (part == u"hour"_qs) result = t.hour();
-    else if (part == u"minute"_qs) result = t.minute();
-    else if (part == u"second"_qs) result = t.second();
-    else if (part == u"millisecond"_qs) result = t.msec();
+    if (part == u"year"_s) result = d.year();
+    else if (part == u"quarter"_s) result = (d.month() - 1) / 3 + 1;
+    else if (part == u"month"_s) result = d.month();
+    else if (part == u"dayofyear"_s) result = d.dayOfYear();
+    else if (part == u"day"_s) result = d.day();
+    else if (part == u"weekday"_s) result = d.dayOfWeek() % 7 + 1; // Sunday is 1
+    else if (part == u"week"_s) result = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
+    else if (part == u"hour"_s) result = t.hour();
+    else if (part == u"minute"_s) result = t.minute();
+    else if (part == u"second"_s) result = t.second();
+    else if (part == u"millisecond"_s) result = t.msec();
     sqlite3_result_int64(context, result);
 }
 
@@ -555,15 +557,15 @@ void DateAdd(sqlite3_context* context, int argc, sqlite3_value** argv)
         return;
     const QString part = Text(argv[0]);
     const qint64 n = sqlite3_value_int64(argv[1]);
-    if (part == u"year"_qs) when = when.addYears(int(n));
-    else if (part == u"quarter"_qs) when = when.addMonths(int(n * 3));
-    else if (part == u"month"_qs) when = when.addMonths(int(n));
-    else if (part == u"day"_qs || part == u"dayofyear"_qs || part == u"weekday"_qs) when = when.addDays(n);
-    else if (part == u"week"_qs) when = when.addDays(n * 7);
-    else if (part == u"hour"_qs) when = when.addSecs(n * 3600);
-    else if (part == u"minute"_qs) when = when.addSecs(n * 60);
-    else if (part == u"second"_qs) when = when.addSecs(n);
-    else if (part == u"millisecond"_qs) when = when.addMSecs(n);
+    if (part == u"year"_s) when = when.addYears(int(n));
+    else if (part == u"quarter"_s) when = when.addMonths(int(n * 3));
+    else if (part == u"month"_s) when = when.addMonths(int(n));
+    else if (part == u"day"_s || part == u"dayofyear"_s || part == u"weekday"_s) when = when.addDays(n);
+    else if (part == u"week"_s) when = when.addDays(n * 7);
+    else if (part == u"hour"_s) when = when.addSecs(n * 3600);
+    else if (part == u"minute"_s) when = when.addSecs(n * 60);
+    else if (part == u"second"_s) when = when.addSecs(n);
+    else if (part == u"millisecond"_s) when = when.addMSecs(n);
     ResultText(context, FormatDateTime(when));
 }
 
@@ -580,18 +582,18 @@ void DateDiff(sqlite3_context* context, int argc, sqlite3_value** argv)
     const QString part = Text(argv[0]);
     const qint64 days = a.date().daysTo(b.date());
     qint64 result = 0;
-    if (part == u"year"_qs) result = b.date().year() - a.date().year();
-    else if (part == u"quarter"_qs) result = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
-    else if (part == u"month"_qs) result = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
-    else if (part == u"day"_qs || part == u"dayofyear"_qs || part == u"weekday"_qs) result = days;
-    else if (part == u"week"_qs) {
+    if (part == u"year"_s) result = b.date().year() - a.date().year();
+    else if (part == u"quarter"_s) result = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    else if (part == u"month"_s) result = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    else if (part == u"day"_s || part == u"dayofyear"_s || part == u"weekday"_s) result = days;
+    else if (part == u"week"_s) {
         const QDate sundayA = a.date().addDays(-(a.date().dayOfWeek() % 7));
         const QDate sundayB = b.date().addDays(-(b.date().dayOfWeek() % 7));
         result = sundayA.daysTo(sundayB) / 7;
-    } else if (part == u"hour"_qs) result = days * 24 + b.time().hour() - a.time().hour();
-    else if (part == u"minute"_qs) result = (days * 24 + b.time().hour() - a.time().hour()) * 60 + b.time().minute() - a.time().minute();
-    else if (part == u"second"_qs) result = a.secsTo(b);
-    else if (part == u"millisecond"_qs) result = a.msecsTo(b);
+    } else if (part == u"hour"_s) result = days * 24 + b.time().hour() - a.time().hour();
+    else if (part == u"minute"_s) result = (days * 24 + b.time().hour() - a.time().hour()) * 60 + b.time().minute() - a.time().minute();
+    else if (part == u"second"_s) result = a.secsTo(b);
+    else if (part == u"millisecond"_s) result = a.msecsTo(b);
     sqlite3_result_int64(context, result);
 }
 

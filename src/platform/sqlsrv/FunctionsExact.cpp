@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::functions {
 
 namespace {
@@ -48,7 +50,7 @@ std::optional<Number> NumberOf(sqlite3_value* v)
 
 bool IsWholeNumberText(const QString& text, qint64& value)
 {
-    static const QRegularExpression pattern(uR"(^\s*[+-]?\d+\s*$)"_qs);
+    static const QRegularExpression pattern(uR"(^\s*[+-]?\d+\s*$)"_s);
     if (!pattern.match(text).hasMatch())
         return false;
     bool ok = false;
@@ -64,19 +66,19 @@ Number TextAs(const QString& text, Number::Type type)
     switch (type) {
     case Number::Integer:
         if (!IsWholeNumberText(text, n.integer))
-            throw SqlError(245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(text));
+            throw SqlError(245, u"Conversion failed when converting the varchar value '%1' to data type int."_s.arg(text));
         return n;
     case Number::Decimal:
         if (const auto exact = Exact::FromText(text)) {
             n.exact = *exact;
             return n;
         }
-        throw SqlError(8114, u"Error converting data type varchar to numeric."_qs);
+        throw SqlError(8114, u"Error converting data type varchar to numeric."_s);
     case Number::Float: {
         bool ok = false;
         n.real = text.trimmed().toDouble(&ok);
         if (!ok)
-            throw SqlError(8114, u"Error converting data type varchar to float."_qs);
+            throw SqlError(8114, u"Error converting data type varchar to float."_s);
         return n;
     }
     }
@@ -110,7 +112,7 @@ enum class Op { Add, Subtract, Multiply, Divide, Modulo };
 
 [[noreturn]] void IntegerOverflow(const char* type)
 {
-    throw SqlError(8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(QLatin1String(type)));
+    throw SqlError(8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(QLatin1String(type)));
 }
 
 bool FitsInt(qint64 v)
@@ -130,7 +132,7 @@ qint64 IntegerResult(qint64 a, qint64 b, Op op)
     case Op::Divide:
     case Op::Modulo:
         if (b == 0)
-            throw SqlError(8134, u"Divide by zero error encountered."_qs);
+            throw SqlError(8134, u"Divide by zero error encountered."_s);
         if (a == std::numeric_limits<qint64>::min() && b == -1)
             IntegerOverflow("bigint");
         result = op == Op::Divide ? a / b : a % b; // truncates toward zero, as T-SQL
@@ -152,7 +154,7 @@ double FloatResult(double a, double b, Op op)
     case Op::Divide:
     case Op::Modulo:
         if (b == 0)
-            throw SqlError(8134, u"Divide by zero error encountered."_qs);
+            throw SqlError(8134, u"Divide by zero error encountered."_s);
         return op == Op::Divide ? a / b : std::fmod(a, b);
     }
     return 0;
@@ -512,7 +514,7 @@ void AddToTotal(Total& total, const Number& n)
         value = value.rescaled(total.scale);
         if (__builtin_add_overflow(total.units, value.units, &total.units)
             || total.units >= Limit || total.units <= -Limit)
-            throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_qs);
+            throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_s);
     }
     }
 }
@@ -617,7 +619,7 @@ bool ConvertToInteger(sqlite3_context* context, const QString& type, sqlite3_val
     if (!n) {
         const QString text = Text(value);
         if (!IsWholeNumberText(text, result))
-            throw SqlError(245, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.").arg(text, type));
+            throw SqlError(245, u"Conversion failed when converting the varchar value '%1' to data type %2."_s.arg(text, type));
     } else if (n->type == Number::Integer) {
         result = n->integer;
     } else if (n->type == Number::Float) {
@@ -631,17 +633,17 @@ bool ConvertToInteger(sqlite3_context* context, const QString& type, sqlite3_val
         outOfRange = units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min();
         result = qint64(units);
     }
-    if (type == u"bit"_qs) {
+    if (type == u"bit"_s) {
         sqlite3_result_int64(context, result != 0);
         return true;
     }
     const auto range = [&](qint64 low, qint64 high) { return !outOfRange && result >= low && result <= high; };
-    if (type == u"tinyint"_qs || type == u"smallint"_qs) {
-        const bool tiny = type == u"tinyint"_qs;
+    if (type == u"tinyint"_s || type == u"smallint"_s) {
+        const bool tiny = type == u"tinyint"_s;
         if (!range(tiny ? 0 : -32768, tiny ? 255 : 32767))
-            throw SqlError(220, QStringLiteral("Arithmetic overflow error for data type %1, value = %2.").arg(type, NumberText(value)));
-    } else if (type == u"int"_qs ? !range(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()) : outOfRange) {
-        IntegerOverflow(type == u"int"_qs ? "int" : "bigint");
+            throw SqlError(220, u"Arithmetic overflow error for data type %1, value = %2."_s.arg(type, NumberText(value)));
+    } else if (type == u"int"_s ? !range(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()) : outOfRange) {
+        IntegerOverflow(type == u"int"_s ? "int" : "bigint");
     }
     sqlite3_result_int64(context, result);
     return true;
@@ -653,9 +655,9 @@ Exact ExactFromValue(sqlite3_value* value)
     if (!n)
         return TextAs(Text(value), Number::Decimal).exact;
     if (n->type == Number::Float) {
-        const auto exact = Exact::FromText(QString::number(n->real, 'f', 17).remove(QRegularExpression(u"0+$"_qs)));
+        const auto exact = Exact::FromText(QString::number(n->real, 'f', 17).remove(QRegularExpression(u"0+$"_s)));
         if (!exact)
-            throw SqlError(8115, u"Arithmetic overflow error converting float to data type numeric."_qs);
+            throw SqlError(8115, u"Arithmetic overflow error converting float to data type numeric."_s);
         return *exact;
     }
     return n->asExact();
@@ -665,18 +667,18 @@ Exact ExactFromValue(sqlite3_value* value)
 
 bool ConvertToNumber(sqlite3_context* context, const TsqlType& type, sqlite3_value* value)
 {
-    static const QStringList integers = {u"int"_qs, u"smallint"_qs, u"tinyint"_qs, u"bigint"_qs, u"bit"_qs};
+    static const QStringList integers = {u"int"_s, u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
     const QString& t = type.name;
     try {
         if (integers.contains(t))
             return ConvertToInteger(context, t, value);
-        if (t == u"decimal"_qs || t == u"numeric"_qs || t == u"money"_qs || t == u"smallmoney"_qs) {
-            const Exact::Kind kind = t == u"money"_qs ? Exact::Money : t == u"smallmoney"_qs ? Exact::SmallMoney : Exact::Decimal;
+        if (t == u"decimal"_s || t == u"numeric"_s || t == u"money"_s || t == u"smallmoney"_s) {
+            const Exact::Kind kind = t == u"money"_s ? Exact::Money : t == u"smallmoney"_s ? Exact::SmallMoney : Exact::Decimal;
             const int precision = type.precision > 0 ? std::min(type.precision, Exact::MaxPrecision) : 18;
             ResultExact(context, ExactFromValue(value).convertedTo(precision, std::max(type.scale, 0), kind));
             return true;
         }
-        if (t == u"float"_qs || t == u"real"_qs) {
+        if (t == u"float"_s || t == u"real"_s) {
             const auto n = NumberOf(value);
             sqlite3_result_double(context, n ? n->asDouble() : TextAs(Text(value), Number::Float).real);
             return true;

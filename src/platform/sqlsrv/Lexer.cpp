@@ -4,6 +4,8 @@
 #include "sqlsrv/Lexer.h"
 #include "sqlsrv/SqlError.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 bool Token::is(const char* keyword) const
@@ -95,7 +97,7 @@ private:
                 advance();
             }
         }
-        throw SqlError(113, QStringLiteral("Missing end comment mark '*/'."), 15);
+        throw SqlError(113, u"Missing end comment mark '*/'."_s, 15);
     }
 
     void scan(Token& t)
@@ -148,7 +150,7 @@ private:
         while (true) {
             if (pos >= s.size()) {
                 line = startLine;
-                throw SqlError(105, QStringLiteral("Unclosed quotation mark after the character string '%1'.")
+                throw SqlError(105, u"Unclosed quotation mark after the character string '%1'."_s
                                          .arg(t.text), 15);
             }
             const QChar c = s.at(pos);
@@ -198,7 +200,7 @@ private:
                 return;
             }
         }
-        static const QString single = QStringLiteral("(),.;=<>+-*/%&|^~!:");
+        static const QString single = u"(),.;=<>+-*/%&|^~!:"_s;
         const QChar c = s.at(pos);
         if (!single.contains(c))
             throw SyntaxErrorNear(QString(c));

@@ -7,6 +7,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 QString OsUserName()
@@ -24,7 +26,7 @@ QString CheckLogin(Master& master, const LoginRequest& request)
     const QString login = request.integrated ? OsUserName() : request.user.trimmed();
     const bool admitted = request.integrated ? master.admits(login) : master.checkPassword(login, request.password);
     if (!admitted)
-        throw SqlError(18456, QStringLiteral("Login failed for user '%1'.").arg(login), 14);
+        throw SqlError(18456, u"Login failed for user '%1'."_s.arg(login), 14);
     return login;
 }
 

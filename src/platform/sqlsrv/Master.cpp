@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -20,7 +22,7 @@ constexpr int RestoringStatus = 32; // the "loading" bit of sysdatabases.status
 constexpr int MasterDbid = 1;
 constexpr int FirstUserDbid = 7;    // dbids below are the system databases'
 
-const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+const QString DateFormat = u"yyyy-MM-dd HH:mm:ss.zzz"_s;
 
 const char* const Schema[] = {
     "CREATE TABLE sysdatabases (name nvarchar(128) NOT NULL COLLATE NOCASE UNIQUE, dbid smallint NOT NULL UNIQUE, "
@@ -81,20 +83,20 @@ void Master::Create(const QString& dataFolder, const QString& login, const QStri
 
     Master master(dataFolder);
     DatabaseRecord record;
-    record.name = QStringLiteral("master");
+    record.name = u"master"_s;
     record.dbid = MasterDbid;
-    record.files = {{1, QStringLiteral("master"), winfs::ToWindowsPath(path), false},
-                    {2, QStringLiteral("mastlog"), winfs::ToWindowsPath(logPath), true}};
+    record.files = {{1, u"master"_s, winfs::ToWindowsPath(path), false},
+                    {2, u"mastlog"_s, winfs::ToWindowsPath(logPath), true}};
     master.add(record);
     master.addLogin(login, password);
 }
 
 void Master::CreateTables(SqliteFile& file)
 {
-    file.exec(QStringLiteral("BEGIN"));
+    file.exec(u"BEGIN"_s);
     for (const char* statement : Schema)
         file.exec(QString::fromLatin1(statement));
-    file.exec(QStringLiteral("COMMIT"));
+    file.exec(u"COMMIT"_s);
 }
 
 Master::Master(const QString& dataFolder)
@@ -105,15 +107,15 @@ Master::Master(const QString& dataFolder)
 void Master::addLogin(const QString& login, const QString& password)
 {
     const PasswordHash made = PasswordHash::Make(password);
-    m_file.exec(QStringLiteral("INSERT OR REPLACE INTO sysxlogins (name, isntuser, salt, iterations, password) "
-                               "VALUES (?, 0, ?, ?, ?)"),
+    m_file.exec(u"INSERT OR REPLACE INTO sysxlogins (name, isntuser, salt, iterations, password) "
+                               "VALUES (?, 0, ?, ?, ?)"_s,
                 {login, made.salt, made.iterations, made.hash});
 }
 
 bool Master::checkPassword(const QString& login, const QString& password)
 {
-    const auto rows = m_file.query(QStringLiteral("SELECT salt, iterations, password FROM sysxlogins "
-                                                  "WHERE name = ? AND isntuser = 0"), {login});
+    const auto rows = m_file.query(u"SELECT salt, iterations, password FROM sysxlogins "
+                                                  "WHERE name = ? AND isntuser = 0"_s, {login});
     if (rows.isEmpty())
         return false;
     const PasswordHash stored{rows[0][0].toByteArray(), rows[0][1].toInt(), rows[0][2].toByteArray()};
@@ -122,12 +124,12 @@ bool Master::checkPassword(const QString& login, const QString& password)
 
 void Master::admitOsUser(const QString& user)
 {
-    m_file.exec(QStringLiteral("INSERT OR REPLACE INTO sysxlogins (name, isntuser) VALUES (?, 1)"), {user});
+    m_file.exec(u"INSERT OR REPLACE INTO sysxlogins (name, isntuser) VALUES (?, 1)"_s, {user});
 }
 
 bool Master::admits(const QString& osUser)
 {
-    return !m_file.query(QStringLiteral("SELECT 1 FROM sysxlogins WHERE name = ? AND isntuser = 1"), {osUser}).isEmpty();
+    return !m_file.query(u"SELECT 1 FROM sysxlogins WHERE name = ? AND isntuser = 1"_s, {osUser}).isEmpty();
 }
 
 DatabaseRecord Master::toRecord(const QVariantList& row)
@@ -137,8 +139,8 @@ DatabaseRecord Master::toRecord(const QVariantList& row)
     record.dbid = row[1].toInt();
     record.created = QDateTime::fromString(row[2].toString(), DateFormat);
     record.restoring = (row[3].toInt() & RestoringStatus) != 0;
-    const auto files = m_file.query(QStringLiteral("SELECT fileid, rtrim(name), rtrim(filename) FROM sysaltfiles "
-                                                   "WHERE dbid = ? ORDER BY fileid"), {record.dbid});
+    const auto files = m_file.query(u"SELECT fileid, rtrim(name), rtrim(filename) FROM sysaltfiles "
+                                                   "WHERE dbid = ? ORDER BY fileid"_s, {record.dbid});
     for (const QVariantList& file : files)
         record.files.append({file[0].toInt(), file[1].toString(), file[2].toString(), file[0].toInt() == 2});
     return record;
@@ -146,7 +148,7 @@ DatabaseRecord Master::toRecord(const QVariantList& row)
 
 std::optional<DatabaseRecord> Master::database(const QString& name)
 {
-    const auto rows = m_file.query(QStringLiteral("SELECT name, dbid, crdate, status FROM sysdatabases WHERE name = ?"),
+    const auto rows = m_file.query(u"SELECT name, dbid, crdate, status FROM sysdatabases WHERE name = ?"_s,
                                    {name.trimmed()});
     if (rows.isEmpty())
         return std::nullopt;
@@ -156,7 +158,7 @@ std::optional<DatabaseRecord> Master::database(const QString& name)
 QList<DatabaseRecord> Master::databases()
 {
     QList<DatabaseRecord> records;
-    for (const QVariantList& row : m_file.query(QStringLiteral("SELECT name, dbid, crdate, status FROM sysdatabases ORDER BY dbid")))
+    for (const QVariantList& row : m_file.query(u"SELECT name, dbid, crdate, status FROM sysdatabases ORDER BY dbid"_s))
         records.append(toRecord(row));
     return records;
 }
@@ -181,12 +183,12 @@ void Master::replace(const QString& name, DatabaseRecord& record)
 
 void Master::inTransaction(const std::function<void()>& changes)
 {
-    m_file.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_file.exec(u"BEGIN IMMEDIATE"_s);
     try {
         changes();
-        m_file.exec(QStringLiteral("COMMIT"));
+        m_file.exec(u"COMMIT"_s);
     } catch (...) {
-        m_file.exec(QStringLiteral("ROLLBACK"));
+        m_file.exec(u"ROLLBACK"_s);
         throw;
     }
 }
@@ -194,34 +196,34 @@ void Master::inTransaction(const std::function<void()>& changes)
 void Master::insert(DatabaseRecord& record)
 {
     if (record.dbid == 0) {
-        const auto rows = m_file.query(QStringLiteral("SELECT max(dbid) FROM sysdatabases"));
+        const auto rows = m_file.query(u"SELECT max(dbid) FROM sysdatabases"_s);
         record.dbid = qMax(FirstUserDbid, rows[0][0].toInt() + 1);
     }
     if (!record.created.isValid())
         record.created = QDateTime::currentDateTime();
     const QString created = record.created.toString(DateFormat);
-    m_file.exec(QStringLiteral("INSERT INTO sysdatabases (name, dbid, status, crdate, reserved, filename) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
+    m_file.exec(u"INSERT INTO sysdatabases (name, dbid, status, crdate, reserved, filename) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"_s,
                 {record.name, record.dbid, record.restoring ? RestoringStatus : 0, created, created,
                  record.dataFile()});
     for (const DatabaseFile& file : record.files) {
-        m_file.exec(QStringLiteral("INSERT INTO sysaltfiles (dbid, fileid, groupid, name, filename) "
-                                   "VALUES (?, ?, ?, ?, ?)"),
+        m_file.exec(u"INSERT INTO sysaltfiles (dbid, fileid, groupid, name, filename) "
+                                   "VALUES (?, ?, ?, ?, ?)"_s,
                     {record.dbid, file.fileId, file.isLog ? 0 : 1, file.logicalName, file.physicalName});
     }
 }
 
 void Master::erase(const QString& name)
 {
-    m_file.exec(QStringLiteral("DELETE FROM sysaltfiles WHERE dbid IN (SELECT dbid FROM sysdatabases WHERE name = ?)"),
+    m_file.exec(u"DELETE FROM sysaltfiles WHERE dbid IN (SELECT dbid FROM sysdatabases WHERE name = ?)"_s,
                 {name});
-    m_file.exec(QStringLiteral("DELETE FROM sysdatabases WHERE name = ?"), {name});
+    m_file.exec(u"DELETE FROM sysdatabases WHERE name = ?"_s, {name});
 }
 
 void Master::setRestoring(const QString& name, bool restoring)
 {
-    m_file.exec(restoring ? QStringLiteral("UPDATE sysdatabases SET status = status | 32 WHERE name = ?")
-                          : QStringLiteral("UPDATE sysdatabases SET status = status & ~32 WHERE name = ?"),
+    m_file.exec(restoring ? u"UPDATE sysdatabases SET status = status | 32 WHERE name = ?"_s
+                          : u"UPDATE sysdatabases SET status = status & ~32 WHERE name = ?"_s,
                 {name});
 }
 

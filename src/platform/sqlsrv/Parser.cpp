@@ -4,6 +4,8 @@
 // "Incorrect syntax near ..." and is never handed to SQLite as it stands.
 #include "sqlsrv/ParserPrivate.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -20,7 +22,7 @@ bool WouldJoin(QChar last, QChar first)
 {
     if (IsWordCharacter(last))
         return IsWordCharacter(first) || first == u'\'' || first == u'"';
-    static const QString operators = u"-/*<>=!|"_qs;
+    static const QString operators = u"-/*<>=!|"_s;
     if (operators.contains(last) && operators.contains(first))
         return true;
     return (last == u'\'' || last == u'"') && last == first;
@@ -71,14 +73,14 @@ SqlText& SqlText::appendValue(const QString& column, const SqlText& value)
 QString QuoteName(const QString& name)
 {
     QString quoted = name;
-    quoted.replace(u'"', u"\"\""_qs);
+    quoted.replace(u'"', u"\"\""_s);
     return u'"' + quoted + u'"';
 }
 
 QString QuoteText(const QString& value)
 {
     QString quoted = value;
-    quoted.replace(u'\'', u"''"_qs);
+    quoted.replace(u'\'', u"''"_s);
     return u'\'' + quoted + u'\'';
 }
 
@@ -88,15 +90,15 @@ QString TsqlType::declaration() const
     // datetimes and GUIDs as text (exact numbers in the form of Exact.h; a date like
     // 20260101 is not turned into a number), binaries as blobs.
     static const QHash<QString, QString> affinity = {
-        {u"decimal"_qs, u" text"_qs}, {u"numeric"_qs, u" text"_qs}, {u"money"_qs, u" text"_qs},
-        {u"smallmoney"_qs, u" text"_qs}, {u"datetime"_qs, u" text"_qs}, {u"smalldatetime"_qs, u" text"_qs},
-        {u"date"_qs, u" text"_qs}, {u"uniqueidentifier"_qs, u" text"_qs}, {u"bit"_qs, u" int"_qs},
-        {u"image"_qs, u" blob"_qs}, {u"varbinary"_qs, u" blob"_qs}, {u"binary"_qs, u" blob"_qs},
-        {u"timestamp"_qs, u" blob"_qs}, {u"sysname"_qs, u" text"_qs},
+        {u"decimal"_s, u" text"_s}, {u"numeric"_s, u" text"_s}, {u"money"_s, u" text"_s},
+        {u"smallmoney"_s, u" text"_s}, {u"datetime"_s, u" text"_s}, {u"smalldatetime"_s, u" text"_s},
+        {u"date"_s, u" text"_s}, {u"uniqueidentifier"_s, u" text"_s}, {u"bit"_s, u" int"_s},
+        {u"image"_s, u" blob"_s}, {u"varbinary"_s, u" blob"_s}, {u"binary"_s, u" blob"_s},
+        {u"timestamp"_s, u" blob"_s}, {u"sysname"_s, u" text"_s},
     };
     QString text = name + affinity.value(name);
     if (length == -2)
-        text += u"(max)"_qs;
+        text += u"(max)"_s;
     else if (length >= 0)
         text += u'(' + QString::number(length) + u')';
     else if (precision >= 0)
@@ -106,13 +108,13 @@ QString TsqlType::declaration() const
 
 bool TsqlType::isExact() const
 {
-    return name == u"decimal"_qs || name == u"numeric"_qs || name == u"money"_qs || name == u"smallmoney"_qs;
+    return name == u"decimal"_s || name == u"numeric"_s || name == u"money"_s || name == u"smallmoney"_s;
 }
 
 bool TsqlType::isText() const
 {
-    static const QStringList texts = {u"char"_qs, u"varchar"_qs, u"nchar"_qs, u"nvarchar"_qs,
-                                      u"text"_qs, u"ntext"_qs, u"sysname"_qs};
+    static const QStringList texts = {u"char"_s, u"varchar"_s, u"nchar"_s, u"nvarchar"_s,
+                                      u"text"_s, u"ntext"_s, u"sysname"_s};
     return texts.contains(name);
 }
 
@@ -121,11 +123,11 @@ namespace parsing {
 const QStringList& KnownTypes()
 {
     static const QStringList types = {
-        u"int"_qs, u"integer"_qs, u"smallint"_qs, u"tinyint"_qs, u"bigint"_qs, u"bit"_qs, u"decimal"_qs,
-        u"numeric"_qs, u"money"_qs, u"smallmoney"_qs, u"float"_qs, u"real"_qs, u"datetime"_qs,
-        u"smalldatetime"_qs, u"date"_qs, u"char"_qs, u"varchar"_qs, u"nchar"_qs, u"nvarchar"_qs,
-        u"text"_qs, u"ntext"_qs, u"image"_qs, u"varbinary"_qs, u"binary"_qs, u"uniqueidentifier"_qs,
-        u"timestamp"_qs, u"sysname"_qs,
+        u"int"_s, u"integer"_s, u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s, u"decimal"_s,
+        u"numeric"_s, u"money"_s, u"smallmoney"_s, u"float"_s, u"real"_s, u"datetime"_s,
+        u"smalldatetime"_s, u"date"_s, u"char"_s, u"varchar"_s, u"nchar"_s, u"nvarchar"_s,
+        u"text"_s, u"ntext"_s, u"image"_s, u"varbinary"_s, u"binary"_s, u"uniqueidentifier"_s,
+        u"timestamp"_s, u"sysname"_s,
     };
     return types;
 }
@@ -268,7 +270,7 @@ TsqlType ParseType(const QString& text)
         if (tokens.value(i + 2).isSymbol(",")) {
             type.precision = value;
             type.scale = tokens.value(i + 3).text.toInt();
-        } else if (type.name == u"decimal"_qs || type.name == u"numeric"_qs || type.name == u"float"_qs) {
+        } else if (type.name == u"decimal"_s || type.name == u"numeric"_s || type.name == u"float"_s) {
             type.precision = value;
         } else {
             type.length = value;

@@ -2,6 +2,8 @@
 // that the server carries out.
 #include "sqlsrv/ParserPrivate.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::parsing {
 
 TsqlNodePtr Parser::createDatabase()
@@ -29,9 +31,9 @@ DatabaseFileSpec Parser::fileSpec()
         const QString option = identifier().toLower();
         expectSymbol("=");
         const Token value = next();
-        if (option == u"name"_qs)
+        if (option == u"name"_s)
             file.logicalName = value.text;
-        else if (option == u"filename"_qs)
+        else if (option == u"filename"_s)
             file.fileName = value.text;
         // SIZE, MAXSIZE, FILEGROWTH: a file grows as SQLite needs.
         if (value.kind == Token::Number && (peek().is("mb") || peek().is("kb") || peek().is("gb") || peek().isSymbol("%")))
@@ -57,22 +59,22 @@ TsqlNodePtr Parser::backupStatement()
     if (accept("with")) {
         do {
             const QString option = identifier().toLower();
-            if (option == u"init"_qs || option == u"format"_qs)
+            if (option == u"init"_s || option == u"format"_s)
                 backup.init = true;
-            else if (option == u"noinit"_qs)
+            else if (option == u"noinit"_s)
                 backup.init = false;
-            else if (option == u"differential"_qs)
+            else if (option == u"differential"_s)
                 backup.differential = true;
-            else if (option == u"no_log"_qs || option == u"truncate_only"_qs)
+            else if (option == u"no_log"_s || option == u"truncate_only"_s)
                 backup.noLog = true;
-            else if (option == u"name"_qs)
+            else if (option == u"name"_s)
                 backup.name = (expectSymbol("="), literalText());
-            else if (option == u"description"_qs)
+            else if (option == u"description"_s)
                 backup.description = (expectSymbol("="), literalText());
-            else if (option == u"stats"_qs)
+            else if (option == u"stats"_s)
                 backup.stats = acceptSymbol("=") ? literalText().toInt() : 10;
-            else if (!QStringList{u"skip"_qs, u"noskip"_qs, u"noformat"_qs, u"unload"_qs, u"nounload"_qs,
-                                  u"rewind"_qs, u"norewind"_qs}.contains(option))
+            else if (!QStringList{u"skip"_s, u"noskip"_s, u"noformat"_s, u"unload"_s, u"nounload"_s,
+                                  u"rewind"_s, u"norewind"_s}.contains(option))
                 RaiseSyntaxErrorAt(m_tokens.at(m_pos - 1));
         } while (acceptSymbol(","));
     }
@@ -104,22 +106,22 @@ TsqlNodePtr Parser::restoreStatement()
     if (accept("with")) {
         do {
             const QString option = identifier().toLower();
-            if (option == u"file"_qs)
+            if (option == u"file"_s)
                 restore.file = (expectSymbol("="), literalText().toInt());
-            else if (option == u"recovery"_qs)
+            else if (option == u"recovery"_s)
                 restore.recovery = true;
-            else if (option == u"norecovery"_qs)
+            else if (option == u"norecovery"_s)
                 restore.recovery = false;
-            else if (option == u"replace"_qs)
+            else if (option == u"replace"_s)
                 restore.replace = true;
-            else if (option == u"move"_qs) {
+            else if (option == u"move"_s) {
                 const QString logical = literalText();
                 expect("to");
                 restore.moves.append({logical, literalText()});
-            } else if (option == u"stats"_qs) {
+            } else if (option == u"stats"_s) {
                 if (acceptSymbol("="))
                     literalText();
-            } else if (!QStringList{u"nounload"_qs, u"unload"_qs, u"rewind"_qs, u"norewind"_qs}.contains(option))
+            } else if (!QStringList{u"nounload"_s, u"unload"_s, u"rewind"_s, u"norewind"_s}.contains(option))
                 RaiseSyntaxErrorAt(m_tokens.at(m_pos - 1));
         } while (acceptSymbol(","));
     }

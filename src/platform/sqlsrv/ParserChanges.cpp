@@ -3,6 +3,8 @@
 // change of the target table's rows by rowid where T-SQL joins.
 #include "sqlsrv/ParserPrivate.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::parsing {
 
 TsqlNodePtr Parser::selectStatement()
@@ -41,12 +43,12 @@ TsqlNodePtr Parser::insertStatement()
     QStringList columns;
     if (peek().isSymbol("(") && !peek(1).is("select"))
         columns = columnList();
-    SqlText sql = SqlText(u"INSERT INTO "_qs).appendTable(target, false);
+    SqlText sql = SqlText(u"INSERT INTO "_s).appendTable(target, false);
     if (!columns.isEmpty()) {
         QStringList quoted;
         for (const QString& c : columns)
             quoted.append(QuoteName(c));
-        sql << u" ("_qs + quoted.join(u", "_qs) + u')';
+        sql << u" ("_s + quoted.join(u", "_s) + u')';
     }
     if (peek().is("exec") || peek().is("execute")) {
         auto node = make(TsqlNode::InsertExec);
@@ -58,23 +60,23 @@ TsqlNodePtr Parser::insertStatement()
         return node;
     }
     if (accept("values")) {
-        sql << u" VALUES "_qs;
+        sql << u" VALUES "_s;
         bool first = true;
         do {
             expectSymbol("(");
-            sql << (first ? u"("_qs : u", ("_qs);
+            sql << (first ? u"("_s : u", ("_s);
             const QList<SqlText> values = arguments();
             for (int i = 0; i < values.size(); ++i) {
-                sql << (i ? u", "_qs : QString());
+                sql << (i ? u", "_s : QString());
                 sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i));
             }
             expectSymbol(")");
-            sql << u")"_qs;
+            sql << u")"_s;
             first = false;
         } while (acceptSymbol(","));
     } else if (accept("default")) {
         expect("values");
-        sql << u" DEFAULT VALUES"_qs;
+        sql << u" DEFAULT VALUES"_s;
     } else {
         const bool parenthesised = acceptSymbol("(");
         // Each selected value is converted to its column's type, as VALUES are.
@@ -83,7 +85,7 @@ TsqlNodePtr Parser::insertStatement()
             for (int i = 0; i < 1024; ++i)
                 targets.append(u'#' + QString::number(i));
         m_insertTargets = targets;
-        sql << u" "_qs << query(false);
+        sql << u" "_s << query(false);
         if (parenthesised)
             expectSymbol(")");
     }
@@ -107,7 +109,7 @@ QList<Parser::Assignment> Parser::assignments()
             self.kind = Expr::Column;
             self.sql = QuoteName(a.column);
             const Expr value = expression();
-            a.value = Apply(op == u"+"_qs ? Plus(self, value) : Function(u"tsql_subtract"_qs), self.sql, value.sql);
+            a.value = Apply(op == u"+"_s ? Plus(self, value) : Function(u"tsql_subtract"_s), self.sql, value.sql);
         } else {
             expectSymbol("=");
             a.value = expression().sql;
@@ -137,13 +139,13 @@ TsqlNodePtr Parser::updateStatement()
     const QList<Assignment> sets = assignments();
     auto node = make(TsqlNode::Change);
     if (!accept("from")) {
-        SqlText sql = SqlText(u"UPDATE "_qs).appendTable(target, false) << u" SET "_qs;
+        SqlText sql = SqlText(u"UPDATE "_s).appendTable(target, false) << u" SET "_s;
         for (int i = 0; i < sets.size(); ++i) {
-            sql << (i ? u", "_qs : QString()) << QuoteName(sets.at(i).column) << u" = "_qs;
+            sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s;
             sql.appendValue(sets.at(i).column, sets.at(i).value);
         }
         if (accept("where"))
-            sql << u" WHERE "_qs << condition();
+            sql << u" WHERE "_s << condition();
         node->sql = sql;
         node->object = target;
         return finish(node);
@@ -154,29 +156,29 @@ TsqlNodePtr Parser::updateStatement()
     SqlText from = tableSources(&names);
     int index = FindTarget(names, target);
     if (index < 0) {
-        from << u", "_qs;
-        from.appendTable(target, true) << u" AS "_qs << QuoteName(target.name);
+        from << u", "_s;
+        from.appendTable(target, true) << u" AS "_s << QuoteName(target.name);
         names.append({target.name, target});
         index = int(names.size()) - 1;
     }
     const ObjectName table = names.at(index).second;
     if (table.name.isEmpty())
         throw InvalidObjectName(target.name);
-    SqlText gathered = SqlText(u"WITH \"__u\" AS MATERIALIZED (SELECT "_qs) << QuoteName(names.at(index).first)
-                       << u".rowid AS \"__rid\""_qs;
+    SqlText gathered = SqlText(u"WITH \"__u\" AS MATERIALIZED (SELECT "_s) << QuoteName(names.at(index).first)
+                       << u".rowid AS \"__rid\""_s;
     for (int i = 0; i < sets.size(); ++i) {
-        gathered << u", "_qs;
-        gathered.appendValue(sets.at(i).column, sets.at(i).value) << u" AS \"__v"_qs + QString::number(i) + u'"';
+        gathered << u", "_s;
+        gathered.appendValue(sets.at(i).column, sets.at(i).value) << u" AS \"__v"_s + QString::number(i) + u'"';
     }
-    gathered << u" FROM "_qs << from;
-    SqlText where = SqlText(u" WHERE "_qs) << QuoteName(names.at(index).first) << u".rowid IS NOT NULL"_qs;
+    gathered << u" FROM "_s << from;
+    SqlText where = SqlText(u" WHERE "_s) << QuoteName(names.at(index).first) << u".rowid IS NOT NULL"_s;
     if (accept("where"))
-        where << u" AND ("_qs << condition() << u")"_qs;
-    gathered << where << u") UPDATE "_qs;
-    gathered.appendTable(table, false) << u" SET "_qs;
+        where << u" AND ("_s << condition() << u")"_s;
+    gathered << where << u") UPDATE "_s;
+    gathered.appendTable(table, false) << u" SET "_s;
     for (int i = 0; i < sets.size(); ++i)
-        gathered << (i ? u", "_qs : QString()) << QuoteName(sets.at(i).column) << u" = \"__u\".\"__v"_qs + QString::number(i) + u'"';
-    gathered << u" FROM \"__u\" WHERE \"__u\".\"__rid\" = "_qs << QuoteName(table.name) << u".rowid"_qs;
+        gathered << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = \"__u\".\"__v"_s + QString::number(i) + u'"';
+    gathered << u" FROM \"__u\" WHERE \"__u\".\"__rid\" = "_s << QuoteName(table.name) << u".rowid"_s;
     node->sql = gathered;
     node->object = table;
     return finish(node);
@@ -190,9 +192,9 @@ TsqlNodePtr Parser::deleteStatement()
     tableHints();
     auto node = make(TsqlNode::Change);
     if (!accept("from")) {
-        SqlText sql = SqlText(u"DELETE FROM "_qs).appendTable(target, false);
+        SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(target, false);
         if (accept("where"))
-            sql << u" WHERE "_qs << condition();
+            sql << u" WHERE "_s << condition();
         node->sql = sql;
         return finish(node);
     }
@@ -203,11 +205,11 @@ TsqlNodePtr Parser::deleteStatement()
     if (index < 0 || names.at(index).second.name.isEmpty())
         throw InvalidObjectName(target.name);
     const ObjectName table = names.at(index).second;
-    SqlText sql = SqlText(u"DELETE FROM "_qs).appendTable(table, false) << u" WHERE rowid IN (SELECT "_qs
-                  << QuoteName(names.at(index).first) << u".rowid FROM "_qs << from;
+    SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(table, false) << u" WHERE rowid IN (SELECT "_s
+                  << QuoteName(names.at(index).first) << u".rowid FROM "_s << from;
     if (accept("where"))
-        sql << u" WHERE "_qs << condition();
-    node->sql = sql << u")"_qs;
+        sql << u" WHERE "_s << condition();
+    node->sql = sql << u")"_s;
     return finish(node);
 }
 

@@ -2,6 +2,8 @@
 // procedures and dynamic SQL, cursors, IF, WHILE, BEGIN ... END and transactions.
 #include "sqlsrv/ParserPrivate.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::parsing {
 
 TsqlNodePtr Parser::cursorDeclaration()
@@ -9,8 +11,8 @@ TsqlNodePtr Parser::cursorDeclaration()
     auto node = make(TsqlNode::DeclareCursor);
     node->name = identifier().toLower();
     expect("cursor");
-    static const QStringList options = {u"local"_qs, u"global"_qs, u"forward_only"_qs, u"static"_qs,
-                                        u"keyset"_qs, u"fast_forward"_qs, u"read_only"_qs, u"insensitive"_qs};
+    static const QStringList options = {u"local"_s, u"global"_s, u"forward_only"_s, u"static"_s,
+                                        u"keyset"_s, u"fast_forward"_s, u"read_only"_s, u"insensitive"_s};
     while (peek().kind == Token::Word && options.contains(peek().text.toLower()))
         next();
     expect("for");
@@ -73,7 +75,7 @@ TsqlNodePtr Parser::setStatement()
             node->sql = Apply(Plus(self, value), self.sql, value.sql);
         }
         else if (acceptSymbol("-="))
-            node->sql = SqlText(u"("_qs + variable + u" - "_qs) << expression().sql << u")"_qs;
+            node->sql = SqlText(u"("_s + variable + u" - "_s) << expression().sql << u")"_s;
         else {
             expectSymbol("=");
             node->sql = expression().sql;
@@ -87,42 +89,42 @@ std::shared_ptr<TsqlNode> Parser::sessionOption()
 {
     auto node = make(TsqlNode::SetOption);
     static const QStringList onOff = {
-        u"nocount"_qs, u"ansi_nulls"_qs, u"quoted_identifier"_qs, u"ansi_warnings"_qs, u"ansi_padding"_qs,
-        u"arithabort"_qs, u"concat_null_yields_null"_qs, u"xact_abort"_qs, u"ansi_null_dflt_on"_qs,
-        u"numeric_roundabort"_qs, u"implicit_transactions"_qs, u"identity_insert"_qs, u"fmtonly"_qs,
+        u"nocount"_s, u"ansi_nulls"_s, u"quoted_identifier"_s, u"ansi_warnings"_s, u"ansi_padding"_s,
+        u"arithabort"_s, u"concat_null_yields_null"_s, u"xact_abort"_s, u"ansi_null_dflt_on"_s,
+        u"numeric_roundabort"_s, u"implicit_transactions"_s, u"identity_insert"_s, u"fmtonly"_s,
     };
     const Token option = next();
     if (option.kind != Token::Word)
         RaiseSyntaxErrorAt(option);
     node->name = option.text.toLower();
     if (onOff.contains(node->name)) {
-        if (node->name == u"identity_insert"_qs)
+        if (node->name == u"identity_insert"_s)
             node->object = objectName();
         if (!peek().is("on") && !peek().is("off"))
             fail();
         node->flag = next().is("on");
-        if ((node->name == u"numeric_roundabort"_qs || node->name == u"implicit_transactions"_qs
-             || node->name == u"fmtonly"_qs) && node->flag)
+        if ((node->name == u"numeric_roundabort"_s || node->name == u"implicit_transactions"_s
+             || node->name == u"fmtonly"_s) && node->flag)
             RaiseSyntaxErrorAt(option);
         return node;
     }
-    if (node->name == u"transaction"_qs) {
+    if (node->name == u"transaction"_s) {
         expect("isolation");
         expect("level");
         while (!atEnd())
             identifier();
         return node;
     }
-    if (node->name == u"lock_timeout"_qs || node->name == u"deadlock_priority"_qs || node->name == u"textsize"_qs
-        || node->name == u"language"_qs) {
+    if (node->name == u"lock_timeout"_s || node->name == u"deadlock_priority"_s || node->name == u"textsize"_s
+        || node->name == u"language"_s) {
         next();
         return node;
     }
     // Values that are the engine's own behaviour already.
     const Token value = next();
-    const bool same = (node->name == u"rowcount"_qs && value.text == u"0"_qs)
-                      || (node->name == u"dateformat"_qs && value.text.compare(u"ymd"_qs, Qt::CaseInsensitive) == 0)
-                      || (node->name == u"datefirst"_qs && value.text == u"7"_qs);
+    const bool same = (node->name == u"rowcount"_s && value.text == u"0"_s)
+                      || (node->name == u"dateformat"_s && value.text.compare(u"ymd"_s, Qt::CaseInsensitive) == 0)
+                      || (node->name == u"datefirst"_s && value.text == u"7"_s);
     if (!same)
         RaiseSyntaxErrorAt(option);
     return node;
@@ -153,8 +155,8 @@ TsqlNodePtr Parser::execStatement(bool implicit)
     }
     node->object = objectName();
     const QString procedure = node->object.name.toLower();
-    static const QStringList serverProcedures = {u"sp_detach_db"_qs, u"sp_attach_single_file_db"_qs,
-                                                 u"sp_attach_db"_qs, u"sp_configure"_qs, u"sp_dboption"_qs};
+    static const QStringList serverProcedures = {u"sp_detach_db"_s, u"sp_attach_single_file_db"_s,
+                                                 u"sp_attach_db"_s, u"sp_configure"_s, u"sp_dboption"_s};
     if (serverProcedures.contains(procedure)) {
         ServerProcedureStatement call;
         call.procedure = procedure;
@@ -191,7 +193,7 @@ TsqlNodePtr Parser::execStatement(bool implicit)
         if (!acceptSymbol(","))
             break;
     }
-    if (procedure == u"sp_executesql"_qs) {
+    if (procedure == u"sp_executesql"_s) {
         if (node->arguments.isEmpty())
             fail();
         node->kind = TsqlNode::ExecDynamic;

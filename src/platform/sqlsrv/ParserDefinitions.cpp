@@ -3,6 +3,7 @@
 #include "sqlsrv/ParserPrivate.h"
 
 #include <QScopeGuard>
+using namespace Qt::StringLiterals;
 
 namespace sqlsrv::parsing {
 
@@ -50,12 +51,12 @@ ColumnDefinition Parser::columnDefinition()
 
 QString Parser::tableConstraint(const QString& name)
 {
-    QString kind = name.isEmpty() ? QString() : u"CONSTRAINT "_qs + QuoteName(name) + u' ';
+    QString kind = name.isEmpty() ? QString() : u"CONSTRAINT "_s + QuoteName(name) + u' ';
     if (accept("primary")) {
         expect("key");
-        kind += u"PRIMARY KEY"_qs;
+        kind += u"PRIMARY KEY"_s;
     } else if (accept("unique")) {
-        kind += u"UNIQUE"_qs;
+        kind += u"UNIQUE"_s;
     } else {
         fail();
     }
@@ -68,7 +69,7 @@ QString Parser::tableConstraint(const QString& name)
     } while (acceptSymbol(","));
     expectSymbol(")");
     skipWithOptions();
-    return kind + u" ("_qs + columns.join(u", "_qs) + u')';
+    return kind + u" ("_s + columns.join(u", "_s) + u')';
 }
 
 TsqlNodePtr Parser::createStatement()
@@ -108,7 +109,7 @@ TsqlNodePtr Parser::createStatement()
         do {
             QString column = QuoteName(identifier());
             if (accept("desc"))
-                column += u" DESC"_qs;
+                column += u" DESC"_s;
             else
                 accept("asc");
             columns.append(column);
@@ -117,8 +118,8 @@ TsqlNodePtr Parser::createStatement()
         skipWithOptions();
         auto node = make(TsqlNode::Definition);
         ObjectName indexName{table.database, table.name + u'.' + index, {}};
-        node->sql = SqlText(unique ? u"CREATE UNIQUE INDEX "_qs : u"CREATE INDEX "_qs).appendTable(indexName, false)
-                    << u" ON "_qs + QuoteName(table.name) + u" ("_qs + columns.join(u", "_qs) + u')';
+        node->sql = SqlText(unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s).appendTable(indexName, false)
+                    << u" ON "_s + QuoteName(table.name) + u" ("_s + columns.join(u", "_s) + u')';
         node->object = indexName;
         node->table = table;
         return finish(node);
@@ -128,7 +129,7 @@ TsqlNodePtr Parser::createStatement()
         expect("as");
         auto node = make(TsqlNode::Definition);
         const int from = m_pos;
-        node->sql = SqlText(u"CREATE VIEW "_qs).appendTable(view, false) << u" AS "_qs << query(false);
+        node->sql = SqlText(u"CREATE VIEW "_s).appendTable(view, false) << u" AS "_s << query(false);
         node->values = viewChanges(view, from);
         node->object = view;
         node->flag = true; // a view names its tables without a schema: it moves with its file
@@ -181,27 +182,27 @@ QList<SqlText> Parser::viewChanges(const ObjectName& view, int from)
     QString alias;
     if (accept("as") || (isName(peek()) && !peek().is("where")))
         alias = identifier();
-    SqlText rows = SqlText(u"rowid IN (SELECT rowid FROM "_qs).appendTable(table, true);
+    SqlText rows = SqlText(u"rowid IN (SELECT rowid FROM "_s).appendTable(table, true);
     if (!alias.isEmpty())
-        rows << u" AS "_qs + QuoteName(alias);
+        rows << u" AS "_s + QuoteName(alias);
     if (accept("where"))
-        rows << u" WHERE "_qs << condition();
-    rows << u")"_qs;
+        rows << u" WHERE "_s << condition();
+    rows << u")"_s;
     if (!atEnd())
         return {};
     QStringList sets;
     for (int i = 0; i < shown.size(); ++i) {
-        sets.append(QuoteName(stored.at(i)) + u" = NEW."_qs + QuoteName(shown.at(i)));
-        rows << u" AND "_qs + QuoteName(stored.at(i)) + u" IS OLD."_qs + QuoteName(shown.at(i));
+        sets.append(QuoteName(stored.at(i)) + u" = NEW."_s + QuoteName(shown.at(i)));
+        rows << u" AND "_s + QuoteName(stored.at(i)) + u" IS OLD."_s + QuoteName(shown.at(i));
     }
     const auto trigger = [&](const QString& event) {
-        return SqlText(u"CREATE TRIGGER "_qs + QuoteName(u"__tsql_"_qs + event.toLower() + u'_' + view.name) + u" INSTEAD OF "_qs
-                       + event + u" ON "_qs).appendTable(view, false) << u" BEGIN "_qs;
+        return SqlText(u"CREATE TRIGGER "_s + QuoteName(u"__tsql_"_s + event.toLower() + u'_' + view.name) + u" INSTEAD OF "_s
+                       + event + u" ON "_s).appendTable(view, false) << u" BEGIN "_s;
     };
-    SqlText update = trigger(u"UPDATE"_qs) << u"UPDATE "_qs;
-    update.appendTable(table, false) << u" SET "_qs + sets.join(u", "_qs) + u" WHERE "_qs << rows << u"; END"_qs;
-    SqlText remove = trigger(u"DELETE"_qs) << u"DELETE FROM "_qs;
-    remove.appendTable(table, false) << u" WHERE "_qs << rows << u"; END"_qs;
+    SqlText update = trigger(u"UPDATE"_s) << u"UPDATE "_s;
+    update.appendTable(table, false) << u" SET "_s + sets.join(u", "_s) + u" WHERE "_s << rows << u"; END"_s;
+    SqlText remove = trigger(u"DELETE"_s) << u"DELETE FROM "_s;
+    remove.appendTable(table, false) << u" WHERE "_s << rows << u"; END"_s;
     return {update, remove};
 }
 
@@ -322,14 +323,14 @@ TsqlNodePtr Parser::alterStatement()
     if (accept("drop") && accept("constraint")) {
         auto node = make(TsqlNode::AlterConstraint);
         node->object = table;
-        node->name = u"drop"_qs;
+        node->name = u"drop"_s;
         node->names.append(identifier());
         return finish(node);
     }
     if (m_tokens.at(m_pos - 1).is("drop")) {
         expect("column");
         auto node = make(TsqlNode::Definition);
-        node->sql = SqlText(u"ALTER TABLE "_qs).appendTable(table, false) << u" DROP COLUMN "_qs + QuoteName(identifier());
+        node->sql = SqlText(u"ALTER TABLE "_s).appendTable(table, false) << u" DROP COLUMN "_s + QuoteName(identifier());
         return finish(node);
     }
     fail();
@@ -347,10 +348,10 @@ TsqlNodePtr Parser::addConstraint(const ObjectName& table)
         column.defaultValue = unary().sql;
         expect("for");
         column.name = identifier();
-        node->name = u"default"_qs;
+        node->name = u"default"_s;
         node->columns.append(column);
     } else {
-        node->name = u"key"_qs;
+        node->name = u"key"_s;
         node->constraintSql.append(tableConstraint(name));
     }
     return finish(node);
@@ -369,7 +370,7 @@ TsqlNodePtr Parser::dropStatement()
     if (accept("view")) {
         auto node = make(TsqlNode::Definition);
         node->object = objectName();
-        node->sql = SqlText(u"DROP VIEW "_qs).appendTable(node->object, false);
+        node->sql = SqlText(u"DROP VIEW "_s).appendTable(node->object, false);
         return finish(node);
     }
     if (accept("index")) {
@@ -379,7 +380,7 @@ TsqlNodePtr Parser::dropStatement()
             fail();
         ObjectName index{parts.size() >= 4 ? parts.at(parts.size() - 4) : QString(),
                          parts.at(parts.size() - 2) + u'.' + parts.last(), {}};
-        node->sql = SqlText(u"DROP INDEX "_qs).appendTable(index, false);
+        node->sql = SqlText(u"DROP INDEX "_s).appendTable(index, false);
         return finish(node);
     }
     if (accept("procedure") || accept("proc")) {

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::parsing {
 
 Expr Parser::Wrap(const SqlText& sql)
@@ -21,7 +23,7 @@ void Parser::Chain::add(const Join& join, const Expr& right)
     // SQLite takes at most 127 arguments in one call: a longer chain goes on in a new call
     // around the first.
     constexpr int MostOperands = 100;
-    if (m_open != join || (join.separator == u", "_qs && m_operands == MostOperands)) {
+    if (m_open != join || (join.separator == u", "_s && m_operands == MostOperands)) {
         close();
         m_left.sql = SqlText(join.open) << m_left.sql;
         m_open = join;
@@ -35,7 +37,7 @@ void Parser::Chain::add(const Join& join, const Expr& right)
 void Parser::Chain::close()
 {
     if (m_open)
-        m_left.sql << u")"_qs;
+        m_left.sql << u")"_s;
     m_open.reset();
 }
 
@@ -56,7 +58,7 @@ Expr Parser::orExpression()
     Expr left = andExpression();
     Chain chain(left);
     while (accept("or"))
-        chain.add(Infix(u"OR"_qs), andExpression());
+        chain.add(Infix(u"OR"_s), andExpression());
     chain.close();
     return left;
 }
@@ -66,7 +68,7 @@ Expr Parser::andExpression()
     Expr left = notExpression();
     Chain chain(left);
     while (accept("and"))
-        chain.add(Infix(u"AND"_qs), notExpression());
+        chain.add(Infix(u"AND"_s), notExpression());
     chain.close();
     return left;
 }
@@ -75,13 +77,13 @@ Expr Parser::notExpression()
 {
     const Nesting nesting(*this);
     if (accept("not"))
-        return Wrap(SqlText(u"(NOT "_qs) << notExpression().sql << u")"_qs);
+        return Wrap(SqlText(u"(NOT "_s) << notExpression().sql << u")"_s);
     return predicate();
 }
 
 QString Parser::Collation(const Expr& left, const Expr& right)
 {
-    return left.kind == Expr::Column || right.kind == Expr::Column ? QString() : u" COLLATE tsql"_qs;
+    return left.kind == Expr::Column || right.kind == Expr::Column ? QString() : u" COLLATE tsql"_s;
 }
 
 bool Parser::NativeComparison(const Expr& left, const Expr& right)
@@ -103,8 +105,8 @@ bool Parser::NativeComparison(const Expr& left, const Expr& right)
 SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& right)
 {
     if (NativeComparison(left, right))
-        return SqlText(u"("_qs) << left.sql << Collation(left, right) << u' ' + op + u' ' << right.sql << u")"_qs;
-    return SqlText(u"(tsql_compare("_qs) << left.sql << u", "_qs << right.sql << u") "_qs + op + u" 0)"_qs;
+        return SqlText(u"("_s) << left.sql << Collation(left, right) << u' ' + op + u' ' << right.sql << u")"_s;
+    return SqlText(u"(tsql_compare("_s) << left.sql << u", "_s << right.sql << u") "_s + op + u" 0)"_s;
 }
 
 Expr Parser::ExactLiteral(const QString& digits)
@@ -112,7 +114,7 @@ Expr Parser::ExactLiteral(const QString& digits)
     Expr e;
     const auto exact = Exact::FromText(digits);
     if (!exact)
-        throw SqlError(1007, QStringLiteral("The number '%1' is out of the range for numeric representation (maximum precision 38).").arg(digits), 15);
+        throw SqlError(1007, u"The number '%1' is out of the range for numeric representation (maximum precision 38)."_s.arg(digits), 15);
     e.sql = QuoteText(QString::fromLatin1(exact->encoded()));
     e.kind = Expr::Exact;
     e.literal = digits;
@@ -124,16 +126,16 @@ Expr Parser::predicate()
     Expr left = additive();
     const Token& t = peek();
     static const QHash<QString, QString> comparisons = {
-        {u"="_qs, u"="_qs}, {u"<>"_qs, u"<>"_qs}, {u"!="_qs, u"<>"_qs}, {u"<"_qs, u"<"_qs},
-        {u">"_qs, u">"_qs}, {u"<="_qs, u"<="_qs}, {u">="_qs, u">="_qs}, {u"!<"_qs, u">="_qs},
-        {u"!>"_qs, u"<="_qs},
+        {u"="_s, u"="_s}, {u"<>"_s, u"<>"_s}, {u"!="_s, u"<>"_s}, {u"<"_s, u"<"_s},
+        {u">"_s, u">"_s}, {u"<="_s, u"<="_s}, {u">="_s, u">="_s}, {u"!<"_s, u">="_s},
+        {u"!>"_s, u"<="_s},
     };
     if (t.kind == Token::Symbol && comparisons.contains(t.text)) {
         ++m_pos;
         const QString op = comparisons.value(t.text);
         Expr right = additive();
         // "<" and ">=" already order a stored datetime right against an ISO date literal.
-        const bool isoOrdered = op == u"<"_qs || op == u">="_qs;
+        const bool isoOrdered = op == u"<"_s || op == u">="_s;
         right = DateLiteralFor(left, right, isoOrdered);
         left = DateLiteralFor(right, left, isoOrdered);
         return Wrap(Comparison(left, op, right));
@@ -141,16 +143,16 @@ Expr Parser::predicate()
     if (accept("is")) {
         const bool negated = accept("not");
         expect("null");
-        return Wrap(SqlText(u"("_qs) << left.sql << (negated ? u" IS NOT NULL)"_qs : u" IS NULL)"_qs));
+        return Wrap(SqlText(u"("_s) << left.sql << (negated ? u" IS NOT NULL)"_s : u" IS NULL)"_s));
     }
     const bool negated = accept("not");
-    const QString no = negated ? u" NOT"_qs : QString();
+    const QString no = negated ? u" NOT"_s : QString();
     if (accept("like")) {
         const Expr pattern = additive();
-        SqlText sql = SqlText(u"("_qs) << left.sql << no << u" LIKE "_qs << pattern.sql;
+        SqlText sql = SqlText(u"("_s) << left.sql << no << u" LIKE "_s << pattern.sql;
         if (accept("escape"))
-            sql << u" ESCAPE "_qs << additive().sql;
-        return Wrap(sql << u")"_qs);
+            sql << u" ESCAPE "_s << additive().sql;
+        return Wrap(sql << u")"_s);
     }
     if (accept("between")) {
         const Expr low = additive();
@@ -158,10 +160,10 @@ Expr Parser::predicate()
         const Expr high = DateLiteralFor(left, additive(), false);
         const Expr from = DateLiteralFor(left, low, true);
         if (!NativeComparison(left, from) || !NativeComparison(left, high))
-            return Wrap(SqlText(u"("_qs) << no << u" (tsql_compare("_qs << left.sql << u", "_qs << from.sql
-                                         << u") >= 0 AND tsql_compare("_qs << left.sql << u", "_qs << high.sql << u") <= 0))"_qs);
-        return Wrap(SqlText(u"("_qs) << left.sql << Collation(left, low) << no << u" BETWEEN "_qs << from.sql
-                                     << u" AND "_qs << high.sql << u")"_qs);
+            return Wrap(SqlText(u"("_s) << no << u" (tsql_compare("_s << left.sql << u", "_s << from.sql
+                                         << u") >= 0 AND tsql_compare("_s << left.sql << u", "_s << high.sql << u") <= 0))"_s);
+        return Wrap(SqlText(u"("_s) << left.sql << Collation(left, low) << no << u" BETWEEN "_s << from.sql
+                                     << u" AND "_s << high.sql << u")"_s);
     }
     if (accept("in")) {
         expectSymbol("(");
@@ -173,10 +175,10 @@ Expr Parser::predicate()
             first = expression();
             list << first.sql;
             while (acceptSymbol(","))
-                list << u", "_qs << expression().sql;
+                list << u", "_s << expression().sql;
         }
         expectSymbol(")");
-        return Wrap(SqlText(u"("_qs) << left.sql << Collation(left, first) << no << u" IN ("_qs << list << u"))"_qs);
+        return Wrap(SqlText(u"("_s) << left.sql << Collation(left, first) << no << u" IN ("_s << list << u"))"_s);
     }
     if (negated)
         fail();
@@ -185,8 +187,8 @@ Expr Parser::predicate()
 
 Expr Parser::DateLiteralFor(const Expr& column, const Expr& literal, bool isoOrdered)
 {
-    static const QRegularExpression iso(uR"(^\d{4}-\d{1,2}-\d{1,2}( \d{1,2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?$)"_qs);
-    static const QRegularExpression other(uR"(^(\d{8}|\d{1,2}/\d{1,2}/\d{4})( \d{1,2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?$)"_qs);
+    static const QRegularExpression iso(uR"(^\d{4}-\d{1,2}-\d{1,2}( \d{1,2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?$)"_s);
+    static const QRegularExpression other(uR"(^(\d{8}|\d{1,2}/\d{1,2}/\d{4})( \d{1,2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?$)"_s);
     if (column.kind != Expr::Column || literal.kind != Expr::String)
         return literal;
     const QString text = literal.sql.pieces().first().text;
@@ -195,7 +197,7 @@ Expr Parser::DateLiteralFor(const Expr& column, const Expr& literal, bool isoOrd
     if (!(isIso && !isoOrdered) && !other.match(value).hasMatch())
         return literal;
     Expr e;
-    e.sql = SqlText(u"tsql_datelike("_qs) << column.sql << u", "_qs << literal.sql << u")"_qs;
+    e.sql = SqlText(u"tsql_datelike("_s) << column.sql << u", "_s << literal.sql << u")"_s;
     e.kind = Expr::String;
     return e;
 }
@@ -211,10 +213,10 @@ Expr Parser::additive()
             const Expr right = multiplicative();
             if (const auto folded = FoldedWholeNumbers(left, t.text, right))
                 left = *folded;
-            else if (t.text == u"+"_qs)
+            else if (t.text == u"+"_s)
                 chain.add(Plus(left, right), right);
             else // also a datetime minus a number of days: decided from the values, as "+"
-                chain.add(Function(u"tsql_subtract"_qs), right);
+                chain.add(Function(u"tsql_subtract"_s), right);
         } else if (t.isSymbol("&") || t.isSymbol("|")) {
             ++m_pos;
             chain.add(Infix(t.text), multiplicative());
@@ -223,8 +225,8 @@ Expr Parser::additive()
             ++m_pos;
             chain.close();
             const Expr right = multiplicative();
-            left = Wrap(SqlText(u"(("_qs) << left.sql << u" | "_qs << right.sql << u") - ("_qs << left.sql << u" & "_qs
-                                          << right.sql << u"))"_qs);
+            left = Wrap(SqlText(u"(("_s) << left.sql << u" | "_s << right.sql << u") - ("_s << left.sql << u" & "_s
+                                          << right.sql << u"))"_s);
         } else {
             chain.close();
             return left;
@@ -235,8 +237,8 @@ Expr Parser::additive()
 Parser::Join Parser::Plus(const Expr& left, const Expr& right)
 {
     if (left.kind == Expr::String && right.kind == Expr::String)
-        return Infix(u"||"_qs, Expr::String);
-    return Function(u"tsql_add"_qs); // also for two numbers: 2147483647 + 1 overflows int
+        return Infix(u"||"_s, Expr::String);
+    return Function(u"tsql_add"_s); // also for two numbers: 2147483647 + 1 overflows int
 }
 
 Expr Parser::multiplicative()
@@ -254,7 +256,7 @@ Expr Parser::multiplicative()
         if (const auto folded = FoldedWholeNumbers(left, t.text, right))
             left = *folded;
         else
-            chain.add(Function(t.text == u"*"_qs ? u"tsql_multiply"_qs : t.text == u"/"_qs ? u"tsql_div"_qs : u"tsql_mod"_qs), right);
+            chain.add(Function(t.text == u"*"_s ? u"tsql_multiply"_s : t.text == u"/"_s ? u"tsql_div"_s : u"tsql_mod"_s), right);
     }
 }
 
@@ -266,16 +268,16 @@ std::optional<Expr> Parser::FoldedWholeNumbers(const Expr& left, const QString& 
     const auto fitsInt = [](qint64 v) { return v >= INT32_MIN && v <= INT32_MAX; };
     qint64 result = 0;
     bool overflow = false;
-    if (op == u"+"_qs)
+    if (op == u"+"_s)
         overflow = __builtin_add_overflow(a, b, &result);
-    else if (op == u"-"_qs)
+    else if (op == u"-"_s)
         overflow = __builtin_sub_overflow(a, b, &result);
-    else if (op == u"*"_qs)
+    else if (op == u"*"_s)
         overflow = __builtin_mul_overflow(a, b, &result);
     else if (b == 0 || (a == INT64_MIN && b == -1))
         return std::nullopt; // the division's own error, when the statement runs
     else
-        result = op == u"/"_qs ? a / b : a % b;
+        result = op == u"/"_s ? a / b : a % b;
     if (overflow || (fitsInt(a) && fitsInt(b) && !fitsInt(result)))
         return std::nullopt; // 8115, when the statement runs
     Expr e;
@@ -291,9 +293,9 @@ Expr Parser::unary()
         const Nesting nesting(*this);
         const QString op = next().text;
         Expr operand = unary();
-        if (op == u"+"_qs)
+        if (op == u"+"_s)
             return operand;
-        if (op == u"-"_qs && (operand.kind == Expr::Number || operand.kind == Expr::Exact)) {
+        if (op == u"-"_s && (operand.kind == Expr::Number || operand.kind == Expr::Exact)) {
             // The sign joins the literal's digits; two signs cancel (never "--", a comment).
             const QString digits = operand.literal.startsWith(u'-') ? operand.literal.mid(1) : u'-' + operand.literal;
             if (operand.kind == Expr::Exact)
@@ -302,9 +304,9 @@ Expr Parser::unary()
             operand.sql = SqlText(digits);
             return operand;
         }
-        if (op == u"-"_qs)
-            return Wrap(SqlText(u"tsql_negate("_qs) << operand.sql << u")"_qs);
-        return Wrap(SqlText(u"(~"_qs) << operand.sql << u")"_qs);
+        if (op == u"-"_s)
+            return Wrap(SqlText(u"tsql_negate("_s) << operand.sql << u")"_s);
+        return Wrap(SqlText(u"(~"_s) << operand.sql << u")"_s);
     }
     return primary();
 }
@@ -337,7 +339,7 @@ Expr Parser::primary()
         return e;
     case Token::Binary:
         ++m_pos;
-        e.sql = QString(u"X'"_qs + (t.text.size() % 2 ? u"0"_qs : QString()) + t.text + u'\'');
+        e.sql = QString(u"X'"_s + (t.text.size() % 2 ? u"0"_s : QString()) + t.text + u'\'');
         return e;
     case Token::Variable:
         ++m_pos;
@@ -357,8 +359,8 @@ Expr Parser::primary()
             ++m_pos;
             if (peek().is("select")) {
                 // A subquery as a value: its one row's value, NULL without rows, 512 with more.
-                e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_qs) << query(false)
-                        << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_qs;
+                e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_s) << query(false)
+                        << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_s;
             } else {
                 e = expression();
                 if (e.kind == Expr::Column || e.kind == Expr::Derived)
@@ -381,12 +383,12 @@ Expr Parser::primary()
 
 QString Parser::GlobalVariable(const Token& t) const
 {
-    static const QStringList known = {u"rowcount"_qs, u"error"_qs, u"identity"_qs, u"trancount"_qs,
-                                      u"version"_qs, u"servername"_qs, u"spid"_qs, u"fetch_status"_qs};
+    static const QStringList known = {u"rowcount"_s, u"error"_s, u"identity"_s, u"trancount"_s,
+                                      u"version"_s, u"servername"_s, u"spid"_s, u"fetch_status"_s};
     const QString name = t.text.mid(2).toLower();
     if (!known.contains(name))
         RaiseSyntaxErrorAt(t);
-    return u"@__"_qs + name;
+    return u"@__"_s + name;
 }
 
 Expr Parser::wordExpression()
@@ -396,7 +398,7 @@ Expr Parser::wordExpression()
     if (t.kind == Token::Word) {
         if (t.is("null")) {
             ++m_pos;
-            e.sql = u"NULL"_qs;
+            e.sql = u"NULL"_s;
             e.kind = Expr::Null;
             return e;
         }
@@ -405,7 +407,7 @@ Expr Parser::wordExpression()
         if (t.is("exists")) {
             ++m_pos;
             expectSymbol("(");
-            e.sql = SqlText(u"EXISTS ("_qs) << query(false) << u")"_qs;
+            e.sql = SqlText(u"EXISTS ("_s) << query(false) << u")"_s;
             expectSymbol(")");
             return e;
         }
@@ -416,7 +418,7 @@ Expr Parser::wordExpression()
         }
         if (t.is("system_user") || t.is("current_user") || t.is("session_user") || t.is("user")) {
             ++m_pos;
-            e.sql = u"tsql_suser_sname()"_qs;
+            e.sql = u"tsql_suser_sname()"_s;
             return e;
         }
         if (peek(1).isSymbol("(") && (!IsReservedWord(t.text) || t.is("left") || t.is("right") || t.is("convert")))
@@ -438,34 +440,34 @@ Expr Parser::wordExpression()
 Expr Parser::caseExpression()
 {
     expect("case");
-    SqlText sql(u"CASE"_qs);
+    SqlText sql(u"CASE"_s);
     if (!peek().is("when"))
-        sql << u" "_qs << expression().sql;
+        sql << u" "_s << expression().sql;
     if (!peek().is("when"))
         fail();
     while (accept("when")) {
-        sql << u" WHEN "_qs << expression().sql;
+        sql << u" WHEN "_s << expression().sql;
         expect("then");
-        sql << u" THEN "_qs << expression().sql;
+        sql << u" THEN "_s << expression().sql;
     }
     if (accept("else"))
-        sql << u" ELSE "_qs << expression().sql;
+        sql << u" ELSE "_s << expression().sql;
     expect("end");
-    return Wrap(sql << u" END"_qs);
+    return Wrap(sql << u" END"_s);
 }
 
 TsqlType Parser::type()
 {
     TsqlType type;
     type.name = identifier().toLower();
-    if (type.name == u"integer"_qs)
-        type.name = u"int"_qs;
-    if (type.name == u"double"_qs && accept("precision"))
-        type.name = u"float"_qs;
-    if ((type.name == u"char"_qs || type.name == u"nchar"_qs) && accept("varying"))
-        type.name = u'n' == type.name.at(0) ? u"nvarchar"_qs : u"varchar"_qs;
+    if (type.name == u"integer"_s)
+        type.name = u"int"_s;
+    if (type.name == u"double"_s && accept("precision"))
+        type.name = u"float"_s;
+    if ((type.name == u"char"_s || type.name == u"nchar"_s) && accept("varying"))
+        type.name = u'n' == type.name.at(0) ? u"nvarchar"_s : u"varchar"_s;
     if (!KnownTypes().contains(type.name))
-        throw SqlError(2715, QStringLiteral("Column, parameter, or variable #1: Cannot find data type %1.").arg(type.name));
+        throw SqlError(2715, u"Column, parameter, or variable #1: Cannot find data type %1."_s.arg(type.name));
     if (acceptSymbol("(")) {
         if (accept("max")) {
             type.length = -2;
@@ -478,7 +480,7 @@ TsqlType Parser::type()
                     fail();
                 type.precision = first;
                 type.scale = next().text.toInt();
-            } else if (type.name == u"decimal"_qs || type.name == u"numeric"_qs || type.name == u"float"_qs) {
+            } else if (type.name == u"decimal"_s || type.name == u"numeric"_s || type.name == u"float"_s) {
                 type.precision = first;
             } else {
                 type.length = first;
@@ -492,8 +494,8 @@ TsqlType Parser::type()
 TsqlType Parser::declaredType()
 {
     TsqlType t = type();
-    if (t.length == -1 && (t.name == u"char"_qs || t.name == u"nchar"_qs || t.name == u"varchar"_qs
-                           || t.name == u"nvarchar"_qs || t.name == u"binary"_qs || t.name == u"varbinary"_qs))
+    if (t.length == -1 && (t.name == u"char"_s || t.name == u"nchar"_s || t.name == u"varchar"_s
+                           || t.name == u"nvarchar"_s || t.name == u"binary"_s || t.name == u"varbinary"_s))
         t.length = 1;
     return t;
 }
@@ -501,17 +503,17 @@ TsqlType Parser::declaredType()
 QString Parser::datePart()
 {
     static const QHash<QString, QString> parts = {
-        {u"year"_qs, u"year"_qs}, {u"yy"_qs, u"year"_qs}, {u"yyyy"_qs, u"year"_qs},
-        {u"quarter"_qs, u"quarter"_qs}, {u"qq"_qs, u"quarter"_qs}, {u"q"_qs, u"quarter"_qs},
-        {u"month"_qs, u"month"_qs}, {u"mm"_qs, u"month"_qs}, {u"m"_qs, u"month"_qs},
-        {u"dayofyear"_qs, u"dayofyear"_qs}, {u"dy"_qs, u"dayofyear"_qs}, {u"y"_qs, u"dayofyear"_qs},
-        {u"day"_qs, u"day"_qs}, {u"dd"_qs, u"day"_qs}, {u"d"_qs, u"day"_qs},
-        {u"week"_qs, u"week"_qs}, {u"wk"_qs, u"week"_qs}, {u"ww"_qs, u"week"_qs},
-        {u"weekday"_qs, u"weekday"_qs}, {u"dw"_qs, u"weekday"_qs},
-        {u"hour"_qs, u"hour"_qs}, {u"hh"_qs, u"hour"_qs}, {u"minute"_qs, u"minute"_qs},
-        {u"mi"_qs, u"minute"_qs}, {u"n"_qs, u"minute"_qs}, {u"second"_qs, u"second"_qs},
-        {u"ss"_qs, u"second"_qs}, {u"s"_qs, u"second"_qs}, {u"millisecond"_qs, u"millisecond"_qs},
-        {u"ms"_qs, u"millisecond"_qs},
+        {u"year"_s, u"year"_s}, {u"yy"_s, u"year"_s}, {u"yyyy"_s, u"year"_s},
+        {u"quarter"_s, u"quarter"_s}, {u"qq"_s, u"quarter"_s}, {u"q"_s, u"quarter"_s},
+        {u"month"_s, u"month"_s}, {u"mm"_s, u"month"_s}, {u"m"_s, u"month"_s},
+        {u"dayofyear"_s, u"dayofyear"_s}, {u"dy"_s, u"dayofyear"_s}, {u"y"_s, u"dayofyear"_s},
+        {u"day"_s, u"day"_s}, {u"dd"_s, u"day"_s}, {u"d"_s, u"day"_s},
+        {u"week"_s, u"week"_s}, {u"wk"_s, u"week"_s}, {u"ww"_s, u"week"_s},
+        {u"weekday"_s, u"weekday"_s}, {u"dw"_s, u"weekday"_s},
+        {u"hour"_s, u"hour"_s}, {u"hh"_s, u"hour"_s}, {u"minute"_s, u"minute"_s},
+        {u"mi"_s, u"minute"_s}, {u"n"_s, u"minute"_s}, {u"second"_s, u"second"_s},
+        {u"ss"_s, u"second"_s}, {u"s"_s, u"second"_s}, {u"millisecond"_s, u"millisecond"_s},
+        {u"ms"_s, u"millisecond"_s},
     };
     const Token& t = peek();
     const QString key = t.kind == Token::String ? t.text.toLower() : t.text.toLower();
@@ -539,52 +541,52 @@ Expr Parser::functionCall()
     expectSymbol("(");
     const AggregateSpan span(*this, name);
     Expr e;
-    if (name == u"convert"_qs) {
+    if (name == u"convert"_s) {
         const TsqlType target = type();
         expectSymbol(",");
         const SqlText value = expression().sql;
-        SqlText sql = SqlText(u"tsql_convert("_qs) << QuoteText(target.declaration()) << u", "_qs << value;
+        SqlText sql = SqlText(u"tsql_convert("_s) << QuoteText(target.declaration()) << u", "_s << value;
         if (acceptSymbol(","))
-            sql << u", "_qs << expression().sql;
+            sql << u", "_s << expression().sql;
         expectSymbol(")");
-        e.sql = sql << u")"_qs;
-        e.unicode = target.name == u"nchar"_qs || target.name == u"nvarchar"_qs || target.name == u"ntext"_qs;
+        e.sql = sql << u")"_s;
+        e.unicode = target.name == u"nchar"_s || target.name == u"nvarchar"_s || target.name == u"ntext"_s;
         return e;
     }
-    if (name == u"datalength"_qs) {
+    if (name == u"datalength"_s) {
         // Unicode text takes two bytes a character: known here for literals and conversions.
         const Expr argument = expression();
         expectSymbol(")");
-        e.sql = SqlText(u"tsql_datalength("_qs) << argument.sql << (argument.unicode ? u", 1)"_qs : u", 0)"_qs);
+        e.sql = SqlText(u"tsql_datalength("_s) << argument.sql << (argument.unicode ? u", 1)"_s : u", 0)"_s);
         return e;
     }
-    if (name == u"cast"_qs) {
+    if (name == u"cast"_s) {
         const SqlText value = expression().sql;
         expect("as");
         const TsqlType target = type();
         expectSymbol(")");
-        e.sql = SqlText(u"tsql_convert("_qs) << QuoteText(target.declaration()) << u", "_qs << value << u")"_qs;
-        e.unicode = target.name == u"nchar"_qs || target.name == u"nvarchar"_qs || target.name == u"ntext"_qs;
+        e.sql = SqlText(u"tsql_convert("_s) << QuoteText(target.declaration()) << u", "_s << value << u")"_s;
+        e.unicode = target.name == u"nchar"_s || target.name == u"nvarchar"_s || target.name == u"ntext"_s;
         return e;
     }
-    if (name == u"dateadd"_qs || name == u"datediff"_qs || name == u"datepart"_qs) {
-        SqlText sql = SqlText(u"tsql_"_qs + name + u'(') << datePart();
-        const int count = name == u"datepart"_qs ? 1 : 2;
+    if (name == u"dateadd"_s || name == u"datediff"_s || name == u"datepart"_s) {
+        SqlText sql = SqlText(u"tsql_"_s + name + u'(') << datePart();
+        const int count = name == u"datepart"_s ? 1 : 2;
         for (int i = 0; i < count; ++i) {
             expectSymbol(",");
-            sql << u", "_qs << expression().sql;
+            sql << u", "_s << expression().sql;
         }
         expectSymbol(")");
-        e.sql = sql << u")"_qs;
+        e.sql = sql << u")"_s;
         return e;
     }
-    static const QStringList aggregates = {u"count"_qs, u"sum"_qs, u"avg"_qs, u"min"_qs, u"max"_qs,
-                                           u"count_big"_qs};
+    static const QStringList aggregates = {u"count"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s,
+                                           u"count_big"_s};
     if (aggregates.contains(name)) {
-        const QString function = name == u"count_big"_qs ? u"count"_qs : name;
-        if (function == u"count"_qs && acceptSymbol("*")) {
+        const QString function = name == u"count_big"_s ? u"count"_s : name;
+        if (function == u"count"_s && acceptSymbol("*")) {
             expectSymbol(")");
-            e.sql = u"count(*)"_qs;
+            e.sql = u"count(*)"_s;
             return e;
         }
         const bool distinct = accept("distinct");
@@ -594,9 +596,9 @@ Expr Parser::functionCall()
         expectSymbol(")");
         // SUM and AVG are exact; MIN and MAX of a column are SQLite's own (its collation
         // orders exact numbers, and an index can answer them), of anything else T-SQL's.
-        const bool own = function == u"count"_qs || ((function == u"min"_qs || function == u"max"_qs) && (argument.kind == Expr::Column || argument.kind == Expr::Derived));
-        e.sql = SqlText((own ? function : u"tsql_"_qs + function) + u'(') << (distinct ? u"DISTINCT "_qs : QString())
-                << argument.sql << u")"_qs;
+        const bool own = function == u"count"_s || ((function == u"min"_s || function == u"max"_s) && (argument.kind == Expr::Column || argument.kind == Expr::Derived));
+        e.sql = SqlText((own ? function : u"tsql_"_s + function) + u'(') << (distinct ? u"DISTINCT "_s : QString())
+                << argument.sql << u")"_s;
         return e;
     }
     struct Function
@@ -606,45 +608,45 @@ Expr Parser::functionCall()
         int maxArgs;
     };
     static const QHash<QString, Function> functions = {
-        {u"isnull"_qs, {"ifnull", 2, 2}},          {u"coalesce"_qs, {"coalesce", 2, 99}},
-        {u"nullif"_qs, {"nullif", 2, 2}},          {u"abs"_qs, {"tsql_abs", 1, 1}},
-        {u"round"_qs, {"tsql_round", 2, 3}},       {u"floor"_qs, {"tsql_floor", 1, 1}},
-        {u"ceiling"_qs, {"tsql_ceiling", 1, 1}},   {u"sign"_qs, {"tsql_sign", 1, 1}},
-        {u"len"_qs, {"tsql_len", 1, 1}},
-        {u"charindex"_qs, {"tsql_charindex", 2, 3}}, {u"substring"_qs, {"tsql_substring", 3, 3}},
-        {u"left"_qs, {"tsql_left", 2, 2}},         {u"right"_qs, {"tsql_right", 2, 2}},
-        {u"ltrim"_qs, {"ltrim", 1, 1}},            {u"rtrim"_qs, {"rtrim", 1, 1}},
-        {u"upper"_qs, {"tsql_upper", 1, 1}},       {u"lower"_qs, {"tsql_lower", 1, 1}},
-        {u"replace"_qs, {"tsql_replace", 3, 3}},   {u"year"_qs, {"tsql_datepart%year", 1, 1}},
-        {u"month"_qs, {"tsql_datepart%month", 1, 1}}, {u"day"_qs, {"tsql_datepart%day", 1, 1}},
-        {u"getdate"_qs, {"", 0, 0}},               {u"str"_qs, {"tsql_str", 1, 3}},
-        {u"space"_qs, {"tsql_replicate%' '", 1, 1}}, {u"replicate"_qs, {"tsql_replicate", 2, 2}},
-        {u"newid"_qs, {"tsql_newid", 0, 0}},       {u"db_name"_qs, {"tsql_db_name", 0, 1}},
-        {u"object_id"_qs, {"tsql_object_id", 1, 2}}, {u"suser_sname"_qs, {"tsql_suser_sname", 0, 1}},
-        {u"objectproperty"_qs, {"tsql_objectproperty", 2, 2}}, {u"object_name"_qs, {"tsql_object_name", 1, 1}},
-        {u"scope_identity"_qs, {"", 0, 0}}, {u"suser_name"_qs, {"tsql_suser_sname", 0, 1}}, {u"user_name"_qs, {"tsql_suser_sname", 0, 1}},
-        {u"ascii"_qs, {"unicode", 1, 1}},          {u"unicode"_qs, {"unicode", 1, 1}},
-        {u"char"_qs, {"char", 1, 1}},              {u"nchar"_qs, {"char", 1, 1}},
-        {u"isnumeric"_qs, {"tsql_isnumeric", 1, 1}}, {u"reverse"_qs, {"tsql_reverse", 1, 1}},
-        {u"power"_qs, {"tsql_power", 2, 2}},       {u"getutcdate"_qs, {"", 0, 0}},
+        {u"isnull"_s, {"ifnull", 2, 2}},          {u"coalesce"_s, {"coalesce", 2, 99}},
+        {u"nullif"_s, {"nullif", 2, 2}},          {u"abs"_s, {"tsql_abs", 1, 1}},
+        {u"round"_s, {"tsql_round", 2, 3}},       {u"floor"_s, {"tsql_floor", 1, 1}},
+        {u"ceiling"_s, {"tsql_ceiling", 1, 1}},   {u"sign"_s, {"tsql_sign", 1, 1}},
+        {u"len"_s, {"tsql_len", 1, 1}},
+        {u"charindex"_s, {"tsql_charindex", 2, 3}}, {u"substring"_s, {"tsql_substring", 3, 3}},
+        {u"left"_s, {"tsql_left", 2, 2}},         {u"right"_s, {"tsql_right", 2, 2}},
+        {u"ltrim"_s, {"ltrim", 1, 1}},            {u"rtrim"_s, {"rtrim", 1, 1}},
+        {u"upper"_s, {"tsql_upper", 1, 1}},       {u"lower"_s, {"tsql_lower", 1, 1}},
+        {u"replace"_s, {"tsql_replace", 3, 3}},   {u"year"_s, {"tsql_datepart%year", 1, 1}},
+        {u"month"_s, {"tsql_datepart%month", 1, 1}}, {u"day"_s, {"tsql_datepart%day", 1, 1}},
+        {u"getdate"_s, {"", 0, 0}},               {u"str"_s, {"tsql_str", 1, 3}},
+        {u"space"_s, {"tsql_replicate%' '", 1, 1}}, {u"replicate"_s, {"tsql_replicate", 2, 2}},
+        {u"newid"_s, {"tsql_newid", 0, 0}},       {u"db_name"_s, {"tsql_db_name", 0, 1}},
+        {u"object_id"_s, {"tsql_object_id", 1, 2}}, {u"suser_sname"_s, {"tsql_suser_sname", 0, 1}},
+        {u"objectproperty"_s, {"tsql_objectproperty", 2, 2}}, {u"object_name"_s, {"tsql_object_name", 1, 1}},
+        {u"scope_identity"_s, {"", 0, 0}}, {u"suser_name"_s, {"tsql_suser_sname", 0, 1}}, {u"user_name"_s, {"tsql_suser_sname", 0, 1}},
+        {u"ascii"_s, {"unicode", 1, 1}},          {u"unicode"_s, {"unicode", 1, 1}},
+        {u"char"_s, {"char", 1, 1}},              {u"nchar"_s, {"char", 1, 1}},
+        {u"isnumeric"_s, {"tsql_isnumeric", 1, 1}}, {u"reverse"_s, {"tsql_reverse", 1, 1}},
+        {u"power"_s, {"tsql_power", 2, 2}},       {u"getutcdate"_s, {"", 0, 0}},
     };
     const auto found = functions.constFind(name);
     if (found == functions.constEnd())
-        throw SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(nameToken.text), 15);
+        throw SqlError(195, u"'%1' is not a recognized built-in function name."_s.arg(nameToken.text), 15);
     const QList<SqlText> args = arguments();
     expectSymbol(")");
     if (args.size() < found->minArgs || args.size() > found->maxArgs)
-        throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
-    if (name == u"getdate"_qs) {
+        throw SqlError(174, u"The %1 function requires %2 argument(s)."_s.arg(name).arg(found->minArgs), 15);
+    if (name == u"getdate"_s) {
         e.sql = Now();
         return e;
     }
-    if (name == u"scope_identity"_qs) {
-        e.sql = u"@__identity"_qs;
+    if (name == u"scope_identity"_s) {
+        e.sql = u"@__identity"_s;
         return e;
     }
-    if (name == u"getutcdate"_qs) {
-        e.sql = u"strftime('%Y-%m-%d %H:%M:%f','now')"_qs;
+    if (name == u"getutcdate"_s) {
+        e.sql = u"strftime('%Y-%m-%d %H:%M:%f','now')"_s;
         return e;
     }
     const QString sqlite = QString::fromLatin1(found->sqlite);
@@ -658,11 +660,11 @@ Expr Parser::functionCall()
     }
     for (const SqlText& arg : args) {
         if (!first)
-            sql << u", "_qs;
+            sql << u", "_s;
         sql << arg;
         first = false;
     }
-    e.sql = sql << u")"_qs;
+    e.sql = sql << u")"_s;
     return e;
 }
 

@@ -18,6 +18,8 @@
 
 namespace sqlsrv::parsing {
 
+using namespace Qt::StringLiterals;
+
 // The T-SQL type names the engine knows.
 const QStringList& KnownTypes();
 
@@ -158,11 +160,11 @@ private:
         std::optional<Join> m_open;
         int m_operands = 0;
     };
-    static Join Infix(const QString& op, Expr::Kind kind = Expr::Other) { return {u"("_qs, u' ' + op + u' ', kind}; }
-    static Join Function(const QString& name) { return {name + u'(', u", "_qs, Expr::Other}; }
+    static Join Infix(const QString& op, Expr::Kind kind = Expr::Other) { return {u"("_s, u' ' + op + u' ', kind}; }
+    static Join Function(const QString& name) { return {name + u'(', u", "_s, Expr::Other}; }
     static SqlText Apply(const Join& join, const SqlText& left, const SqlText& right)
     {
-        return SqlText(join.open) << left << join.separator << right << u")"_qs;
+        return SqlText(join.open) << left << join.separator << right << u")"_s;
     }
     // Counts a level of nesting for as long as it lives; past SQL Server's limit the
     // statement fails with 191 (so that no input can exhaust the stack).
@@ -208,7 +210,7 @@ private:
     Expr primary();
     QString GlobalVariable(const Token& t) const;
     Expr wordExpression();
-    static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_qs; }
+    static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_s; }
     Expr caseExpression();
     TsqlType type();
     // A declared column or variable of a character type without a length holds one

@@ -3,6 +3,8 @@
 // and locking hints. Tables stay symbolic (SqlText) for the engine to place.
 #include "sqlsrv/ParserPrivate.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::parsing {
 
 SqlText Parser::query(bool topLevel, SelectParts* parts)
@@ -15,8 +17,8 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
         const QString op = next().text.toUpper();
         sql << u' ' + op;
         if (accept("all"))
-            sql << u" ALL"_qs;
-        sql << u" "_qs;
+            sql << u" ALL"_s;
+        sql << u" "_s;
         m_selectTargets = targets;
         if (acceptSymbol("(")) {
             sql << selectPart(false, nullptr, false);
@@ -27,12 +29,12 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
     }
     if (accept("order")) {
         expect("by");
-        sql << u" ORDER BY "_qs << orderItem();
+        sql << u" ORDER BY "_s << orderItem();
         while (acceptSymbol(","))
-            sql << u", "_qs << orderItem();
+            sql << u", "_s << orderItem();
     }
     if (!m_pendingLimit.isEmpty()) {
-        sql << u" LIMIT "_qs << m_pendingLimit;
+        sql << u" LIMIT "_s << m_pendingLimit;
         m_pendingLimit = SqlText();
     }
     return sql;
@@ -43,11 +45,11 @@ SqlText Parser::orderItem()
     const Expr e = expression();
     SqlText sql = e.sql;
     if (e.kind != Expr::Column && e.kind != Expr::Derived && e.kind != Expr::Number)
-        sql << u" COLLATE tsql"_qs;
+        sql << u" COLLATE tsql"_s;
     if (accept("desc"))
-        sql << u" DESC"_qs;
+        sql << u" DESC"_s;
     else if (accept("asc"))
-        sql << u" ASC"_qs;
+        sql << u" ASC"_s;
     return sql;
 }
 
@@ -59,8 +61,8 @@ void Parser::noteColumn(const QString& name)
 
 Parser::AggregateSpan::AggregateSpan(Parser& parser, const QString& function) : grouping(nullptr)
 {
-    static const QStringList aggregates = {u"count"_qs, u"count_big"_qs, u"sum"_qs, u"avg"_qs, u"min"_qs, u"max"_qs,
-                                           u"stdev"_qs, u"stdevp"_qs, u"var"_qs, u"varp"_qs, u"checksum_agg"_qs};
+    static const QStringList aggregates = {u"count"_s, u"count_big"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s,
+                                           u"stdev"_s, u"stdevp"_s, u"var"_s, u"varp"_s, u"checksum_agg"_s};
     if (!parser.m_grouping || !aggregates.contains(function))
         return;
     grouping = parser.m_grouping;
@@ -115,7 +117,7 @@ SqlText Parser::groupItem()
     const Expr e = expression();
     m_grouping->columns = nullptr;
     m_grouping->groups.last().text = itemText(from);
-    return e.kind == Expr::Column || e.kind == Expr::Derived ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_qs;
+    return e.kind == Expr::Column || e.kind == Expr::Derived ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_s;
 }
 
 SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
@@ -128,9 +130,9 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         Grouping* const outer;
         ~Scope() { current = outer; }
     } scope{m_grouping, std::exchange(m_grouping, &grouping)};
-    SqlText sql(u"SELECT "_qs);
+    SqlText sql(u"SELECT "_s);
     if (accept("distinct"))
-        sql << u"DISTINCT "_qs;
+        sql << u"DISTINCT "_s;
     else
         accept("all");
     SqlText limit;
@@ -145,7 +147,7 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         }
         // TOP 100 PERCENT (as views written for ORDER BY have it) keeps every row.
         if (peek().is("percent")) {
-            if (limit.pieces().value(0).text != u"100"_qs)
+            if (limit.pieces().value(0).text != u"100"_s)
                 fail();
             next();
             limit = SqlText();
@@ -159,24 +161,24 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         parts->into = objectName();
     }
     if (accept("from"))
-        sql << u" FROM "_qs << tableSources();
+        sql << u" FROM "_s << tableSources();
     if (accept("where"))
-        sql << u" WHERE "_qs << condition();
+        sql << u" WHERE "_s << condition();
     if (accept("group")) {
         expect("by");
-        sql << u" GROUP BY "_qs << groupItem();
+        sql << u" GROUP BY "_s << groupItem();
         while (acceptSymbol(","))
-            sql << u", "_qs << groupItem();
+            sql << u", "_s << groupItem();
     }
     const bool grouped = !grouping.groups.isEmpty();
     if (accept("having"))
-        sql << u" HAVING "_qs << condition();
+        sql << u" HAVING "_s << condition();
     checkGrouping(grouping, grouped);
     if (!limit.isEmpty()) {
         // TOP belongs to its own SELECT part: in a UNION it limits that part alone;
         // a query of one part takes it as its LIMIT, after the ORDER BY that follows.
         if (!first || peek().is("union") || peek().is("except") || peek().is("intersect"))
-            return SqlText(u"SELECT * FROM ("_qs) << sql << u" LIMIT "_qs << limit << u")"_qs;
+            return SqlText(u"SELECT * FROM ("_s) << sql << u" LIMIT "_s << limit << u")"_s;
         m_pendingLimit = limit;
     }
     return sql;
@@ -189,7 +191,7 @@ SqlText Parser::selectList(SelectParts* parts)
     int index = 0;
     do {
         if (index > 0)
-            sql << u", "_qs;
+            sql << u", "_s;
         const int from = m_pos;
         m_grouping->items.append(Grouping::Item());
         m_grouping->columns = &m_grouping->items.last().columns;
@@ -199,14 +201,14 @@ SqlText Parser::selectList(SelectParts* parts)
         ++index;
     } while (acceptSymbol(","));
     if (parts && !parts->assignedVariables.isEmpty() && parts->assignedVariables.size() != index)
-        throw SqlError(141, u"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."_qs, 15);
+        throw SqlError(141, u"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."_s, 15);
     return sql;
 }
 
 SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 {
     if (acceptSymbol("*"))
-        return SqlText(u"*"_qs);
+        return SqlText(u"*"_s);
     // t.* and db.dbo.t.*
     if (isName(peek()) && peek(1).isSymbol(".")) {
         int ahead = 1;
@@ -218,7 +220,7 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
                 if (isName(peek(i)))
                     table = peek(i).text;
             m_pos += ahead + 2;
-            return SqlText(QuoteName(table) + u".*"_qs);
+            return SqlText(QuoteName(table) + u".*"_s);
         }
     }
     if (peek().kind == Token::Variable && peek(1).isSymbol("=")) {
@@ -229,7 +231,7 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         return expression().sql;
     }
     if (parts && !parts->assignedVariables.isEmpty())
-        throw SqlError(141, u"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."_qs, 15);
+        throw SqlError(141, u"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."_s, 15);
     QString alias;
     if ((isName(peek()) || peek().kind == Token::String) && peek(1).isSymbol("=")) {
         alias = next().text;
@@ -246,22 +248,22 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         }
     }
     if (!target.isEmpty())
-        return SqlText().appendValue(target, e.sql) << u" AS "_qs << QuoteName(alias.isEmpty() ? u"__noname"_qs + QString::number(index) : alias);
+        return SqlText().appendValue(target, e.sql) << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
     const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
     if (alias.isEmpty() && !column)
-        alias = u"__noname"_qs + QString::number(index);
+        alias = u"__noname"_s + QString::number(index);
     if (alias.isEmpty())
         return e.sql;
     // A computed column orders, groups and compares by T-SQL's collation, as a table's does.
-    const QString collation = column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_qs;
-    return SqlText(e.sql) << collation << u" AS "_qs << QuoteName(alias);
+    const QString collation = column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_s;
+    return SqlText(e.sql) << collation << u" AS "_s << QuoteName(alias);
 }
 
 SqlText Parser::tableSources(QList<QPair<QString, ObjectName>>* names)
 {
     SqlText sql = joinedSource(names);
     while (acceptSymbol(","))
-        sql << u", "_qs << joinedSource(names);
+        sql << u", "_s << joinedSource(names);
     return sql;
 }
 
@@ -271,24 +273,24 @@ SqlText Parser::joinedSource(QList<QPair<QString, ObjectName>>* names)
     while (true) {
         QString join;
         if (accept("join")) {
-            join = u"JOIN"_qs;
+            join = u"JOIN"_s;
         } else if (accept("inner")) {
             expect("join");
-            join = u"JOIN"_qs;
+            join = u"JOIN"_s;
         } else if (peek().is("left") || peek().is("right") || peek().is("full")) {
-            join = next().text.toUpper() + u" JOIN"_qs;
+            join = next().text.toUpper() + u" JOIN"_s;
             accept("outer");
             expect("join");
         } else if (accept("cross")) {
             expect("join");
-            join = u"CROSS JOIN"_qs;
+            join = u"CROSS JOIN"_s;
         } else {
             return sql;
         }
         sql << u' ' + join + u' ' << tablePrimary(names);
-        if (join != u"CROSS JOIN"_qs) {
+        if (join != u"CROSS JOIN"_s) {
             expect("on");
-            sql << u" ON "_qs << condition();
+            sql << u" ON "_s << condition();
         }
     }
 }
@@ -305,9 +307,9 @@ QString Parser::alias()
 void Parser::tableHints()
 {
     // WITH (NOLOCK), (NOLOCK): locking hints mean nothing to SQLite's locking.
-    static const QStringList hints = {u"nolock"_qs, u"readuncommitted"_qs, u"rowlock"_qs, u"tablock"_qs,
-                                      u"tablockx"_qs, u"updlock"_qs, u"holdlock"_qs, u"paglock"_qs,
-                                      u"readpast"_qs, u"xlock"_qs, u"index"_qs};
+    static const QStringList hints = {u"nolock"_s, u"readuncommitted"_s, u"rowlock"_s, u"tablock"_s,
+                                      u"tablockx"_s, u"updlock"_s, u"holdlock"_s, u"paglock"_s,
+                                      u"readpast"_s, u"xlock"_s, u"index"_s};
     const bool with = peek().is("with") && peek(1).isSymbol("(");
     const int start = with ? 1 : 0;
     if (!peek(start).isSymbol("(") || !hints.contains(peek(start + 1).text.toLower()))
@@ -327,7 +329,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
 {
     if (acceptSymbol("(")) {
         if (peek().is("select")) {
-            SqlText sql = SqlText(u"("_qs) << query(false) << u")"_qs;
+            SqlText sql = SqlText(u"("_s) << query(false) << u")"_s;
             expectSymbol(")");
             const QString name = alias();
             if (name.isEmpty())
@@ -335,9 +337,9 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
             if (names)
                 names->append({name, ObjectName()});
             m_derivedTables.append(name.toLower());
-            return sql << u" AS "_qs << QuoteName(name);
+            return sql << u" AS "_s << QuoteName(name);
         }
-        SqlText sql = SqlText(u"("_qs) << tableSources(names) << u")"_qs;
+        SqlText sql = SqlText(u"("_s) << tableSources(names) << u")"_s;
         expectSymbol(")");
         return sql;
     }
@@ -349,7 +351,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
         name = object.name;
     if (names)
         names->append({name, object});
-    return SqlText().appendTable(object, true) << u" AS "_qs << QuoteName(name);
+    return SqlText().appendTable(object, true) << u" AS "_s << QuoteName(name);
 }
 
 } // namespace sqlsrv::parsing

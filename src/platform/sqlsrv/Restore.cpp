@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <cerrno>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -17,17 +19,17 @@ namespace {
 QString StatementKind(const RestoreStatement& statement)
 {
     if (statement.fileListOnly)
-        return QStringLiteral("RESTORE FILELIST");
+        return u"RESTORE FILELIST"_s;
     if (statement.headerOnly)
-        return QStringLiteral("RESTORE HEADERONLY");
+        return u"RESTORE HEADERONLY"_s;
     if (statement.verifyOnly)
-        return QStringLiteral("VERIFY DATABASE");
-    return statement.log ? QStringLiteral("RESTORE LOG") : QStringLiteral("RESTORE DATABASE");
+        return u"VERIFY DATABASE"_s;
+    return statement.log ? u"RESTORE LOG"_s : u"RESTORE DATABASE"_s;
 }
 
 SqlError Terminating(const QString& kind)
 {
-    return SqlError(3013, kind + QStringLiteral(" is terminating abnormally."));
+    return SqlError(3013, kind + u" is terminating abnormally."_s);
 }
 
 [[noreturn]] void Fail(const QList<SqlError>& causes, const QString& kind)
@@ -41,10 +43,10 @@ SqlError Terminating(const QString& kind)
 [[noreturn]] void FailPlanning(const SqlError& cause, const DatabaseFile& file, const QString& target, const QString& kind)
 {
     Fail({cause,
-          SqlError(3156, QStringLiteral("File '%1' cannot be restored to '%2'. Use WITH MOVE to identify a valid location "
-                                        "for the file.").arg(file.logicalName, target)),
-          SqlError(3119, QStringLiteral("Problems were identified while planning for the RESTORE statement. Previous "
-                                        "messages provide details."))},
+          SqlError(3156, u"File '%1' cannot be restored to '%2'. Use WITH MOVE to identify a valid location "
+                                        "for the file."_s.arg(file.logicalName, target)),
+          SqlError(3119, u"Problems were identified while planning for the RESTORE statement. Previous "
+                                        "messages provide details."_s)},
          kind);
 }
 
@@ -64,8 +66,8 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
             return f.logicalName.compare(logical.trimmed(), Qt::CaseInsensitive) == 0;
         });
         if (!known)
-            Fail({SqlError(3234, QStringLiteral("Logical file '%1' is not part of database '%2'. Use RESTORE FILELISTONLY "
-                                                "to list the logical file names.").arg(logical, statement.database))},
+            Fail({SqlError(3234, u"Logical file '%1' is not part of database '%2'. Use RESTORE FILELISTONLY "
+                                                "to list the logical file names."_s.arg(logical, statement.database))},
                  kind);
     }
     // Files of other databases, and the backup being read, must not be overwritten.
@@ -100,20 +102,20 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
         if (canonical == device)
             FailPlanning(CannotOpenBackupDevice(statement.disk, OsError::SharingViolation), file, file.physicalName, kind);
         if (owners.contains(canonical))
-            FailPlanning(SqlError(1834, QStringLiteral("The file '%1' cannot be overwritten.  It is being used by database '%2'.")
+            FailPlanning(SqlError(1834, u"The file '%1' cannot be overwritten.  It is being used by database '%2'."_s
                                             .arg(file.physicalName, owners.value(canonical))),
                          file, file.physicalName, kind);
         if (QFileInfo::exists(*host) && !statement.replace && !replaceable.contains(canonical))
-            Fail({SqlError(3142, QStringLiteral("File \"%1\" cannot be restored over the existing \"%2\". Reissue the RESTORE "
+            Fail({SqlError(3142, u"File \"%1\" cannot be restored over the existing \"%2\". Reissue the RESTORE "
                                                 "statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to "
-                                                "identify an alternate location.").arg(file.logicalName, file.physicalName)),
-                  SqlError(3119, QStringLiteral("Problems were identified while planning for the RESTORE statement. Previous "
-                                                "messages provide details."))},
+                                                "identify an alternate location."_s.arg(file.logicalName, file.physicalName)),
+                  SqlError(3119, u"Problems were identified while planning for the RESTORE statement. Previous "
+                                                "messages provide details."_s)},
                  kind);
         for (const TargetFile& other : targets) {
             if (Server::CanonicalPath(other.hostPath) == canonical)
-                FailPlanning(SqlError(3176, QStringLiteral("File '%1' is claimed by '%2'(%3) and '%4'(%5). The WITH MOVE clause "
-                                                           "can be used to relocate one or more files.")
+                FailPlanning(SqlError(3176, u"File '%1' is claimed by '%2'(%3) and '%4'(%5). The WITH MOVE clause "
+                                                           "can be used to relocate one or more files."_s
                                                 .arg(file.physicalName, other.file.logicalName).arg(other.file.fileId)
                                                 .arg(file.logicalName).arg(file.fileId)),
                              file, file.physicalName, kind);
@@ -130,28 +132,28 @@ void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
     const bool sameDatabase = set.databaseName.compare(statement.database, Qt::CaseInsensitive) == 0;
     if (statement.log || set.backupType == DifferentialBackup) {
         if (!existing || !existing->restoring)
-            Fail({SqlError(3117, QStringLiteral("The log or differential backup cannot be restored because no files are "
-                                                "ready to rollforward."))},
+            Fail({SqlError(3117, u"The log or differential backup cannot be restored because no files are "
+                                                "ready to rollforward."_s)},
                  kind);
     }
     // A database left restoring takes the next backup of its chain.
     if (!existing || statement.replace || existing->restoring)
         return;
     if (!sameDatabase)
-        Fail({SqlError(3154, QStringLiteral("The backup set holds a backup of a database other than the existing '%1' "
-                                            "database.").arg(existing->name))},
+        Fail({SqlError(3154, u"The backup set holds a backup of a database other than the existing '%1' "
+                                            "database."_s.arg(existing->name))},
              kind);
-    Fail({SqlError(3159, QStringLiteral("The tail of the log for the database \"%1\" has not been backed up. Use BACKUP "
+    Fail({SqlError(3159, u"The tail of the log for the database \"%1\" has not been backed up. Use BACKUP "
                                             "LOG WITH NORECOVERY to backup the log if it contains work you do not want to "
                                             "lose. Use the WITH REPLACE or WITH STOPAT clause of the RESTORE statement to "
-                                            "just overwrite the contents of the log.").arg(existing->name))},
+                                            "just overwrite the contents of the log."_s.arg(existing->name))},
              kind);
 }
 
 SqlError IncorrectlyFormed(const QString& device)
 {
-    return SqlError(3241, QStringLiteral("The media family on device '%1' is incorrectly formed. SQL Server cannot "
-                                         "process this media family.").arg(device));
+    return SqlError(3241, u"The media family on device '%1' is incorrectly formed. SQL Server cannot "
+                                         "process this media family."_s.arg(device));
 }
 
 // A file whose checksum is not the one BACKUP recorded was damaged or cut short since.
@@ -170,13 +172,13 @@ void StripBackup(const QString& temporary)
 {
     SqliteFile copy(temporary, SqliteFile::Mode::ReadWrite);
     // Flushed once, whole, before it takes the database file's place.
-    copy.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-    copy.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    copy.exec(QStringLiteral("BEGIN"));
-    copy.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(BackupSetTable)));
-    copy.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(BackupFileTable)));
-    copy.exec(QStringLiteral("PRAGMA user_version = 0"));
-    copy.exec(QStringLiteral("COMMIT"));
+    copy.exec(u"PRAGMA journal_mode=OFF"_s);
+    copy.exec(u"PRAGMA synchronous=OFF"_s);
+    copy.exec(u"BEGIN"_s);
+    copy.exec(u"DROP TABLE %1"_s.arg(QLatin1String(BackupSetTable)));
+    copy.exec(u"DROP TABLE %1"_s.arg(QLatin1String(BackupFileTable)));
+    copy.exec(u"PRAGMA user_version = 0"_s);
+    copy.exec(u"COMMIT"_s);
 }
 
 // The replaced database's files that the restore put elsewhere.
@@ -213,14 +215,14 @@ ado::Result FileList(const BackupSetInfo& set)
 {
     ado::Result result;
     result.hasRows = true;
-    result.rowSet.columns = {{QStringLiteral("LogicalName"), ado::type::VarWChar, 128},
-                             {QStringLiteral("PhysicalName"), ado::type::VarWChar, 260},
-                             {QStringLiteral("Type"), ado::type::WChar, 1},
-                             {QStringLiteral("FileGroupName"), ado::type::VarWChar, 128},
-                             {QStringLiteral("FileId"), ado::type::BigInt, 8}};
+    result.rowSet.columns = {{u"LogicalName"_s, ado::type::VarWChar, 128},
+                             {u"PhysicalName"_s, ado::type::VarWChar, 260},
+                             {u"Type"_s, ado::type::WChar, 1},
+                             {u"FileGroupName"_s, ado::type::VarWChar, 128},
+                             {u"FileId"_s, ado::type::BigInt, 8}};
     for (const DatabaseFile& file : set.files) {
-        result.rowSet.rows.append({file.logicalName, file.physicalName, file.isLog ? QStringLiteral("L") : QStringLiteral("D"),
-                                   file.isLog ? vb::Null() : QVariant(QStringLiteral("PRIMARY")), qint64(file.fileId)});
+        result.rowSet.rows.append({file.logicalName, file.physicalName, file.isLog ? u"L"_s : u"D"_s,
+                                   file.isLog ? vb::Null() : QVariant(u"PRIMARY"_s), qint64(file.fileId)});
     }
     return result;
 }
@@ -229,16 +231,16 @@ ado::Result Header(const BackupSetInfo& set, qint64 size)
 {
     ado::Result result;
     result.hasRows = true;
-    result.rowSet.columns = {{QStringLiteral("BackupName"), ado::type::VarWChar, 128},
-                             {QStringLiteral("BackupDescription"), ado::type::VarWChar, 255},
-                             {QStringLiteral("BackupType"), ado::type::SmallInt, 2},
-                             {QStringLiteral("Position"), ado::type::SmallInt, 2},
-                             {QStringLiteral("DeviceType"), ado::type::TinyInt, 1},
-                             {QStringLiteral("ServerName"), ado::type::VarWChar, 128},
-                             {QStringLiteral("DatabaseName"), ado::type::VarWChar, 128},
-                             {QStringLiteral("BackupSize"), ado::type::Numeric, 20},
-                             {QStringLiteral("BackupStartDate"), ado::type::DBTimeStamp, 16},
-                             {QStringLiteral("BackupFinishDate"), ado::type::DBTimeStamp, 16}};
+    result.rowSet.columns = {{u"BackupName"_s, ado::type::VarWChar, 128},
+                             {u"BackupDescription"_s, ado::type::VarWChar, 255},
+                             {u"BackupType"_s, ado::type::SmallInt, 2},
+                             {u"Position"_s, ado::type::SmallInt, 2},
+                             {u"DeviceType"_s, ado::type::TinyInt, 1},
+                             {u"ServerName"_s, ado::type::VarWChar, 128},
+                             {u"DatabaseName"_s, ado::type::VarWChar, 128},
+                             {u"BackupSize"_s, ado::type::Numeric, 20},
+                             {u"BackupStartDate"_s, ado::type::DBTimeStamp, 16},
+                             {u"BackupFinishDate"_s, ado::type::DBTimeStamp, 16}};
     auto textOrNull = [](const QString& text) { return text.isEmpty() ? vb::Null() : QVariant(text); };
     result.rowSet.rows.append({textOrNull(set.name), textOrNull(set.description), set.backupType, set.position, 2,
                                set.serverName, set.databaseName, size, set.started, set.finished});
@@ -258,26 +260,26 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
         SqliteFile file(*host, SqliteFile::Mode::ReadOnly);
         if (!file.hasTable(QLatin1String(BackupSetTable)) || !file.hasTable(QLatin1String(BackupFileTable)))
             Fail({foreign}, kind);
-        const auto rows = file.query(QStringLiteral("SELECT position, name, description, backup_type, database_name, "
+        const auto rows = file.query(u"SELECT position, name, description, backup_type, database_name, "
                                                     "server_name, backup_start_date, backup_finish_date, backup_set_uuid, "
-                                                    "differential_base_guid FROM %1 WHERE position = ?")
+                                                    "differential_base_guid FROM %1 WHERE position = ?"_s
                                          .arg(QLatin1String(BackupSetTable)),
                                      {position});
         if (rows.isEmpty())
-            Fail({SqlError(4038, QStringLiteral("Cannot find file ID %1 on device '%2'.").arg(position).arg(windowsPath))}, kind);
+            Fail({SqlError(4038, u"Cannot find file ID %1 on device '%2'."_s.arg(position).arg(windowsPath))}, kind);
         const QVariantList& row = rows.first();
         set = {row[0].toInt(), row[1].toString(), row[2].toString(), row[3].toInt(), row[4].toString(), row[5].toString(),
                QDateTime::fromString(row[6].toString(), BackupDateFormat),
                QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString(), {}};
-        const auto files = file.query(QStringLiteral("SELECT file_id, logical_name, physical_name, file_type FROM %1 "
-                                                     "WHERE position = ? ORDER BY file_id").arg(QLatin1String(BackupFileTable)),
+        const auto files = file.query(u"SELECT file_id, logical_name, physical_name, file_type FROM %1 "
+                                                     "WHERE position = ? ORDER BY file_id"_s.arg(QLatin1String(BackupFileTable)),
                                       {position});
         for (const QVariantList& f : files)
             set.files.append({f[0].toInt(), f[1].toString(), f[2].toString(), f[3].toString() == u"L"});
-        const bool checksummed = !file.query(QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = 'checksum'")
+        const bool checksummed = !file.query(u"SELECT 1 FROM pragma_table_info('%1') WHERE name = 'checksum'"_s
                                                  .arg(QLatin1String(BackupSetTable))).isEmpty();
         if (checksummed) {
-            set.checksum = file.query(QStringLiteral("SELECT checksum FROM %1 WHERE position = ?")
+            set.checksum = file.query(u"SELECT checksum FROM %1 WHERE position = ?"_s
                                           .arg(QLatin1String(BackupSetTable)), {position})
                                .value(0).value(0).toString();
         }
@@ -304,17 +306,17 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
     }
 
     if ((set.backupType == LogBackup) != statement.log)
-        Fail({SqlError(3135, QStringLiteral("The backup set in file '%1' was created by %2 and cannot be used for this "
-                                            "restore operation.")
-                                 .arg(statement.disk, set.backupType == LogBackup ? QStringLiteral("BACKUP LOG")
-                                                                          : QStringLiteral("BACKUP DATABASE")))},
+        Fail({SqlError(3135, u"The backup set in file '%1' was created by %2 and cannot be used for this "
+                                            "restore operation."_s
+                                 .arg(statement.disk, set.backupType == LogBackup ? u"BACKUP LOG"_s
+                                                                          : u"BACKUP DATABASE"_s))},
              kind);
     const std::optional<DatabaseRecord> existing = server.master().database(statement.database);
     CheckTarget(statement, set, existing, kind);
     BackupHistory history(server);
     if (set.backupType == DifferentialBackup && history.restoredFullBackup(existing->name) != set.differentialBase)
-        Fail({SqlError(3136, QStringLiteral("This differential backup cannot be restored because the database has not "
-                                            "been restored to the correct earlier state."))},
+        Fail({SqlError(3136, u"This differential backup cannot be restored because the database has not "
+                                            "been restored to the correct earlier state."_s)},
              kind);
     const QList<TargetFile> targets = PlanTargets(server, statement, set, existing, kind);
 
@@ -329,7 +331,7 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
     // The files are claimed before they are written, so that a restore killed midway leaves
     // nothing that the server's next use does not remove and nothing that blocks a retry.
     server.removeLeftovers();
-    const QString partial = data->hostPath + QStringLiteral(".partial");
+    const QString partial = data->hostPath + u".partial"_s;
     QStringList newFiles = {partial};
     for (const TargetFile& target : targets) {
         if (!QFileInfo::exists(target.hostPath))
@@ -359,7 +361,7 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         writing = data->file.physicalName;
         ReplaceFile(partial, data->hostPath);
         if (const int injected = InjectedFault("register"))
-            throw OsFailure{QStringLiteral("register"), server.dataFolder(), injected};
+            throw OsFailure{u"register"_s, server.dataFolder(), injected};
         DatabaseRecord record;
         record.name = existing ? existing->name : statement.database.trimmed();
         record.restoring = !statement.recovery;

@@ -12,23 +12,25 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
 
 SqlError ServerDoesNotExist()
 {
-    return SqlError(17, QStringLiteral("[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied."));
+    return SqlError(17, u"[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied."_s);
 }
 
 SqlError DatabaseInRestore(const QString& name)
 {
-    return SqlError(927, QStringLiteral("Database '%1' cannot be opened. It is in the middle of a restore.").arg(name), 14);
+    return SqlError(927, u"Database '%1' cannot be opened. It is in the middle of a restore."_s.arg(name), 14);
 }
 
 SqlError CreateDatabaseFailed()
 {
-    return SqlError(1802, QStringLiteral("CREATE DATABASE failed. Some file names listed could not be created. Check related errors."));
+    return SqlError(1802, u"CREATE DATABASE failed. Some file names listed could not be created. Check related errors."_s);
 }
 
 QString MasterPath(const QString& dataFolder)
@@ -45,7 +47,7 @@ const QString& ExistingDataFolder(const QString& folder)
 
 bool IsLocalAlias(const QString& name)
 {
-    static const QStringList aliases = {QStringLiteral("(local)"), QStringLiteral("."), QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
+    static const QStringList aliases = {u"(local)"_s, u"."_s, u"localhost"_s, u"127.0.0.1"_s};
     return aliases.contains(name, Qt::CaseInsensitive);
 }
 
@@ -56,8 +58,8 @@ QString NewFileHostPath(const QString& windowsPath)
     if (!host || !QFileInfo(*host).dir().exists())
         throw SqlErrors({DirectoryLookupFailed(windowsPath), CreateDatabaseFailed()});
     if (QFileInfo::exists(*host))
-        throw SqlErrors({SqlError(5170, QStringLiteral("Cannot create file '%1' because it already exists. Change the "
-                                                       "file path or the file name, and retry the operation.").arg(windowsPath)),
+        throw SqlErrors({SqlError(5170, u"Cannot create file '%1' because it already exists. Change the "
+                                                       "file path or the file name, and retry the operation."_s.arg(windowsPath)),
                          CreateDatabaseFailed()});
     return *host;
 }
@@ -67,8 +69,8 @@ void CreateEmptyFile(const QString& hostPath)
     try {
         CreatePrivateFile(hostPath);
     } catch (const OsFailure&) {
-        throw SqlError(5123, QStringLiteral("CREATE FILE encountered operating system error 5(Access is denied.) while "
-                                            "attempting to open or create the physical file '%1'.").arg(hostPath));
+        throw SqlError(5123, u"CREATE FILE encountered operating system error 5(Access is denied.) while "
+                                            "attempting to open or create the physical file '%1'."_s.arg(hostPath));
     }
 }
 
@@ -79,17 +81,17 @@ QString WindowsErrorText(int error)
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return QStringLiteral("112(There is not enough space on the disk.)");
+        return u"112(There is not enough space on the disk.)"_s;
     case EACCES:
     case EPERM:
     case EROFS:
-        return QStringLiteral("5(Access is denied.)");
+        return u"5(Access is denied.)"_s;
     case ENOENT:
-        return QStringLiteral("2(The system cannot find the file specified.)");
+        return u"2(The system cannot find the file specified.)"_s;
     case EIO:
-        return QStringLiteral("23(Data error (cyclic redundancy check).)");
+        return u"23(Data error (cyclic redundancy check).)"_s;
     default:
-        return QStringLiteral("1117(The request could not be performed because of an I/O device error.)");
+        return u"1117(The request could not be performed because of an I/O device error.)"_s;
     }
 }
 
@@ -97,25 +99,25 @@ QString WindowsErrorText(int error)
 
 SqlError DirectoryLookupFailed(const QString& windowsPath)
 {
-    return SqlError(5133, QStringLiteral("Directory lookup for the file \"%1\" failed with the operating system error "
-                                         "3(The system cannot find the path specified.).").arg(windowsPath));
+    return SqlError(5133, u"Directory lookup for the file \"%1\" failed with the operating system error "
+                                         "3(The system cannot find the path specified.)."_s.arg(windowsPath));
 }
 
 SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error)
 {
     static const QMap<OsError, QString> reasons = {
-        {OsError::FileNotFound, QStringLiteral("The system cannot find the file specified.")},
-        {OsError::PathNotFound, QStringLiteral("The system cannot find the path specified.")},
-        {OsError::AccessDenied, QStringLiteral("Access is denied.")},
-        {OsError::SharingViolation, QStringLiteral("The process cannot access the file because it is being used by another process.")},
+        {OsError::FileNotFound, u"The system cannot find the file specified."_s},
+        {OsError::PathNotFound, u"The system cannot find the path specified."_s},
+        {OsError::AccessDenied, u"Access is denied."_s},
+        {OsError::SharingViolation, u"The process cannot access the file because it is being used by another process."_s},
     };
-    return SqlError(3201, QStringLiteral("Cannot open backup device '%1'. Operating system error %2(%3).")
+    return SqlError(3201, u"Cannot open backup device '%1'. Operating system error %2(%3)."_s
                               .arg(windowsPath).arg(int(error)).arg(reasons.value(error)));
 }
 
 SqlError WriteFailed(const QString& windowsPath, int error)
 {
-    return SqlError(3202, QStringLiteral("Write on \"%1\" failed: %2").arg(windowsPath, WindowsErrorText(error)));
+    return SqlError(3202, u"Write on \"%1\" failed: %2"_s.arg(windowsPath, WindowsErrorText(error)));
 }
 
 QString Server::CanonicalName(const QString& name)
@@ -147,12 +149,12 @@ bool Server::Exists(const QString& name)
 void Server::Create(const QString& name, const QString& login, const QString& password)
 {
     if (Exists(name))
-        throw SqlError(15025, QStringLiteral("The server '%1' already exists.").arg(CanonicalName(name)));
+        throw SqlError(15025, u"The server '%1' already exists."_s.arg(CanonicalName(name)));
     try {
         Master::Create(DataFolder(name), login, password);
     } catch (const OsFailure& failure) {
-        throw SqlError(5123, QStringLiteral("CREATE FILE encountered operating system error %1 while attempting to open or "
-                                            "create the physical file '%2'.").arg(WindowsErrorText(failure.error), failure.path));
+        throw SqlError(5123, u"CREATE FILE encountered operating system error %1 while attempting to open or "
+                                            "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
     }
 }
 
@@ -194,7 +196,7 @@ std::optional<QString> Server::HostPath(const QString& windowsPath)
         // The drives are listed in the registry store: when it cannot be read, that is the
         // cause to name, not the path.
         if (error.source() == registry::ErrorSource)
-            throw SqlError(22001, QStringLiteral("The registry store cannot be read: %1").arg(error.description()));
+            throw SqlError(22001, u"The registry store cannot be read: %1"_s.arg(error.description()));
         return std::nullopt;
     }
 }
@@ -248,7 +250,7 @@ QList<DatabaseFile> Server::databaseFiles(const QString& database)
 void Server::createDatabase(const CreateDatabaseStatement& statement)
 {
     if (m_master.database(statement.name))
-        throw SqlError(1801, QStringLiteral("Database '%1' already exists.").arg(statement.name));
+        throw SqlError(1801, u"Database '%1' already exists."_s.arg(statement.name));
     const DatabaseFileSpec data = statement.data.value_or(
         DatabaseFileSpec{statement.name, windowsPathInDataFolder(statement.name + u".mdf")});
     const DatabaseFileSpec log = statement.log.value_or(
@@ -274,9 +276,9 @@ void Server::dropDatabase(const QString& name)
 {
     const std::optional<DatabaseRecord> record = m_master.database(name);
     if (!record)
-        throw SqlError(3701, QStringLiteral("Cannot drop the database '%1', because it does not exist or you do not have permission.").arg(name), 11);
+        throw SqlError(3701, u"Cannot drop the database '%1', because it does not exist or you do not have permission."_s.arg(name), 11);
     if (record->dbid < 7)
-        throw SqlError(3708, QStringLiteral("Cannot drop the database '%1' because it is a system database.").arg(record->name));
+        throw SqlError(3708, u"Cannot drop the database '%1' because it is a system database."_s.arg(record->name));
     m_master.remove(record->name);
     for (const DatabaseFile& file : record->files) {
         if (const std::optional<QString> host = HostPath(file.physicalName))
@@ -288,20 +290,20 @@ void Server::detachDatabase(const QString& name)
 {
     const std::optional<DatabaseRecord> record = m_master.database(name);
     if (!record)
-        throw SqlError(15010, QStringLiteral("The database '%1' does not exist. Supply a valid database name. To see available databases, use sys.databases.").arg(name));
+        throw SqlError(15010, u"The database '%1' does not exist. Supply a valid database name. To see available databases, use sys.databases."_s.arg(name));
     if (record->dbid < 7)
-        throw SqlError(7940, QStringLiteral("System databases master, model, msdb, and tempdb cannot be detached."));
+        throw SqlError(7940, u"System databases master, model, msdb, and tempdb cannot be detached."_s);
     m_master.remove(record->name);
 }
 
 void Server::attachDatabase(const QString& name, const QString& dataFile, const QString& givenLogFile)
 {
     if (m_master.database(name))
-        throw SqlError(1801, QStringLiteral("Database '%1' already exists.").arg(name));
+        throw SqlError(1801, u"Database '%1' already exists."_s.arg(name));
     const std::optional<QString> dataHost = HostPath(dataFile);
     if (!dataHost || !QFileInfo(*dataHost).isFile())
-        throw SqlError(5120, QStringLiteral("Unable to open the physical file \"%1\". Operating system error 2: "
-                                            "\"2(The system cannot find the file specified.)\".").arg(dataFile));
+        throw SqlError(5120, u"Unable to open the physical file \"%1\". Operating system error 2: "
+                                            "\"2(The system cannot find the file specified.)\"."_s.arg(dataFile));
     const QString logFile = givenLogFile.isEmpty() ? dataFile.left(dataFile.lastIndexOf(u'.')) + u"_log.ldf" : givenLogFile;
     if (const std::optional<QString> logHost = HostPath(logFile); logHost && !QFileInfo::exists(*logHost))
         CreateEmptyFile(*logHost);

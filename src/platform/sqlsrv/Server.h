@@ -21,6 +21,8 @@
 
 namespace sqlsrv {
 
+using namespace Qt::StringLiterals;
+
 // SQL Server's messages for the operating system's "path not found" on a file and a backup
 // device.
 SqlError DirectoryLookupFailed(const QString& windowsPath);                    // 5133
@@ -50,7 +52,7 @@ public:
     const QString& name() const { return m_name; }
     QString dataFolder() const { return DataFolder(m_name); }
     // Where BACKUP and RESTORE claim their temporary files (see Durable.h).
-    QString claimsFolder() const { return dataFolder() + QStringLiteral("/claims"); }
+    QString claimsFolder() const { return dataFolder() + u"/claims"_s; }
     // Removes the files that dead processes' claims name, unless a database registered
     // since owns them.
     void removeLeftovers();

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -77,19 +79,19 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
         return std::nullopt;
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_FULL:
-        return SqlError(1105, QStringLiteral("Could not allocate space for object in database '%1' because the 'PRIMARY' "
+        return SqlError(1105, u"Could not allocate space for object in database '%1' because the 'PRIMARY' "
                                              "filegroup is full. Create disk space by deleting unneeded files, dropping "
                                              "objects in the filegroup, adding additional files to the filegroup, or "
-                                             "setting autogrowth on for existing files in the filegroup.").arg(database), 17, 2);
+                                             "setting autogrowth on for existing files in the filegroup."_s.arg(database), 17, 2);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return SqlError(824, QStringLiteral("SQL Server detected a logical consistency-based I/O error: %1. It occurred "
+        return SqlError(824, u"SQL Server detected a logical consistency-based I/O error: %1. It occurred "
                                             "during a read in file '%2'. Complete a full database consistency check "
-                                            "(DBCC CHECKDB).").arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)), 24, 2);
+                                            "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)), 24, 2);
     case SQLITE_IOERR:
-        return SqlError(823, QStringLiteral("The operating system returned an error (%1) to SQL Server during an I/O in "
+        return SqlError(823, u"The operating system returned an error (%1) to SQL Server during an I/O in "
                                             "file '%2'. This is a severe system-level error condition that threatens "
-                                            "database integrity and must be corrected immediately.")
+                                            "database integrity and must be corrected immediately."_s
                                  .arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)), 24, 2);
     default:
         return std::nullopt;
@@ -102,7 +104,7 @@ SqliteFile::SqliteFile(const QString& hostPath, Mode mode) : m_path(hostPath)
                       : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(hostPath.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("open"));
+        fail(u"open"_s);
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     RegisterCollation(m_db); // the collation of master's and the databases' columns
 }
@@ -116,8 +118,8 @@ void SqliteFile::fail(const QString& what) const
 {
     if (std::optional<SqlError> storage = StorageError(m_db, QFileInfo(m_path).completeBaseName()))
         throw *storage;
-    const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-    throw SqlError(823, QStringLiteral("I/O error (%1) detected during %2 of file '%3'.")
+    const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
+    throw SqlError(823, u"I/O error (%1) detected during %2 of file '%3'."_s
                             .arg(reason, what, m_path), 24);
 }
 
@@ -125,7 +127,7 @@ QList<QVariantList> SqliteFile::query(const QString& sql, const QVariantList& ar
 {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("read"));
+        fail(u"read"_s);
     for (int i = 0; i < arguments.size(); ++i)
         Bind(statement, i + 1, arguments.at(i));
     QList<QVariantList> rows;
@@ -138,30 +140,30 @@ QList<QVariantList> SqliteFile::query(const QString& sql, const QVariantList& ar
     }
     sqlite3_finalize(statement);
     if (status != SQLITE_DONE)
-        fail(QStringLiteral("write"));
+        fail(u"write"_s);
     return rows;
 }
 
 bool SqliteFile::hasTable(const QString& name)
 {
-    return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"), {name}).isEmpty();
+    return !query(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s, {name}).isEmpty();
 }
 
 void SqliteFile::copyTo(const QString& targetHostPath)
 {
     // A write-ahead log would hold committed pages outside the database file.
-    if (query(QStringLiteral("PRAGMA journal_mode")).value(0).value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0)
-        throw SqlError(823, QStringLiteral("I/O error (write-ahead log in use) detected during copy of file '%1'.")
+    if (query(u"PRAGMA journal_mode"_s).value(0).value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0)
+        throw SqlError(823, u"I/O error (write-ahead log in use) detected during copy of file '%1'."_s
                                 .arg(m_path), 24);
-    exec(QStringLiteral("BEGIN"));
+    exec(u"BEGIN"_s);
     try {
-        exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); // takes the shared lock
+        exec(u"SELECT count(*) FROM sqlite_master"_s); // takes the shared lock
         CopyFileApart(m_path, targetHostPath);
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    exec(QStringLiteral("COMMIT"));
+    exec(u"COMMIT"_s);
 }
 
 } // namespace sqlsrv

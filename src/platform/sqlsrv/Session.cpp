@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -35,14 +37,14 @@ bool IsYes(const QString& value)
 QString DatabaseAtLogin(Server& server, const ConnectionSettings& settings)
 {
     server.signIn(settings.login);
-    const QString name = settings.database.trimmed().isEmpty() ? QStringLiteral("master") : settings.database.trimmed();
+    const QString name = settings.database.trimmed().isEmpty() ? u"master"_s : settings.database.trimmed();
     try {
         return server.openableDatabase(name).name;
     } catch (const SqlError& error) {
         if (error.number() != 911)
             throw;
         throw SqlErrors({CannotOpenDatabase(name, server.loginName()),
-                         SqlError(18456, QStringLiteral("Login failed for user '%1'.").arg(server.loginName()), 14)});
+                         SqlError(18456, u"Login failed for user '%1'."_s.arg(server.loginName()), 14)});
     }
 }
 
@@ -58,15 +60,15 @@ QString BareProcedureName(const QString& name)
 
 bool IsServerProcedure(const QString& bareName)
 {
-    static const QStringList names = {QStringLiteral("sp_detach_db"), QStringLiteral("sp_attach_db"),
-                                      QStringLiteral("sp_attach_single_file_db"), QStringLiteral("sp_configure"),
-                                      QStringLiteral("sp_dboption")};
+    static const QStringList names = {u"sp_detach_db"_s, u"sp_attach_db"_s,
+                                      u"sp_attach_single_file_db"_s, u"sp_configure"_s,
+                                      u"sp_dboption"_s};
     return names.contains(bareName);
 }
 
 SqlError WrongArgumentCount(const QString& procedure)
 {
-    return SqlError(201, QStringLiteral("Procedure or function '%1' expects parameter which was not supplied.").arg(procedure));
+    return SqlError(201, u"Procedure or function '%1' expects parameter which was not supplied."_s.arg(procedure));
 }
 
 } // namespace
@@ -193,7 +195,7 @@ QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
     } else if (const auto* drop = std::get_if<DropDatabaseStatement>(&statement)) {
         for (const QString& name : drop->names) {
             if (m_server.master().database(name))
-                claimExclusive(name, SqlError(3702, QStringLiteral("Cannot drop database \"%1\" because it is currently in use.").arg(name)));
+                claimExclusive(name, SqlError(3702, u"Cannot drop database \"%1\" because it is currently in use."_s.arg(name)));
             m_server.dropDatabase(name);
         }
     } else if (const auto* backup = std::get_if<BackupStatement>(&statement)) {
@@ -202,10 +204,10 @@ QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
         const bool writes = !restore->fileListOnly && !restore->headerOnly && !restore->verifyOnly;
         if (writes && m_server.master().database(restore->database)) {
             try {
-                claimExclusive(restore->database, SqlError(3101, QStringLiteral("Exclusive access could not be obtained because the database is in use.")));
+                claimExclusive(restore->database, SqlError(3101, u"Exclusive access could not be obtained because the database is in use."_s));
             } catch (const SqlError& refusal) {
-                throw SqlErrors({refusal, SqlError(3013, (restore->log ? QStringLiteral("RESTORE LOG") : QStringLiteral("RESTORE DATABASE"))
-                                                             + QStringLiteral(" is terminating abnormally."))});
+                throw SqlErrors({refusal, SqlError(3013, (restore->log ? u"RESTORE LOG"_s : u"RESTORE DATABASE"_s)
+                                                             + u" is terminating abnormally."_s)});
             }
         }
         return RestoreDatabase(m_server, *restore);
@@ -222,7 +224,7 @@ QList<ado::Result> Session::runServerProcedure(const ServerProcedureStatement& s
         if (arguments.isEmpty())
             throw WrongArgumentCount(statement.procedure);
         if (m_server.master().database(arguments[0]))
-            claimExclusive(arguments[0], SqlError(3703, QStringLiteral("Cannot detach the database '%1' because it is currently in use.").arg(arguments[0])));
+            claimExclusive(arguments[0], SqlError(3703, u"Cannot detach the database '%1' because it is currently in use."_s.arg(arguments[0])));
         m_server.detachDatabase(arguments[0]);
     } else if (statement.procedure == u"sp_attach_single_file_db" || statement.procedure == u"sp_attach_db") {
         if (arguments.size() < 2)

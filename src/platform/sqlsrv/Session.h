@@ -17,11 +17,13 @@
 
 namespace sqlsrv {
 
+using namespace Qt::StringLiterals;
+
 // Where and as whom to connect, from a connection string's properties.
 struct ConnectionSettings
 {
     QString server;
-    QString database = QStringLiteral("master");
+    QString database = u"master"_s;
     LoginRequest login;
 
     static ConnectionSettings From(const ado::ConnectProperties& properties);

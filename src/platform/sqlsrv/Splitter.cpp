@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -12,12 +14,12 @@ namespace {
 const QSet<QString>& StatementKeywords()
 {
     static const QSet<QString> words = {
-        u"select"_qs, u"insert"_qs, u"update"_qs, u"delete"_qs, u"create"_qs, u"alter"_qs, u"drop"_qs,
-        u"if"_qs, u"while"_qs, u"begin"_qs, u"declare"_qs, u"set"_qs, u"exec"_qs, u"execute"_qs,
-        u"print"_qs, u"use"_qs, u"backup"_qs, u"restore"_qs, u"truncate"_qs, u"return"_qs, u"grant"_qs,
-        u"revoke"_qs, u"deny"_qs, u"commit"_qs, u"rollback"_qs, u"save"_qs, u"break"_qs, u"continue"_qs,
-        u"raiserror"_qs, u"reconfigure"_qs, u"checkpoint"_qs, u"dbcc"_qs, u"goto"_qs, u"waitfor"_qs,
-        u"open"_qs, u"close"_qs, u"fetch"_qs, u"deallocate"_qs, u"kill"_qs,
+        u"select"_s, u"insert"_s, u"update"_s, u"delete"_s, u"create"_s, u"alter"_s, u"drop"_s,
+        u"if"_s, u"while"_s, u"begin"_s, u"declare"_s, u"set"_s, u"exec"_s, u"execute"_s,
+        u"print"_s, u"use"_s, u"backup"_s, u"restore"_s, u"truncate"_s, u"return"_s, u"grant"_s,
+        u"revoke"_s, u"deny"_s, u"commit"_s, u"rollback"_s, u"save"_s, u"break"_s, u"continue"_s,
+        u"raiserror"_s, u"reconfigure"_s, u"checkpoint"_s, u"dbcc"_s, u"goto"_s, u"waitfor"_s,
+        u"open"_s, u"close"_s, u"fetch"_s, u"deallocate"_s, u"kill"_s,
     };
     return words;
 }
@@ -158,7 +160,7 @@ bool IsReservedWord(const QString& word)
 void RaiseSyntaxErrorAt(const Token& token)
 {
     if (token.kind == Token::Word && IsReservedWord(token.text))
-        throw SqlError(156, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(token.text), 15);
+        throw SqlError(156, u"Incorrect syntax near the keyword '%1'."_s.arg(token.text), 15);
     QString near = token.text;
     if (token.kind == Token::String)
         near = u'\'' + token.text + u'\'';

@@ -10,6 +10,8 @@
 
 namespace sqlsrv {
 
+using namespace Qt::StringLiterals;
+
 class SqlError : public std::exception
 {
 public:
@@ -24,7 +26,7 @@ public:
     const char* what() const noexcept override
     {
         if (m_what.empty())
-            m_what = QStringLiteral("Msg %1: %2").arg(m_number).arg(m_message).toStdString();
+            m_what = u"Msg %1: %2"_s.arg(m_number).arg(m_message).toStdString();
         return m_what.c_str();
     }
 

@@ -2,6 +2,8 @@
 #include "sqlsrv/SqlOleDb.h"
 #include "sqlsrv/Session.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 
 namespace {
@@ -44,7 +46,7 @@ ado::ErrorRecord ToErrorRecord(const SqlError& error)
 {
     ado::ErrorRecord record;
     record.number = ErrorsInCommand;
-    record.sqlState = QStringLiteral("42000");
+    record.sqlState = u"42000"_s;
     for (const Mapping& mapping : Mappings) {
         if (mapping.number == error.number()) {
             record.number = mapping.hresult;

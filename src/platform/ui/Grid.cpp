@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace ui {
 
 namespace {
@@ -102,6 +104,19 @@ void LimitTypedText(QPlainTextEdit* editor, int maxLength, qsizetype& accepted)
     editor->setTextCursor(cursor);
 }
 
+// The text as far as it fits the width. An ellipsis marks a cut inside the text; where the
+// cut falls in a run of spaces (an entry padded far to the right) the text before it shows
+// as it is.
+QString ElideAtWidth(const QFontMetrics& metrics, const QString& text, int width)
+{
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, width);
+    if (elided == text)
+        return text;
+    const qsizetype kept = std::max<qsizetype>(0, elided.size() - 1);
+    const QStringView rest = QStringView(text).mid(kept);
+    return rest.startsWith(u"  ") || rest.trimmed().isEmpty() ? text.left(kept) : elided;
+}
+
 // The widest a drop-down list grows beyond its cell. Entries may carry hidden text far to
 // the right of what the cell shows; a list this wide never reaches it.
 constexpr int MaxListWidth = 400;
@@ -180,8 +195,9 @@ private:
     Overflow OverflowAt(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     bool PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    enum class Cut { Clip, Elide };
     static void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
-                          const QRect& textRect, const QRect& clip);
+                          const QRect& textRect, const QRect& clip, Cut cut);
     static void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     void PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static void PaintCombo(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
@@ -277,7 +293,7 @@ bool GridDelegate::PaintOverflow(QPainter* painter, const QStyleOptionViewItem& 
         return false;
     PaintBackground(painter, option, index);
     const QRect textRect(run.textLeft, option.rect.top(), run.textRight - run.textLeft + 1, option.rect.height());
-    PaintLine(painter, option, run.origin, textRect, option.rect);
+    PaintLine(painter, option, run.origin, textRect, option.rect, Cut::Clip);
     return true;
 }
 
@@ -297,9 +313,10 @@ void GridDelegate::PaintGridLines(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-// The cell's text on one line in its font and colour, cut off by the clip, never elided.
+// The cell's text on one line in its font and colour, cut off by the clip, or elided at the
+// end of the text rectangle.
 void GridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
-                             const QRect& textRect, const QRect& clip)
+                             const QRect& textRect, const QRect& clip, Cut cut)
 {
     painter->save();
     const QVariant font = cell.data(Qt::FontRole);
@@ -309,7 +326,9 @@ void GridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color()
                                                      : option.palette.color(QPalette::Text));
     painter->setClipRect(clip);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cell.data().toString());
+    const QString text = cell.data().toString();
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      cut == Cut::Elide ? ElideAtWidth(painter->fontMetrics(), text, textRect.width()) : text);
     painter->restore();
 }
 
@@ -352,7 +371,7 @@ void GridDelegate::PaintCombo(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect arrowRect(option.rect.right() - arrowWidth + 1, option.rect.top(), arrowWidth, option.rect.height());
     const QRect textRect = option.rect.adjusted(CellMargin, 0, -arrowWidth - 1, 0);
 
-    PaintLine(painter, option, index, textRect, textRect);
+    PaintLine(painter, option, index, textRect, textRect, Cut::Elide);
 
     QStyleOption arrow;
     arrow.rect = arrowRect.adjusted(2, 2, -2, -2);
@@ -479,7 +498,7 @@ Grid::Grid(QWidget* parent)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
 
-    m_view->setObjectName(QStringLiteral("GridView"));
+    m_view->setObjectName(u"GridView"_s);
     m_view->setHorizontalHeader(new GridHeader(m_view));
     m_view->setItemDelegate(m_delegate);
     // Cells keep their own colours; the active cell shows by its focus frame.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace vb {
 
 namespace {
@@ -49,8 +51,8 @@ std::vector<QMessageBox::StandardButton> ButtonGroup(int buttons)
     case mb::YesNo: return {QMessageBox::Yes, QMessageBox::No};
     case mb::RetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
     default:
-        throw Error(err::InvalidCall, QStringLiteral("MsgBox"),
-                    QStringLiteral("Invalid MsgBox button style %1").arg(buttons & 15));
+        throw Error(err::InvalidCall, u"MsgBox"_s,
+                    u"Invalid MsgBox button style %1"_s.arg(buttons & 15));
     }
 }
 
@@ -127,8 +129,8 @@ int MsgBox(const QString& prompt, int buttons, const QString& title, const QStri
     if (responderFailure)
         std::rethrow_exception(responderFailure);
     if (refusedAnswer)
-        throw Error(err::InvalidCall, QStringLiteral("MsgBox"),
-                    QStringLiteral("The box has no button for the answer %1").arg(*refusedAnswer));
+        throw Error(err::InvalidCall, u"MsgBox"_s,
+                    u"The box has no button for the answer %1"_s.arg(*refusedAnswer));
     // Closing the box without a button counts as its Cancel.
     QAbstractButton* clicked = box.clickedButton();
     return clicked ? MsgBoxResult(box.standardButton(clicked)) : result::Cancel;

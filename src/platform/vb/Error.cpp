@@ -1,44 +1,46 @@
 // VB's run-time error texts and the statement guard that stands in for "Resume Next".
 #include "vb/Error.h"
 
+using namespace Qt::StringLiterals;
+
 namespace vb {
 
 const char* Error::what() const noexcept
 {
     if (m_what.empty())
-        m_what = QStringLiteral("%1 (%2): %3").arg(m_number).arg(m_source, m_description).toStdString();
+        m_what = u"%1 (%2): %3"_s.arg(m_number).arg(m_source, m_description).toStdString();
     return m_what.c_str();
 }
 
 QString ErrorText(qint32 number)
 {
     switch (number) {
-    case err::InvalidCall: return QStringLiteral("Invalid procedure call or argument");
-    case err::Overflow: return QStringLiteral("Overflow");
-    case err::SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
-    case err::TypeMismatch: return QStringLiteral("Type mismatch");
-    case err::FileNotFound: return QStringLiteral("File not found");
-    case err::BadFileMode: return QStringLiteral("Bad file mode");
-    case err::FileAlreadyOpen: return QStringLiteral("File already open");
-    case err::FileAlreadyExists: return QStringLiteral("File already exists");
-    case err::DiskFull: return QStringLiteral("Disk full");
-    case err::InputPastEnd: return QStringLiteral("Input past end of file");
-    case err::PermissionDenied: return QStringLiteral("Permission denied");
-    case err::PathFileAccessError: return QStringLiteral("Path/File access error");
-    case err::PathNotFound: return QStringLiteral("Path not found");
-    case err::ObjectVariableNotSet: return QStringLiteral("Object variable or With block variable not set");
-    case err::InvalidUseOfNull: return QStringLiteral("Invalid use of Null");
-    case err::ObjectRequired: return QStringLiteral("Object required");
-    case err::CantCreateObject: return QStringLiteral("ActiveX component can't create object");
-    case err::MethodNotSupported: return QStringLiteral("Object doesn't support this property or method");
-    case err::RpcServerUnavailable: return QStringLiteral("The remote server machine does not exist or is unavailable");
-    default: return QStringLiteral("Application-defined or object-defined error");
+    case err::InvalidCall: return u"Invalid procedure call or argument"_s;
+    case err::Overflow: return u"Overflow"_s;
+    case err::SubscriptOutOfRange: return u"Subscript out of range"_s;
+    case err::TypeMismatch: return u"Type mismatch"_s;
+    case err::FileNotFound: return u"File not found"_s;
+    case err::BadFileMode: return u"Bad file mode"_s;
+    case err::FileAlreadyOpen: return u"File already open"_s;
+    case err::FileAlreadyExists: return u"File already exists"_s;
+    case err::DiskFull: return u"Disk full"_s;
+    case err::InputPastEnd: return u"Input past end of file"_s;
+    case err::PermissionDenied: return u"Permission denied"_s;
+    case err::PathFileAccessError: return u"Path/File access error"_s;
+    case err::PathNotFound: return u"Path not found"_s;
+    case err::ObjectVariableNotSet: return u"Object variable or With block variable not set"_s;
+    case err::InvalidUseOfNull: return u"Invalid use of Null"_s;
+    case err::ObjectRequired: return u"Object required"_s;
+    case err::CantCreateObject: return u"ActiveX component can't create object"_s;
+    case err::MethodNotSupported: return u"Object doesn't support this property or method"_s;
+    case err::RpcServerUnavailable: return u"The remote server machine does not exist or is unavailable"_s;
+    default: return u"Application-defined or object-defined error"_s;
     }
 }
 
 void Raise(qint32 number, const QString& source)
 {
-    throw Error(number, source.isEmpty() ? QStringLiteral("Mirovane") : source, ErrorText(number));
+    throw Error(number, source.isEmpty() ? u"Mirovane"_s : source, ErrorText(number));
 }
 
 ErrObject& Err()

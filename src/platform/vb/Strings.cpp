@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace vb {
 
 namespace {
@@ -206,7 +208,7 @@ QString FormatNumber(double value, const QString& pattern)
     // Every placeholder right of the leftmost '0' shows a digit: Format(5, "0#") is "05".
     const qsizetype firstZero = intPart.indexOf(u'0');
     const int minDigits = firstZero < 0 ? 0 : int(intPart.size() - firstZero);
-    if (whole == QLatin1String("0") && minDigits == 0)
+    if (whole == u"0"_s && minDigits == 0)
         whole.clear();
     while (whole.size() < minDigits)
         whole.prepend(u'0');

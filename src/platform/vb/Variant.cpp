@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace vb {
 
 Variant Null()
@@ -28,7 +30,7 @@ bool ParseNumber(QString text, double& out)
     text = text.trimmed();
     if (text.isEmpty())
         return false;
-    if (text.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+    if (text.startsWith(u"&H"_s, Qt::CaseInsensitive)) {
         bool ok = false;
         const qlonglong n = text.mid(2).toLongLong(&ok, 16);
         out = double(n);
@@ -123,7 +125,7 @@ double Val(const QString& text)
     if (i + 1 < n && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h')) {
         i += 2;
         QString hex;
-        while (i < n && QStringLiteral("0123456789abcdefABCDEF").contains(text[i]))
+        while (i < n && u"0123456789abcdefABCDEF"_s.contains(text[i]))
             hex += text[i++];
         return hex.isEmpty() ? 0 : double(hex.toLongLong(nullptr, 16));
     }
@@ -142,7 +144,7 @@ double Val(const QString& text)
             digits += c;
         } else if ((c == u'e' || c == u'E' || c == u'd' || c == u'D') && !exponent) {
             exponent = true;
-            QString tail = QStringLiteral("e");
+            QString tail = u"e"_s;
             int j = i + 1;
             if (j < n && (text[j] == u'-' || text[j] == u'+'))
                 tail += text[j++];
@@ -191,9 +193,9 @@ bool CBool(const Variant& v)
 {
     if (v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
-        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        if (t.compare(u"True"_s, Qt::CaseInsensitive) == 0)
             return true;
-        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        if (t.compare(u"False"_s, Qt::CaseInsensitive) == 0)
             return false;
     }
     return ToNumber(v) != 0;
@@ -207,7 +209,7 @@ QString CStr(const Variant& v)
         Raise(err::InvalidUseOfNull);
     switch (v.typeId()) {
     case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return v.toBool() ? u"True"_s : u"False"_s;
     // VB prints up to 15 significant digits of a Double and 7 of a Single, without a
     // trailing ".0", and a large or small number as "1E+20".
     case QMetaType::Double:
@@ -217,11 +219,11 @@ QString CStr(const Variant& v)
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return dt.date().toString(u"yyyy-MM-dd"_s);
+        return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
     }
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return v.toDate().toString(u"yyyy-MM-dd"_s);
     default:
         return v.toString();
     }

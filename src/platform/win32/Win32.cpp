@@ -13,6 +13,8 @@
 #include <net/if.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace win32 {
 
 namespace {
@@ -55,14 +57,14 @@ qint32 GetCurrentProcessId()
 
 QString GetModuleFileName()
 {
-    return winfs::ToWindowsPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    return winfs::ToWindowsPath(QFileInfo(u"/proc/self/exe"_s).canonicalFilePath());
 }
 
 QString HostAddress()
 {
     ifaddrs* interfaces = nullptr;
     if (getifaddrs(&interfaces) != 0)
-        return QStringLiteral("127.0.0.1");
+        return u"127.0.0.1"_s;
     QString address;
     for (const ifaddrs* i = interfaces; i && address.isEmpty(); i = i->ifa_next) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)
@@ -73,7 +75,7 @@ QString HostAddress()
             address = QString::fromLatin1(text);
     }
     freeifaddrs(interfaces);
-    return address.isEmpty() ? QStringLiteral("127.0.0.1") : address;
+    return address.isEmpty() ? u"127.0.0.1"_s : address;
 }
 
 QString SystemDirectory()

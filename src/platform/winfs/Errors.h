@@ -6,10 +6,12 @@
 
 namespace winfs {
 
+using namespace Qt::StringLiterals;
+
 // Raises VB's error `number` ("Path not found", "File not found", ...) naming the path.
 [[noreturn]] inline void RaiseFor(qint32 number, const QString& path)
 {
-    throw vb::Error(number, QStringLiteral("Mirovane"), vb::ErrorText(number) + u": " + path);
+    throw vb::Error(number, u"Mirovane"_s, vb::ErrorText(number) + u": " + path);
 }
 
 } // namespace winfs

@@ -68,13 +68,13 @@ QRegularExpression WildcardExpression(const QString& pattern)
     QString expression;
     for (const QChar c : pattern) {
         if (c == u'*')
-            expression += QStringLiteral(".*");
+            expression += u".*"_s;
         else if (c == u'?')
             expression += u'.';
         else
             expression += QRegularExpression::escape(QString(c));
     }
-    if (pattern.endsWith(QStringLiteral(".*")))
+    if (pattern.endsWith(u".*"_s))
         expression = u"(?:" + expression + u")|(?:" + WildcardExpression(pattern.chopped(2)).pattern() + u')';
     return QRegularExpression(QRegularExpression::anchoredPattern(expression),
                               QRegularExpression::CaseInsensitiveOption);

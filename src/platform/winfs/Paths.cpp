@@ -4,6 +4,7 @@
 #include "winfs/Paths.h"
 
 #include "registry/Registry.h"
+#include "vb/Strings.h"
 #include "winfs/Errors.h"
 
 #include <QDir>
@@ -199,6 +200,17 @@ QString ToWindowsPath(const QString& hostPath)
     QString rest = best->hostFolder == u"/" ? path.mid(1) : path.mid(best->hostFolder.size() + 1);
     rest.replace(u'/', u'\\');
     return best->root + u'\\' + rest;
+}
+
+QString EndWithBackslash(const QString& path)
+{
+    return path.endsWith(u'\\') ? path : path + u'\\';
+}
+
+QString FolderWithBackslash(const QString& folder)
+{
+    const QString trimmed = vb::Trim(folder);
+    return trimmed.isEmpty() ? trimmed : EndWithBackslash(trimmed);
 }
 
 } // namespace winfs

@@ -11,9 +11,18 @@
 
 namespace winfs {
 
+using namespace Qt::StringLiterals;
+
 // Where the mappings live: values "D:" -> host folder, and "\\SERVER\SHARE" -> host folder.
-inline const QString DrivesKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Drives");
-inline const QString SharesKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Shares");
+inline const QString DrivesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Drives"_s;
+inline const QString SharesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Shares"_s;
+
+// The path ending in one backslash, so that a name can be appended directly; a path that
+// ends in one already is returned as it is.
+QString EndWithBackslash(const QString& path);
+// A folder typed or stored with blanks around it: trimmed, then ended with one backslash;
+// an empty folder stays empty.
+QString FolderWithBackslash(const QString& folder);
 
 // One Windows root and the host folder it stands for.
 struct Mapping

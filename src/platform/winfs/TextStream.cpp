@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+using namespace Qt::StringLiterals;
+
 namespace winfs {
 
 namespace {
@@ -149,7 +151,7 @@ void TextStream::WriteBlankLines(int lines)
 {
     if (lines < 0)
         RaiseFor(vb::err::InvalidCall, m_windowsPath);
-    Write(QStringLiteral("\r\n").repeated(lines));
+    Write(u"\r\n"_s.repeated(lines));
 }
 
 void TextStream::Close()

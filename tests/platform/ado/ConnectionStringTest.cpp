@@ -114,3 +114,15 @@ TEST(ProviderRegistry, AStringWithoutProviderAsksForTheOdbcDefault)
     cn->Open();
     EXPECT_EQ(cn->State(), ado::adStateOpen);
 }
+
+TEST(SqlOleDbConnectString, KeepsTheLoginPartAndEntryOrderAndQuotesWhatMustBe)
+{
+    EXPECT_EQ(ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(true, {}, {}), {{u"Server"_s, u"DB1"_s}}),
+              u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=DB1"_s);
+    const QString text = ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(false, u"sa"_s, u"a;b'c"_s),
+                                                     {{u"Data Source"_s, u"DB1"_s}, {u"Initial Catalog"_s, u" x "_s}});
+    EXPECT_EQ(text, u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a;b'c\";Data Source=DB1;Initial Catalog=\" x \""_s);
+    const QMap<QString, QString> entries = ado::ParseConnectionString(text);
+    EXPECT_EQ(entries.value(u"password"_s), u"a;b'c"_s);
+    EXPECT_EQ(entries.value(u"initial catalog"_s), u" x "_s);
+}

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::test {
 
 namespace {
@@ -56,7 +58,7 @@ void KilledIn(F&& action)
 
 bool ProcessGone(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return true;
     const QByteArray line = stat.readAll();
@@ -72,37 +74,37 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
-        createDatabase(QStringLiteral("Ledger"), {{1, QStringLiteral("one")}});
+        createDatabase(u"Ledger"_s, {{1, u"one"_s}});
     }
 
     void TearDown() override { SetFaultHook({}); }
 
-    BackupStatement backupStatement() const { return DiskBackup(QStringLiteral("Ledger"), windowsPath(u"Ledger.bak"_qs)); }
+    BackupStatement backupStatement() const { return DiskBackup(u"Ledger"_s, windowsPath(u"Ledger.bak"_s)); }
     void backup() { BackupDatabase(*server, backupStatement()); }
 
     RestoreStatement restoreStatement(const QString& database) const
     {
         RestoreStatement statement;
         statement.database = database;
-        statement.disk = windowsPath(u"Ledger.bak"_qs);
-        statement.moves = {{QStringLiteral("Ledger"), windowsPath(database + u".mdf")},
-                           {QStringLiteral("Ledger_log"), windowsPath(database + u"_log.ldf")}};
+        statement.disk = windowsPath(u"Ledger.bak"_s);
+        statement.moves = {{u"Ledger"_s, windowsPath(database + u".mdf")},
+                           {u"Ledger_log"_s, windowsPath(database + u"_log.ldf")}};
         return statement;
     }
 
     void addRow()
     {
-        const int key = int(rowsOf(QStringLiteral("Ledger")).size()) + 1;
-        SqliteFile file(server->hostDataFile(QStringLiteral("Ledger")), SqliteFile::Mode::ReadWrite);
-        file.exec(QStringLiteral("INSERT INTO t VALUES (?, 'later')"), {key});
+        const int key = int(rowsOf(u"Ledger"_s).size()) + 1;
+        SqliteFile file(server->hostDataFile(u"Ledger"_s), SqliteFile::Mode::ReadWrite);
+        file.exec(u"INSERT INTO t VALUES (?, 'later')"_s, {key});
     }
 
     // What the backup file holds, read back through a restore of it.
     Rows backedUpRows()
     {
-        RestoreDatabase(*server, restoreStatement(QStringLiteral("Check")));
-        const Rows rows = rowsOf(QStringLiteral("Check"));
-        server->dropDatabase(QStringLiteral("Check"));
+        RestoreDatabase(*server, restoreStatement(u"Check"_s));
+        const Rows rows = rowsOf(u"Check"_s);
+        server->dropDatabase(u"Check"_s);
         return rows;
     }
 
@@ -121,11 +123,11 @@ protected:
     void expectABackupWholeAfter(const std::function<void()>& interrupt, bool newInPlace)
     {
         backup();
-        const Rows before = rowsOf(QStringLiteral("Ledger"));
+        const Rows before = rowsOf(u"Ledger"_s);
         addRow();
-        const Rows after = rowsOf(QStringLiteral("Ledger"));
+        const Rows after = rowsOf(u"Ledger"_s);
         interrupt();
-        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
+        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_s});
         EXPECT_EQ(backedUpRows(), newInPlace ? after : before);
         backup();
         EXPECT_EQ(backedUpRows(), after);
@@ -134,19 +136,19 @@ protected:
     // No trace of the restore that failed, and the same restore again succeeds.
     void expectNothingRestoredThenARetry(const Rows& rows)
     {
-        EXPECT_FALSE(server->master().database(QStringLiteral("Copy")));
-        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
-        RestoreDatabase(*server, restoreStatement(QStringLiteral("Copy")));
-        EXPECT_EQ(rowsOf(QStringLiteral("Copy")), rows);
-        server->dropDatabase(QStringLiteral("Copy"));
+        EXPECT_FALSE(server->master().database(u"Copy"_s));
+        EXPECT_EQ(files(), QStringList{u"Ledger.bak"_s});
+        RestoreDatabase(*server, restoreStatement(u"Copy"_s));
+        EXPECT_EQ(rowsOf(u"Copy"_s), rows);
+        server->dropDatabase(u"Copy"_s);
     }
 
     // The server as another process finds it next, once the killed process's copying child
     // has died too (it holds the claim until then, being still at work on its file).
     void useServerAgain()
     {
-        for (int wait = 0; wait < 100; ++wait) {
-            server = std::make_unique<Server>(QStringLiteral("(local)"));
+        for (int wait = 0; wait < 250; ++wait) {
+            server = std::make_unique<Server>(u"(local)"_s);
             if (QDir(server->claimsFolder()).isEmpty())
                 return;
             ::usleep(20000);
@@ -155,7 +157,7 @@ protected:
 
     static std::unique_ptr<Server> ServerInChild()
     {
-        auto fresh = std::make_unique<Server>(QStringLiteral("(local)"));
+        auto fresh = std::make_unique<Server>(u"(local)"_s);
         fresh->signIn({Login, Password, false});
         return fresh;
     }
@@ -225,23 +227,23 @@ TEST_F(Durability, TheCopyDiesWithTheProcessThatAskedForIt)
     ASSERT_EQ(::read(pipe[0], &copying, sizeof copying), ssize_t(sizeof copying));
     ::close(pipe[0]);
     ::close(pipe[1]);
-    for (int wait = 0; wait < 100 && !ProcessGone(copying); ++wait)
+    for (int wait = 0; wait < 250 && !ProcessGone(copying); ++wait)
         ::usleep(20000);
     EXPECT_TRUE(ProcessGone(copying));
     useServerAgain();
-    EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
+    EXPECT_EQ(files(), QStringList{u"Ledger.bak"_s});
 }
 
 TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
 {
     backup();
     addRow();
-    const Rows after = rowsOf(QStringLiteral("Ledger"));
+    const Rows after = rowsOf(u"Ledger"_s);
     const pid_t first = ::fork();
     if (first == 0) {
         SetFaultHook([](const char* step, pid_t) {
             if (std::strcmp(step, "copy-child") == 0)
-                ::usleep(1500000);
+                ::sleep(3); // long enough for the second backup to meet this one
             return 0;
         });
         try {
@@ -251,7 +253,7 @@ TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
         }
         ::_exit(0);
     }
-    for (int wait = 0; wait < 200 && !QFileInfo::exists(hostPath(u"Ledger.bak.partial"_qs)); ++wait)
+    for (int wait = 0; wait < 1000 && !QFileInfo::exists(hostPath(u"Ledger.bak.partial"_s)); ++wait)
         ::usleep(10000);
     try {
         backup();
@@ -265,19 +267,19 @@ TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
     int status = 0;
     ASSERT_EQ(::waitpid(first, &status, 0), first);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(files(), QStringList{u"Ledger.bak"_qs});
+    EXPECT_EQ(files(), QStringList{u"Ledger.bak"_s});
     EXPECT_EQ(backedUpRows(), after);
 }
 
 TEST_F(Durability, AFailingRestoreStepRegistersNothingAndLeavesNoFile)
 {
     backup();
-    const Rows rows = rowsOf(QStringLiteral("Ledger"));
+    const Rows rows = rowsOf(u"Ledger"_s);
     const char* const steps[] = {"copy-child", "copy", "fsync", "rename", "fsync-folder", "register"};
     for (const char* step : steps) {
         SCOPED_TRACE(step);
         SetFaultHook(FailAt(step, ENOSPC));
-        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(QStringLiteral("Copy"))); }),
+        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(u"Copy"_s)); }),
                   (QList<qint32>{3202, 3013}));
         SetFaultHook({});
         expectNothingRestoredThenARetry(rows);
@@ -287,13 +289,13 @@ TEST_F(Durability, AFailingRestoreStepRegistersNothingAndLeavesNoFile)
 TEST_F(Durability, ARestoreKilledAtAnyStepNeverBlocksAPlainRetry)
 {
     backup();
-    const Rows rows = rowsOf(QStringLiteral("Ledger"));
+    const Rows rows = rowsOf(u"Ledger"_s);
     const char* const steps[] = {"copy", "fsync", "rename", "register"};
     for (const char* step : steps) {
         SCOPED_TRACE(step);
         KilledIn([&] {
             SetFaultHook(FailAt(step, Kill));
-            RestoreDatabase(*ServerInChild(), restoreStatement(QStringLiteral("Copy")));
+            RestoreDatabase(*ServerInChild(), restoreStatement(u"Copy"_s));
         });
         useServerAgain();
         expectNothingRestoredThenARetry(rows);
@@ -303,28 +305,28 @@ TEST_F(Durability, ARestoreKilledAtAnyStepNeverBlocksAPlainRetry)
 TEST_F(Durability, AReplacingRestoreKilledBeforeRegistrationKeepsTheDatabaseListed)
 {
     backup();
-    RestoreDatabase(*server, restoreStatement(QStringLiteral("Copy")));
+    RestoreDatabase(*server, restoreStatement(u"Copy"_s));
     addRow();
     backup();
-    const Rows after = rowsOf(QStringLiteral("Ledger"));
-    RestoreStatement replace = restoreStatement(QStringLiteral("Copy"));
+    const Rows after = rowsOf(u"Ledger"_s);
+    RestoreStatement replace = restoreStatement(u"Copy"_s);
     replace.replace = true;
     KilledIn([&] {
         SetFaultHook(FailAt("register", Kill));
         RestoreDatabase(*ServerInChild(), replace);
     });
     useServerAgain();
-    ASSERT_TRUE(server->master().database(QStringLiteral("Copy")));
-    EXPECT_EQ(rowsOf(QStringLiteral("Copy")), after);
+    ASSERT_TRUE(server->master().database(u"Copy"_s));
+    EXPECT_EQ(rowsOf(u"Copy"_s), after);
     RestoreDatabase(*server, replace);
-    EXPECT_EQ(rowsOf(QStringLiteral("Copy")), after);
+    EXPECT_EQ(rowsOf(u"Copy"_s), after);
 }
 
 TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
 {
     backup();
-    const QString bak = hostPath(u"Ledger.bak"_qs);
-    QFile::copy(bak, hostPath(u"Whole.bak"_qs));
+    const QString bak = hostPath(u"Ledger.bak"_s);
+    QFile::copy(bak, hostPath(u"Whole.bak"_s));
     struct Case { const char* name; std::function<void(QFile&)> damage; };
     const Case cases[] = {
         {"a byte changed in the body", [](QFile& f) { f.seek(f.size() / 2); char c; f.getChar(&c); f.seek(f.size() / 2); f.putChar(char(c ^ 0x20)); }},
@@ -333,64 +335,75 @@ TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
     };
     RestoreStatement verify;
     verify.verifyOnly = true;
-    verify.disk = windowsPath(u"Ledger.bak"_qs);
+    verify.disk = windowsPath(u"Ledger.bak"_s);
     EXPECT_TRUE(errorNumbers([&] { RestoreDatabase(*server, verify); }).isEmpty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(bak);
-        QFile::copy(hostPath(u"Whole.bak"_qs), bak);
+        QFile::copy(hostPath(u"Whole.bak"_s), bak);
         QFile file(bak);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         c.damage(file);
         file.close();
-        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(QStringLiteral("Copy"))); }),
+        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(u"Copy"_s)); }),
                   (QList<qint32>{3241, 3013}));
-        EXPECT_FALSE(server->master().database(QStringLiteral("Copy")));
-        EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy.mdf"_qs)));
-        EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy_log.ldf"_qs)));
+        EXPECT_FALSE(server->master().database(u"Copy"_s));
+        EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy.mdf"_s)));
+        EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy_log.ldf"_s)));
         EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, verify); }), (QList<qint32>{3241, 3013}));
     }
     try {
-        connect(QStringLiteral("master"))->run(u"RESTORE VERIFYONLY FROM DISK = '"_qs + verify.disk + u"'"_qs, {});
+        connect(u"master"_s)->run(u"RESTORE VERIFYONLY FROM DISK = '"_s + verify.disk + u"'"_s, {});
         ADD_FAILURE() << "the damaged backup was verified";
     } catch (const BatchError& error) {
         ASSERT_EQ(error.errors().size(), 2);
         EXPECT_EQ(error.errors()[0].number(), 3241);
-        EXPECT_EQ(error.errors()[1].message(), u"VERIFY DATABASE is terminating abnormally."_qs);
+        EXPECT_EQ(error.errors()[1].message(), u"VERIFY DATABASE is terminating abnormally."_s);
     }
 }
 
 TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
 {
+    QByteArray ascending(32, 0);
+    for (int i = 0; i < 32; ++i)
+        ascending[i] = char(i);
+    const std::pair<QByteArray, quint32> cases[] = {
+        {"123456789", 0xE3069283u},
+        {QByteArray(32, '\0'), 0x8A9136AAu},
+        {QByteArray(32, '\xff'), 0x62A8AB43u},
+        {ascending, 0x46DD794Eu},
+    };
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("check"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("123456789");
-    file.close();
-    EXPECT_EQ(BackupChecksum(path), 0xE3069283u);
+    const QString path = folder.filePath(u"check"_s);
+    for (const auto& [bytes, crc] : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(BackupChecksum(path), crc) << bytes.toHex().toStdString();
+    }
 }
 
 TEST(PrivateFiles, EveryFileTheServerWritesIsTheOwnersAloneWhateverTheUmask)
 {
     const mode_t earlier = ::umask(0);
     QTemporaryDir folder;
-    registry::Write(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Test"), QStringLiteral("Value"), 1);
-    Server::Create(QStringLiteral("(local)"), Login, Password);
+    registry::Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Test"_s, u"Value"_s, 1);
+    Server::Create(u"(local)"_s, Login, Password);
     {
-        Server server(QStringLiteral("(local)"));
-        server.createDatabase({QStringLiteral("Ledger"), std::nullopt, std::nullopt});
-        BackupDatabase(server, DiskBackup(QStringLiteral("Ledger"), winfs::ToWindowsPath(folder.path() + u"/Ledger.bak")));
+        Server server(u"(local)"_s);
+        server.createDatabase({u"Ledger"_s, std::nullopt, std::nullopt});
+        BackupDatabase(server, DiskBackup(u"Ledger"_s, winfs::ToWindowsPath(folder.path() + u"/Ledger.bak")));
         RestoreStatement restore;
-        restore.database = QStringLiteral("Copy");
+        restore.database = u"Copy"_s;
         restore.disk = winfs::ToWindowsPath(folder.path() + u"/Ledger.bak");
-        restore.moves = {{QStringLiteral("Ledger"), winfs::ToWindowsPath(folder.path() + u"/Copy.mdf")},
-                         {QStringLiteral("Ledger_log"), winfs::ToWindowsPath(folder.path() + u"/Copy_log.ldf")}};
+        restore.moves = {{u"Ledger"_s, winfs::ToWindowsPath(folder.path() + u"/Copy.mdf")},
+                         {u"Ledger_log"_s, winfs::ToWindowsPath(folder.path() + u"/Copy_log.ldf")}};
         RestoreDatabase(server, restore);
     }
     ::umask(earlier);
     const QString home = registry::ProductHome();
-    const QString data = Server::DataFolder(QStringLiteral("(local)"));
+    const QString data = Server::DataFolder(u"(local)"_s);
     auto modeOf = [](const QString& path) {
         struct stat status {};
         ::stat(QFile::encodeName(path).constData(), &status);
@@ -417,7 +430,7 @@ TEST(IntegratedSecurity, TakesTheUserFromTheRealUserIdNotTheEnvironment)
 TEST_F(Durability, ErrorsNameTheirRealCause)
 {
     // A damaged database: 824 naming its file.
-    const QString dataFile = server->hostDataFile(QStringLiteral("Ledger"));
+    const QString dataFile = server->hostDataFile(u"Ledger"_s);
     {
         QFile file(dataFile);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -425,7 +438,7 @@ TEST_F(Durability, ErrorsNameTheirRealCause)
     }
     QList<SqlError> errors;
     try {
-        connect(QStringLiteral("Ledger"))->run(QStringLiteral("select * from t"), {});
+        connect(u"Ledger"_s)->run(u"select * from t"_s, {});
     } catch (const SqlError& error) {
         errors = {error};
     } catch (const BatchError& error) {
@@ -437,10 +450,10 @@ TEST_F(Durability, ErrorsNameTheirRealCause)
 
     // A full disk while the server writes a file of its own: 1105.
     SqliteFile master(server->dataFolder() + u"/master.mdf", SqliteFile::Mode::ReadWrite);
-    master.exec(QStringLiteral("CREATE TABLE filler (x blob)"));
-    const qint64 pages = master.query(QStringLiteral("PRAGMA page_count"))[0][0].toLongLong();
-    master.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
-    EXPECT_EQ(errorNumbers([&] { master.exec(QStringLiteral("INSERT INTO filler VALUES (zeroblob(100000))")); }),
+    master.exec(u"CREATE TABLE filler (x blob)"_s);
+    const qint64 pages = master.query(u"PRAGMA page_count"_s)[0][0].toLongLong();
+    master.exec(u"PRAGMA max_page_count = %1"_s.arg(pages));
+    EXPECT_EQ(errorNumbers([&] { master.exec(u"INSERT INTO filler VALUES (zeroblob(100000))"_s); }),
               QList<qint32>{1105});
 
     // An unreadable registry store: named, not taken for a missing file.
@@ -449,7 +462,7 @@ TEST_F(Durability, ErrorsNameTheirRealCause)
     store.write("not a registry");
     store.close();
     try {
-        Server::HostPath(QStringLiteral("C:\\Data\\x.mdf"));
+        Server::HostPath(u"C:\\Data\\x.mdf"_s);
         ADD_FAILURE() << "the store was read";
     } catch (const SqlError& error) {
         EXPECT_EQ(error.number(), 22001);

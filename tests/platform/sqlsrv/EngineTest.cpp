@@ -3,6 +3,8 @@
 // the atomicity of statements and batches.
 #include "TsqlFixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::testing {
 namespace {
 
@@ -13,10 +15,10 @@ TEST_F(EngineTest, CreatesInsertsAndSelects)
     run(u"create table t_Item (FItemID int identity(1,1) primary key, FNumber varchar(20) not null, "
         "FName nvarchar(80) null, FPrice decimal(18,2) default (0), FDate datetime)\n"
         "insert t_Item (FNumber, FName, FPrice, FDate) values ('01', N'Apple', 2.5, '2025-12-31')\n"
-        "insert into t_Item (FNumber, FName) values ('02', 'Pear')"_qs);
-    EXPECT_EQ(rows(u"insert t_Item (FNumber) values ('03') select scope_identity(), @@identity"_qs), QStringList{u"3|3"_qs});
-    EXPECT_EQ(rows(u"select FItemID, FNumber, FName, FPrice, FDate from t_Item where FItemID < 3 order by FItemID"_qs),
-              (QStringList{u"1|01|Apple|2.5|2025-12-31 00:00:00"_qs, u"2|02|Pear|0|NULL"_qs}));
+        "insert into t_Item (FNumber, FName) values ('02', 'Pear')"_s);
+    EXPECT_EQ(rows(u"insert t_Item (FNumber) values ('03') select scope_identity(), @@identity"_s), QStringList{u"3|3"_s});
+    EXPECT_EQ(rows(u"select FItemID, FNumber, FName, FPrice, FDate from t_Item where FItemID < 3 order by FItemID"_s),
+              (QStringList{u"1|01|Apple|2.5|2025-12-31 00:00:00"_s, u"2|02|Pear|0|NULL"_s}));
 }
 
 // Numeric columns keep their type, as SQL Server stores values there: a decimal is rounded
@@ -26,11 +28,11 @@ TEST_F(EngineTest, StoresNumbersAsTheirColumnsTypeKeepsThem)
 {
     run(u"create table t_Amount (FID int, FAmount decimal(18,2), FWhole numeric(10), FCash money, FCount int, FFlag bit)\n"
         "insert t_Amount values (1, 1.005, 2.5, 1.00005, 3.7, 5)\ninsert t_Amount (FID, FAmount) values (2, '0.004')\n"
-        "update t_Amount set FAmount = FAmount / 3, FCount = FCount * 2 where FID = 1"_qs);
-    EXPECT_EQ(rows(u"select FAmount, FWhole, FCash, FCount, FFlag from t_Amount where FID = 1"_qs),
-              QStringList{u"0.34|3|1.0001|6|true"_qs});
-    EXPECT_EQ(rows(u"select count(*) from t_Amount where FAmount = 0"_qs), QStringList{u"1"_qs});
-    EXPECT_EQ(errorOf(u"insert t_Amount (FID, FAmount) values (3, 'abc')"_qs), 8114);
+        "update t_Amount set FAmount = FAmount / 3, FCount = FCount * 2 where FID = 1"_s);
+    EXPECT_EQ(rows(u"select FAmount, FWhole, FCash, FCount, FFlag from t_Amount where FID = 1"_s),
+              QStringList{u"0.34|3|1.0001|6|true"_s});
+    EXPECT_EQ(rows(u"select count(*) from t_Amount where FAmount = 0"_s), QStringList{u"1"_s});
+    EXPECT_EQ(errorOf(u"insert t_Amount (FID, FAmount) values (3, 'abc')"_s), 8114);
 }
 
 // A text longer than its column fails the statement, as SQL Server's does; blanks at its
@@ -39,26 +41,26 @@ TEST_F(EngineTest, RefusesTextLongerThanItsColumn)
 {
     run(u"create table t_Name (FID int, FName varchar(6), FWide nvarchar(3))\n"
         "insert t_Name values (1, 'abc   ', N'中文字')\ninsert t_Name (FID, FName) values (2, '中文字')\n"
-        "insert t_Name (FID, FName) values (3, 'abcdef   ')"_qs);
+        "insert t_Name (FID, FName) values (3, 'abcdef   ')"_s);
     const QString refused[] = {
-        u"insert t_Name (FID, FName) values (4, 'abcdefg')"_qs,
-        u"insert t_Name (FID, FName) values (4, '中文字x')"_qs,
-        u"insert t_Name (FID, FWide) values (4, N'中文字x')"_qs,
-        u"update t_Name set FName = FName + 'zzzzzzz'"_qs,
+        u"insert t_Name (FID, FName) values (4, 'abcdefg')"_s,
+        u"insert t_Name (FID, FName) values (4, '中文字x')"_s,
+        u"insert t_Name (FID, FWide) values (4, N'中文字x')"_s,
+        u"update t_Name set FName = FName + 'zzzzzzz'"_s,
     };
     for (const QString& sql : refused)
         EXPECT_EQ(errorOf(sql), 8152) << sql.toStdString();
-    EXPECT_EQ(lastError, u"String or binary data would be truncated."_qs);
-    EXPECT_EQ(rows(u"select FID, FName + '|' from t_Name order by FID"_qs),
-              (QStringList{u"1|abc   |"_qs, u"2|中文字|"_qs, u"3|abcdef|"_qs}));
+    EXPECT_EQ(lastError, u"String or binary data would be truncated."_s);
+    EXPECT_EQ(rows(u"select FID, FName + '|' from t_Name order by FID"_s),
+              (QStringList{u"1|abc   |"_s, u"2|中文字|"_s, u"3|abcdef|"_s}));
 }
 
 TEST_F(EngineTest, GivesColumnsTheirAdoTypesAndSizes)
 {
     run(u"create table t (a int, b varchar(80), c nvarchar(10), d decimal(18,2), e datetime, f bit, "
         "g char(3), h money, i float, j text, k smallint, l tinyint)\n"
-        "insert t values (1, 'x', N'y', 1.5, '2026-01-01', 1, 'abc', 2, 3.5, 'long', 7, 8)"_qs);
-    const QList<ado::Result> results = run(u"select a, b, c, d, e, f, g, h, i, j, k, l, count(*) as n from t group by a, b, c, d, e, f, g, h, i, j, k, l"_qs);
+        "insert t values (1, 'x', N'y', 1.5, '2026-01-01', 1, 'abc', 2, 3.5, 'long', 7, 8)"_s);
+    const QList<ado::Result> results = run(u"select a, b, c, d, e, f, g, h, i, j, k, l, count(*) as n from t group by a, b, c, d, e, f, g, h, i, j, k, l"_s);
     ASSERT_EQ(results.size(), 1);
     const auto& columns = results.first().rowSet.columns;
     const std::pair<int, int> expected[] = {{3, 4}, {200, 80}, {202, 10}, {131, 19}, {135, 16}, {11, 2},
@@ -77,61 +79,61 @@ TEST_F(EngineTest, GivesColumnsTheirAdoTypesAndSizes)
 TEST_F(EngineTest, ComparesTextWithoutRegardToCase)
 {
     run(u"create table t_Acct (FNumber varchar(20) primary key, FName varchar(50))\n"
-        "insert t_Acct values ('AbC', 'One')\ninsert t_Acct values ('xyz', 'Two')"_qs);
-    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber = 'ABC'"_qs), QStringList{u"One"_qs});
-    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber like 'a%'"_qs), QStringList{u"One"_qs});
-    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber like '[w-z]Y_'"_qs), QStringList{u"Two"_qs});
-    EXPECT_EQ(rows(u"select count(distinct upper(FNumber)) from t_Acct"_qs), QStringList{u"2"_qs});
-    EXPECT_EQ(errorOf(u"insert t_Acct values ('ABC', 'dup')"_qs), 2627);
-    EXPECT_EQ(rows(u"if 'abc' = 'ABC' select 1 else select 0"_qs), QStringList{u"1"_qs});
+        "insert t_Acct values ('AbC', 'One')\ninsert t_Acct values ('xyz', 'Two')"_s);
+    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber = 'ABC'"_s), QStringList{u"One"_s});
+    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber like 'a%'"_s), QStringList{u"One"_s});
+    EXPECT_EQ(rows(u"select FName from t_Acct where FNumber like '[w-z]Y_'"_s), QStringList{u"Two"_s});
+    EXPECT_EQ(rows(u"select count(distinct upper(FNumber)) from t_Acct"_s), QStringList{u"2"_s});
+    EXPECT_EQ(errorOf(u"insert t_Acct values ('ABC', 'dup')"_s), 2627);
+    EXPECT_EQ(rows(u"if 'abc' = 'ABC' select 1 else select 0"_s), QStringList{u"1"_s});
 }
 
 TEST_F(EngineTest, EvaluatesTsqlExpressions)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"select 'a' + 'b'"_qs, u"ab"_qs},
-        {u"select 1 + 2"_qs, u"3"_qs},
-        {u"select 7 / 2"_qs, u"3"_qs},
-        {u"select -7 / 2"_qs, u"-3"_qs},
-        {u"select 7.0 / 2"_qs, u"3.5"_qs},
-        {u"select isnull(null, 5)"_qs, u"5"_qs},
-        {u"select len('ab  ')"_qs, u"2"_qs},
-        {u"select charindex('C', 'abcabc')"_qs, u"3"_qs},
-        {u"select substring('abcdef', 2, 3)"_qs, u"bcd"_qs},
-        {u"select left('abcdef', 2) + right('abcdef', 2)"_qs, u"abef"_qs},
-        {u"select ltrim('  a ') + '|' + rtrim(' b  ')"_qs, u"a | b"_qs},
-        {u"select replace('aXbx', 'x', '-')"_qs, u"a-b-"_qs},
-        {u"select Convert(VARCHAR(10), '2025-03-04 10:11:12.000', 121)"_qs, u"2025-03-04"_qs},
-        {u"select convert(varchar(8), convert(datetime, '2025-03-04'), 112)"_qs, u"20250304"_qs},
-        {u"select convert(varchar(19), convert(datetime, '20250304'), 120)"_qs, u"2025-03-04 00:00:00"_qs},
-        {u"select convert(varchar(10), convert(datetime, '2025-3-4'), 102)"_qs, u"2025.03.04"_qs},
-        {u"select convert(varchar(10), convert(datetime, '2025-03-04'), 111)"_qs, u"2025/03/04"_qs},
-        {u"select convert(int, ' 42 ')"_qs, u"42"_qs},
-        {u"select cast('12.5' as decimal(10,1)) * 2"_qs, u"25"_qs},
-        {u"select year('2025-03-04') * 10000 + month('2025-03-04') * 100 + day('2025-03-04')"_qs, u"20250304"_qs},
-        {u"select datediff(day, '2025-12-31', '2026-01-02')"_qs, u"2"_qs},
-        {u"select datediff(month, '2025-12-31', '2026-01-01')"_qs, u"1"_qs},
-        {u"select convert(varchar(10), dateadd(month, 1, '2025-01-31'), 120)"_qs, u"2025-02-28"_qs},
-        {u"select datepart(quarter, '2025-05-01')"_qs, u"2"_qs},
-        {u"select case when 1 between 0 and 2 then 'in' else 'out' end"_qs, u"in"_qs},
-        {u"select case 2 when 1 then 'one' when 2 then 'two' end"_qs, u"two"_qs},
-        {u"select round(2.345, 2)"_qs, u"2.35"_qs},
-        {u"select convert(decimal(10,2), 1.005)"_qs, u"1.01"_qs},
-        {u"select cast(-2.675 as decimal(10,2))"_qs, u"-2.68"_qs},
-        {u"select floor(2.7) + ceiling(2.1) + abs(-1) + sign(-3)"_qs, u"5"_qs},
-        {u"select replicate('ab', 2) + space(1) + 'x'"_qs, u"abab x"_qs},
-        {u"select upper(N'abc') + lower('DEF')"_qs, u"ABCdef"_qs},
-        {u"select 'It''s'"_qs, u"It's"_qs},
-        {u"select 1 where 3 in (1, 2, 3)"_qs, u"1"_qs},
-        {u"select datalength('abc')"_qs, u"3"_qs},
-        {u"select db_name()"_qs, u"AIS2026"_qs},
-        {u"select suser_sname()"_qs, u"sa"_qs},
-        {u"select str(3.5, 5, 1)"_qs, u"  3.5"_qs},
-        {u"select convert(varchar(10), convert(datetime, '2025-12-31') + 1, 120)"_qs, u"2026-01-01"_qs},
-        {u"select convert(varchar(10), convert(datetime, '2026-03-01') - 1, 120)"_qs, u"2026-02-28"_qs},
-        {u"select 10 - 2 - 3"_qs, u"5"_qs},
-        {u"select count(*) from (select 1 as a union all select top 1 2 from (select 1 as x union all select 2) as s) as u"_qs, u"2"_qs},
-        {u"select top 1 a from (select 3 as a union all select 1 union all select 2) as s order by a"_qs, u"1"_qs},
+        {u"select 'a' + 'b'"_s, u"ab"_s},
+        {u"select 1 + 2"_s, u"3"_s},
+        {u"select 7 / 2"_s, u"3"_s},
+        {u"select -7 / 2"_s, u"-3"_s},
+        {u"select 7.0 / 2"_s, u"3.5"_s},
+        {u"select isnull(null, 5)"_s, u"5"_s},
+        {u"select len('ab  ')"_s, u"2"_s},
+        {u"select charindex('C', 'abcabc')"_s, u"3"_s},
+        {u"select substring('abcdef', 2, 3)"_s, u"bcd"_s},
+        {u"select left('abcdef', 2) + right('abcdef', 2)"_s, u"abef"_s},
+        {u"select ltrim('  a ') + '|' + rtrim(' b  ')"_s, u"a | b"_s},
+        {u"select replace('aXbx', 'x', '-')"_s, u"a-b-"_s},
+        {u"select Convert(VARCHAR(10), '2025-03-04 10:11:12.000', 121)"_s, u"2025-03-04"_s},
+        {u"select convert(varchar(8), convert(datetime, '2025-03-04'), 112)"_s, u"20250304"_s},
+        {u"select convert(varchar(19), convert(datetime, '20250304'), 120)"_s, u"2025-03-04 00:00:00"_s},
+        {u"select convert(varchar(10), convert(datetime, '2025-3-4'), 102)"_s, u"2025.03.04"_s},
+        {u"select convert(varchar(10), convert(datetime, '2025-03-04'), 111)"_s, u"2025/03/04"_s},
+        {u"select convert(int, ' 42 ')"_s, u"42"_s},
+        {u"select cast('12.5' as decimal(10,1)) * 2"_s, u"25"_s},
+        {u"select year('2025-03-04') * 10000 + month('2025-03-04') * 100 + day('2025-03-04')"_s, u"20250304"_s},
+        {u"select datediff(day, '2025-12-31', '2026-01-02')"_s, u"2"_s},
+        {u"select datediff(month, '2025-12-31', '2026-01-01')"_s, u"1"_s},
+        {u"select convert(varchar(10), dateadd(month, 1, '2025-01-31'), 120)"_s, u"2025-02-28"_s},
+        {u"select datepart(quarter, '2025-05-01')"_s, u"2"_s},
+        {u"select case when 1 between 0 and 2 then 'in' else 'out' end"_s, u"in"_s},
+        {u"select case 2 when 1 then 'one' when 2 then 'two' end"_s, u"two"_s},
+        {u"select round(2.345, 2)"_s, u"2.35"_s},
+        {u"select convert(decimal(10,2), 1.005)"_s, u"1.01"_s},
+        {u"select cast(-2.675 as decimal(10,2))"_s, u"-2.68"_s},
+        {u"select floor(2.7) + ceiling(2.1) + abs(-1) + sign(-3)"_s, u"5"_s},
+        {u"select replicate('ab', 2) + space(1) + 'x'"_s, u"abab x"_s},
+        {u"select upper(N'abc') + lower('DEF')"_s, u"ABCdef"_s},
+        {u"select 'It''s'"_s, u"It's"_s},
+        {u"select 1 where 3 in (1, 2, 3)"_s, u"1"_s},
+        {u"select datalength('abc')"_s, u"3"_s},
+        {u"select db_name()"_s, u"AIS2026"_s},
+        {u"select suser_sname()"_s, u"sa"_s},
+        {u"select str(3.5, 5, 1)"_s, u"  3.5"_s},
+        {u"select convert(varchar(10), convert(datetime, '2025-12-31') + 1, 120)"_s, u"2026-01-01"_s},
+        {u"select convert(varchar(10), convert(datetime, '2026-03-01') - 1, 120)"_s, u"2026-02-28"_s},
+        {u"select 10 - 2 - 3"_s, u"5"_s},
+        {u"select count(*) from (select 1 as a union all select top 1 2 from (select 1 as x union all select 2) as s) as u"_s, u"2"_s},
+        {u"select top 1 a from (select 3 as a union all select 1 union all select 2) as s order by a"_s, u"1"_s},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), QStringList{expected}) << sql.toStdString();
@@ -141,127 +143,127 @@ TEST_F(EngineTest, ComparesStoredDatetimesWithDateLiterals)
 {
     run(u"create table t (FDate datetime, FText varchar(20))\n"
         "insert t values (convert(datetime, '2025-12-31'), '2025-12-31')\n"
-        "insert t values (getdate(), 'now')"_qs);
+        "insert t values (getdate(), 'now')"_s);
     const std::pair<QString, QString> cases[] = {
-        {u"select count(*) from t where FDate = '2025-12-31'"_qs, u"1"_qs},
-        {u"select count(*) from t where FDate <= '2025-12-31'"_qs, u"1"_qs},
-        {u"select count(*) from t where FDate > '2025-12-31'"_qs, u"1"_qs},
-        {u"select count(*) from t where FDate < '2026-01-01'"_qs, u"1"_qs},
-        {u"select count(*) from t where FDate between '2025-01-01' and '2025-12-31'"_qs, u"1"_qs},
-        {u"select count(*) from t where FText = '2025-12-31'"_qs, u"1"_qs},
+        {u"select count(*) from t where FDate = '2025-12-31'"_s, u"1"_s},
+        {u"select count(*) from t where FDate <= '2025-12-31'"_s, u"1"_s},
+        {u"select count(*) from t where FDate > '2025-12-31'"_s, u"1"_s},
+        {u"select count(*) from t where FDate < '2026-01-01'"_s, u"1"_s},
+        {u"select count(*) from t where FDate between '2025-01-01' and '2025-12-31'"_s, u"1"_s},
+        {u"select count(*) from t where FText = '2025-12-31'"_s, u"1"_s},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), QStringList{expected}) << sql.toStdString();
     // Written in another form, a datetime is stored in the one form all the same.
-    run(u"insert t (FDate, FText) values ('2025/1/5 7:08', 'slash')\nupdate t set FDate = '20250106' where FText = 'now'"_qs);
-    EXPECT_EQ(rows(u"select FDate from t where FText in ('slash', 'now') order by FDate"_qs),
-              (QStringList{u"2025-01-05 07:08:00"_qs, u"2025-01-06 00:00:00"_qs}));
-    EXPECT_EQ(rows(u"select count(*) from t where FDate = '2025-01-05 07:08:00.000'"_qs), QStringList{u"1"_qs});
-    EXPECT_EQ(errorOf(u"update t set FDate = 'soon'"_qs), 241);
+    run(u"insert t (FDate, FText) values ('2025/1/5 7:08', 'slash')\nupdate t set FDate = '20250106' where FText = 'now'"_s);
+    EXPECT_EQ(rows(u"select FDate from t where FText in ('slash', 'now') order by FDate"_s),
+              (QStringList{u"2025-01-05 07:08:00"_s, u"2025-01-06 00:00:00"_s}));
+    EXPECT_EQ(rows(u"select count(*) from t where FDate = '2025-01-05 07:08:00.000'"_s), QStringList{u"1"_s});
+    EXPECT_EQ(errorOf(u"update t set FDate = 'soon'"_s), 241);
 }
 
 TEST_F(EngineTest, ReportsSqlServerErrors)
 {
-    run(u"create table t (a int not null, b varchar(10))"_qs);
+    run(u"create table t (a int not null, b varchar(10))"_s);
     const std::pair<QString, int> cases[] = {
-        {u"select * from t_Missing"_qs, 208},
-        {u"select nothere from t"_qs, 207},
-        {u"create table t (x int)"_qs, 2714},
-        {u"insert t (b) values ('x')"_qs, 515},
-        {u"select 1 / 0"_qs, 8134},
-        {u"declare @d int set @d = 0 select 5 / @d"_qs, 8134},
-        {u"select convert(int, 'abc')"_qs, 245},
-        {u"select convert(datetime, 'not a date')"_qs, 241},
-        {u"drop table t_Missing"_qs, 3701},
-        {u"exec p_Missing"_qs, 2812},
-        {u"exec xp_cmdshell 'dir'"_qs, 15281},
-        {u"select from where"_qs, 156},
-        {u"select nosuchfunction(1)"_qs, 195},
-        {u"select @undeclared"_qs, 137},
-        {u"use NoSuchDb"_qs, 911},
-        {u"select a from t where a in (select a, b from t)"_qs, 116},
-        {u"create table u (a int, b int unique) insert u values (1, 1) insert u values (2, 1)"_qs, 2627},
-        {u"create table k (a int primary key, b int) create unique index ix_k on k (b) insert k values (1, 1) insert k values (2, 1)"_qs, 2601},
+        {u"select * from t_Missing"_s, 208},
+        {u"select nothere from t"_s, 207},
+        {u"create table t (x int)"_s, 2714},
+        {u"insert t (b) values ('x')"_s, 515},
+        {u"select 1 / 0"_s, 8134},
+        {u"declare @d int set @d = 0 select 5 / @d"_s, 8134},
+        {u"select convert(int, 'abc')"_s, 245},
+        {u"select convert(datetime, 'not a date')"_s, 241},
+        {u"drop table t_Missing"_s, 3701},
+        {u"exec p_Missing"_s, 2812},
+        {u"exec xp_cmdshell 'dir'"_s, 15281},
+        {u"select from where"_s, 156},
+        {u"select nosuchfunction(1)"_s, 195},
+        {u"select @undeclared"_s, 137},
+        {u"use NoSuchDb"_s, 911},
+        {u"select a from t where a in (select a, b from t)"_s, 116},
+        {u"create table u (a int, b int unique) insert u values (1, 1) insert u values (2, 1)"_s, 2627},
+        {u"create table k (a int primary key, b int) create unique index ix_k on k (b) insert k values (1, 1) insert k values (2, 1)"_s, 2601},
     };
     for (const auto& [sql, number] : cases)
         EXPECT_EQ(errorOf(sql), number) << sql.toStdString() << " " << lastError.toStdString();
-    EXPECT_EQ(errorOf(u"select * from t_Missing"_qs), 208);
-    EXPECT_EQ(lastError, u"Invalid object name 't_Missing'."_qs);
-    EXPECT_EQ(errorOf(u"insert k values (3, 1)"_qs), 2601);
-    EXPECT_EQ(lastError, u"Cannot insert duplicate key row in object 'dbo.k' with unique index 'ix_k'."_qs);
+    EXPECT_EQ(errorOf(u"select * from t_Missing"_s), 208);
+    EXPECT_EQ(lastError, u"Invalid object name 't_Missing'."_s);
+    EXPECT_EQ(errorOf(u"insert k values (3, 1)"_s), 2601);
+    EXPECT_EQ(lastError, u"Cannot insert duplicate key row in object 'dbo.k' with unique index 'ix_k'."_s);
 }
 
 TEST_F(EngineTest, RaisesErrorsWithTheirArgumentsAndOnlyFromSeverity11)
 {
-    run(u"create table t (a int)"_qs);
+    run(u"create table t (a int)"_s);
     EXPECT_EQ(errorOf(u"insert t values (1)\nraiserror('Row %d of %s failed: 100%%', 16, 1, 7, 'ledger') with nowait\n"
-                      "insert t values (2)"_qs), 50000);
-    EXPECT_EQ(lastError, u"Row 7 of ledger failed: 100%"_qs);
-    EXPECT_EQ(rows(u"raiserror('only a note', 10, 1) insert t values (3) select count(*) from t"_qs), QStringList{u"2"_qs});
-    EXPECT_EQ(errorOf(u"raiserror('no severity')"_qs), 102);
+                      "insert t values (2)"_s), 50000);
+    EXPECT_EQ(lastError, u"Row 7 of ledger failed: 100%"_s);
+    EXPECT_EQ(rows(u"raiserror('only a note', 10, 1) insert t values (3) select count(*) from t"_s), QStringList{u"2"_s});
+    EXPECT_EQ(errorOf(u"raiserror('no severity')"_s), 102);
 }
 
 TEST_F(EngineTest, RefusesUnsupportedSyntaxAndRunsNothingOfTheBatch)
 {
-    run(u"create table t (a int)"_qs);
+    run(u"create table t (a int)"_s);
     const QString batches[] = {
-        u"insert t values (1)\nselect a from t for xml auto"_qs,
-        u"insert t values (1)\ninsert t values (2) garbage"_qs,
-        u"insert t values (1)\nmerge t using s on 1 = 1"_qs,
-        u"insert t values (1)\nselect top 5 percent a from t"_qs,
+        u"insert t values (1)\nselect a from t for xml auto"_s,
+        u"insert t values (1)\ninsert t values (2) garbage"_s,
+        u"insert t values (1)\nmerge t using s on 1 = 1"_s,
+        u"insert t values (1)\nselect top 5 percent a from t"_s,
     };
     for (const QString& batch : batches) {
         const int number = errorOf(batch);
         EXPECT_TRUE(number == 102 || number == 156) << batch.toStdString() << " gave " << number;
     }
-    EXPECT_EQ(rows(u"select count(*) from t"_qs), QStringList{u"0"_qs});
+    EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"0"_s});
 }
 
 TEST_F(EngineTest, KeepsStatementsBeforeARuntimeFailureAndNoTraceOfTheFailedOne)
 {
-    run(u"create table t (a int primary key)"_qs);
-    EXPECT_EQ(errorOf(u"insert t values (1)\ninsert t values (2)\ninsert t select 3 union all select 1\ninsert t values (4)"_qs), 2627);
-    EXPECT_EQ(rows(u"select a from t order by a"_qs), (QStringList{u"1"_qs, u"2"_qs}));
+    run(u"create table t (a int primary key)"_s);
+    EXPECT_EQ(errorOf(u"insert t values (1)\ninsert t values (2)\ninsert t select 3 union all select 1\ninsert t values (4)"_s), 2627);
+    EXPECT_EQ(rows(u"select a from t order by a"_s), (QStringList{u"1"_s, u"2"_s}));
 }
 
 TEST_F(EngineTest, RunsControlFlowAndVariables)
 {
-    run(u"create table t (a int, b varchar(10))"_qs);
+    run(u"create table t (a int, b varchar(10))"_s);
     EXPECT_EQ(rows(u"declare @i int, @s varchar(20)\n"
                    "set @i = 0 set @s = ''\n"
                    "while @i < 3 begin set @i = @i + 1 set @s = @s + convert(varchar(2), @i) end\n"
                    "if not exists (select 1 from t where a = 1) begin insert t values (1, 'x') end else insert t values (9, 'y')\n"
-                   "select @s, count(*) from t"_qs),
-              QStringList{u"123|1"_qs});
-    EXPECT_EQ(rows(u"declare @n int\nselect @n = count(*) from t\nselect @n + 10"_qs), QStringList{u"11"_qs});
-    EXPECT_EQ(rows(u"insert t values (2, 'z')\nselect @@rowcount"_qs), QStringList{u"1"_qs});
-    EXPECT_EQ(rows(u"if exists (select 1 from t) return\ninsert t values (3, 'no')\nselect 1"_qs), QStringList());
-    EXPECT_EQ(rows(u"select count(*) from t"_qs), QStringList{u"2"_qs});
+                   "select @s, count(*) from t"_s),
+              QStringList{u"123|1"_s});
+    EXPECT_EQ(rows(u"declare @n int\nselect @n = count(*) from t\nselect @n + 10"_s), QStringList{u"11"_s});
+    EXPECT_EQ(rows(u"insert t values (2, 'z')\nselect @@rowcount"_s), QStringList{u"1"_s});
+    EXPECT_EQ(rows(u"if exists (select 1 from t) return\ninsert t values (3, 'no')\nselect 1"_s), QStringList());
+    EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"2"_s});
 }
 
 TEST_F(EngineTest, WalksCursors)
 {
-    run(u"create table t (a int, b varchar(10))\ninsert t values (1, 'x')\ninsert t values (2, 'y')"_qs);
+    run(u"create table t (a int, b varchar(10))\ninsert t values (1, 'x')\ninsert t values (2, 'y')"_s);
     EXPECT_EQ(rows(u"declare @a int, @b varchar(10), @s varchar(50)\nset @s = ''\n"
                    "declare c cursor local fast_forward for select a, b from t order by a\n"
                    "open c\nfetch next from c into @a, @b\n"
                    "while @@fetch_status = 0 begin set @s = @s + @b + convert(varchar(5), @a) fetch next from c into @a, @b end\n"
-                   "close c\ndeallocate c\nselect @s"_qs),
-              QStringList{u"x1y2"_qs});
-    EXPECT_EQ(errorOf(u"open nosuch"_qs), 16916);
+                   "close c\ndeallocate c\nselect @s"_s),
+              QStringList{u"x1y2"_s});
+    EXPECT_EQ(errorOf(u"open nosuch"_s), 16916);
 }
 
 TEST_F(EngineTest, BindsPositionalParameters)
 {
-    run(u"create table t (a varchar(10), b image)"_qs);
+    run(u"create table t (a varchar(10), b image)"_s);
     ado::Parameter text;
     text.type = 200;
-    text.value = u"x'y"_qs;
+    text.value = u"x'y"_s;
     ado::Parameter blob;
     blob.type = 205;
     blob.value = QByteArray("\x01\x02", 2);
-    run(u"insert t values (?, ?)"_qs, {text, blob});
-    const QList<ado::Result> results = run(u"select a, b from t where a = ?"_qs, {text});
+    run(u"insert t values (?, ?)"_s, {text, blob});
+    const QList<ado::Result> results = run(u"select a, b from t where a = ?"_s, {text});
     ASSERT_EQ(results.first().rowSet.rows.size(), 1);
     EXPECT_EQ(results.first().rowSet.rows.first().at(1).toByteArray(), QByteArray("\x01\x02", 2));
 }

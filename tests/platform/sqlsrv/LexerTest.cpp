@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv {
 namespace {
 
@@ -22,24 +24,24 @@ QStringList Texts(const QString& sql)
 TEST(Lexer, ReadsTsqlTokens)
 {
     const std::pair<QString, QStringList> cases[] = {
-        {u"[Order Date]"_qs, {u"1:Order Date"_qs}},
-        {u"\"a\"\"b\""_qs, {u"1:a\"b"_qs}},
-        {u"N'中文' 'It''s'"_qs, {u"2:中文"_qs, u"2:It's"_qs}},
-        {u"12.5 1e3 0x0A"_qs, {u"3:12.5"_qs, u"3:1e3"_qs, u"4:0A"_qs}},
-        {u"@v @@rowcount #t ##g ?"_qs, {u"5:@v"_qs, u"6:@@rowcount"_qs, u"0:#t"_qs, u"0:##g"_qs, u"7:?"_qs}},
-        {u"a<>b!=c<=d"_qs, {u"0:a"_qs, u"8:<>"_qs, u"0:b"_qs, u"8:!="_qs, u"0:c"_qs, u"8:<="_qs, u"0:d"_qs}},
-        {u"a -- comment\nb /* x /* nested */ y */ c"_qs, {u"0:a"_qs, u"0:b"_qs, u"0:c"_qs}},
-        {u"db..t"_qs, {u"0:db"_qs, u"8:."_qs, u"8:."_qs, u"0:t"_qs}},
+        {u"[Order Date]"_s, {u"1:Order Date"_s}},
+        {u"\"a\"\"b\""_s, {u"1:a\"b"_s}},
+        {u"N'中文' 'It''s'"_s, {u"2:中文"_s, u"2:It's"_s}},
+        {u"12.5 1e3 0x0A"_s, {u"3:12.5"_s, u"3:1e3"_s, u"4:0A"_s}},
+        {u"@v @@rowcount #t ##g ?"_s, {u"5:@v"_s, u"6:@@rowcount"_s, u"0:#t"_s, u"0:##g"_s, u"7:?"_s}},
+        {u"a<>b!=c<=d"_s, {u"0:a"_s, u"8:<>"_s, u"0:b"_s, u"8:!="_s, u"0:c"_s, u"8:<="_s, u"0:d"_s}},
+        {u"a -- comment\nb /* x /* nested */ y */ c"_s, {u"0:a"_s, u"0:b"_s, u"0:c"_s}},
+        {u"db..t"_s, {u"0:db"_s, u"8:."_s, u"8:."_s, u"0:t"_s}},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(Texts(sql), expected) << sql.toStdString();
-    const QList<Token> tokens = Tokenize(u"select\n'a\nb'\nx"_qs);
+    const QList<Token> tokens = Tokenize(u"select\n'a\nb'\nx"_s);
     EXPECT_EQ(tokens.at(2).line, 4);
 }
 
 TEST(Lexer, RefusesUnclosedQuotesAndComments)
 {
-    const std::pair<QString, int> cases[] = {{u"select 'abc"_qs, 105}, {u"select /* x"_qs, 113}, {u"select [abc"_qs, 105}};
+    const std::pair<QString, int> cases[] = {{u"select 'abc"_s, 105}, {u"select /* x"_s, 113}, {u"select [abc"_s, 105}};
     for (const auto& [sql, number] : cases) {
         try {
             Tokenize(sql);
@@ -53,20 +55,20 @@ TEST(Lexer, RefusesUnclosedQuotesAndComments)
 TEST(Splitter, FindsStatementsWithoutSemicolons)
 {
     const std::pair<QString, QStringList> cases[] = {
-        {u"insert t select a from s union all select b from r select 1"_qs,
-         {u"insert t select a from s union all select b from r"_qs, u"select 1"_qs}},
-        {u"if exists (select 1 from t) update t set a = 1 else delete t\nprint 'x'"_qs,
-         {u"if exists (select 1 from t) update t set a = 1 else delete t"_qs, u"print 'x'"_qs}},
-        {u"begin select case when a = 1 then 2 else 3 end from t end;select 2"_qs,
-         {u"begin select case when a = 1 then 2 else 3 end from t end"_qs, u"select 2"_qs}},
-        {u"update b set x = 0 from h as a left join l as b on a.id = b.id where a.k > 0 delete a from h as a where a.k = 1"_qs,
-         {u"update b set x = 0 from h as a left join l as b on a.id = b.id where a.k > 0"_qs, u"delete a from h as a where a.k = 1"_qs}},
-        {u"insert t values (1) select 2"_qs, {u"insert t values (1)"_qs, u"select 2"_qs}},
-        {u"alter table t alter column a int alter table t add b int"_qs,
-         {u"alter table t alter column a int"_qs, u"alter table t add b int"_qs}},
-        {u"declare @a int set @a = (select max(a) from t) exec p @a"_qs,
-         {u"declare @a int"_qs, u"set @a = (select max(a) from t)"_qs, u"exec p @a"_qs}},
-        {u"create procedure p as select 1 select 2"_qs, {u"create procedure p as select 1 select 2"_qs}},
+        {u"insert t select a from s union all select b from r select 1"_s,
+         {u"insert t select a from s union all select b from r"_s, u"select 1"_s}},
+        {u"if exists (select 1 from t) update t set a = 1 else delete t\nprint 'x'"_s,
+         {u"if exists (select 1 from t) update t set a = 1 else delete t"_s, u"print 'x'"_s}},
+        {u"begin select case when a = 1 then 2 else 3 end from t end;select 2"_s,
+         {u"begin select case when a = 1 then 2 else 3 end from t end"_s, u"select 2"_s}},
+        {u"update b set x = 0 from h as a left join l as b on a.id = b.id where a.k > 0 delete a from h as a where a.k = 1"_s,
+         {u"update b set x = 0 from h as a left join l as b on a.id = b.id where a.k > 0"_s, u"delete a from h as a where a.k = 1"_s}},
+        {u"insert t values (1) select 2"_s, {u"insert t values (1)"_s, u"select 2"_s}},
+        {u"alter table t alter column a int alter table t add b int"_s,
+         {u"alter table t alter column a int"_s, u"alter table t add b int"_s}},
+        {u"declare @a int set @a = (select max(a) from t) exec p @a"_s,
+         {u"declare @a int"_s, u"set @a = (select max(a) from t)"_s, u"exec p @a"_s}},
+        {u"create procedure p as select 1 select 2"_s, {u"create procedure p as select 1 select 2"_s}},
     };
     for (const auto& [batch, expected] : cases) {
         QStringList texts;
@@ -83,24 +85,24 @@ TEST(Splitter, ParsesServerStatementsForTheServer)
         "RESTORE DATABASE AIS2 FROM DISK = 'D:\\Bak\\a.bak' WITH FILE = 1, NORECOVERY, REPLACE, "
         "MOVE 'AIS1_Data' TO 'D:\\Data\\AIS2.mdf', MOVE 'AIS1_Log' TO 'D:\\Data\\AIS2.ldf'\n"
         "exec sp_detach_db 'AIS2'\nDROP DATABASE AIS3, AIS4\n"
-        "create database AIS5 on (name = AIS5_Data, filename = 'D:\\Data\\AIS5.mdf', size = 10MB) log on (name = AIS5_Log, filename = 'D:\\Data\\AIS5.ldf')"_qs);
+        "create database AIS5 on (name = AIS5_Data, filename = 'D:\\Data\\AIS5.mdf', size = 10MB) log on (name = AIS5_Log, filename = 'D:\\Data\\AIS5.ldf')"_s);
     ASSERT_EQ(statements.size(), 5);
     const auto& backup = std::get<BackupStatement>(*statements.at(0).admin);
-    EXPECT_EQ(backup.database, u"AIS1"_qs);
-    EXPECT_EQ(backup.disk, u"D:\\Bak\\a.bak"_qs);
+    EXPECT_EQ(backup.database, u"AIS1"_s);
+    EXPECT_EQ(backup.disk, u"D:\\Bak\\a.bak"_s);
     EXPECT_TRUE(backup.init);
     EXPECT_TRUE(backup.differential);
-    EXPECT_EQ(backup.name, u"AIS1 backup"_qs);
+    EXPECT_EQ(backup.name, u"AIS1 backup"_s);
     EXPECT_EQ(backup.stats, 10);
     const auto& restore = std::get<RestoreStatement>(*statements.at(1).admin);
     EXPECT_FALSE(restore.recovery);
     EXPECT_TRUE(restore.replace);
     ASSERT_EQ(restore.moves.size(), 2);
-    EXPECT_EQ(restore.moves.at(1).second, u"D:\\Data\\AIS2.ldf"_qs);
-    EXPECT_EQ(std::get<ServerProcedureStatement>(*statements.at(2).admin).arguments, QStringList{u"AIS2"_qs});
-    EXPECT_EQ(std::get<DropDatabaseStatement>(*statements.at(3).admin).names, (QStringList{u"AIS3"_qs, u"AIS4"_qs}));
+    EXPECT_EQ(restore.moves.at(1).second, u"D:\\Data\\AIS2.ldf"_s);
+    EXPECT_EQ(std::get<ServerProcedureStatement>(*statements.at(2).admin).arguments, QStringList{u"AIS2"_s});
+    EXPECT_EQ(std::get<DropDatabaseStatement>(*statements.at(3).admin).names, (QStringList{u"AIS3"_s, u"AIS4"_s}));
     const auto& create = std::get<CreateDatabaseStatement>(*statements.at(4).admin);
-    EXPECT_EQ(create.log->fileName, u"D:\\Data\\AIS5.ldf"_qs);
+    EXPECT_EQ(create.log->fileName, u"D:\\Data\\AIS5.ldf"_s);
     EXPECT_EQ(statements.at(4).line, 5);
 }
 

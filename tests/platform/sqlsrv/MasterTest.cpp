@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::test {
 
 TEST(MasterPbkdf2, GivesTheKnownAnswers)
@@ -32,12 +34,12 @@ TEST(MasterPbkdf2, GivesTheKnownAnswers)
 
 TEST(MasterPasswordHash, IsSaltedAndMatchesOnlyItsPassword)
 {
-    const PasswordHash first = PasswordHash::Make(QStringLiteral("Secret-1"));
-    const PasswordHash second = PasswordHash::Make(QStringLiteral("Secret-1"));
+    const PasswordHash first = PasswordHash::Make(u"Secret-1"_s);
+    const PasswordHash second = PasswordHash::Make(u"Secret-1"_s);
     EXPECT_NE(first.salt, second.salt);
     EXPECT_NE(first.hash, second.hash);
-    EXPECT_TRUE(first.matches(QStringLiteral("Secret-1")));
-    EXPECT_FALSE(first.matches(QStringLiteral("secret-1")));
+    EXPECT_TRUE(first.matches(u"Secret-1"_s));
+    EXPECT_FALSE(first.matches(u"secret-1"_s));
     EXPECT_FALSE(first.matches(QString()));
 }
 
@@ -48,34 +50,34 @@ class MasterLogins : public ServerFixture
 TEST_F(MasterLogins, KeepsHashesAndAdmitsListedOsUsers)
 {
     Master& master = server->master();
-    EXPECT_TRUE(master.checkPassword(QStringLiteral("SA"), Password)); // login names ignore case
-    EXPECT_FALSE(master.checkPassword(Login, QStringLiteral("wrong")));
-    EXPECT_FALSE(master.checkPassword(QStringLiteral("nobody"), Password));
-    master.addLogin(QStringLiteral("clerk"), QStringLiteral("pw"));
-    EXPECT_TRUE(master.checkPassword(QStringLiteral("clerk"), QStringLiteral("pw")));
+    EXPECT_TRUE(master.checkPassword(u"SA"_s, Password)); // login names ignore case
+    EXPECT_FALSE(master.checkPassword(Login, u"wrong"_s));
+    EXPECT_FALSE(master.checkPassword(u"nobody"_s, Password));
+    master.addLogin(u"clerk"_s, u"pw"_s);
+    EXPECT_TRUE(master.checkPassword(u"clerk"_s, u"pw"_s));
 
     SqliteFile file(server->dataFolder() + u"/master.mdf", SqliteFile::Mode::ReadOnly);
-    const auto stored = file.query(QStringLiteral("SELECT password FROM sysxlogins WHERE name = 'clerk'"));
+    const auto stored = file.query(u"SELECT password FROM sysxlogins WHERE name = 'clerk'"_s);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_FALSE(stored[0][0].toByteArray().contains("pw"));
 
-    EXPECT_FALSE(master.admits(QStringLiteral("HOST\\someone")));
-    master.admitOsUser(QStringLiteral("HOST\\someone"));
-    EXPECT_TRUE(master.admits(QStringLiteral("host\\SOMEONE")));
-    EXPECT_FALSE(master.checkPassword(QStringLiteral("HOST\\someone"), QString())); // no password login for it
+    EXPECT_FALSE(master.admits(u"HOST\\someone"_s));
+    master.admitOsUser(u"HOST\\someone"_s);
+    EXPECT_TRUE(master.admits(u"host\\SOMEONE"_s));
+    EXPECT_FALSE(master.checkPassword(u"HOST\\someone"_s, QString())); // no password login for it
 }
 
 TEST_F(MasterLogins, ListsMasterAndCreatedDatabasesInSysdatabases)
 {
-    createDatabase(QStringLiteral("Ledger"));
+    createDatabase(u"Ledger"_s);
     SqliteFile file(server->dataFolder() + u"/master.mdf", SqliteFile::Mode::ReadOnly);
-    const auto rows = file.query(QStringLiteral("SELECT name, dbid, filename FROM sysdatabases ORDER BY dbid"));
+    const auto rows = file.query(u"SELECT name, dbid, filename FROM sysdatabases ORDER BY dbid"_s);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0][0].toString(), u"master");
     EXPECT_EQ(rows[0][1].toInt(), 1);
     EXPECT_EQ(rows[1][0].toString(), u"Ledger");
     EXPECT_TRUE(rows[1][2].toString().endsWith(u"\\Ledger.mdf")) << rows[1][2].toString().toStdString();
-    EXPECT_TRUE(server->master().database(QStringLiteral("LEDGER")).has_value());
+    EXPECT_TRUE(server->master().database(u"LEDGER"_s).has_value());
 }
 
 } // namespace sqlsrv::test

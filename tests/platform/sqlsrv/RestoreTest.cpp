@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::test {
 
 class RestoreFixture : public ServerFixture
@@ -20,8 +22,8 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
-        createDatabase(QStringLiteral("Source"), {{1, QStringLiteral("one")}, {2, QStringLiteral("二")}});
-        backup(QStringLiteral("Source"), QStringLiteral("Source.bak"));
+        createDatabase(u"Source"_s, {{1, u"one"_s}, {2, u"二"_s}});
+        backup(u"Source"_s, u"Source.bak"_s);
     }
 
     void backup(const QString& database, const QString& file, bool log = false, bool differential = false)
@@ -35,16 +37,16 @@ protected:
     void addRow(const QString& database, int key)
     {
         SqliteFile file(server->hostDataFile(database), SqliteFile::Mode::ReadWrite);
-        file.exec(QStringLiteral("INSERT INTO t VALUES (?, 'later')"), {key});
+        file.exec(u"INSERT INTO t VALUES (?, 'later')"_s, {key});
     }
 
-    RestoreStatement restoreAs(const QString& database, const QString& file = QStringLiteral("Source.bak"))
+    RestoreStatement restoreAs(const QString& database, const QString& file = u"Source.bak"_s)
     {
         RestoreStatement statement;
         statement.database = database;
         statement.disk = windowsPath(file);
-        statement.moves = {{QStringLiteral("Source"), windowsPath(database + u"_Data.mdf")},
-                           {QStringLiteral("Source_log"), windowsPath(database + u"_log.ldf")}};
+        statement.moves = {{u"Source"_s, windowsPath(database + u"_Data.mdf")},
+                           {u"Source_log"_s, windowsPath(database + u"_log.ldf")}};
         return statement;
     }
 };
@@ -53,32 +55,32 @@ TEST_F(RestoreFixture, RestoresExactlyTheBackedUpDataWhereMovePutsIt)
 {
     // Changes after the backup are not in it.
     {
-        SqliteFile file(server->hostDataFile(QStringLiteral("Source")), SqliteFile::Mode::ReadWrite);
-        file.exec(QStringLiteral("INSERT INTO t VALUES (3, 'later')"));
+        SqliteFile file(server->hostDataFile(u"Source"_s), SqliteFile::Mode::ReadWrite);
+        file.exec(u"INSERT INTO t VALUES (3, 'later')"_s);
     }
-    RestoreDatabase(*server, restoreAs(QStringLiteral("REZ2010")));
+    RestoreDatabase(*server, restoreAs(u"REZ2010"_s));
 
-    EXPECT_EQ(rowsOf(QStringLiteral("REZ2010")), (QList<QVariantList>{{1, QStringLiteral("one")}, {2, QStringLiteral("二")}}));
-    const QList<DatabaseFile> files = server->databaseFiles(QStringLiteral("REZ2010"));
+    EXPECT_EQ(rowsOf(u"REZ2010"_s), (QList<QVariantList>{{1, u"one"_s}, {2, u"二"_s}}));
+    const QList<DatabaseFile> files = server->databaseFiles(u"REZ2010"_s);
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files[0].logicalName, u"Source"); // logical names travel with the backup
-    EXPECT_EQ(files[0].physicalName, windowsPath(QStringLiteral("REZ2010_Data.mdf")));
-    EXPECT_EQ(files[1].physicalName, windowsPath(QStringLiteral("REZ2010_log.ldf")));
-    EXPECT_EQ(server->hostDataFile(QStringLiteral("REZ2010")), hostPath(QStringLiteral("REZ2010_Data.mdf")));
-    EXPECT_TRUE(QFileInfo::exists(hostPath(QStringLiteral("REZ2010_log.ldf"))));
+    EXPECT_EQ(files[0].physicalName, windowsPath(u"REZ2010_Data.mdf"_s));
+    EXPECT_EQ(files[1].physicalName, windowsPath(u"REZ2010_log.ldf"_s));
+    EXPECT_EQ(server->hostDataFile(u"REZ2010"_s), hostPath(u"REZ2010_Data.mdf"_s));
+    EXPECT_TRUE(QFileInfo::exists(hostPath(u"REZ2010_log.ldf"_s)));
 
     // The copy carries none of the backup's own tables.
-    SqliteFile restored(hostPath(QStringLiteral("REZ2010_Data.mdf")), SqliteFile::Mode::ReadOnly);
+    SqliteFile restored(hostPath(u"REZ2010_Data.mdf"_s), SqliteFile::Mode::ReadOnly);
     EXPECT_FALSE(restored.hasTable(QLatin1String(BackupSetTable)));
     EXPECT_FALSE(restored.hasTable(QLatin1String(BackupFileTable)));
     // The source is untouched.
-    EXPECT_EQ(rowsOf(QStringLiteral("Source")).size(), 3);
+    EXPECT_EQ(rowsOf(u"Source"_s).size(), 3);
 }
 
 TEST_F(RestoreFixture, AWrongLogicalNameInMoveRestoresNothing)
 {
-    RestoreStatement statement = restoreAs(QStringLiteral("New"));
-    statement.moves[0].first = QStringLiteral("Source_Data");
+    RestoreStatement statement = restoreAs(u"New"_s);
+    statement.moves[0].first = u"Source_Data"_s;
     try {
         RestoreDatabase(*server, statement);
         FAIL();
@@ -90,105 +92,105 @@ TEST_F(RestoreFixture, AWrongLogicalNameInMoveRestoresNothing)
         EXPECT_EQ(errors.errors()[1].number(), 3013);
         EXPECT_EQ(errors.errors()[1].message(), u"RESTORE DATABASE is terminating abnormally.");
     }
-    EXPECT_FALSE(server->master().database(QStringLiteral("New")));
-    EXPECT_FALSE(QFileInfo::exists(hostPath(QStringLiteral("New_Data.mdf"))));
+    EXPECT_FALSE(server->master().database(u"New"_s));
+    EXPECT_FALSE(QFileInfo::exists(hostPath(u"New_Data.mdf"_s)));
 }
 
 TEST_F(RestoreFixture, AnExistingDatabaseIsOverwrittenOnlyWithReplace)
 {
-    createDatabase(QStringLiteral("Other"), {{9, QStringLiteral("nine")}});
-    RestoreStatement statement = restoreAs(QStringLiteral("Other"));
+    createDatabase(u"Other"_s, {{9, u"nine"_s}});
+    RestoreStatement statement = restoreAs(u"Other"_s);
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, statement); }), (QList<qint32>{3154, 3013}));
-    EXPECT_EQ(rowsOf(QStringLiteral("Other")), (QList<QVariantList>{{9, QStringLiteral("nine")}}));
+    EXPECT_EQ(rowsOf(u"Other"_s), (QList<QVariantList>{{9, u"nine"_s}}));
 
     // The same database too: its later work would be lost.
-    RestoreStatement same = restoreAs(QStringLiteral("Source"));
+    RestoreStatement same = restoreAs(u"Source"_s);
     same.moves.clear();
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, same); }), (QList<qint32>{3159, 3013}));
 
     statement.replace = true;
-    const QString oldData = server->hostDataFile(QStringLiteral("Other"));
+    const QString oldData = server->hostDataFile(u"Other"_s);
     RestoreDatabase(*server, statement);
-    EXPECT_EQ(rowsOf(QStringLiteral("Other")).size(), 2);
-    EXPECT_EQ(server->hostDataFile(QStringLiteral("Other")), hostPath(QStringLiteral("Other_Data.mdf")));
+    EXPECT_EQ(rowsOf(u"Other"_s).size(), 2);
+    EXPECT_EQ(server->hostDataFile(u"Other"_s), hostPath(u"Other_Data.mdf"_s));
     EXPECT_FALSE(QFileInfo::exists(oldData)); // the replaced database's files went with it
 }
 
 TEST_F(RestoreFixture, WithoutMoveTheBackedUpPathsAreUsedButNeverAnotherDatabasesFiles)
 {
-    RestoreStatement statement = restoreAs(QStringLiteral("Copy"));
+    RestoreStatement statement = restoreAs(u"Copy"_s);
     statement.moves.clear();
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, statement); }), (QList<qint32>{1834, 3156, 3119, 3013}));
-    EXPECT_EQ(rowsOf(QStringLiteral("Source")).size(), 2);
+    EXPECT_EQ(rowsOf(u"Source"_s).size(), 2);
 
     // Once the source is gone its paths are free again.
-    const QString sourcePath = server->databaseFiles(QStringLiteral("Source"))[0].physicalName;
-    server->dropDatabase(QStringLiteral("Source"));
+    const QString sourcePath = server->databaseFiles(u"Source"_s)[0].physicalName;
+    server->dropDatabase(u"Source"_s);
     RestoreDatabase(*server, statement);
-    EXPECT_EQ(server->databaseFiles(QStringLiteral("Copy"))[0].physicalName, sourcePath);
-    EXPECT_EQ(rowsOf(QStringLiteral("Copy")).size(), 2);
+    EXPECT_EQ(server->databaseFiles(u"Copy"_s)[0].physicalName, sourcePath);
+    EXPECT_EQ(rowsOf(u"Copy"_s).size(), 2);
 }
 
 TEST_F(RestoreFixture, NoRecoveryLeavesTheDatabaseUnopenableUntilRecovery)
 {
-    RestoreStatement statement = restoreAs(QStringLiteral("Chain"));
+    RestoreStatement statement = restoreAs(u"Chain"_s);
     statement.recovery = false;
     RestoreDatabase(*server, statement);
     try {
-        server->hostDataFile(QStringLiteral("Chain"));
+        server->hostDataFile(u"Chain"_s);
         FAIL();
     } catch (const SqlError& error) {
         EXPECT_EQ(error.number(), 927);
         EXPECT_EQ(error.message(), u"Database 'Chain' cannot be opened. It is in the middle of a restore.");
     }
     EXPECT_EQ(errorNumbers([&] {
-                  const BackupStatement backup = DiskBackup(QStringLiteral("Chain"), windowsPath(QStringLiteral("c.bak")));
+                  const BackupStatement backup = DiskBackup(u"Chain"_s, windowsPath(u"c.bak"_s));
                   BackupDatabase(*server, backup);
               }),
               (QList<qint32>{927, 3013}));
 
     // A log backup taken later continues the chain and brings its later rows.
     {
-        SqliteFile file(server->hostDataFile(QStringLiteral("Source")), SqliteFile::Mode::ReadWrite);
-        file.exec(QStringLiteral("INSERT INTO t VALUES (3, 'three')"));
+        SqliteFile file(server->hostDataFile(u"Source"_s), SqliteFile::Mode::ReadWrite);
+        file.exec(u"INSERT INTO t VALUES (3, 'three')"_s);
     }
-    backup(QStringLiteral("Source"), QStringLiteral("Source.trn"), true);
+    backup(u"Source"_s, u"Source.trn"_s, true);
     RestoreStatement log;
     log.log = true;
-    log.database = QStringLiteral("Chain");
-    log.disk = windowsPath(QStringLiteral("Source.trn"));
+    log.database = u"Chain"_s;
+    log.disk = windowsPath(u"Source.trn"_s);
     log.recovery = false;
     RestoreDatabase(*server, log);
-    EXPECT_EQ(errorNumbers([&] { server->hostDataFile(QStringLiteral("Chain")); }), QList<qint32>{927});
+    EXPECT_EQ(errorNumbers([&] { server->hostDataFile(u"Chain"_s); }), QList<qint32>{927});
 
     RestoreStatement recover;
-    recover.database = QStringLiteral("Chain");
+    recover.database = u"Chain"_s;
     RestoreDatabase(*server, recover);
-    EXPECT_EQ(rowsOf(QStringLiteral("Chain")).size(), 3);
-    EXPECT_EQ(server->hostDataFile(QStringLiteral("Chain")), hostPath(QStringLiteral("Chain_Data.mdf")));
+    EXPECT_EQ(rowsOf(u"Chain"_s).size(), 3);
+    EXPECT_EQ(server->hostDataFile(u"Chain"_s), hostPath(u"Chain_Data.mdf"_s));
 }
 
 TEST_F(RestoreFixture, ALogRestoreNeedsARestoringDatabase)
 {
-    backup(QStringLiteral("Source"), QStringLiteral("Source.trn"), true);
-    RestoreStatement log = restoreAs(QStringLiteral("Fresh"), QStringLiteral("Source.trn"));
+    backup(u"Source"_s, u"Source.trn"_s, true);
+    RestoreStatement log = restoreAs(u"Fresh"_s, u"Source.trn"_s);
     log.log = true;
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, log); }), (QList<qint32>{3117, 3013}));
-    RestoreStatement database = restoreAs(QStringLiteral("Fresh"), QStringLiteral("Source.trn"));
+    RestoreStatement database = restoreAs(u"Fresh"_s, u"Source.trn"_s);
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, database); }), (QList<qint32>{3135, 3013}));
 }
 
 TEST_F(RestoreFixture, FileListAndHeaderDescribeTheBackupSet)
 {
     RestoreStatement statement;
-    statement.disk = windowsPath(QStringLiteral("Source.bak"));
+    statement.disk = windowsPath(u"Source.bak"_s);
     statement.fileListOnly = true;
     const QList<ado::Result> list = RestoreDatabase(*server, statement);
     ASSERT_EQ(list.size(), 1);
     ASSERT_EQ(list[0].rowSet.rows.size(), 2);
     EXPECT_EQ(list[0].rowSet.columns[0].name, u"LogicalName");
     EXPECT_EQ(list[0].rowSet.rows[0][0].toString(), u"Source");
-    EXPECT_EQ(list[0].rowSet.rows[0][1].toString(), server->windowsPathInDataFolder(QStringLiteral("Source.mdf")));
+    EXPECT_EQ(list[0].rowSet.rows[0][1].toString(), server->windowsPathInDataFolder(u"Source.mdf"_s));
     EXPECT_EQ(list[0].rowSet.rows[0][2].toString(), u"D");
     EXPECT_EQ(list[0].rowSet.rows[1][0].toString(), u"Source_log");
     EXPECT_EQ(list[0].rowSet.rows[1][2].toString(), u"L");
@@ -200,15 +202,15 @@ TEST_F(RestoreFixture, FileListAndHeaderDescribeTheBackupSet)
     QMap<QString, QVariant> fields;
     for (int i = 0; i < header.columns.size(); ++i)
         fields.insert(header.columns[i].name, header.rows[0][i]);
-    EXPECT_EQ(fields[QStringLiteral("DatabaseName")].toString(), u"Source");
-    EXPECT_EQ(fields[QStringLiteral("BackupName")].toString(), u"Source backup");
-    EXPECT_EQ(fields[QStringLiteral("BackupType")].toInt(), 1);
-    EXPECT_EQ(fields[QStringLiteral("Position")].toInt(), 1);
+    EXPECT_EQ(fields[u"DatabaseName"_s].toString(), u"Source");
+    EXPECT_EQ(fields[u"BackupName"_s].toString(), u"Source backup");
+    EXPECT_EQ(fields[u"BackupType"_s].toInt(), 1);
+    EXPECT_EQ(fields[u"Position"_s].toInt(), 1);
 }
 
 TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
 {
-    BackupStatement backup = DiskBackup(QStringLiteral("Source"), windowsPath(QStringLiteral("no/such/folder/x.bak")));
+    BackupStatement backup = DiskBackup(u"Source"_s, windowsPath(u"no/such/folder/x.bak"_s));
     try {
         BackupDatabase(*server, backup);
         FAIL();
@@ -220,39 +222,39 @@ TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
         EXPECT_EQ(errors.errors()[1].message(), u"BACKUP DATABASE is terminating abnormally.");
     }
     // A backup never lands on a database's own file.
-    backup.disk = server->databaseFiles(QStringLiteral("Source"))[0].physicalName;
+    backup.disk = server->databaseFiles(u"Source"_s)[0].physicalName;
     EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, backup); }), (QList<qint32>{3201, 3013}));
-    EXPECT_EQ(rowsOf(QStringLiteral("Source")).size(), 2);
+    EXPECT_EQ(rowsOf(u"Source"_s).size(), 2);
 
-    backup.database = QStringLiteral("Nowhere");
+    backup.database = u"Nowhere"_s;
     EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, backup); }), (QList<qint32>{911, 3013}));
 
     // BACKUP LOG ... WITH NO_LOG writes nothing and needs no device.
-    BackupStatement noLog = DiskBackup(QStringLiteral("Source"), QString(), false, true);
+    BackupStatement noLog = DiskBackup(u"Source"_s, QString(), false, true);
     noLog.noLog = true;
     EXPECT_NO_THROW(BackupDatabase(*server, noLog));
 
     // Appending to an existing set is refused, and the set stays usable.
-    const BackupStatement append = DiskBackup(QStringLiteral("Source"), windowsPath(QStringLiteral("Source.bak")), false);
+    const BackupStatement append = DiskBackup(u"Source"_s, windowsPath(u"Source.bak"_s), false);
     EXPECT_EQ(errorNumbers([&] { BackupDatabase(*server, append); }), (QList<qint32>{3098, 3013}));
 
     const auto restoreFrom = [&](const QString& file, int position = 1) {
-        RestoreStatement statement = restoreAs(QStringLiteral("R"), file);
+        RestoreStatement statement = restoreAs(u"R"_s, file);
         statement.file = position;
         return errorNumbers([&] { RestoreDatabase(*server, statement); });
     };
-    EXPECT_EQ(restoreFrom(QStringLiteral("missing.bak")), (QList<qint32>{3201, 3013}));
-    EXPECT_EQ(restoreFrom(QStringLiteral("Source.bak"), 2), (QList<qint32>{4038, 3013}));
-    QFile junk(hostPath(QStringLiteral("junk.bak")));
+    EXPECT_EQ(restoreFrom(u"missing.bak"_s), (QList<qint32>{3201, 3013}));
+    EXPECT_EQ(restoreFrom(u"Source.bak"_s, 2), (QList<qint32>{4038, 3013}));
+    QFile junk(hostPath(u"junk.bak"_s));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a backup");
     junk.close();
-    EXPECT_EQ(restoreFrom(QStringLiteral("junk.bak")), (QList<qint32>{3241, 3013}));
+    EXPECT_EQ(restoreFrom(u"junk.bak"_s), (QList<qint32>{3241, 3013}));
     // Nor does a restore write over the backup it reads.
-    RestoreStatement ontoItself = restoreAs(QStringLiteral("R"));
-    ontoItself.moves[0].second = windowsPath(QStringLiteral("Source.bak"));
+    RestoreStatement ontoItself = restoreAs(u"R"_s);
+    ontoItself.moves[0].second = windowsPath(u"Source.bak"_s);
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, ontoItself); }), (QList<qint32>{3201, 3156, 3119, 3013}));
-    EXPECT_EQ(restoreFrom(QStringLiteral("Source.bak")), QList<qint32>{});
+    EXPECT_EQ(restoreFrom(u"Source.bak"_s), QList<qint32>{});
 }
 
 // The chains a restore walks: fulls and differentials WITH NORECOVERY, then the last backup
@@ -278,16 +280,16 @@ class RestoreChain : public RestoreFixture, public ::testing::WithParamInterface
 TEST_P(RestoreChain, EndsWithExactlyTheDataOfTheLastBackupRestored)
 {
     const ChainCase& chain = GetParam();
-    const int baseRows = int(rowsOf(QStringLiteral("Source")).size());
+    const int baseRows = int(rowsOf(u"Source"_s).size());
     QStringList files;
     for (int i = 0; i < chain.backups.size(); ++i) {
-        addRow(QStringLiteral("Source"), 100 + i);
-        files.append(QStringLiteral("Chain%1.bak").arg(i));
-        backup(QStringLiteral("Source"), files.last(), chain.backups[i] == LogBackup, chain.backups[i] == DifferentialBackup);
+        addRow(u"Source"_s, 100 + i);
+        files.append(u"Chain%1.bak"_s.arg(i));
+        backup(u"Source"_s, files.last(), chain.backups[i] == LogBackup, chain.backups[i] == DifferentialBackup);
     }
     for (int i = 0; i < chain.restored.size(); ++i) {
         const int index = chain.restored[i];
-        RestoreStatement statement = restoreAs(QStringLiteral("Chain"), files[index]);
+        RestoreStatement statement = restoreAs(u"Chain"_s, files[index]);
         statement.replace = true;
         statement.recovery = i == chain.restored.size() - 1;
         if (chain.backups[index] == LogBackup) {
@@ -297,11 +299,11 @@ TEST_P(RestoreChain, EndsWithExactlyTheDataOfTheLastBackupRestored)
         ASSERT_EQ(errorNumbers([&] { RestoreDatabase(*server, statement); }), QList<qint32>{}) << "restoring " << index;
     }
 
-    const QList<QVariantList> rows = rowsOf(QStringLiteral("Chain"));
+    const QList<QVariantList> rows = rowsOf(u"Chain"_s);
     ASSERT_EQ(rows.size(), baseRows + chain.restored.last() + 1);
     EXPECT_EQ(rows.last()[0].toInt(), 100 + chain.restored.last());
-    EXPECT_FALSE(server->master().database(QStringLiteral("Chain"))->restoring);
-    EXPECT_EQ(server->hostDataFile(QStringLiteral("Chain")), hostPath(QStringLiteral("Chain_Data.mdf")));
+    EXPECT_FALSE(server->master().database(u"Chain"_s)->restoring);
+    EXPECT_EQ(server->hostDataFile(u"Chain"_s), hostPath(u"Chain_Data.mdf"_s));
 }
 
 const ChainCase Chains[] = {
@@ -318,9 +320,9 @@ INSTANTIATE_TEST_SUITE_P(Chains, RestoreChain, ::testing::ValuesIn(Chains),
 
 TEST_F(RestoreFixture, ADifferentialBackupNeedsAFullBackupOfTheSameDatabase)
 {
-    createDatabase(QStringLiteral("Fresh"));
+    createDatabase(u"Fresh"_s);
     try {
-        backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.dif"), false, true);
+        backup(u"Fresh"_s, u"Fresh.dif"_s, false, true);
         FAIL();
     } catch (const SqlErrors& errors) {
         ASSERT_EQ(errors.errors().size(), 2);
@@ -331,40 +333,40 @@ TEST_F(RestoreFixture, ADifferentialBackupNeedsAFullBackupOfTheSameDatabase)
                   u"option.");
         EXPECT_EQ(errors.errors()[1].message(), u"BACKUP DATABASE is terminating abnormally.");
     }
-    EXPECT_FALSE(QFileInfo::exists(hostPath(QStringLiteral("Fresh.dif"))));
+    EXPECT_FALSE(QFileInfo::exists(hostPath(u"Fresh.dif"_s)));
 
     // A log backup does not count as one; a full backup does.
-    backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.trn"), true);
-    EXPECT_EQ(errorNumbers([&] { backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.dif"), false, true); }),
+    backup(u"Fresh"_s, u"Fresh.trn"_s, true);
+    EXPECT_EQ(errorNumbers([&] { backup(u"Fresh"_s, u"Fresh.dif"_s, false, true); }),
               (QList<qint32>{3035, 3013}));
-    backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.bak"));
-    EXPECT_EQ(errorNumbers([&] { backup(QStringLiteral("Fresh"), QStringLiteral("Fresh.dif"), false, true); }), QList<qint32>{});
+    backup(u"Fresh"_s, u"Fresh.bak"_s);
+    EXPECT_EQ(errorNumbers([&] { backup(u"Fresh"_s, u"Fresh.dif"_s, false, true); }), QList<qint32>{});
 
     // A new database of the same name has no backup yet.
-    server->dropDatabase(QStringLiteral("Fresh"));
-    createDatabase(QStringLiteral("Fresh"));
-    EXPECT_EQ(errorNumbers([&] { backup(QStringLiteral("Fresh"), QStringLiteral("Again.dif"), false, true); }),
+    server->dropDatabase(u"Fresh"_s);
+    createDatabase(u"Fresh"_s);
+    EXPECT_EQ(errorNumbers([&] { backup(u"Fresh"_s, u"Again.dif"_s, false, true); }),
               (QList<qint32>{3035, 3013}));
 }
 
 TEST_F(RestoreFixture, ADifferentialRestoresOnlyOntoARestoringDatabase)
 {
-    backup(QStringLiteral("Source"), QStringLiteral("Source.dif"), false, true);
+    backup(u"Source"_s, u"Source.dif"_s, false, true);
     RestoreStatement statement;
-    statement.disk = windowsPath(QStringLiteral("Source.dif"));
+    statement.disk = windowsPath(u"Source.dif"_s);
     statement.headerOnly = true;
     const ado::RowSet header = RestoreDatabase(*server, statement)[0].rowSet;
     EXPECT_EQ(header.rows[0][2].toInt(), 5); // BackupType
 
-    RestoreStatement fresh = restoreAs(QStringLiteral("Fresh"), QStringLiteral("Source.dif"));
+    RestoreStatement fresh = restoreAs(u"Fresh"_s, u"Source.dif"_s);
     fresh.replace = true;
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, fresh); }), (QList<qint32>{3117, 3013}));
-    EXPECT_FALSE(server->master().database(QStringLiteral("Fresh")));
+    EXPECT_FALSE(server->master().database(u"Fresh"_s));
 
     // Nor onto a database that was recovered: its chain has ended.
-    RestoreDatabase(*server, restoreAs(QStringLiteral("Fresh")));
+    RestoreDatabase(*server, restoreAs(u"Fresh"_s));
     EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, fresh); }), (QList<qint32>{3117, 3013}));
-    EXPECT_EQ(rowsOf(QStringLiteral("Fresh")).size(), 2);
+    EXPECT_EQ(rowsOf(u"Fresh"_s).size(), 2);
 
     RestoreStatement asLog = fresh;
     asLog.log = true;
@@ -375,37 +377,37 @@ TEST_F(RestoreFixture, ADifferentialRestoresOnlyOntoARestoringDatabase)
 // backup of the same database, nor another database's.
 TEST_F(RestoreFixture, ADifferentialRestoresOnlyOntoItsOwnFullBackup)
 {
-    addRow(QStringLiteral("Source"), 3);
-    backup(QStringLiteral("Source"), QStringLiteral("Later.bak"));
-    backup(QStringLiteral("Source"), QStringLiteral("Source.dif"), false, true);
-    createDatabase(QStringLiteral("Other"), {{9, QStringLiteral("nine")}});
-    backup(QStringLiteral("Other"), QStringLiteral("Other.bak"));
+    addRow(u"Source"_s, 3);
+    backup(u"Source"_s, u"Later.bak"_s);
+    backup(u"Source"_s, u"Source.dif"_s, false, true);
+    createDatabase(u"Other"_s, {{9, u"nine"_s}});
+    backup(u"Other"_s, u"Other.bak"_s);
     const auto restoreChain = [&](const QString& full) {
-        RestoreStatement first = restoreAs(QStringLiteral("Chain"), full);
-        first.moves = {{QStringLiteral("Source"), windowsPath(QStringLiteral("Chain_Data.mdf"))},
-                       {QStringLiteral("Source_log"), windowsPath(QStringLiteral("Chain_log.ldf"))},
-                       {QStringLiteral("Other"), windowsPath(QStringLiteral("Chain_Data.mdf"))},
-                       {QStringLiteral("Other_log"), windowsPath(QStringLiteral("Chain_log.ldf"))}};
+        RestoreStatement first = restoreAs(u"Chain"_s, full);
+        first.moves = {{u"Source"_s, windowsPath(u"Chain_Data.mdf"_s)},
+                       {u"Source_log"_s, windowsPath(u"Chain_log.ldf"_s)},
+                       {u"Other"_s, windowsPath(u"Chain_Data.mdf"_s)},
+                       {u"Other_log"_s, windowsPath(u"Chain_log.ldf"_s)}};
         first.moves.remove(full.startsWith(u"Other") ? 0 : 2, 2);
         first.replace = true;
         first.recovery = false;
         RestoreDatabase(*server, first);
-        RestoreStatement differential = restoreAs(QStringLiteral("Chain"), QStringLiteral("Source.dif"));
+        RestoreStatement differential = restoreAs(u"Chain"_s, u"Source.dif"_s);
         differential.replace = true;
         return errorNumbers([&] { RestoreDatabase(*server, differential); });
     };
-    EXPECT_EQ(restoreChain(QStringLiteral("Source.bak")), (QList<qint32>{3136, 3013}));
-    EXPECT_EQ(restoreChain(QStringLiteral("Other.bak")), (QList<qint32>{3136, 3013}));
-    EXPECT_TRUE(server->master().database(QStringLiteral("Chain"))->restoring); // the chain waits for its next link
-    EXPECT_EQ(restoreChain(QStringLiteral("Later.bak")), QList<qint32>{});
-    EXPECT_EQ(rowsOf(QStringLiteral("Chain")).size(), 3);
+    EXPECT_EQ(restoreChain(u"Source.bak"_s), (QList<qint32>{3136, 3013}));
+    EXPECT_EQ(restoreChain(u"Other.bak"_s), (QList<qint32>{3136, 3013}));
+    EXPECT_TRUE(server->master().database(u"Chain"_s)->restoring); // the chain waits for its next link
+    EXPECT_EQ(restoreChain(u"Later.bak"_s), QList<qint32>{});
+    EXPECT_EQ(rowsOf(u"Chain"_s).size(), 3);
 }
 
 // A writer that died mid-transaction leaves a hot journal and half-written pages in the
 // database file; the backup holds the database as it was before that transaction.
 TEST_F(RestoreFixture, ABackupRollsBackAHotJournalFirst)
 {
-    const QByteArray path = server->hostDataFile(QStringLiteral("Source")).toUtf8();
+    const QByteArray path = server->hostDataFile(u"Source"_s).toUtf8();
     const pid_t child = fork();
     if (child == 0) {
         sqlite3* db = nullptr;
@@ -422,26 +424,26 @@ TEST_F(RestoreFixture, ABackupRollsBackAHotJournalFirst)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(QFileInfo::exists(QString::fromUtf8(path + "-journal")));
 
-    backup(QStringLiteral("Source"), QStringLiteral("Source.bak"));
+    backup(u"Source"_s, u"Source.bak"_s);
     EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(path + "-journal")));
-    RestoreDatabase(*server, restoreAs(QStringLiteral("Copy")));
-    EXPECT_EQ(rowsOf(QStringLiteral("Copy")), (QList<QVariantList>{{1, QStringLiteral("one")}, {2, QStringLiteral("二")}}));
-    SqliteFile copy(hostPath(QStringLiteral("Copy_Data.mdf")), SqliteFile::Mode::ReadOnly);
-    EXPECT_EQ(copy.query(QStringLiteral("PRAGMA integrity_check")).value(0).value(0).toString(), u"ok");
+    RestoreDatabase(*server, restoreAs(u"Copy"_s));
+    EXPECT_EQ(rowsOf(u"Copy"_s), (QList<QVariantList>{{1, u"one"_s}, {2, u"二"_s}}));
+    SqliteFile copy(hostPath(u"Copy_Data.mdf"_s), SqliteFile::Mode::ReadOnly);
+    EXPECT_EQ(copy.query(u"PRAGMA integrity_check"_s).value(0).value(0).toString(), u"ok");
 }
 
 // Copying the file must leave this process's locks on it alone: a transaction open here
 // still keeps another process from writing, and the backup holds only what was committed.
 TEST_F(RestoreFixture, ABackupKeepsTheLocksOfATransactionOpenHere)
 {
-    SqliteFile writer(server->hostDataFile(QStringLiteral("Source")), SqliteFile::Mode::ReadWrite);
-    writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    writer.exec(QStringLiteral("INSERT INTO t VALUES (3, 'uncommitted')"));
-    backup(QStringLiteral("Source"), QStringLiteral("Source.bak"));
+    SqliteFile writer(server->hostDataFile(u"Source"_s), SqliteFile::Mode::ReadWrite);
+    writer.exec(u"BEGIN IMMEDIATE"_s);
+    writer.exec(u"INSERT INTO t VALUES (3, 'uncommitted')"_s);
+    backup(u"Source"_s, u"Source.bak"_s);
 
     // Asked from another process, as SQLite there would find it: SQLite's reserved lock is a
     // write lock on the byte after its pending byte, at 1 GiB.
-    const QByteArray path = server->hostDataFile(QStringLiteral("Source")).toUtf8();
+    const QByteArray path = server->hostDataFile(u"Source"_s).toUtf8();
     const pid_t child = fork();
     if (child == 0) {
         const int fd = ::open(path.constData(), O_RDONLY);
@@ -455,10 +457,10 @@ TEST_F(RestoreFixture, ABackupKeepsTheLocksOfATransactionOpenHere)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer's reserved lock was lost";
-    writer.exec(QStringLiteral("COMMIT"));
+    writer.exec(u"COMMIT"_s);
 
-    RestoreDatabase(*server, restoreAs(QStringLiteral("Copy")));
-    EXPECT_EQ(rowsOf(QStringLiteral("Copy")).size(), 2);
+    RestoreDatabase(*server, restoreAs(u"Copy"_s));
+    EXPECT_EQ(rowsOf(u"Copy"_s).size(), 2);
 }
 
 } // namespace sqlsrv::test

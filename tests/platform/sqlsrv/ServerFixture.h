@@ -13,10 +13,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::test {
 
-inline const QString Login = QStringLiteral("sa");
-inline const QString Password = QStringLiteral("Secret-1");
+inline const QString Login = u"sa"_s;
+inline const QString Password = u"Secret-1"_s;
 
 // BACKUP [LOG] database TO DISK = 'disk' WITH INIT | NOINIT.
 inline BackupStatement DiskBackup(const QString& database, const QString& disk, bool init = true, bool log = false)
@@ -34,26 +36,26 @@ class ServerFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Server::Create(QStringLiteral("(local)"), Login, Password);
-        server = std::make_unique<Server>(QStringLiteral("(local)"));
+        Server::Create(u"(local)"_s, Login, Password);
+        server = std::make_unique<Server>(u"(local)"_s);
         server->signIn({Login, Password, false});
     }
 
     // A new database holding table t with the given rows.
-    void createDatabase(const QString& name, const QList<QVariantList>& rows = {{1, QStringLiteral("one")}})
+    void createDatabase(const QString& name, const QList<QVariantList>& rows = {{1, u"one"_s}})
     {
         server->createDatabase({name, std::nullopt, std::nullopt});
         SqliteFile file(server->hostDataFile(name), SqliteFile::Mode::ReadWrite);
-        file.exec(QStringLiteral("CREATE TABLE t (a int, b nvarchar(20))"));
+        file.exec(u"CREATE TABLE t (a int, b nvarchar(20))"_s);
         for (const QVariantList& row : rows)
-            file.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), row);
+            file.exec(u"INSERT INTO t VALUES (?, ?)"_s, row);
     }
 
     // A session of the fixture's login on this computer's server.
     static std::unique_ptr<Session> connect(const QString& database)
     {
         ConnectionSettings settings;
-        settings.server = QStringLiteral("(local)");
+        settings.server = u"(local)"_s;
         settings.database = database;
         settings.login = {Login, Password, false};
         return std::make_unique<Session>(settings);
@@ -62,7 +64,7 @@ protected:
     QList<QVariantList> rowsOf(const QString& database)
     {
         SqliteFile file(server->hostDataFile(database), SqliteFile::Mode::ReadOnly);
-        return file.query(QStringLiteral("SELECT a, b FROM t ORDER BY a"));
+        return file.query(u"SELECT a, b FROM t ORDER BY a"_s);
     }
 
     // A Windows path in a folder of the test's own.

@@ -34,7 +34,7 @@ protected:
     {
         ServerFixture::SetUp();
         RegisterProvider();
-        createDatabase(QStringLiteral("Ledger"));
+        createDatabase(u"Ledger"_s);
     }
 
     // The first error record of a refused connection (an empty one when it connected).

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace sqlsrv::testing {
 
 class MapCatalog : public Catalog
@@ -23,7 +25,7 @@ public:
 
     QString add(const QString& database)
     {
-        const QString path = QDir(m_folder).filePath(database + u".mdf"_qs);
+        const QString path = QDir(m_folder).filePath(database + u".mdf"_s);
         Engine::InitializeDatabaseFile(path);
         m_files.insert(database.toLower(), path);
         return path;
@@ -37,10 +39,10 @@ public:
     QList<DatabaseFile> databaseFiles(const QString& database) override
     {
         hostDataFile(database);
-        return {DatabaseFile{1, database + u"_Data"_qs, u"D:\\Data\\"_qs + database + u"_Data.mdf"_qs, false},
-                DatabaseFile{2, database + u"_Log"_qs, u"D:\\Data\\"_qs + database + u"_Log.ldf"_qs, true}};
+        return {DatabaseFile{1, database + u"_Data"_s, u"D:\\Data\\"_s + database + u"_Data.mdf"_s, false},
+                DatabaseFile{2, database + u"_Log"_s, u"D:\\Data\\"_s + database + u"_Log.ldf"_s, true}};
     }
-    QString loginName() const override { return u"sa"_qs; }
+    QString loginName() const override { return u"sa"_s; }
 
 private:
     QString m_folder;
@@ -53,9 +55,9 @@ protected:
     void SetUp() override
     {
         catalog = std::make_unique<MapCatalog>(dir.path());
-        catalog->add(u"master"_qs);
-        catalog->add(u"AIS2026"_qs);
-        engine = std::make_unique<Engine>(*catalog, u"AIS2026"_qs);
+        catalog->add(u"master"_s);
+        catalog->add(u"AIS2026"_s);
+        engine = std::make_unique<Engine>(*catalog, u"AIS2026"_s);
     }
 
     // Runs a batch compiled whole, then statement by statement; the first failed statement
@@ -85,8 +87,8 @@ protected:
             for (const auto& row : it->rowSet.rows) {
                 QStringList values;
                 for (const QVariant& v : row)
-                    values.append(vb::IsNull(v) ? u"NULL"_qs
-                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_qs)
+                    values.append(vb::IsNull(v) ? u"NULL"_s
+                                  : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
                                                                          : v.toString());
                 lines.append(values.join(u'|'));
             }

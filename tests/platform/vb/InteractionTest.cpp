@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(DoEvents, RunsWhatWaitsInTheEventQueue)
 {
     bool ran = false;
@@ -31,9 +33,9 @@ TEST(MousePointer, TheHourglassCoversTheApplicationUntilSetBack)
 TEST(Err, IsOneObjectForTheProcess)
 {
     EXPECT_FALSE(vb::Err().pending());
-    vb::RunOn(vb::Err(), [] { throw vb::Error(1001, QStringLiteral("getConnection"), QStringLiteral("down")); });
+    vb::RunOn(vb::Err(), [] { throw vb::Error(1001, u"getConnection"_s, u"down"_s); });
     EXPECT_EQ(vb::Err().Number(), 1001);
-    EXPECT_EQ(vb::Err().error().source(), QStringLiteral("getConnection"));
+    EXPECT_EQ(vb::Err().error().source(), u"getConnection"_s);
     // A statement that completes leaves the error where it was.
     EXPECT_TRUE(vb::RunOn(vb::Err(), [] {}));
     EXPECT_EQ(vb::Err().Number(), 1001);
@@ -44,12 +46,12 @@ TEST(Err, IsOneObjectForTheProcess)
 TEST(Raise, GivesVbsOwnDescription)
 {
     try {
-        vb::Raise(vb::err::Overflow, QStringLiteral("CLng"));
+        vb::Raise(vb::err::Overflow, u"CLng"_s);
         FAIL() << "Raise returned";
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.number(), 6);
-        EXPECT_EQ(e.source(), QStringLiteral("CLng"));
-        EXPECT_EQ(e.description(), QStringLiteral("Overflow"));
+        EXPECT_EQ(e.source(), u"CLng"_s);
+        EXPECT_EQ(e.description(), u"Overflow"_s);
         EXPECT_STREQ(e.what(), "6 (CLng): Overflow");
     }
 }

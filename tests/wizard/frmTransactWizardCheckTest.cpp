@@ -1,0 +1,99 @@
+// The data-check page when the check itself goes wrong: a check-data script with a failing
+// batch, and a catalogue that cannot be read, from a product folder of the test's own.
+#include "WizardFixture.h"
+
+#include "registry/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace wizard_test {
+namespace {
+
+class CheckPageTest : public WizardTest
+{
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        // The installed product's SQL folder, copied into a product of the test's own.
+        const QString rzCom = m_product.path() + u"/Z9IZUZEDUR/RZSYSTEM/RZCOM"_s;
+        m_sqlDir = rzCom + u"/SqlSrv"_s;
+        QDir().mkpath(m_sqlDir);
+        const QDir installed(fixtures::SampleSet::SqlDir());
+        for (const QString& name : installed.entryList(QDir::Files))
+            QFile::copy(installed.filePath(name), m_sqlDir + u'/' + name);
+        mdSysPath::ResetForTest(winfs::ToWindowsPath(rzCom + u"/carryforward.exe"_s));
+        registry::Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\SARNOVA\\RZPRODUCT"_s, u"Path"_s,
+                        winfs::ToWindowsPath(m_product.path() + u"/Z9IZUZEDUR"_s));
+    }
+
+    void Write(const QString& name, const QByteArray& text)
+    {
+        QFile file(m_sqlDir + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // Runs the check from the source page's Next; the notation dialog's title and text, if
+    // it showed, and whether Next then leaves the page.
+    void Check(QString& title, QString& text, int& pageAfterNext)
+    {
+        MakeSource();
+        Run([&](frmTransactWizard& w) {
+            ChooseSource(w);
+            WhenDialogOpens([&](QWidget& notation) {
+                title = notation.windowTitle();
+                if (auto* shown = notation.findChild<QPlainTextEdit*>())
+                    text = shown->toPlainText();
+                notation.close();
+            });
+            Button(w, "cmdNext")->click();
+            Button(w, "cmdNext")->click();
+            pageAfterNext = Page(w);
+            Button(w, "cmdCancel")->click();
+        });
+    }
+
+    QString m_sqlDir;
+
+private:
+    QTemporaryDir m_product;
+};
+
+TEST_F(CheckPageTest, AFailingCheckScriptIsShownInTheNotationDialogAndTheCheckDoesNotPass)
+{
+    Write(u"DBCheckLst.Lst"_s, "[DBSettleList_t]\r\nFile1=DBCheck_Profile_t.sql\r\nFile2=DBCheck_Catalog_t.sql\r\n"
+                               "File3=Broken_t.sql\r\n");
+    Write(u"Broken_t.sql"_s, "insert into t_NoSuchTable values (1)\r\ngo\r\n");
+    QString title, text;
+    int page = -1;
+    Check(title, text, page);
+    EXPECT_EQ(title, u"数据检查过程出现如下错误"_s);
+    EXPECT_TRUE(text.contains(u"Broken_t.sql"_s, Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_EQ(page, 3);
+    EXPECT_EQ(TakeBoxes(), (Texts{u"数据检查未通过，不能进行账套结转!"_s}));
+    // The report of the run was taken over and saved all the same.
+    EXPECT_GT(Scalar(Connect(SourceDB), u"select count(*) from t_DBUpgradeReport_t"_s).toInt(), 0);
+}
+
+TEST_F(CheckPageTest, ACatalogueThatCannotBePreparedStopsTheCheckWithItsReason)
+{
+    // The report rows cannot be made without the catalogue's table.
+    Write(u"DBCheckLst.Lst"_s, "[DBSettleList_t]\r\nFile1=DBCheck_Profile_t.sql\r\nFile2=Drop_t.sql\r\n");
+    Write(u"Drop_t.sql"_s, "drop table t_DBUpgradeCheck_t\r\ngo\r\n");
+    QString title, text;
+    int page = -1;
+    Check(title, text, page);
+    EXPECT_EQ(title, u"数据检查过程出现如下错误"_s);
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(page, 3);
+    EXPECT_EQ(TakeBoxes(), (Texts{u"数据检查未通过，不能进行账套结转!"_s}));
+}
+
+} // namespace
+} // namespace wizard_test
