@@ -16,30 +16,22 @@ namespace {
 
 using Int128 = __int128;
 
+constexpr std::array<Int128, 39> Powers = [] {
+    std::array<Int128, 39> powers{};
+    powers[0] = 1;
+    for (int i = 1; i < 39; ++i)
+        powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+
 Int128 Pow10(int n)
 {
-    static const auto table = [] {
-        std::array<Int128, 39> powers{};
-        powers[0] = 1;
-        for (int i = 1; i < 39; ++i)
-            powers[i] = powers[i - 1] * 10;
-        return powers;
-    }();
-    return table.at(size_t(n));
+    return Powers[size_t(n)];
 }
 
 Int128 Abs(Int128 v)
 {
     return v < 0 ? -v : v;
-}
-
-int Digits(Int128 v)
-{
-    v = Abs(v);
-    int n = 1;
-    while (n < 39 && v >= Pow10(n))
-        ++n;
-    return n;
 }
 
 QString TypeName(Exact::Kind kind)
@@ -66,6 +58,8 @@ Int128 DivideRounded(Int128 units, Int128 divisor)
 
 Int128 Scaled(Int128 units, int by, Exact::Kind kind)
 {
+    if (by == 0)
+        return units;
     if (by > 38)
         Overflow(kind);
     Int128 result;
@@ -109,7 +103,7 @@ Exact Fitted(Int128 units, int fromScale, int precision, int scale, Exact::Kind 
         units = DivideRounded(units, Pow10(fromScale - scale));
     else if (scale > fromScale)
         units = Scaled(units, scale - fromScale, kind);
-    if (units != 0 && Digits(units) > precision)
+    if (Abs(units) >= Pow10(precision))
         Overflow(kind);
     return Exact::OfType(units, precision, scale, kind);
 }
@@ -283,7 +277,7 @@ Exact Exact::convertedTo(int newPrecision, int newScale, Kind newKind) const
     }
     const Int128 result = newScale < scale ? DivideRounded(units, Pow10(scale - newScale))
                                            : Scaled(units, newScale - scale, newKind);
-    if (result != 0 && Digits(result) > newPrecision) {
+    if (Abs(result) >= Pow10(newPrecision)) {
         if (newKind == Decimal)
             throw SqlError(8115, u"Arithmetic overflow error converting numeric to data type numeric."_s);
         Overflow(newKind);
@@ -356,6 +350,12 @@ Exact Exact::Modulo(const Exact& a, const Exact& b)
 
 int Exact::Compare(const Exact& a, const Exact& b)
 {
+    // Mostly both have one scale (values of one column type), or one fits the other's.
+    Int128 x = a.units, y = b.units;
+    if (a.scale == b.scale
+        || (a.scale < b.scale ? !__builtin_mul_overflow(a.units, Pow10(b.scale - a.scale), &x)
+                              : !__builtin_mul_overflow(b.units, Pow10(a.scale - b.scale), &y)))
+        return x < y ? -1 : x > y ? 1 : 0;
     const int scale = std::max(a.scale, b.scale);
     // Values of up to 38 digits rescaled to a common scale can outgrow 128 bits only when
     // their integral parts differ greatly; compare those by their integral parts first.

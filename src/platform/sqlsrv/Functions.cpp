@@ -1,7 +1,8 @@
-// T-SQL's functions for SQLite. Each takes SQLite values and answers as SQL Server would,
-// within what this system uses: integers stay integers, texts compare without regard to
-// case, datetimes are ISO texts. Failures are reported as SQL Server's errors (245, 241,
-// 8114, 8134) through the text FunctionErrorText builds.
+// T-SQL's text and date functions and CONVERT for SQLite (the arithmetic, comparison and
+// aggregates are in FunctionsExact.cpp). Each takes SQLite values and answers as SQL Server
+// would: datetimes are ISO texts at 1/300 second, read from the forms and styles SQL Server
+// reads. Failures are reported as SQL Server's errors (241, 242, 245, 8114, 8152) through
+// the text FunctionErrorText builds.
 #include "sqlsrv/FunctionsPrivate.h"
 #include "sqlsrv/SqlError.h"
 

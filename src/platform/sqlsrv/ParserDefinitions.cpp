@@ -2,8 +2,9 @@
 // TABLE (ADD, ALTER COLUMN, constraints, trigger switches) and DROP.
 #include "sqlsrv/ParserPrivate.h"
 
-#include <QScopeGuard>
 using namespace Qt::StringLiterals;
+
+#include <QScopeGuard>
 
 namespace sqlsrv::parsing {
 

@@ -114,7 +114,7 @@ Expr Parser::ExactLiteral(const QString& digits)
     Expr e;
     const auto exact = Exact::FromText(digits);
     if (!exact)
-        throw SqlError(1007, u"The number '%1' is out of the range for numeric representation (maximum precision 38)."_s.arg(digits), 15);
+        throw SqlError(1007, QStringLiteral("The number '%1' is out of the range for numeric representation (maximum precision 38).").arg(digits), 15);
     e.sql = QuoteText(QString::fromLatin1(exact->encoded()));
     e.kind = Expr::Exact;
     e.literal = digits;
@@ -467,7 +467,7 @@ TsqlType Parser::type()
     if ((type.name == u"char"_s || type.name == u"nchar"_s) && accept("varying"))
         type.name = u'n' == type.name.at(0) ? u"nvarchar"_s : u"varchar"_s;
     if (!KnownTypes().contains(type.name))
-        throw SqlError(2715, u"Column, parameter, or variable #1: Cannot find data type %1."_s.arg(type.name));
+        throw SqlError(2715, QStringLiteral("Column, parameter, or variable #1: Cannot find data type %1.").arg(type.name));
     if (acceptSymbol("(")) {
         if (accept("max")) {
             type.length = -2;
@@ -632,11 +632,11 @@ Expr Parser::functionCall()
     };
     const auto found = functions.constFind(name);
     if (found == functions.constEnd())
-        throw SqlError(195, u"'%1' is not a recognized built-in function name."_s.arg(nameToken.text), 15);
+        throw SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(nameToken.text), 15);
     const QList<SqlText> args = arguments();
     expectSymbol(")");
     if (args.size() < found->minArgs || args.size() > found->maxArgs)
-        throw SqlError(174, u"The %1 function requires %2 argument(s)."_s.arg(name).arg(found->minArgs), 15);
+        throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
     if (name == u"getdate"_s) {
         e.sql = Now();
         return e;
