@@ -38,7 +38,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -254,30 +253,29 @@ int main(int argc, char** argv)
         done.push_back(run);
     }
 
-    // Steps by their text, in the order of the first run.
+    // Steps in the order the engine reported them; a text it reports twice is two steps.
+    // Every run reports the same steps, or the runs do not compare.
     std::vector<double> totals, before, checks;
-    std::vector<QString> order;
-    std::map<QString, std::vector<double>> steps;
+    std::vector<std::vector<double>> steps(done.front().steps.size());
     for (const Run& run : done) {
+        if (run.steps.size() != steps.size()
+            || !std::equal(run.steps.begin(), run.steps.end(), done.front().steps.begin(),
+                           [](const Step& a, const Step& b) { return a.text == b.text; })) {
+            std::fprintf(stderr, "the runs reported different steps\n");
+            return 1;
+        }
         totals.push_back(run.finishSeconds);
         before.push_back(run.beforeFirstStep);
         checks.push_back(run.checkSeconds);
-        std::map<QString, double> seconds;
-        for (const Step& step : run.steps) {
-            if (!steps.contains(step.text))
-                order.push_back(step.text);
-            seconds[step.text] += step.seconds;
-            steps[step.text];
-        }
-        for (auto& [text, values] : steps)
-            values.push_back(seconds.contains(text) ? seconds[text] : 0.0);
+        for (size_t i = 0; i < steps.size(); ++i)
+            steps[i].push_back(run.steps[i].seconds);
     }
     const double total = SpreadOf(totals).median;
     std::printf("%d run(s); seconds: median, min, max, the median's share of Finish's median\n", runs);
     PrintRow(u"the check (Next on the source page; not part of Finish)"_s, checks);
     PrintRow(u"Finish, in all"_s, totals, total);
     PrintRow(u"(the wizard, before the first step)"_s, before, total);
-    for (const QString& text : order)
-        PrintRow(text, steps[text], total);
+    for (size_t i = 0; i < steps.size(); ++i)
+        PrintRow(done.front().steps[i].text, steps[i], total);
     return 0;
 }
