@@ -200,6 +200,8 @@ QString Engine::Private::render(const SqlText& sql, bool local)
             text += piece.text;
         else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
             text += valueConversion(piece);
+        else if (piece.kind == SqlPiece::ColumnList)
+            text += insertColumns;
         else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
             text += QuoteName(piece.object.name);
         else
