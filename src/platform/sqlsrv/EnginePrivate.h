@@ -84,6 +84,7 @@ struct Engine::Private
     QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
     void checkIdentityValues(const TsqlNode& insert) const;
     void omitIdentityColumn(const TsqlNode& insert);
+    bool holdsUnicode(const SqlText& sql, const QString& column);
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
     void setIdentityInsert(const TsqlNode& node);
     int lastError = 0;          // @@ERROR

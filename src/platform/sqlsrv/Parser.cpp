@@ -68,6 +68,12 @@ SqlText& SqlText::appendColumnList()
     return *this;
 }
 
+SqlText& SqlText::appendUnicodeColumn(const QString& column)
+{
+    m_pieces.append({SqlPiece::UnicodeColumn, column, {}, false});
+    return *this;
+}
+
 SqlText& SqlText::appendValue(const QString& column, const SqlText& value)
 {
     m_pieces.append({SqlPiece::ValueOpen, column, {}, false});

@@ -37,3 +37,19 @@ create table t (a int, b varchar(5))
 insert t values (1, 'x')
 select a, b from t
 -- row: 1|x
+
+-- case: DataLengthOfUnicodeColumnsCountsTwoBytesACharacter
+create table t (a nvarchar(10), b nchar(4), c varchar(10), d char(4))
+insert t values (N'abc', N'ab', 'abc', 'ab')
+select datalength(a), datalength(b), datalength(c), datalength(d), datalength(t.a) from t
+-- row: 6|8|3|4|6
+
+-- case: DataLengthOfUnicodeColumnInAJoinAndAVariable
+create table p (id int, name nvarchar(20))
+create table q (id int, code varchar(20))
+insert p values (1, N'xyz')
+insert q values (1, 'xyz')
+declare @n int
+select @n = datalength(name) from p
+select @n, datalength(code), datalength(p.name) + datalength(q.code) from p join q on p.id = q.id
+-- row: 6|3|9
