@@ -460,6 +460,28 @@ void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
                                     .arg(insert.object.name));
 }
 
+// An INSERT naming no columns gives values to every column but the IDENTITY one (unless
+// IDENTITY_INSERT is on): the values' positions then skip it.
+void Engine::Private::omitIdentityColumn(const TsqlNode& insert)
+{
+    insertColumns.clear();
+    if (!insert.names.isEmpty() || identityInsert.contains(insert.object.name.toLower())
+        || std::find(valueTypes.cbegin(), valueTypes.cend(), u"INTEGER"_s) == valueTypes.cend())
+        return;
+    const QString schema = insert.object.isTemp() ? u"temp"_s : SchemaName(schemaOf(insert.object.database));
+    Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2) WHERE type <> 'INTEGER'"_s, QString(), current);
+    BindValue(info.handle(), 1, insert.object.name);
+    BindValue(info.handle(), 2, schema);
+    QStringList columns;
+    while (info.step()) {
+        const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), i))); };
+        valueTypes.insert(u'#' + QString::number(columns.size()), text(1));
+        columns.append(QuoteName(text(0)));
+    }
+    valueTypes.remove(u'#' + QString::number(columns.size()));
+    insertColumns = u" ("_s + columns.join(u", "_s) + u')';
+}
+
 void Engine::Private::setIdentityInsert(const TsqlNode& node)
 {
     const QHash<QString, QString> types = columnTypes(node.object);
@@ -491,6 +513,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         refreshTriggers();
         valueTypes = columnTypes(node.object);
         checkIdentityValues(node);
+        omitIdentityColumn(node);
         const QString sql = render(node.sql);
         atomically([&] { prepare(sql, node)->run(); });
         if (node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)

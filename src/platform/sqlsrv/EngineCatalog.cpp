@@ -191,6 +191,16 @@ QString Engine::Private::valueConversion(const SqlPiece& mark) const
     return mark.kind == SqlPiece::ValueOpen ? call : u")"_s;
 }
 
+// Whether a column of that name in one of the statement's tables holds Unicode text.
+bool Engine::Private::holdsUnicode(const SqlText& sql, const QString& column)
+{
+    static const QStringList unicode = {u"nchar"_s, u"nvarchar"_s, u"ntext"_s};
+    for (const SqlPiece& piece : sql.pieces())
+        if (piece.kind == SqlPiece::Table && unicode.contains(ParseType(columnTypes(piece.object).value(column.toLower())).name))
+            return true;
+    return false;
+}
+
 QString Engine::Private::render(const SqlText& sql, bool local)
 {
     QString text;
@@ -200,6 +210,10 @@ QString Engine::Private::render(const SqlText& sql, bool local)
             text += piece.text;
         else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
             text += valueConversion(piece);
+        else if (piece.kind == SqlPiece::ColumnList)
+            text += insertColumns;
+        else if (piece.kind == SqlPiece::UnicodeColumn)
+            text += holdsUnicode(sql, piece.text) ? u'1' : u'0';
         else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
             text += QuoteName(piece.object.name);
         else

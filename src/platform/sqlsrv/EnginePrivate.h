@@ -83,6 +83,9 @@ struct Engine::Private
     bool xactAbort = false;
     QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
     void checkIdentityValues(const TsqlNode& insert) const;
+    void omitIdentityColumn(const TsqlNode& insert);
+    bool holdsUnicode(const SqlText& sql, const QString& column);
+    QString insertColumns; // where an INSERT of the statement being rendered names no columns
     void setIdentityInsert(const TsqlNode& node);
     int lastError = 0;          // @@ERROR
     QList<SqlError> errors;     // the failed statements' messages, for the session

@@ -103,10 +103,11 @@ void Engine::Private::runCreateTable(const TsqlNode& node)
         Exec(db, u"CREATE TABLE "_s + target + u" ("_s + parts.join(u", "_s) + u')', node.text, current);
         if (identity >= 0 && node.columns.at(identity).identitySeed != 1) {
             const QString schema = target.left(target.lastIndexOf(u'.'));
-            auto seed = prepare(u"INSERT INTO "_s + schema + u".sqlite_sequence (name, seq) VALUES (?1, ?2)"_s, node);
-            BindValue(seed->handle(), 1, node.object.name);
-            BindValue(seed->handle(), 2, node.columns.at(identity).identitySeed - 1);
-            seed->run();
+            // Bound here, not as the batch's parameter markers.
+            Prepared seed(db, u"INSERT INTO "_s + schema + u".sqlite_sequence (name, seq) VALUES (?1, ?2)"_s, node.text, current);
+            BindValue(seed.handle(), 1, node.object.name);
+            BindValue(seed.handle(), 2, node.columns.at(identity).identitySeed - 1);
+            seed.run();
         }
     });
 }

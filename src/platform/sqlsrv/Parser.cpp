@@ -62,6 +62,18 @@ SqlText& SqlText::appendTable(const ObjectName& object, bool source)
     return *this;
 }
 
+SqlText& SqlText::appendColumnList()
+{
+    m_pieces.append({SqlPiece::ColumnList, QString(), {}, false});
+    return *this;
+}
+
+SqlText& SqlText::appendUnicodeColumn(const QString& column)
+{
+    m_pieces.append({SqlPiece::UnicodeColumn, column, {}, false});
+    return *this;
+}
+
 SqlText& SqlText::appendValue(const QString& column, const SqlText& value)
 {
     m_pieces.append({SqlPiece::ValueOpen, column, {}, false});

@@ -31,8 +31,11 @@ struct SqlPiece
 {
     // ValueOpen and ValueClose enclose a value written into the column named by `text`
     // ("#2": the third column) of the statement's target: the engine converts a value for
-    // a datetime column to the stored form there.
-    enum Kind { Text, Table, ValueOpen, ValueClose };
+    // a datetime column to the stored form there. ColumnList stands where an INSERT names
+    // no columns: the engine lists the columns that take values there (all but IDENTITY).
+    // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
+    // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
+    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn };
     Kind kind = Text;
     QString text;
     ObjectName object;
@@ -48,6 +51,8 @@ public:
     SqlText& append(const SqlText& other);
     SqlText& appendTable(const ObjectName& object, bool source);
     SqlText& appendValue(const QString& column, const SqlText& value);
+    SqlText& appendColumnList();
+    SqlText& appendUnicodeColumn(const QString& column);
     SqlText& operator<<(const QString& text) { return append(text); }
     SqlText& operator<<(const SqlText& other) { return append(other); }
     bool isEmpty() const { return m_pieces.isEmpty(); }

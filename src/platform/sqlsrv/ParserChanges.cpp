@@ -49,6 +49,8 @@ TsqlNodePtr Parser::insertStatement()
         for (const QString& c : columns)
             quoted.append(QuoteName(c));
         sql << u" ("_s + quoted.join(u", "_s) + u')';
+    } else {
+        sql.appendColumnList();
     }
     if (peek().is("exec") || peek().is("execute")) {
         auto node = make(TsqlNode::InsertExec);

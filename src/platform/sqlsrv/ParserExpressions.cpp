@@ -554,10 +554,15 @@ Expr Parser::functionCall()
         return e;
     }
     if (name == u"datalength"_s) {
-        // Unicode text takes two bytes a character: known here for literals and conversions.
+        // Unicode text takes two bytes a character: known here for literals and conversions,
+        // to the engine for a column.
         const Expr argument = expression();
         expectSymbol(")");
-        e.sql = SqlText(u"tsql_datalength("_s) << argument.sql << (argument.unicode ? u", 1)"_s : u", 0)"_s);
+        e.sql = SqlText(u"tsql_datalength("_s) << argument.sql;
+        if (argument.kind == Expr::Column)
+            e.sql << u", "_s << SqlText().appendUnicodeColumn(argument.columnName) << u")"_s;
+        else
+            e.sql << (argument.unicode ? u", 1)"_s : u", 0)"_s);
         return e;
     }
     if (name == u"cast"_s) {
