@@ -145,8 +145,8 @@ QString Engine::Private::SchemaName(const QString& schema)
 
 bool Engine::Private::exists(const QString& schema, const QString& table)
 {
-    Prepared query(db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s,
-                   QString(), current);
+    Prepared query(catalogQueries, db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s,
+                   current);
     BindValue(query.handle(), 1, table);
     return query.step();
 }
@@ -158,7 +158,7 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 {
     QHash<QString, QString> types;
     const QString schema = table.isTemp() ? u"temp"_s : SchemaName(schemaOf(table.database));
-    Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_s, QString(), current);
+    Prepared info(catalogQueries, db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_s, current);
     BindValue(info.handle(), 1, table.name);
     BindValue(info.handle(), 2, schema);
     for (int i = 0; info.step(); ++i) {

@@ -117,6 +117,7 @@ struct Engine::Private
     };
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
+    StatementCache catalogQueries; // the look-ups made before every change of rows
     int nextTrigger = 0;
     QList<int> firing;
 
