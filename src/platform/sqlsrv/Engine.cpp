@@ -98,7 +98,7 @@ void Engine::Private::checkDeadline() const
 void Engine::Private::close()
 {
     ForgetFolds(db);
-    catalogQueries.clear();
+    forgetCatalog();
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -132,7 +132,7 @@ void Engine::Private::detach(const QString& database)
     const QString schema = attached.take(database.toLower());
     forgetTriggers(schema);
     triggerSignatures.remove(schema);
-    catalogQueries.clear();
+    forgetCatalog();
     Exec(db, u"DETACH DATABASE "_s + schema);
 }
 

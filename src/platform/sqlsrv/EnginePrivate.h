@@ -118,6 +118,12 @@ struct Engine::Private
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
     StatementCache catalogQueries; // the look-ups made before every change of rows
+    struct TableColumns
+    {
+        int schemaVersion;
+        QHash<QString, QString> types;
+    };
+    QHash<QString, TableColumns> tableColumns; // "schema.table" -> its columns' types when last read
     int nextTrigger = 0;
     QList<int> firing;
 
@@ -158,6 +164,8 @@ struct Engine::Private
     QString render(const SqlText& sql, bool local = false);
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
+    int schemaVersion(const QString& schema);
+    void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
     QString valueConversion(const SqlPiece& mark) const;
     QString tableReference(const ObjectName& object, bool source);
