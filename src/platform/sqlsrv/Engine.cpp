@@ -4,6 +4,7 @@
 // statements ParseBatch compiled together).
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/Exact.h"
+#include "sqlsrv/Checks.h"
 #include "sqlsrv/Folds.h"
 #include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
@@ -80,6 +81,7 @@ void Engine::Private::open(const QString& database)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     RegisterFunctions(db);
     RegisterFolds(db);
+    RegisterChecks(db);
     registerSessionFunctions();
     syncTriggers(u"main"_s);
 }
@@ -151,6 +153,7 @@ void Engine::Private::registerSessionFunctions()
     sqlite3_create_function_v2(db, "tsql_object_id", 2, SQLITE_UTF8, this, &ObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_object_name", 1, SQLITE_UTF8, this, &ObjectNameOf, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_objectproperty", 2, SQLITE_UTF8, this, &ObjectProperty, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_type_fact", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &TypeFact, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
 }
 
@@ -399,22 +402,29 @@ void Engine::Private::runCursor(const TsqlNode& node)
     }
 }
 
+bool RollsBackTransaction(const SqlError& error)
+{
+    // Conversion errors, a deadlock, nesting too deep, and anything fatal.
+    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 217, 1205};
+    return error.severity() >= 20 || numbers.contains(error.number());
+}
+
 bool EndsBatch(const SqlError& error)
 {
-    // Conversion errors, names that do not resolve, a deadlock and nesting too deep; a
+    // Besides those, names that do not resolve end the batch but leave the transaction; a
     // syntax error of dynamic SQL ends only its EXEC.
-    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 207, 208, 209, 137, 195, 217, 1205};
-    return error.severity() >= 20 || numbers.contains(error.number());
+    static const QList<qint32> numbers = {207, 208, 209, 137, 195};
+    return RollsBackTransaction(error) || numbers.contains(error.number());
 }
 
 void Engine::Private::failed(const QList<SqlError>& failure)
 {
     lastError = failure.last().number();
     errors += failure;
-    const bool endsBatch = xactAbort || std::any_of(failure.cbegin(), failure.cend(), [](const SqlError& e) { return EndsBatch(e); });
-    if (!endsBatch)
+    const auto any = [&](bool (*test)(const SqlError&)) { return std::any_of(failure.cbegin(), failure.cend(), test); };
+    if (!xactAbort && !any(&EndsBatch))
         return;
-    if (xactAbort && tranCount > 0) {
+    if ((xactAbort || any(&RollsBackTransaction)) && tranCount > 0) {
         tranCount = 0;
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -440,6 +450,31 @@ Flow Engine::Private::guarded(bool setsError, Work work)
     return Flow::Next;
 }
 
+// The IDENTITY column is the table's only "INTEGER" one: the other declarations keep their
+// T-SQL type names.
+void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
+{
+    if (identityInsert.contains(insert.object.name.toLower()))
+        return;
+    for (const QString& column : insert.names)
+        if (valueTypes.value(column.toLower()) == u"INTEGER"_qs)
+            throw SqlError(544, QStringLiteral("Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF.")
+                                    .arg(insert.object.name));
+}
+
+void Engine::Private::setIdentityInsert(const TsqlNode& node)
+{
+    const QHash<QString, QString> types = columnTypes(node.object);
+    if (types.isEmpty())
+        throw InvalidObjectName(node.object.name);
+    if (std::find(types.cbegin(), types.cend(), u"INTEGER"_qs) == types.cend())
+        throw SqlError(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET operation.").arg(node.object.name));
+    if (node.flag)
+        identityInsert.insert(node.object.name.toLower());
+    else
+        identityInsert.remove(node.object.name.toLower());
+}
+
 Flow Engine::Private::run(const TsqlNode& node)
 {
     // A compound statement leaves @@ERROR to the statements inside it.
@@ -457,6 +492,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
     case TsqlNode::Change: {
         refreshTriggers();
         valueTypes = columnTypes(node.object);
+        checkIdentityValues(node);
         const QString sql = render(node.sql);
         atomically([&] { prepare(sql, node)->run(); });
         if (node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
@@ -466,7 +502,11 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
     }
     case TsqlNode::Definition: {
         const QString sql = render(node.sql, node.flag);
-        atomically([&] { prepare(sql, node)->run(); });
+        atomically([&] {
+            prepare(sql, node)->run();
+            for (const SqlText& also : node.values)
+                prepare(render(also, node.flag), node)->run();
+        });
         return Flow::Next;
     }
     case TsqlNode::SelectAssign:
@@ -571,6 +611,8 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             noCount = node.flag;
         else if (node.name == u"xact_abort"_s)
             xactAbort = node.flag;
+        else if (node.name == u"identity_insert"_qs)
+            setIdentityInsert(node);
         return Flow::Next;
     case TsqlNode::Print:
         evaluate(node.sql, node);

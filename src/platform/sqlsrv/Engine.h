@@ -27,8 +27,10 @@ public:
     const char* what() const noexcept override { return "the batch was aborted"; }
 };
 
-// Whether SQL Server ends the whole batch at this error rather than only its statement.
+// Whether SQL Server ends the whole batch at this error rather than only its statement,
+// and whether it also rolls back the open transaction.
 bool EndsBatch(const SqlError& error);
+bool RollsBackTransaction(const SqlError& error);
 
 // Splits and compiles a batch; raises SqlError 102/156 for the first syntax error.
 QList<Statement> ParseBatch(const QString& text);

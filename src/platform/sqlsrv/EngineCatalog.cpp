@@ -115,7 +115,7 @@ QString Engine::Private::schemaOf(const QString& database)
         return attached.value(key);
     const QString path = catalog.hostDataFile(name);
     if (inTransaction())
-        throw SqlError(50000, u"Database '%1' cannot be opened inside a transaction."_s.arg(name));
+        throw SqlError(50000, QStringLiteral("Database '%1' cannot be opened inside a transaction.").arg(name));
     Prepared attach(db, u"ATTACH DATABASE ?1 AS "_s + QuoteName(name), QString(), current);
     BindValue(attach.handle(), 1, path);
     attach.run();
@@ -244,6 +244,8 @@ QString Engine::Private::tableReference(const ObjectName& object, bool source)
     if (name == u"sysdatabases"_s)
         return schemaOf(u"master"_s) + u'.' + QuoteName(object.name);
     if (source) {
+        if (object.owner.compare(u"information_schema"_s, Qt::CaseInsensitive) == 0)
+            return informationSchema(name, object.database);
         if (name == u"sysobjects"_s)
             return sysObjects(schemaOf(object.database));
         if (name == u"sysfiles"_s)
@@ -356,7 +358,7 @@ void Engine::Private::helpText(const QString& object)
             definition = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
     }
     if (definition.isEmpty())
-        throw SqlError(15009, u"The object '%1' does not exist in database '%2' or is invalid for this operation."_s.arg(object, current), 16);
+        throw SqlError(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is invalid for this operation.").arg(object, current), 16);
     ado::Result result;
     result.hasRows = true;
     result.rowSet.columns.append(ado::Column{u"Text"_s, ado::type::VarWChar, 255});

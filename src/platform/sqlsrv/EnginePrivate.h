@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QSet>
 #include <sqlite3.h>
 
 namespace sqlsrv {
@@ -80,6 +81,9 @@ struct Engine::Private
     int tranCount = 0;
     bool noCount = false;
     bool xactAbort = false;
+    QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
+    void checkIdentityValues(const TsqlNode& insert) const;
+    void setIdentityInsert(const TsqlNode& node);
     int lastError = 0;          // @@ERROR
     QList<SqlError> errors;     // the failed statements' messages, for the session
     QDeadlineTimer deadline = QDeadlineTimer::Forever;
@@ -173,6 +177,9 @@ struct Engine::Private
     QString sysFiles(const QString& database);
     qint64 filePages(const QString& database, const DatabaseFile& file);
     static QString sysColumns(const QString& schema);
+    // INFORMATION_SCHEMA.TABLES, COLUMNS or VIEWS (`view` in lower case) of a database.
+    QString informationSchema(const QString& view, const QString& database);
+    static void TypeFact(sqlite3_context* context, int, sqlite3_value** argv);
     static QString sysIndexes(const QString& schema);
     qint64 objectId(const QString& qualified);
 

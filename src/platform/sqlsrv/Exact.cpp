@@ -16,30 +16,22 @@ namespace {
 
 using Int128 = __int128;
 
+constexpr std::array<Int128, 39> Powers = [] {
+    std::array<Int128, 39> powers{};
+    powers[0] = 1;
+    for (int i = 1; i < 39; ++i)
+        powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+
 Int128 Pow10(int n)
 {
-    static const auto table = [] {
-        std::array<Int128, 39> powers{};
-        powers[0] = 1;
-        for (int i = 1; i < 39; ++i)
-            powers[i] = powers[i - 1] * 10;
-        return powers;
-    }();
-    return table.at(size_t(n));
+    return Powers[size_t(n)];
 }
 
 Int128 Abs(Int128 v)
 {
     return v < 0 ? -v : v;
-}
-
-int Digits(Int128 v)
-{
-    v = Abs(v);
-    int n = 1;
-    while (n < 39 && v >= Pow10(n))
-        ++n;
-    return n;
 }
 
 QString TypeName(Exact::Kind kind)
@@ -66,6 +58,8 @@ Int128 DivideRounded(Int128 units, Int128 divisor)
 
 Int128 Scaled(Int128 units, int by, Exact::Kind kind)
 {
+    if (by == 0)
+        return units;
     if (by > 38)
         Overflow(kind);
     Int128 result;
@@ -109,7 +103,7 @@ Exact Fitted(Int128 units, int fromScale, int precision, int scale, Exact::Kind 
         units = DivideRounded(units, Pow10(fromScale - scale));
     else if (scale > fromScale)
         units = Scaled(units, scale - fromScale, kind);
-    if (units != 0 && Digits(units) > precision)
+    if (Abs(units) >= Pow10(precision))
         Overflow(kind);
     return Exact::OfType(units, precision, scale, kind);
 }
@@ -157,6 +151,7 @@ std::optional<Exact> Exact::FromBytes(const char* data, int size)
     int scale = -1;
     int significant = 0;
     Int128 units = 0;
+    quint64 low = 0; // the digits gather in 64 bits while they fit, as 128-bit work is slow
     for (; i < size; ++i) {
         const char c = data[i];
         if (c >= '0' && c <= '9') {
@@ -164,7 +159,10 @@ std::optional<Exact> Exact::FromBytes(const char* data, int size)
                 ++significant;
             if (significant > MaxPrecision)
                 return std::nullopt;
-            units = units * 10 + (c - '0');
+            if (significant < 19)
+                low = low * 10 + quint64(c - '0');
+            else
+                units = (significant == 19 ? Int128(low) : units) * 10 + (c - '0');
             ++digits;
             if (scale >= 0)
                 ++scale;
@@ -178,6 +176,8 @@ std::optional<Exact> Exact::FromBytes(const char* data, int size)
         ++i;
     if (i != size || digits == 0)
         return std::nullopt;
+    if (significant < 19)
+        units = Int128(low);
     e.units = negative ? -units : units;
     e.scale = std::max(scale, 0);
     if (!marked) {
@@ -187,34 +187,55 @@ std::optional<Exact> Exact::FromBytes(const char* data, int size)
     return e;
 }
 
-QString Exact::text() const
+int Exact::writeDigits(char* out) const
 {
     char buffer[48];
     int n = 0;
     Int128 v = Abs(units);
-    do {
-        buffer[n++] = char('0' + int(v % 10));
-        v /= 10;
-        if (n == scale)
-            buffer[n++] = '.';
-    } while (v != 0 || n <= scale);
+    // 128-bit division is slow: digits come from 64-bit parts of up to 19 digits.
+    constexpr quint64 Part = 10000000000000000000ULL; // 10^19
+    int digits = 0;
+    const auto emit = [&](quint64 part, bool last) {
+        for (int i = 0; i < 19 && (part != 0 || !last || digits <= scale); ++i) {
+            buffer[n++] = char('0' + int(part % 10));
+            part /= 10;
+            if (++digits == scale)
+                buffer[n++] = '.';
+            if (part == 0 && last && digits > scale)
+                break;
+        }
+    };
+    while (v >= Int128(Part)) {
+        emit(quint64(v % Int128(Part)), false);
+        v /= Int128(Part);
+    }
+    emit(quint64(v), true);
     if (buffer[n - 1] == '.')
         buffer[n++] = '0';
     if (units < 0)
         buffer[n++] = '-';
-    std::reverse(buffer, buffer + n);
-    return QString::fromLatin1(buffer, n);
+    std::reverse_copy(buffer, buffer + n, out);
+    return n;
+}
+
+int Exact::write(char* out) const
+{
+    out[0] = Marker;
+    out[1] = char(kind);
+    out[2] = char(0x20 + precision);
+    return 3 + writeDigits(out + 3);
+}
+
+QString Exact::text() const
+{
+    char buffer[48];
+    return QString::fromLatin1(buffer, writeDigits(buffer));
 }
 
 QByteArray Exact::encoded() const
 {
-    QByteArray bytes;
-    bytes.reserve(48);
-    bytes.append(Marker);
-    bytes.append(char(kind));
-    bytes.append(char(0x20 + precision));
-    bytes.append(text().toLatin1());
-    return bytes;
+    char buffer[EncodedSize];
+    return QByteArray(buffer, write(buffer));
 }
 
 QString Exact::moneyText(int style) const
@@ -256,7 +277,7 @@ Exact Exact::convertedTo(int newPrecision, int newScale, Kind newKind) const
     }
     const Int128 result = newScale < scale ? DivideRounded(units, Pow10(scale - newScale))
                                            : Scaled(units, newScale - scale, newKind);
-    if (result != 0 && Digits(result) > newPrecision) {
+    if (Abs(result) >= Pow10(newPrecision)) {
         if (newKind == Decimal)
             throw SqlError(8115, u"Arithmetic overflow error converting numeric to data type numeric."_s);
         Overflow(newKind);
@@ -329,6 +350,12 @@ Exact Exact::Modulo(const Exact& a, const Exact& b)
 
 int Exact::Compare(const Exact& a, const Exact& b)
 {
+    // Mostly both have one scale (values of one column type), or one fits the other's.
+    Int128 x = a.units, y = b.units;
+    if (a.scale == b.scale
+        || (a.scale < b.scale ? !__builtin_mul_overflow(a.units, Pow10(b.scale - a.scale), &x)
+                              : !__builtin_mul_overflow(b.units, Pow10(a.scale - b.scale), &y)))
+        return x < y ? -1 : x > y ? 1 : 0;
     const int scale = std::max(a.scale, b.scale);
     // Values of up to 38 digits rescaled to a common scale can outgrow 128 bits only when
     // their integral parts differ greatly; compare those by their integral parts first.

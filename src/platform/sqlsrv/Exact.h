@@ -39,8 +39,11 @@ struct Exact
 
     // The digits as SQL Server shows them: "1234.50", "-0.30", "7".
     QString text() const;
-    // The SQLite form: marker, kind, precision, digits.
+    // The SQLite form: marker, kind, precision, digits; `write` puts it into a buffer of
+    // EncodedSize bytes and gives its length.
     QByteArray encoded() const;
+    static constexpr int EncodedSize = 48;
+    int write(char* out) const;
     // Money as CONVERT writes it: style 0 with 2 places, 1 with thousands separators and 2
     // places, 2 with 4 places.
     QString moneyText(int style) const;
@@ -59,6 +62,9 @@ struct Exact
     static Exact Divide(const Exact& a, const Exact& b);
     static Exact Modulo(const Exact& a, const Exact& b);
     static int Compare(const Exact& a, const Exact& b);
+
+private:
+    int writeDigits(char* out) const;
 };
 
 // True when SQLite's text is an exact number in the form above.

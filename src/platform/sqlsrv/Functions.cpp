@@ -1,13 +1,15 @@
-// T-SQL's functions for SQLite. Each takes SQLite values and answers as SQL Server would,
-// within what this system uses: integers stay integers, texts compare without regard to
-// case, datetimes are ISO texts. Failures are reported as SQL Server's errors (245, 241,
-// 8114, 8134) through the text FunctionErrorText builds.
+// T-SQL's text and date functions and CONVERT for SQLite (the arithmetic, comparison and
+// aggregates are in FunctionsExact.cpp). Each takes SQLite values and answers as SQL Server
+// would: datetimes are ISO texts at 1/300 second, read from the forms and styles SQL Server
+// reads. Failures are reported as SQL Server's errors (241, 242, 245, 8114, 8152) through
+// the text FunctionErrorText builds.
 #include "sqlsrv/FunctionsPrivate.h"
 #include "sqlsrv/SqlError.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
+#include <cstring>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -212,6 +214,30 @@ QString ConvertToText(sqlite3_value* value, int style, bool styled)
     return NumberText(value);
 }
 
+// A value that the conversion would give back unchanged: an int in the int's range, an exact
+// number of the very type (as a column's values are when copied into a column like it).
+bool IsAlreadyOfType(sqlite3_value* value, const TsqlType& type)
+{
+    if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(value);
+        return type.name == u"bigint"_s || (type.name == u"int"_s && n == qint64(qint32(n)));
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
+    if (sqlite3_value_type(value) != SQLITE_TEXT || !IsExactText(reinterpret_cast<const unsigned char*>(text), size))
+        return false;
+    const char kind = type.name == u"money"_s ? Exact::Money : type.name == u"smallmoney"_s ? Exact::SmallMoney
+                      : type.name == u"decimal"_s || type.name == u"numeric"_s ? Exact::Decimal : 0;
+    if (kind == 0 || text[1] != kind)
+        return false;
+    if (kind != Exact::Decimal)
+        return true;
+    const int precision = type.precision > 0 ? type.precision : 18;
+    const int scale = std::max(type.scale, 0);
+    const char* point = static_cast<const char*>(std::memchr(text, '.', size_t(size)));
+    return text[2] - 0x20 == precision && (point ? int(text + size - point - 1) : 0) == scale;
+}
+
 void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     sqlite3_value* value = argv[1];
@@ -223,6 +249,10 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
     const QString& t = type.name;
     const bool styled = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL;
     const int style = styled ? sqlite3_value_int(argv[2]) : 0;
+    if (IsAlreadyOfType(value, type)) {
+        sqlite3_result_value(context, value);
+        return;
+    }
     if (ConvertToNumber(context, type, value))
         return;
     try {

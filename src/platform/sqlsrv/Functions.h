@@ -1,7 +1,8 @@
 // T-SQL's built-in functions and operators as SQLite functions: the ones SQLite lacks or
-// does differently (convert with date styles, "+" on texts, len without trailing spaces,
-// case-insensitive charindex and replace, dateadd/datediff, LIKE with [] classes, division
-// that fails on zero). The parser writes calls to them under the names "tsql_...".
+// does differently (convert with date styles, every arithmetic operator and the comparisons
+// SQLite cannot make by itself, exact SUM and AVG, len without trailing spaces,
+// case-insensitive charindex and replace, dateadd/datediff, LIKE with [] classes), and the
+// "tsql" collation. The parser writes calls to them under the names "tsql_...".
 #pragma once
 
 #include <QDateTime>

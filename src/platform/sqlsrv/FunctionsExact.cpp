@@ -312,6 +312,11 @@ int CompareValues(sqlite3_value* a, sqlite3_value* b)
 
 void Compare(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        sqlite3_result_int(context, a < b ? -1 : a > b ? 1 : 0);
+        return;
+    }
     if (AnyNull(argc, argv)) {
         sqlite3_result_null(context);
         return;

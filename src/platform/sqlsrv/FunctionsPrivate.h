@@ -39,8 +39,8 @@ inline void ResultText(sqlite3_context* context, const QString& text)
 
 inline void ResultExact(sqlite3_context* context, const Exact& value)
 {
-    const QByteArray bytes = value.encoded();
-    sqlite3_result_text(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    char bytes[Exact::EncodedSize];
+    sqlite3_result_text(context, bytes, value.write(bytes), SQLITE_TRANSIENT);
 }
 
 inline bool AnyNull(int argc, sqlite3_value** argv)
@@ -66,7 +66,8 @@ inline std::optional<Exact> ExactOf(sqlite3_value* v)
 inline bool IsNumber(sqlite3_value* v)
 {
     const int type = sqlite3_value_type(v);
-    return type == SQLITE_INTEGER || type == SQLITE_FLOAT || ExactOf(v).has_value();
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT
+           || (type == SQLITE_TEXT && IsExactText(sqlite3_value_text(v), sqlite3_value_bytes(v)));
 }
 
 // A value as T-SQL shows it in text: exact numbers with their scale (money with 2 places),

@@ -23,6 +23,7 @@ struct ObjectName
 {
     QString database; // empty: the current database
     QString name;
+    QString owner;    // dbo, INFORMATION_SCHEMA; empty when not named
     bool isTemp() const { return name.startsWith(u'#'); }
 };
 
@@ -164,7 +165,7 @@ struct TsqlNode
     QList<SqlText> values;            // RaiseError: severity, state, arguments
     QList<ProcedureParameter> parameters;
     QList<ExecArgument> arguments;
-    QStringList names;                // INSERT ... EXEC columns; trigger events; trigger names
+    QStringList names;                // INSERT columns; trigger events; trigger names
     QString name;
     QString source;
     bool flag = false;

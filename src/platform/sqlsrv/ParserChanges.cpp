@@ -92,6 +92,7 @@ TsqlNodePtr Parser::insertStatement()
     auto node = make(TsqlNode::Change);
     node->sql = sql;
     node->object = target;
+    node->names = columns;
     return finish(node);
 }
 

@@ -99,7 +99,7 @@ std::shared_ptr<TsqlNode> Parser::sessionOption()
     node->name = option.text.toLower();
     if (onOff.contains(node->name)) {
         if (node->name == u"identity_insert"_s)
-            objectName(); // explicit identity values are always accepted
+            node->object = objectName();
         if (!peek().is("on") && !peek().is("off"))
             fail();
         node->flag = next().is("on");

@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+#include <QScopeGuard>
+
 namespace sqlsrv::parsing {
 
 ColumnDefinition Parser::columnDefinition()
@@ -116,7 +118,7 @@ TsqlNodePtr Parser::createStatement()
         expectSymbol(")");
         skipWithOptions();
         auto node = make(TsqlNode::Definition);
-        ObjectName indexName{table.database, table.name + u'.' + index};
+        ObjectName indexName{table.database, table.name + u'.' + index, {}};
         node->sql = SqlText(unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s).appendTable(indexName, false)
                     << u" ON "_s + QuoteName(table.name) + u" ("_s + columns.join(u", "_s) + u')';
         node->object = indexName;
@@ -127,7 +129,9 @@ TsqlNodePtr Parser::createStatement()
         const ObjectName view = objectName();
         expect("as");
         auto node = make(TsqlNode::Definition);
+        const int from = m_pos;
         node->sql = SqlText(u"CREATE VIEW "_s).appendTable(view, false) << u" AS "_s << query(false);
+        node->values = viewChanges(view, from);
         node->object = view;
         node->flag = true; // a view names its tables without a schema: it moves with its file
         return finish(node);
@@ -139,6 +143,68 @@ TsqlNodePtr Parser::createStatement()
     if (accept("database"))
         return createDatabase();
     fail();
+}
+
+// A view of one table's columns, with or without WHERE, can be changed through, as in SQL
+// Server: SQLite's INSTEAD OF triggers on the view change the table's rows that the view
+// shows with the values it showed (none for any other view). `from` is the view's SELECT.
+QList<SqlText> Parser::viewChanges(const ObjectName& view, int from)
+{
+    const int end = m_pos;
+    m_pos = from;
+    const auto restore = qScopeGuard([&] { m_pos = end; });
+    QStringList shown;   // the view's columns
+    QStringList stored;  // the table's columns they show
+    if (!accept("select"))
+        return {};
+    do {
+        if (!isName(peek()))
+            return {};
+        QStringList parts{next().text};
+        while (acceptSymbol(".")) {
+            if (!isName(peek()))
+                return {};
+            parts.append(next().text);
+        }
+        QString name = parts.last();
+        if (accept("as") || isName(peek())) {
+            if (!isName(peek()))
+                return {};
+            name = next().text;
+        }
+        stored.append(parts.last());
+        shown.append(name);
+    } while (acceptSymbol(","));
+    if (!accept("from") || !isName(peek()))
+        return {};
+    const ObjectName table = objectName();
+    if (table.isTemp())
+        return {};
+    QString alias;
+    if (accept("as") || (isName(peek()) && !peek().is("where")))
+        alias = identifier();
+    SqlText rows = SqlText(u"rowid IN (SELECT rowid FROM "_s).appendTable(table, true);
+    if (!alias.isEmpty())
+        rows << u" AS "_s + QuoteName(alias);
+    if (accept("where"))
+        rows << u" WHERE "_s << condition();
+    rows << u")"_s;
+    if (!atEnd())
+        return {};
+    QStringList sets;
+    for (int i = 0; i < shown.size(); ++i) {
+        sets.append(QuoteName(stored.at(i)) + u" = NEW."_s + QuoteName(shown.at(i)));
+        rows << u" AND "_s + QuoteName(stored.at(i)) + u" IS OLD."_s + QuoteName(shown.at(i));
+    }
+    const auto trigger = [&](const QString& event) {
+        return SqlText(u"CREATE TRIGGER "_s + QuoteName(u"__tsql_"_s + event.toLower() + u'_' + view.name) + u" INSTEAD OF "_s
+                       + event + u" ON "_s).appendTable(view, false) << u" BEGIN "_s;
+    };
+    SqlText update = trigger(u"UPDATE"_s) << u"UPDATE "_s;
+    update.appendTable(table, false) << u" SET "_s + sets.join(u", "_s) + u" WHERE "_s << rows << u"; END"_s;
+    SqlText remove = trigger(u"DELETE"_s) << u"DELETE FROM "_s;
+    remove.appendTable(table, false) << u" WHERE "_s << rows << u"; END"_s;
+    return {update, remove};
 }
 
 void Parser::skipWithOptions()
@@ -314,7 +380,7 @@ TsqlNodePtr Parser::dropStatement()
         if (parts.size() < 2)
             fail();
         ObjectName index{parts.size() >= 4 ? parts.at(parts.size() - 4) : QString(),
-                         parts.at(parts.size() - 2) + u'.' + parts.last()};
+                         parts.at(parts.size() - 2) + u'.' + parts.last(), {}};
         node->sql = SqlText(u"DROP INDEX "_s).appendTable(index, false);
         return finish(node);
     }

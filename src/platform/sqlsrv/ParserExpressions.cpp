@@ -88,12 +88,18 @@ QString Parser::Collation(const Expr& left, const Expr& right)
 
 bool Parser::NativeComparison(const Expr& left, const Expr& right)
 {
-    const auto plain = [](const Expr& e) {
-        return e.kind == Expr::Column || e.kind == Expr::Number || e.kind == Expr::String || e.kind == Expr::Null;
-    };
+    const auto columnLike = [](const Expr& e) { return e.kind == Expr::Column || e.kind == Expr::Derived; };
     if (left.kind == Expr::String && right.kind == Expr::String)
         return true;
-    return (left.kind == Expr::Column && plain(right)) || (right.kind == Expr::Column && plain(left));
+    if (columnLike(left) && columnLike(right))
+        return true;
+    // A table's column gives the other operand its affinity and collation, which answer as
+    // T-SQL does (and keep joins on expressions indexed); a literal with a decimal point is
+    // the exception, as an int column would take it for a text.
+    const auto withColumn = [](const Expr& column, const Expr& other) {
+        return column.kind == Expr::Column && other.kind != Expr::Exact && other.kind != Expr::Derived;
+    };
+    return withColumn(left, right) || withColumn(right, left);
 }
 
 SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& right)
@@ -108,7 +114,7 @@ Expr Parser::ExactLiteral(const QString& digits)
     Expr e;
     const auto exact = Exact::FromText(digits);
     if (!exact)
-        throw SqlError(1007, u"The number '%1' is out of the range for numeric representation (maximum precision 38)."_s.arg(digits), 15);
+        throw SqlError(1007, QStringLiteral("The number '%1' is out of the range for numeric representation (maximum precision 38).").arg(digits), 15);
     e.sql = QuoteText(QString::fromLatin1(exact->encoded()));
     e.kind = Expr::Exact;
     e.literal = digits;
@@ -352,10 +358,12 @@ Expr Parser::primary()
         if (t.isSymbol("(")) {
             ++m_pos;
             if (peek().is("select")) {
-                e.sql = SqlText(u"("_s) << query(false) << u")"_s;
+                // A subquery as a value: its one row's value, NULL without rows, 512 with more.
+                e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_s) << query(false)
+                        << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_s;
             } else {
                 e = expression();
-                if (e.kind == Expr::Column)
+                if (e.kind == Expr::Column || e.kind == Expr::Derived)
                     e.kind = Expr::Other;
                 // Every expression is written as one group already; a second pair of
                 // parentheses would only spend SQLite's nesting.
@@ -418,10 +426,10 @@ Expr Parser::wordExpression()
     }
     // A column: [db.][schema.]table.column or column.
     const QStringList parts = nameParts();
-    // A derived table's column has no type of its own for SQLite to compare by.
     const bool derived = parts.size() > 1 && m_derivedTables.contains(parts.at(parts.size() - 2).toLower());
-    e.kind = derived ? Expr::Other : Expr::Column;
+    e.kind = derived ? Expr::Derived : Expr::Column;
     e.columnName = parts.last();
+    noteColumn(parts.last());
     if (parts.size() == 1)
         e.sql = QuoteName(parts.last());
     else
@@ -459,7 +467,7 @@ TsqlType Parser::type()
     if ((type.name == u"char"_s || type.name == u"nchar"_s) && accept("varying"))
         type.name = u'n' == type.name.at(0) ? u"nvarchar"_s : u"varchar"_s;
     if (!KnownTypes().contains(type.name))
-        throw SqlError(2715, u"Column, parameter, or variable #1: Cannot find data type %1."_s.arg(type.name));
+        throw SqlError(2715, QStringLiteral("Column, parameter, or variable #1: Cannot find data type %1.").arg(type.name));
     if (acceptSymbol("(")) {
         if (accept("max")) {
             type.length = -2;
@@ -531,6 +539,7 @@ Expr Parser::functionCall()
     const Token nameToken = next();
     const QString name = nameToken.text.toLower();
     expectSymbol("(");
+    const AggregateSpan span(*this, name);
     Expr e;
     if (name == u"convert"_s) {
         const TsqlType target = type();
@@ -587,7 +596,7 @@ Expr Parser::functionCall()
         expectSymbol(")");
         // SUM and AVG are exact; MIN and MAX of a column are SQLite's own (its collation
         // orders exact numbers, and an index can answer them), of anything else T-SQL's.
-        const bool own = function == u"count"_s || ((function == u"min"_s || function == u"max"_s) && argument.kind == Expr::Column);
+        const bool own = function == u"count"_s || ((function == u"min"_s || function == u"max"_s) && (argument.kind == Expr::Column || argument.kind == Expr::Derived));
         e.sql = SqlText((own ? function : u"tsql_"_s + function) + u'(') << (distinct ? u"DISTINCT "_s : QString())
                 << argument.sql << u")"_s;
         return e;
@@ -623,11 +632,11 @@ Expr Parser::functionCall()
     };
     const auto found = functions.constFind(name);
     if (found == functions.constEnd())
-        throw SqlError(195, u"'%1' is not a recognized built-in function name."_s.arg(nameToken.text), 15);
+        throw SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(nameToken.text), 15);
     const QList<SqlText> args = arguments();
     expectSymbol(")");
     if (args.size() < found->minArgs || args.size() > found->maxArgs)
-        throw SqlError(174, u"The %1 function requires %2 argument(s)."_s.arg(name).arg(found->minArgs), 15);
+        throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
     if (name == u"getdate"_s) {
         e.sql = Now();
         return e;

@@ -26,8 +26,8 @@ const QStringList& KnownTypes();
 struct Expr
 {
     // Number is a whole-number literal, Exact a literal with a decimal point (kept as an
-    // exact number), Column a column of a table (not of a derived table).
-    enum Kind { Other, Number, Exact, String, Null, Column, Variable };
+    // exact number), Column a column of a table, Derived a column of a derived table.
+    enum Kind { Other, Number, Exact, String, Null, Column, Variable, Derived };
     SqlText sql;
     Kind kind = Other;
     QString columnName; // for Column: the column's own name
@@ -125,6 +125,8 @@ private:
         const QStringList parts = nameParts();
         ObjectName object;
         object.name = parts.last();
+        if (parts.size() >= 2)
+            object.owner = parts.at(parts.size() - 2);
         if (parts.size() >= 3)
             object.database = parts.at(parts.size() - 3);
         if (object.name.isEmpty())
@@ -182,8 +184,9 @@ private:
     // ignored); columns carry that in their collation, other operands get it here.
     static QString Collation(const Expr& left, const Expr& right);
     // A comparison SQLite can make itself, with the column's affinity and collation giving
-    // T-SQL's answer (and its indexes serving): a table's column against a column, a text
-    // or a whole number. Every other comparison goes through tsql_compare.
+    // T-SQL's answer (and its indexes serving): a table's column against anything but a
+    // literal with a decimal point, columns of derived tables against columns, and two
+    // texts. Every other comparison goes through tsql_compare.
     static bool NativeComparison(const Expr& left, const Expr& right);
     static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
     static Expr ExactLiteral(const QString& digits);
@@ -271,6 +274,7 @@ private:
     TsqlNodePtr createStatement();
     // Storage options (WITH FILLFACTOR = 90, ON [PRIMARY]) mean nothing to one SQLite file.
     void skipWithOptions();
+    QList<SqlText> viewChanges(const ObjectName& view, int from);
     TsqlNodePtr procedureDefinition();
     QList<TsqlNodePtr> body();
     TsqlNodePtr triggerDefinition();
@@ -316,6 +320,33 @@ private:
     QStringList m_insertTargets; // the columns an INSERT ... SELECT writes, for its query
     QStringList m_selectTargets; // the same, for the select list about to be read
     int m_depth = 0;
+
+    // What a grouped SELECT's check needs (8120): each select item's text and the columns it
+    // names outside an aggregate, and the GROUP BY items' texts and columns.
+    struct Grouping
+    {
+        struct Item
+        {
+            QString text;
+            QStringList columns;
+        };
+        QList<Item> items;
+        QList<Item> groups;
+        QStringList* columns = nullptr; // where a column met now is noted, if anywhere
+        bool aggregate = false;         // the select list holds an aggregate
+        int insideAggregate = 0;
+    };
+    Grouping* m_grouping = nullptr;
+    // Notes a column met in the select list or the GROUP BY; marks an aggregate's span.
+    void noteColumn(const QString& name);
+    struct AggregateSpan
+    {
+        AggregateSpan(Parser& parser, const QString& function);
+        ~AggregateSpan();
+        Grouping* grouping;
+    };
+    QString itemText(int from) const;
+    void checkGrouping(const Grouping& grouping, bool grouped) const;
 };
 
 } // namespace sqlsrv::parsing

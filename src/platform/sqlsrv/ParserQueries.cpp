@@ -44,7 +44,7 @@ SqlText Parser::orderItem()
 {
     const Expr e = expression();
     SqlText sql = e.sql;
-    if (e.kind != Expr::Column && e.kind != Expr::Number)
+    if (e.kind != Expr::Column && e.kind != Expr::Derived && e.kind != Expr::Number)
         sql << u" COLLATE tsql"_s;
     if (accept("desc"))
         sql << u" DESC"_s;
@@ -53,15 +53,83 @@ SqlText Parser::orderItem()
     return sql;
 }
 
+void Parser::noteColumn(const QString& name)
+{
+    if (m_grouping && m_grouping->columns && m_grouping->insideAggregate == 0)
+        m_grouping->columns->append(name.toLower());
+}
+
+Parser::AggregateSpan::AggregateSpan(Parser& parser, const QString& function) : grouping(nullptr)
+{
+    static const QStringList aggregates = {u"count"_s, u"count_big"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s,
+                                           u"stdev"_s, u"stdevp"_s, u"var"_s, u"varp"_s, u"checksum_agg"_s};
+    if (!parser.m_grouping || !aggregates.contains(function))
+        return;
+    grouping = parser.m_grouping;
+    const bool inSelectList = !grouping->items.isEmpty() && grouping->columns == &grouping->items.last().columns;
+    if (inSelectList && grouping->insideAggregate == 0)
+        grouping->aggregate = true;
+    ++grouping->insideAggregate;
+}
+
+Parser::AggregateSpan::~AggregateSpan()
+{
+    if (grouping)
+        --grouping->insideAggregate;
+}
+
+// A select or GROUP BY item's text, for matching one against the other.
+QString Parser::itemText(int from) const
+{
+    QString text;
+    for (int i = from; i < qMin(m_pos, m_end); ++i)
+        text += m_tokens.at(i).text.toLower() + u' ';
+    return text;
+}
+
+// SQL Server refuses a grouped SELECT (by GROUP BY or an aggregate) whose select list names
+// a column neither grouped nor inside an aggregate.
+void Parser::checkGrouping(const Grouping& grouping, bool grouped) const
+{
+    if (!grouped && !grouping.aggregate)
+        return;
+    QStringList groupTexts;
+    QStringList groupColumns;
+    for (const Grouping::Item& group : grouping.groups) {
+        groupTexts.append(group.text);
+        groupColumns += group.columns;
+    }
+    for (const Grouping::Item& item : grouping.items) {
+        if (groupTexts.contains(item.text))
+            continue;
+        for (const QString& column : item.columns)
+            if (!groupColumns.contains(column))
+                throw SqlError(8120, QStringLiteral("Column '%1' is invalid in the select list because it is not contained in "
+                                                    "either an aggregate function or the GROUP BY clause.").arg(column));
+    }
+}
+
 SqlText Parser::groupItem()
 {
+    const int from = m_pos;
+    m_grouping->groups.append(Grouping::Item());
+    m_grouping->columns = &m_grouping->groups.last().columns;
     const Expr e = expression();
-    return e.kind == Expr::Column ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_s;
+    m_grouping->columns = nullptr;
+    m_grouping->groups.last().text = itemText(from);
+    return e.kind == Expr::Column || e.kind == Expr::Derived ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_s;
 }
 
 SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
 {
     expect("select");
+    Grouping grouping;
+    struct Scope
+    {
+        Grouping*& current;
+        Grouping* const outer;
+        ~Scope() { current = outer; }
+    } scope{m_grouping, std::exchange(m_grouping, &grouping)};
     SqlText sql(u"SELECT "_s);
     if (accept("distinct"))
         sql << u"DISTINCT "_s;
@@ -102,8 +170,10 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         while (acceptSymbol(","))
             sql << u", "_s << groupItem();
     }
+    const bool grouped = !grouping.groups.isEmpty();
     if (accept("having"))
         sql << u" HAVING "_s << condition();
+    checkGrouping(grouping, grouped);
     if (!limit.isEmpty()) {
         // TOP belongs to its own SELECT part: in a UNION it limits that part alone;
         // a query of one part takes it as its LIMIT, after the ORDER BY that follows.
@@ -122,7 +192,12 @@ SqlText Parser::selectList(SelectParts* parts)
     do {
         if (index > 0)
             sql << u", "_s;
+        const int from = m_pos;
+        m_grouping->items.append(Grouping::Item());
+        m_grouping->columns = &m_grouping->items.last().columns;
         sql << selectItem(parts, index, targets.value(index));
+        m_grouping->columns = nullptr;
+        m_grouping->items.last().text = itemText(from);
         ++index;
     } while (acceptSymbol(","));
     if (parts && !parts->assignedVariables.isEmpty() && parts->assignedVariables.size() != index)
@@ -174,12 +249,13 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
     }
     if (!target.isEmpty())
         return SqlText().appendValue(target, e.sql) << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
-    if (alias.isEmpty() && e.kind != Expr::Column)
+    const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
+    if (alias.isEmpty() && !column)
         alias = u"__noname"_s + QString::number(index);
     if (alias.isEmpty())
         return e.sql;
     // A computed column orders, groups and compares by T-SQL's collation, as a table's does.
-    const QString collation = e.kind == Expr::Column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_s;
+    const QString collation = column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_s;
     return SqlText(e.sql) << collation << u" AS "_s << QuoteName(alias);
 }
 

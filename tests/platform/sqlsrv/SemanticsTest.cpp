@@ -49,6 +49,10 @@ TEST_F(SemanticsTest, ComputesExactlyWithSqlServersResultTypes)
         {u"convert(decimal(10,2), -1.005)"_s, u"-1.01"_s},
         {u"convert(decimal(38,2), 123456789012345678901234567890123456) + 0.01"_s,
          u"123456789012345678901234567890123456.01"_s},
+        {u"convert(decimal(38,20), 123.45678901234567890123)"_s, u"123.45678901234567890123"_s},
+        {u"convert(decimal(38,0), 10000000000000000000)"_s, u"10000000000000000000"_s},
+        {u"convert(decimal(38,19), -0.0000000000000000001)"_s, u"-0.0000000000000000001"_s},
+        {u"convert(decimal(5,2), 0)"_s, u"0.00"_s},
         {u"convert(money, 1234.5)"_s, u"1234.50"_s},
         {u"convert(varchar(30), convert(money, 1234567.891), 1)"_s, u"1,234,567.89"_s},
         {u"convert(varchar(30), convert(money, -1234.5), 1)"_s, u"-1,234.50"_s},
@@ -131,6 +135,8 @@ TEST_F(SemanticsTest, AggregatesOrdersAndGroupsExactNumbersByValue)
         {u"select count(*) from t where d between 0 and 9"_s, {u"3"_s}},
         {u"select count(*) from t where n = 1.0"_s, {u"1"_s}},
         {u"select count(*) from t where n < 1.5"_s, {u"1"_s}},
+        {u"select count(*) from t a inner join (select k, sum(d) as s from t group by k) as b on a.k = b.k where b.s = 19"_s,
+         {u"2"_s}},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), expected) << sql.toStdString();

@@ -160,7 +160,7 @@ TEST_F(SessionLogins, ARestoringDatabaseCannotBeOpened)
     EXPECT_EQ(session->currentDatabase(), u"master");
 }
 
-TEST_F(SessionLogins, ABatchStopsAtItsFirstFailureAndKeepsWhatRanBefore)
+TEST_F(SessionLogins, ABatchEndsAtAMissingTableAndKeepsWhatRanBefore)
 {
     auto session = connect(u"Ledger"_s);
     try {
@@ -173,6 +173,25 @@ TEST_F(SessionLogins, ABatchStopsAtItsFirstFailureAndKeepsWhatRanBefore)
         EXPECT_EQ(error.completed()[0].rowsAffected, 1);
     }
     EXPECT_EQ(rowsOf(u"Ledger"_s).size(), 2);
+}
+
+// A duplicate key and a NULL into NOT NULL end only their statements: the batch runs on, and
+// ADO receives each failure as an error record of the command, in order.
+TEST_F(SessionLogins, AdoReceivesEveryFailureOfABatchThatRanOn)
+{
+    auto session = connect(u"Ledger"_s);
+    session->Execute(u"create unique index ix_a on t (a)"_s, {}, 30);
+    try {
+        session->Execute(u"insert t values (1, 'again')\ninsert t values (4, 'four')\n"
+                         "create table n (a int not null)\ninsert n values (null)\ninsert t values (5, 'five')"_s, {}, 30);
+        FAIL();
+    } catch (const ado::ProviderError& error) {
+        ASSERT_EQ(error.records().size(), 2);
+        EXPECT_EQ(error.records()[0].nativeError, 2601);
+        EXPECT_EQ(error.records()[1].nativeError, 515);
+        EXPECT_EQ(error.records()[1].sqlState, u"23000");
+    }
+    EXPECT_EQ(rowsOf(u"Ledger"_s).size(), 3);
 }
 
 // sysfiles gives each file's size in 8-KB pages, as a database-size probe sums them.
