@@ -457,7 +457,7 @@ void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
     if (identityInsert.contains(insert.object.name.toLower()))
         return;
     for (const QString& column : insert.names)
-        if (valueTypes.value(column.toLower()) == u"INTEGER"_qs)
+        if (valueTypes.value(column.toLower()) == u"INTEGER"_s)
             throw SqlError(544, QStringLiteral("Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF.")
                                     .arg(insert.object.name));
 }
@@ -467,7 +467,7 @@ void Engine::Private::setIdentityInsert(const TsqlNode& node)
     const QHash<QString, QString> types = columnTypes(node.object);
     if (types.isEmpty())
         throw InvalidObjectName(node.object.name);
-    if (std::find(types.cbegin(), types.cend(), u"INTEGER"_qs) == types.cend())
+    if (std::find(types.cbegin(), types.cend(), u"INTEGER"_s) == types.cend())
         throw SqlError(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET operation.").arg(node.object.name));
     if (node.flag)
         identityInsert.insert(node.object.name.toLower());
@@ -611,7 +611,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             noCount = node.flag;
         else if (node.name == u"xact_abort"_s)
             xactAbort = node.flag;
-        else if (node.name == u"identity_insert"_qs)
+        else if (node.name == u"identity_insert"_s)
             setIdentityInsert(node);
         return Flow::Next;
     case TsqlNode::Print:

@@ -22,20 +22,20 @@ struct TypeFacts
 TypeFacts FactsOf(const QString& declared)
 {
     TsqlType type = ParseType(declared);
-    if (type.name == u"integer"_qs) // an IDENTITY column
-        type.name = u"int"_qs;
+    if (type.name == u"integer"_s) // an IDENTITY column
+        type.name = u"int"_s;
     TypeFacts facts;
     facts.name = type.name;
     static const QHash<QString, QPair<int, int>> exact = {
-        {u"int"_qs, {10, 0}}, {u"smallint"_qs, {5, 0}}, {u"tinyint"_qs, {3, 0}}, {u"bigint"_qs, {19, 0}},
-        {u"money"_qs, {19, 4}}, {u"smallmoney"_qs, {10, 4}}, {u"bit"_qs, {1, 0}},
+        {u"int"_s, {10, 0}}, {u"smallint"_s, {5, 0}}, {u"tinyint"_s, {3, 0}}, {u"bigint"_s, {19, 0}},
+        {u"money"_s, {19, 4}}, {u"smallmoney"_s, {10, 4}}, {u"bit"_s, {1, 0}},
     };
-    if (type.isText() || type.name == u"binary"_qs || type.name == u"varbinary"_qs) {
+    if (type.isText() || type.name == u"binary"_s || type.name == u"varbinary"_s) {
         const int length = type.length == -2 ? 2147483647 : qMax(type.length, 1);
         const bool wide = type.name.startsWith(u'n');
         facts.maximumLength = length;
         facts.octetLength = wide && length < 1073741824 ? length * 2 : length;
-    } else if (type.name == u"decimal"_qs || type.name == u"numeric"_qs) {
+    } else if (type.name == u"decimal"_s || type.name == u"numeric"_s) {
         facts.precision = type.precision >= 0 ? type.precision : 18;
         facts.radix = 10;
         facts.scale = qMax(type.scale, 0);
@@ -43,11 +43,11 @@ TypeFacts FactsOf(const QString& declared)
         facts.precision = exact.value(type.name).first;
         facts.radix = 10;
         facts.scale = exact.value(type.name).second;
-    } else if (type.name == u"float"_qs || type.name == u"real"_qs) {
-        facts.precision = type.name == u"real"_qs ? 24 : 53;
+    } else if (type.name == u"float"_s || type.name == u"real"_s) {
+        facts.precision = type.name == u"real"_s ? 24 : 53;
         facts.radix = 2;
-    } else if (type.name == u"datetime"_qs || type.name == u"smalldatetime"_qs) {
-        facts.datetimePrecision = type.name == u"datetime"_qs ? 3 : 0;
+    } else if (type.name == u"datetime"_s || type.name == u"smalldatetime"_s) {
+        facts.datetimePrecision = type.name == u"datetime"_s ? 3 : 0;
     }
     return facts;
 }
@@ -76,20 +76,20 @@ QString Engine::Private::informationSchema(const QString& view, const QString& d
 {
     const QString schema = schemaOf(database);
     const QString catalog = QuoteText(database.isEmpty() ? current : database);
-    const QString tables = u"%1.sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_')"_qs.arg(schema);
-    if (view == u"tables"_qs)
+    const QString tables = u"%1.sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_')"_s.arg(schema);
+    if (view == u"tables"_s)
         return u"(SELECT %1 AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME, "
-               "CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE FROM %2)"_qs.arg(catalog, tables);
-    if (view == u"views"_qs)
+               "CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE FROM %2)"_s.arg(catalog, tables);
+    if (view == u"views"_s)
         return u"(SELECT %1 AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME, "
-               "m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE FROM %2 AND m.type = 'view')"_qs
+               "m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE FROM %2 AND m.type = 'view')"_s
             .arg(catalog, tables);
-    if (view == u"columns"_qs) {
+    if (view == u"columns"_s) {
         QString facts;
         static const char* const names[] = {"DATA_TYPE", "CHARACTER_MAXIMUM_LENGTH", "CHARACTER_OCTET_LENGTH", "NUMERIC_PRECISION",
                                             "NUMERIC_PRECISION_RADIX", "NUMERIC_SCALE", "DATETIME_PRECISION"};
         for (int i = 0; i < int(std::size(names)); ++i)
-            facts += u", tsql_type_fact(p.type, %1) AS %2"_qs.arg(i).arg(QLatin1String(names[i]));
+            facts += u", tsql_type_fact(p.type, %1) AS %2"_s.arg(i).arg(QLatin1String(names[i]));
         return u"(SELECT %1 AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME, "
                "p.name COLLATE NOCASE AS COLUMN_NAME, p.cid + 1 AS ORDINAL_POSITION, "
                "CASE WHEN p.dflt_value IS NULL THEN NULL ELSE '(' || p.dflt_value || ')' END AS COLUMN_DEFAULT, "
@@ -98,10 +98,10 @@ QString Engine::Private::informationSchema(const QString& view, const QString& d
                "NULL AS COLLATION_CATALOG, NULL AS COLLATION_SCHEMA, NULL AS COLLATION_NAME, "
                "NULL AS DOMAIN_CATALOG, NULL AS DOMAIN_SCHEMA, NULL AS DOMAIN_NAME "
                "FROM %3.sqlite_master AS m JOIN pragma_table_info(m.name, %4) AS p "
-               "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_qs
+               "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_s
             .arg(catalog, facts, schema, QuoteText(SchemaName(schema)));
     }
-    throw InvalidObjectName(u"INFORMATION_SCHEMA."_qs + view.toUpper());
+    throw InvalidObjectName(u"INFORMATION_SCHEMA."_s + view.toUpper());
 }
 
 } // namespace sqlsrv

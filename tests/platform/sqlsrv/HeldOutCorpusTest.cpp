@@ -78,7 +78,7 @@ QString Shown(const QVariant& value)
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
+        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
     return value.toString();
 }
 
@@ -91,8 +91,8 @@ TEST_P(HeldOutCorpus, EndsAsSqlServerDoes)
     const CorpusCase& c = GetParam();
     if (!c.skip.isEmpty())
         GTEST_SKIP() << c.skip.toStdString();
-    connect(u"master"_qs)->run(u"create database heldout"_qs, {});
-    auto session = connect(u"heldout"_qs);
+    connect(u"master"_s)->run(u"create database heldout"_s, {});
+    auto session = connect(u"heldout"_s);
     QList<qint32> errors;
     QStringList messages;
     std::optional<QStringList> rows;
@@ -119,9 +119,9 @@ TEST_P(HeldOutCorpus, EndsAsSqlServerDoes)
             }
         }
     }
-    EXPECT_EQ(errors, c.errors) << messages.join(u" / "_qs).toStdString();
+    EXPECT_EQ(errors, c.errors) << messages.join(u" / "_s).toStdString();
     if (c.rows) {
-        EXPECT_EQ(rows.value_or(QStringList{u"(no result set)"_qs}), *c.rows);
+        EXPECT_EQ(rows.value_or(QStringList{u"(no result set)"_s}), *c.rows);
     }
 }
 
