@@ -145,7 +145,7 @@ QString Engine::Private::SchemaName(const QString& schema)
 
 bool Engine::Private::exists(const QString& schema, const QString& table)
 {
-    Prepared query(catalogQueries, db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s,
+    Prepared query(ownStatements, db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s,
                    current);
     BindValue(query.handle(), 1, table);
     return query.step();
@@ -166,7 +166,7 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
     if (known != tableColumns.cend() && known->schemaVersion == version)
         return known->types;
     QHash<QString, QString> types;
-    Prepared info(catalogQueries, db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_s, current);
+    Prepared info(ownStatements, db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_s, current);
     BindValue(info.handle(), 1, table.name);
     BindValue(info.handle(), 2, schema);
     for (int i = 0; info.step(); ++i) {
@@ -180,7 +180,7 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 
 int Engine::Private::schemaVersion(const QString& schema)
 {
-    Prepared query(catalogQueries, db, u"PRAGMA "_s + schema + u".schema_version"_s, current);
+    Prepared query(ownStatements, db, u"PRAGMA "_s + schema + u".schema_version"_s, current);
     query.step();
     return sqlite3_column_int(query.handle(), 0);
 }
@@ -188,7 +188,7 @@ int Engine::Private::schemaVersion(const QString& schema)
 // Before the connection closes or lets go of a database.
 void Engine::Private::forgetCatalog()
 {
-    catalogQueries.clear();
+    ownStatements.clear();
     tableColumns.clear();
 }
 

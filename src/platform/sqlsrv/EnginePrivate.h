@@ -121,7 +121,7 @@ struct Engine::Private
     };
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
-    StatementCache catalogQueries; // the look-ups made before every change of rows
+    StatementCache ownStatements; // catalog look-ups and savepoints, made around every change of rows
     struct TableColumns
     {
         int schemaVersion;
@@ -196,7 +196,7 @@ struct Engine::Private
             return;
         }
         const QString name = u"tsql_"_s + QString::number(++savepoints);
-        Exec(db, u"SAVEPOINT "_s + name);
+        Prepared(ownStatements, db, u"SAVEPOINT "_s + name, current).run();
         try {
             work();
         } catch (...) {
@@ -205,7 +205,7 @@ struct Engine::Private
             throw;
         }
         --savepoints;
-        Exec(db, u"RELEASE "_s + name);
+        Prepared(ownStatements, db, u"RELEASE "_s + name, current).run();
     }
 
     // Runs a procedure's or trigger's body in its own database, as SQL Server does: its

@@ -129,7 +129,7 @@ QString Engine::Private::triggerSignature(const QString& schema)
 {
     if (!exists(schema, u"__tsql_triggers"_s))
         return QString();
-    Prepared query(catalogQueries, db, u"SELECT group_concat(rowid || ':' || crdate) FROM "_s + schema + u".__tsql_triggers"_s,
+    Prepared query(ownStatements, db, u"SELECT group_concat(rowid || ':' || crdate) FROM "_s + schema + u".__tsql_triggers"_s,
                    current);
     query.step();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0));
