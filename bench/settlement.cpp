@@ -6,6 +6,7 @@
 // choose instead, which does less work than the statement asks for. The database is
 // generated once per run in a temporary folder under /tmp. Prints the medians and the
 // ratios; the aim is at most 1.2 against the hand-written statement.
+#include "FileCatalog.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
 #include "sqlsrv/Functions.h"
@@ -44,15 +45,6 @@ const char* const HandWrittenDelete =
 const char* const IdiomaticDelete =
     "DELETE FROM head WHERE FDate < '2026-01-01' AND NOT EXISTS "
     "(SELECT 1 FROM line WHERE line.FInterID = head.FInterID AND line.FX <> 0)";
-
-class FileCatalog : public sqlsrv::Catalog
-{
-public:
-    QString path;
-    QString hostDataFile(const QString&) override { return path; }
-    QList<sqlsrv::DatabaseFile> databaseFiles(const QString&) override { return {}; }
-    QString loginName() const override { return u"sa"_s; }
-};
 
 struct Fixture
 {

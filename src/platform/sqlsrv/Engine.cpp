@@ -100,6 +100,7 @@ void Engine::Private::checkDeadline() const
 void Engine::Private::close()
 {
     ForgetFolds(db);
+    forgetCatalog();
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -133,6 +134,7 @@ void Engine::Private::detach(const QString& database)
     const QString schema = attached.take(database.toLower());
     forgetTriggers(schema);
     triggerSignatures.remove(schema);
+    forgetCatalog();
     Exec(db, u"DETACH DATABASE "_s + schema);
 }
 

@@ -145,8 +145,8 @@ QString Engine::Private::SchemaName(const QString& schema)
 
 bool Engine::Private::exists(const QString& schema, const QString& table)
 {
-    Prepared query(db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s,
-                   QString(), current);
+    Prepared query(ownStatements, db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s,
+                   current);
     BindValue(query.handle(), 1, table);
     return query.step();
 }
@@ -154,11 +154,19 @@ bool Engine::Private::exists(const QString& schema, const QString& table)
 // ---- rendering -------------------------------------------------------------------
 // SQLite text of a compiled statement. With `local`, tables of the statement's own
 // database are named without a schema (for views, which are stored in that file).
+// A table's column types by name and by "#position", read again only after its schema
+// changed (SQLite's schema version goes back with a rolled-back change, too).
 QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 {
+    const QString quoted = table.isTemp() ? u"temp"_s : schemaOf(table.database);
+    const QString schema = SchemaName(quoted);
+    const int version = schemaVersion(quoted);
+    const QString key = schema + u'.' + table.name.toLower();
+    const auto known = tableColumns.constFind(key);
+    if (known != tableColumns.cend() && known->schemaVersion == version)
+        return known->types;
     QHash<QString, QString> types;
-    const QString schema = table.isTemp() ? u"temp"_s : SchemaName(schemaOf(table.database));
-    Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_s, QString(), current);
+    Prepared info(ownStatements, db, u"SELECT name, type FROM pragma_table_info(?1, ?2)"_s, current);
     BindValue(info.handle(), 1, table.name);
     BindValue(info.handle(), 2, schema);
     for (int i = 0; info.step(); ++i) {
@@ -166,7 +174,22 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
         types.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0))).toLower(), type);
         types.insert(u'#' + QString::number(i), type);
     }
+    tableColumns.insert(key, TableColumns{version, types});
     return types;
+}
+
+int Engine::Private::schemaVersion(const QString& schema)
+{
+    Prepared query(ownStatements, db, u"PRAGMA "_s + schema + u".schema_version"_s, current);
+    query.step();
+    return sqlite3_column_int(query.handle(), 0);
+}
+
+// Before the connection closes or lets go of a database.
+void Engine::Private::forgetCatalog()
+{
+    ownStatements.clear();
+    tableColumns.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one

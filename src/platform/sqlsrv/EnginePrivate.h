@@ -124,6 +124,13 @@ struct Engine::Private
     };
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
+    StatementCache ownStatements; // catalog look-ups and savepoints, made around every change of rows
+    struct TableColumns
+    {
+        int schemaVersion;
+        QHash<QString, QString> types;
+    };
+    QHash<QString, TableColumns> tableColumns; // "schema.table" -> its columns' types when last read
     int nextTrigger = 0;
     QList<int> firing;
 
@@ -164,6 +171,8 @@ struct Engine::Private
     QString render(const SqlText& sql, bool local = false);
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
+    int schemaVersion(const QString& schema);
+    void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
     QString valueConversion(const SqlPiece& mark) const;
     QString tableReference(const ObjectName& object, bool source);
@@ -190,7 +199,7 @@ struct Engine::Private
             return;
         }
         const QString name = u"tsql_"_s + QString::number(++savepoints);
-        Exec(db, u"SAVEPOINT "_s + name);
+        Prepared(ownStatements, db, u"SAVEPOINT "_s + name, current).run();
         try {
             work();
         } catch (...) {
@@ -199,7 +208,7 @@ struct Engine::Private
             throw;
         }
         --savepoints;
-        Exec(db, u"RELEASE "_s + name);
+        Prepared(ownStatements, db, u"RELEASE "_s + name, current).run();
     }
 
     // Runs a procedure's or trigger's body in its own database, as SQL Server does: its

@@ -185,21 +185,58 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
 Prepared::Prepared(sqlite3* db, const QString& sql, const QString& statement, const QString& database)
     : m_db(db), m_statement(statement), m_database(database)
 {
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
+    prepare(sql.toUtf8());
+}
+
+Prepared::Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database)
+    : m_db(db), m_database(database), m_cache(&cache), m_sql(sql.toUtf8())
+{
+    m_stmt = cache.take(m_sql);
+    if (!m_stmt)
+        prepare(m_sql);
+}
+
+void Prepared::prepare(const QByteArray& text)
+{
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         // SQLite's parser gives up on deep nesting with a syntax error at times, rather than
         // its "parser stack overflow".
-        if ((sqlite3_errcode(db) & 0xff) == SQLITE_ERROR && sqlite3_error_offset(db) >= 0 && NestingOf(text) >= DeepNesting)
+        if ((sqlite3_errcode(m_db) & 0xff) == SQLITE_ERROR && sqlite3_error_offset(m_db) >= 0 && NestingOf(text) >= DeepNesting)
             throw NestedTooDeeply();
-        throw TranslateError(db, statement, database);
+        throw TranslateError(m_db, m_statement, m_database);
     }
 }
 
 Prepared::~Prepared()
 {
-    sqlite3_finalize(m_stmt);
+    if (m_cache && m_stmt)
+        m_cache->give(m_sql, m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
+}
+
+sqlite3_stmt* StatementCache::take(const QByteArray& sql)
+{
+    return m_statements.take(sql);
+}
+
+void StatementCache::give(const QByteArray& sql, sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (m_statements.contains(sql)) // a nested use of the same text
+        sqlite3_finalize(stmt);
+    else
+        m_statements.insert(sql, stmt);
+}
+
+void StatementCache::clear()
+{
+    for (sqlite3_stmt* stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
 }
 
 void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)

@@ -21,11 +21,32 @@ namespace sqlsrv {
 // failed (to tell an INSERT from an UPDATE) and `database` the current database's name.
 SqlError TranslateError(sqlite3* db, const QString& statement, const QString& database);
 
-// A prepared statement that finalizes itself.
+// Prepared statements kept for reuse by their SQL text, so that the engine's own catalog
+// look-ups are compiled once per connection (SQLite compiles them again by itself when the
+// schema changes). Empty it before its connection closes or detaches a database.
+class StatementCache
+{
+public:
+    StatementCache() = default;
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    // The statement kept for `sql`, taken out of the cache, or nullptr.
+    sqlite3_stmt* take(const QByteArray& sql);
+    // Keeps a statement done with (reset, its bindings cleared) for the next use.
+    void give(const QByteArray& sql, sqlite3_stmt* stmt);
+    void clear();
+
+private:
+    QHash<QByteArray, sqlite3_stmt*> m_statements;
+};
+
+// A prepared statement that finalizes itself, or, prepared through a cache, goes back to it.
 class Prepared
 {
 public:
     Prepared(sqlite3* db, const QString& sql, const QString& statement, const QString& database);
+    Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database);
     ~Prepared();
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;
@@ -39,8 +60,12 @@ public:
     void run() { while (step()) { } }
 
 private:
+    void prepare(const QByteArray& text);
+
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    StatementCache* m_cache = nullptr;
+    QByteArray m_sql; // the cache's key
     QString m_statement;
     QString m_database;
 };

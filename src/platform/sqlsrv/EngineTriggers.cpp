@@ -129,8 +129,8 @@ QString Engine::Private::triggerSignature(const QString& schema)
 {
     if (!exists(schema, u"__tsql_triggers"_s))
         return QString();
-    Prepared query(db, u"SELECT group_concat(rowid || ':' || crdate) FROM "_s + schema + u".__tsql_triggers"_s,
-                   QString(), current);
+    Prepared query(ownStatements, db, u"SELECT group_concat(rowid || ':' || crdate) FROM "_s + schema + u".__tsql_triggers"_s,
+                   current);
     query.step();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0));
     return text ? QString::fromUtf8(text) : u"-"_s;

@@ -219,6 +219,22 @@ TEST_F(EngineTest, RefusesUnsupportedSyntaxAndRunsNothingOfTheBatch)
     EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"0"_s});
 }
 
+// Values are stored by their columns' types as they are now: after another connection
+// changed the table, and after a change of this one was rolled back.
+TEST_F(EngineTest, StoresValuesByTheColumnsTypesAsTheyAreNow)
+{
+    run(u"create table t_Late (FID int, FRate decimal(18,2))\ninsert t_Late values (1, 1.005)"_s);
+    Engine other(*catalog, u"AIS2026"_s);
+    for (const Statement& statement : ParseBatch(u"alter table t_Late add FShare decimal(18,3)"_s))
+        other.execute(statement, {});
+    run(u"insert t_Late values (2, 1.005, 1.0005)\n"
+        "begin transaction\ndrop table t_Late\ncreate table t_Late (FID int, FRate decimal(18,4), FShare int)\n"
+        "insert t_Late values (3, 1.005, 1)\nrollback transaction\n"
+        "insert t_Late values (4, 1.005, 1.0005)"_s);
+    EXPECT_EQ(rows(u"select FID, FRate, FShare from t_Late order by FID"_s),
+              (QStringList{u"1|1.01|NULL"_s, u"2|1.01|1.001"_s, u"4|1.01|1.001"_s}));
+}
+
 TEST_F(EngineTest, KeepsStatementsBeforeARuntimeFailureAndNoTraceOfTheFailedOne)
 {
     run(u"create table t (a int primary key)"_s);
