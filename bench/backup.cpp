@@ -43,8 +43,7 @@ std::vector<double> ratios;
 void DurableCopy(const QString& from, const QString& to)
 {
     const QString temporary = to + u".partial"_s;
-    std::filesystem::copy_file(from.toStdString(), temporary.toStdString(),
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(from.toStdString(), temporary.toStdString(), std::filesystem::copy_options::overwrite_existing);
     sqlsrv::ReplaceFile(temporary, to);
 }
 
@@ -67,7 +66,7 @@ void Generate(Fixture& fixture)
     sqlsrv::SqliteFile file(fixture.dataFile, sqlsrv::SqliteFile::Mode::ReadWrite);
     file.exec(u"CREATE TABLE t_Voucher (FVoucherID int PRIMARY KEY, FExplanation varchar(1000))"_s);
     file.exec(u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000) "
-                             "INSERT INTO t_Voucher SELECT x, hex(randomblob(500)) FROM n"_s);
+              "INSERT INTO t_Voucher SELECT x, hex(randomblob(500)) FROM n"_s);
 }
 
 // Seconds taken by an action, after the writes of earlier ones are flushed.
@@ -130,8 +129,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     if (!ratios.empty()) {
         std::sort(ratios.begin(), ratios.end());
-        std::cout << "ratio over " << ratios.size() << " interleaved runs: median " << ratios[ratios.size() / 2]
-                  << ", min " << ratios.front() << ", max " << ratios.back() << '\n';
+        std::cout << "ratio over " << ratios.size() << " interleaved runs: median " << ratios[ratios.size() / 2] << ", min "
+                  << ratios.front() << ", max " << ratios.back() << '\n';
     }
     fixture.server.reset();
     return 0;

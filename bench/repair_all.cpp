@@ -77,16 +77,14 @@ void MakeSetOnce(bool small)
     options.size = small ? fixtures::SampleSize::Small() : fixtures::SampleSize::Large();
     options.plantProblems = true;
     const fixtures::SampleSetInfo info = fixtures::SampleSet::Create(Server, Login, Password, Database, 2026, 12, options);
-    std::printf("made %s in %.1f s: %lld bills, %lld balance rows, %.0f MiB\n", qPrintable(Database), info.seconds,
-                info.bills, info.balanceRows, info.fileBytes / 1048576.0);
-    Execute(u"master"_s,
-            u"BACKUP DATABASE %1 TO DISK = '%2' WITH INIT"_s.arg(Database, BackupFile()));
+    std::printf("made %s in %.1f s: %lld bills, %lld balance rows, %.0f MiB\n", qPrintable(Database), info.seconds, info.bills,
+                info.balanceRows, info.fileBytes / 1048576.0);
+    Execute(u"master"_s, u"BACKUP DATABASE %1 TO DISK = '%2' WITH INIT"_s.arg(Database, BackupFile()));
 }
 
 void RestoreSet()
 {
-    Execute(u"master"_s,
-            u"RESTORE DATABASE %1 FROM DISK = '%2' WITH REPLACE"_s.arg(Database, BackupFile()));
+    Execute(u"master"_s, u"RESTORE DATABASE %1 FROM DISK = '%2' WITH REPLACE"_s.arg(Database, BackupFile()));
 }
 
 Run RepairAllOnce()
@@ -135,18 +133,14 @@ Run RepairAllOnce()
     });
     probe.start();
     clock.restart();
-    window.findChild<ui::CommandBar*>(u"ABar"_s)
-        ->BandToolAction(u"BandToolBar"_s, u"mnuEditRepair"_s)
-        ->trigger();
+    window.findChild<ui::CommandBar*>(u"ABar"_s)->BandToolAction(u"BandToolBar"_s, u"mnuEditRepair"_s)->trigger();
     run.repairSeconds = clock.elapsed() / 1000.0;
 
     // Then the re-check of what is left to repair by hand (the voucher and the users).
     const double repairStall = std::exchange(run.longestStallMs, 0);
     sinceTurn.invalidate();
     clock.restart();
-    window.findChild<ui::CommandBar*>(u"ABar"_s)
-        ->BandToolAction(u"BandToolBar"_s, u"mnuDataRefesh"_s)
-        ->trigger();
+    window.findChild<ui::CommandBar*>(u"ABar"_s)->BandToolAction(u"BandToolBar"_s, u"mnuDataRefesh"_s)->trigger();
     run.recheckSeconds = clock.elapsed() / 1000.0;
     run.recheckStallMs = std::exchange(run.longestStallMs, repairStall);
     probe.stop();
@@ -192,8 +186,8 @@ int main(int argc, char** argv)
         const Run run = RepairAllOnce();
         std::printf("run %d: check %.2f s, repair all %.2f s, %d animation frames, longest stall %.0f ms, %d boxes;"
                     " re-check %.2f s, longest stall %.0f ms\n",
-                    i, run.checkSeconds, run.repairSeconds, run.frames, run.longestStallMs, run.stillFailing,
-                    run.recheckSeconds, run.recheckStallMs);
+                    i, run.checkSeconds, run.repairSeconds, run.frames, run.longestStallMs, run.stillFailing, run.recheckSeconds,
+                    run.recheckStallMs);
         std::fflush(stdout);
         check.push_back(run.checkSeconds);
         repair.push_back(run.repairSeconds);

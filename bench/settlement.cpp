@@ -42,9 +42,8 @@ const char* const HandWrittenDelete =
     "WHERE a.FDate < '2026-01-01' AND (b.FX = 0 OR b.FX IS NULL))";
 
 // The shorter form: keep a head while one of its lines is non-zero.
-const char* const IdiomaticDelete =
-    "DELETE FROM head WHERE FDate < '2026-01-01' AND NOT EXISTS "
-    "(SELECT 1 FROM line WHERE line.FInterID = head.FInterID AND line.FX <> 0)";
+const char* const IdiomaticDelete = "DELETE FROM head WHERE FDate < '2026-01-01' AND NOT EXISTS "
+                                    "(SELECT 1 FROM line WHERE line.FInterID = head.FInterID AND line.FX <> 0)";
 
 struct Fixture
 {
@@ -76,8 +75,9 @@ void Generate(const QString& path)
     catalog.path = path;
     {
         sqlsrv::Engine engine(catalog, u"Bench"_s);
-        for (const auto& statement : sqlsrv::ParseBatch(u"create table head (FInterID int not null primary key, FDate datetime, FBillNo varchar(50))\n"
-                 "create table line (FInterID int not null, FEntryID int not null, FX decimal(18,2))"_s))
+        for (const auto& statement :
+             sqlsrv::ParseBatch(u"create table head (FInterID int not null primary key, FDate datetime, FBillNo varchar(50))\n"
+                                "create table line (FInterID int not null, FEntryID int not null, FX decimal(18,2))"_s))
             engine.execute(statement, {});
     }
     sqlite3* db = nullptr;
@@ -85,13 +85,15 @@ void Generate(const QString& path)
     sqlsrv::RegisterFunctions(db);
     const std::string fill =
         "BEGIN;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(Heads) + ") "
-        "INSERT INTO head SELECT i, CASE WHEN i % 2 = 0 THEN '2025-06-30 00:00:00.000' ELSE '2026-02-01 00:00:00.000' END, "
-        "'B' || i FROM n;"
-        "INSERT INTO line SELECT FInterID, 1, char(1, 68, 50) || CASE WHEN FInterID % 3 = 0 THEN '0.00' ELSE '1.50' END FROM head;"
-        "INSERT INTO line SELECT FInterID, 2, char(1, 68, 50) || '0.00' FROM head;"
-        "CREATE INDEX \"line.ix_inter\" ON line (FInterID);"
-        "COMMIT;";
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+        + std::to_string(Heads)
+        + ") "
+          "INSERT INTO head SELECT i, CASE WHEN i % 2 = 0 THEN '2025-06-30 00:00:00.000' ELSE '2026-02-01 00:00:00.000' END, "
+          "'B' || i FROM n;"
+          "INSERT INTO line SELECT FInterID, 1, char(1, 68, 50) || CASE WHEN FInterID % 3 = 0 THEN '0.00' ELSE '1.50' END FROM head;"
+          "INSERT INTO line SELECT FInterID, 2, char(1, 68, 50) || '0.00' FROM head;"
+          "CREATE INDEX \"line.ix_inter\" ON line (FInterID);"
+          "COMMIT;";
     Check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
@@ -177,8 +179,8 @@ int main(int argc, char** argv)
     const double engine = Median(data.engineSeconds);
     const double hand = Median(data.handSeconds);
     const double idiomatic = Median(data.idiomaticSeconds);
-    std::cout << "engine median " << engine * 1000 << " ms, by hand " << hand * 1000 << " ms, idiomatic "
-              << idiomatic * 1000 << " ms; ratio to by hand " << (hand > 0 ? engine / hand : 0)
-              << " (aim: at most 1.2), to idiomatic " << (idiomatic > 0 ? engine / idiomatic : 0) << "\n";
+    std::cout << "engine median " << engine * 1000 << " ms, by hand " << hand * 1000 << " ms, idiomatic " << idiomatic * 1000
+              << " ms; ratio to by hand " << (hand > 0 ? engine / hand : 0) << " (aim: at most 1.2), to idiomatic "
+              << (idiomatic > 0 ? engine / idiomatic : 0) << "\n";
     return 0;
 }

@@ -86,7 +86,7 @@ void Generate(const QString& path, const QString& definitions, const std::string
 struct Case
 {
     const char* name;
-    QString tsql;      // the engine's batch
+    QString tsql;       // the engine's batch
     std::string sqlite; // SQLite's own script for the same work
 };
 
@@ -143,8 +143,7 @@ void Report(const char* name, const Sides& sides)
     const auto summary = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         char text[96];
-        std::snprintf(text, sizeof text, "%.0f ms (%.0f..%.0f)", v.at(v.size() / 2) * 1000, v.front() * 1000,
-                      v.back() * 1000);
+        std::snprintf(text, sizeof text, "%.0f ms (%.0f..%.0f)", v.at(v.size() / 2) * 1000, v.front() * 1000, v.back() * 1000);
         return std::string(text);
     };
     const auto median = [](std::vector<double> v) {
@@ -175,8 +174,8 @@ Case InsertCase()
     QString tsql = u"BEGIN TRANSACTION\n"_s;
     std::string sqlite = "BEGIN;\n";
     for (int i = 1; i <= Inserts; ++i) {
-        const std::string row = "INSERT INTO t (id, name, amount) VALUES (" + std::to_string(i) + ", 'N" +
-                                std::to_string(i) + "', " + std::to_string(i % 1000) + ")";
+        const std::string row = "INSERT INTO t (id, name, amount) VALUES (" + std::to_string(i) + ", 'N" + std::to_string(i)
+                                + "', " + std::to_string(i % 1000) + ")";
         tsql += QString::fromStdString(row) + u'\n';
         sqlite += row + ";\n";
     }
@@ -202,18 +201,18 @@ int main(int argc, char** argv)
     Generate(join,
              u"create table a (id int not null primary key, v int)\n"
              "create table b (id int not null primary key, w int)"_s,
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n +
-                 ") INSERT INTO a SELECT i, 0 FROM n;"
-                 "INSERT INTO b SELECT id, id % 977 FROM a;");
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n
+                 + ") INSERT INTO a SELECT i, 0 FROM n;"
+                   "INSERT INTO b SELECT id, id % 977 FROM a;");
     Run({"UPDATE ... FROM over 1,000,000 rows", u"UPDATE a SET v = b.w FROM a JOIN b ON a.id = b.id"_s,
          "UPDATE a SET v = b.w FROM b WHERE a.id = b.id;"},
         folder, join, rounds);
 
     const QString balances = folder.path() + u"/balances.mdf"_s;
     Generate(balances, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s,
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(BalanceRows) +
-                 ") INSERT INTO bal SELECT i % 5000, i % 12, "
-                 "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(BalanceRows)
+                 + ") INSERT INTO bal SELECT i % 5000, i % 12, "
+                   "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
     Run({"GROUP BY over 3,000,000 rows", u"SELECT acct, sum(amount) FROM bal GROUP BY acct"_s,
          "SELECT acct, tsql_sum(amount) FROM bal GROUP BY acct;"},
         folder, balances, rounds);

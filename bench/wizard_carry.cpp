@@ -90,13 +90,11 @@ void MakeSet(bool small)
     sqlsrv::Server::Create(Server, Login, Password);
     fixtures::SampleOptions options;
     options.size = small ? fixtures::SampleSize::Small() : fixtures::SampleSize::Large();
-    const fixtures::SampleSetInfo info =
-        fixtures::SampleSet::Create(Server, Login, Password, Database, 2026, 12, options);
-    std::printf("made %s in %.1f s: %lld bills, %lld balance rows, %.0f MiB\n", qPrintable(Database), info.seconds,
-                info.bills, info.balanceRows, info.fileBytes / 1048576.0);
+    const fixtures::SampleSetInfo info = fixtures::SampleSet::Create(Server, Login, Password, Database, 2026, 12, options);
+    std::printf("made %s in %.1f s: %lld bills, %lld balance rows, %.0f MiB\n", qPrintable(Database), info.seconds, info.bills,
+                info.balanceRows, info.fileBytes / 1048576.0);
     std::fflush(stdout);
-    suite::AcctMgr().AddAccount(u"01"_s, SetName, ConnectString(Database), 0, 1, Server, Login, Password, Database,
-                                info.version);
+    suite::AcctMgr().AddAccount(u"01"_s, SetName, ConnectString(Database), 0, 1, Server, Login, Password, Database, info.version);
 }
 
 // Acts in the next dialog that opens above the wizard, once it is up.
@@ -122,7 +120,10 @@ T* Find(frmTransactWizard& wizard, const char* name)
     return control;
 }
 
-QPushButton* Button(frmTransactWizard& wizard, const char* name) { return Find<QPushButton>(wizard, name); }
+QPushButton* Button(frmTransactWizard& wizard, const char* name)
+{
+    return Find<QPushButton>(wizard, name);
+}
 
 // The user's walk from the chooser to Finish, timing the check and Finish.
 void CarryThroughTheWizard(frmTransactWizard& w, int number, const QString& folder, Run& run)
@@ -149,8 +150,8 @@ void CarryThroughTheWizard(frmTransactWizard& w, int number, const QString& fold
 
     // Each new progress text starts a step.
     std::vector<std::pair<QString, qint64>> starts;
-    const QMetaObject::Connection listening = QObject::connect(
-        &BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag, [&](const QString& text, int) {
+    const QMetaObject::Connection listening =
+        QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag, [&](const QString& text, int) {
             if (starts.empty() || starts.back().first != text)
                 starts.emplace_back(text, clock.nsecsElapsed());
         });

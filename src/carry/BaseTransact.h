@@ -21,9 +21,9 @@ namespace BaseTransact {
 
 // Connection strings (ConType): the server, user and password are the module's last
 // login; provider "SQLOLEDB.1" always.
-constexpr int ConTypeSqlLogin = 1;    // "User ID=", "Password=", "Server=", "database="
-constexpr int ConTypeDataSource = 2;  // "User ID=", "Password=", "Data Source=", "Initial Catalog="
-constexpr int ConTypeIntegrated = 3;  // "Integrated Security=SSPI", "Server=", "database="
+constexpr int ConTypeSqlLogin = 1;   // "User ID=", "Password=", "Server=", "database="
+constexpr int ConTypeDataSource = 2; // "User ID=", "Password=", "Data Source=", "Initial Catalog="
+constexpr int ConTypeIntegrated = 3; // "Integrated Security=SSPI", "Server=", "database="
 
 // A step's FailureText: the translated message, a line break, the translated "错误描述:"
 // and the description.
@@ -57,8 +57,8 @@ bool BackupDatabase(const QString& backupFile, const QString& dbName, QString& f
 // Restores the backup as a new database "REZ" + yyyymmdd + hhmmss in ObjDbDir and lists it
 // in t_RZAccount_gl; on success g_strNewDBName names it.
 bool RestoreAccount(KeyDict& DctTransact, QString& failureText);
-bool RestoreDatabase(const QString& backupFile, const QString& folder, const QString& acctName,
-                     const QString& newDBName, const QString& sourceDB, QString& failureText);
+bool RestoreDatabase(const QString& backupFile, const QString& folder, const QString& acctName, const QString& newDBName,
+                     const QString& sourceDB, QString& failureText);
 // Whether the master login's server has a database of the name.
 bool DatabaseExists(const QString& dbName);
 // A connection opened on the string, client-side, without command time limit; closed when

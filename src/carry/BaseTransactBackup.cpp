@@ -113,7 +113,9 @@ QString ReadVersion(const QString& newDBName)
 {
     ReopenMaster(BuildConnectString(vb::Trim(newDBName), ConTypeSqlLogin));
     g_rsMaster = std::make_shared<ado::Recordset>();
-    g_rsMaster->Open(u"select FValue from t_systemprofile  " u" where FCategory='Base' and FKey='Version' "_s, g_cnnMaster);
+    g_rsMaster->Open(u"select FValue from t_systemprofile  "
+                     u" where FCategory='Base' and FKey='Version' "_s,
+                     g_cnnMaster);
     QString version = u"1.0"_s;
     if (g_rsMaster->State() == ado::adStateOpen && !g_rsMaster->Eof()) {
         const vb::Variant value = g_rsMaster->Fields().Item(u"FValue"_s).Value();
@@ -131,8 +133,8 @@ bool BackupAccount(KeyDict& DctTransact, QString& failureText)
 {
     g_strSourceDB = vb::CStr(DctTransact.Item(u"SourceDB"_s));
     g_strBackupDir = vb::CStr(DctTransact.Item(u"ObjDbDir"_s));
-    g_strBackupFile = vb::Trim(AddPathSlash(vb::Trim(g_strBackupDir)) + vb::Trim(vb::CStr(DctTransact.Item(u"ObjDbName"_s))))
-        + u".Bak";
+    g_strBackupFile =
+        vb::Trim(AddPathSlash(vb::Trim(g_strBackupDir)) + vb::Trim(vb::CStr(DctTransact.Item(u"ObjDbName"_s)))) + u".Bak";
     return BackupDatabase(g_strBackupFile, g_strSourceDB, failureText);
 }
 
@@ -180,8 +182,8 @@ bool RestoreAccount(KeyDict& DctTransact, QString& failureText)
     return RestoreDatabase(g_strBackupFile, g_strBackupDir, acctName, g_strNewDBName, g_strSourceDB, failureText);
 }
 
-bool RestoreDatabase(const QString& backupFile, const QString& folder, const QString& acctName,
-                     const QString& newDBName, const QString& sourceDB, QString& failureText)
+bool RestoreDatabase(const QString& backupFile, const QString& folder, const QString& acctName, const QString& newDBName,
+                     const QString& sourceDB, QString& failureText)
 {
     const QString targetFolder = vb::Trim(AddPathSlash(folder));
     const QString newName = vb::Trim(newDBName);
@@ -193,17 +195,16 @@ bool RestoreDatabase(const QString& backupFile, const QString& folder, const QSt
         const LogicalNames logical = ReadLogicalNames(sourceDB);
         ado::Connection& master = OpenMaster();
         master.setCommandTimeout(0);
-        master.Execute(u"RESTORE DATABASE " + newName + u" from disk='" + Publics::SqlText(backupFile)
-                       + u"' with recovery " + u" , move '" + Publics::SqlText(logical.data) + u"' to '"
-                       + Publics::SqlText(targetFolder + newName) + u"_Data.mdf'" + u" ,move '"
-                       + Publics::SqlText(logical.log) + u"' to '" + Publics::SqlText(targetFolder + newName)
-                       + u"_log.ldf'  , replace");
+        master.Execute(u"RESTORE DATABASE " + newName + u" from disk='" + Publics::SqlText(backupFile) + u"' with recovery "
+                       + u" , move '" + Publics::SqlText(logical.data) + u"' to '" + Publics::SqlText(targetFolder + newName)
+                       + u"_Data.mdf'" + u" ,move '" + Publics::SqlText(logical.log) + u"' to '"
+                       + Publics::SqlText(targetFolder + newName) + u"_log.ldf'  , replace");
         CloseMaster();
         const QString version = ReadVersion(newName);
         ReopenMaster(g_strMasterConnectString)
             .Execute(u"insert into t_RZAccount_gl(CAcc_Name,CDbName,DBuildDate,cdbversion) values('"
-                     + Publics::SqlText(vb::Trim(acctName)) + u"','" + Publics::SqlText(newName) + u"','" + Today()
-                     + u"','" + Publics::SqlText(version) + u"')");
+                     + Publics::SqlText(vb::Trim(acctName)) + u"','" + Publics::SqlText(newName) + u"','" + Today() + u"','"
+                     + Publics::SqlText(version) + u"')");
         CloseMaster();
     } catch (const vb::Error& e) {
         failureText = mdlLanguage::GetLangText(u"恢复账套失败！错误描述:"_s) + e.description();
@@ -219,8 +220,7 @@ bool DatabaseExists(const QString& dbName)
     command.setActiveConnection(g_strMasterConnectString);
     command.setCommandType(ado::adCmdText);
     command.setCommandText(u"Select * from Sysdatabases Where name = ?"_s);
-    command.Parameters().Append(
-        command.CreateParameter(QString(), ado::type::VarChar, ado::adParamInput, 128, dbName.toUpper()));
+    command.Parameters().Append(command.CreateParameter(QString(), ado::type::VarChar, ado::adParamInput, 128, dbName.toUpper()));
     const ado::RecordsetPtr rows = command.Execute();
     return rows->State() == ado::adStateOpen && !rows->Eof();
 }

@@ -46,10 +46,7 @@ void RunWithValue(ado::Command& command, const QString& text, const QString& val
 class Transaction
 {
 public:
-    explicit Transaction(ado::ConnectionPtr connection) : m_connection(std::move(connection))
-    {
-        m_connection->BeginTrans();
-    }
+    explicit Transaction(ado::ConnectionPtr connection) : m_connection(std::move(connection)) { m_connection->BeginTrans(); }
     ~Transaction()
     {
         if (m_committed)
@@ -84,26 +81,37 @@ QStringList CarryStatements(qint32 currentYear, qint32 currentPeriod)
 {
     const QString y = QString::number(g_lngNewYear);
     const QString p = QString::number(g_lngNewPeriod);
-    const QString from = u" where FYear = " + QString::number(currentYear) + u" And FPeriod = "
-                         + QString::number(currentPeriod);
+    const QString from = u" where FYear = " + QString::number(currentYear) + u" And FPeriod = " + QString::number(currentPeriod);
     return {
         u"insert into t_Balance( FYear, FPeriod, FAccountID, FDetailID, FCurrencyID,"
-            u" FBeginBalanceFor, FDebitFor, FCreditFor, FYtdDebitFor, FYtdCreditFor, FEndBalanceFor,"
-            u" FBeginBalance, FDebit, FCredit, FYtdDebit, FYtdCredit, FEndBalance)"
-            u" SELECT " + y + u", " + p + u", FAccountID, FDetailID, FCurrencyID, "
-            u" FEndBalanceFor, 0, 0, " + YearToDate(u"FYtdDebitFor"_s) + u", " + YearToDate(u"FYtdCreditFor"_s)
-            + u", FEndBalanceFor, FEndBalance, 0, 0, " + YearToDate(u"FYtdDebit"_s) + u", "
-            + YearToDate(u"FYtdCredit"_s) + u", FEndBalance " u" FROM t_Balance" + from,
+        u" FBeginBalanceFor, FDebitFor, FCreditFor, FYtdDebitFor, FYtdCreditFor, FEndBalanceFor,"
+        u" FBeginBalance, FDebit, FCredit, FYtdDebit, FYtdCredit, FEndBalance)"
+        u" SELECT "
+            + y + u", " + p
+            + u", FAccountID, FDetailID, FCurrencyID, "
+              u" FEndBalanceFor, 0, 0, "
+            + YearToDate(u"FYtdDebitFor"_s) + u", " + YearToDate(u"FYtdCreditFor"_s) + u", FEndBalanceFor, FEndBalance, 0, 0, "
+            + YearToDate(u"FYtdDebit"_s) + u", " + YearToDate(u"FYtdCredit"_s)
+            + u", FEndBalance "
+              u" FROM t_Balance"
+            + from,
         u"insert into t_QuantityBalance( FYear, FPeriod, FAccountID, FDetailID, FCurrencyID,"
-            u" FBeginQty, FDebitQty, FCreditQty, FYtdDebitQty, FYtdCreditQty, FEndQty)"
-            u" Select " + y + u", " + p + u", FAccountID, FDetailID,FCurrencyID, "
-            u" FEndQty, 0, 0, " + YearToDate(u"FYtdDebitQty"_s) + u", " + YearToDate(u"FYtdCreditQty"_s)
-            + u", FEndQty " u" From t_QuantityBalance" + from,
+        u" FBeginQty, FDebitQty, FCreditQty, FYtdDebitQty, FYtdCreditQty, FEndQty)"
+        u" Select "
+            + y + u", " + p
+            + u", FAccountID, FDetailID,FCurrencyID, "
+              u" FEndQty, 0, 0, "
+            + YearToDate(u"FYtdDebitQty"_s) + u", " + YearToDate(u"FYtdCreditQty"_s)
+            + u", FEndQty "
+              u" From t_QuantityBalance"
+            + from,
         u"insert into t_ProfitAndLoss( FYear, FPeriod, FAccountID, FDetailID, FCurrencyID,"
-            u" FAmountFor, FYtdAmountFor, FAmount, FYtdAmount)"
-            u" SELECT " + y + u", " + p + u", FAccountID, FDetailID, FCurrencyID, "
-            u" 0, " + YearToDate(u"FYtdAmountFor"_s) + u", 0, " + YearToDate(u"FYtdAmount"_s)
-            + u" FROM t_ProfitAndLoss" + from,
+        u" FAmountFor, FYtdAmountFor, FAmount, FYtdAmount)"
+        u" SELECT "
+            + y + u", " + p
+            + u", FAccountID, FDetailID, FCurrencyID, "
+              u" 0, "
+            + YearToDate(u"FYtdAmountFor"_s) + u", 0, " + YearToDate(u"FYtdAmount"_s) + u" FROM t_ProfitAndLoss" + from,
     };
 }
 
@@ -154,21 +162,20 @@ bool SetNewAccountInfo(const QString& newDBName, QString& failureText)
         ado::Command command = NewDatabaseCommand(newDBName);
         const QString y = QString::number(g_lngNewYear);
         const QString p = QString::number(g_lngNewPeriod);
-        RunWithValue(command, u"Update t_SystemProfile set FValue = ? where FCategory = 'GL' and FKey = 'InitClosed'"_s,
-                     u"0"_s);
-        RunWithValue(command,
-                     u"Update t_SystemProfile set FValue = ? where ( FCategory In ( 'GL') ) and FKey = 'StartYear'"_s, y);
-        RunWithValue(command,
-                     u"Update t_SystemProfile set FValue = ? where ( FCategory In ( 'GL') ) and FKey = 'StartPeriod'"_s,
+        RunWithValue(command, u"Update t_SystemProfile set FValue = ? where FCategory = 'GL' and FKey = 'InitClosed'"_s, u"0"_s);
+        RunWithValue(command, u"Update t_SystemProfile set FValue = ? where ( FCategory In ( 'GL') ) and FKey = 'StartYear'"_s,
+                     y);
+        RunWithValue(command, u"Update t_SystemProfile set FValue = ? where ( FCategory In ( 'GL') ) and FKey = 'StartPeriod'"_s,
                      p);
 
         // Each subsystem's earliest open period, as year * 1000 + period.
         auto openPeriods = std::make_shared<ado::Recordset>();
         openPeriods->setCursorLocation(ado::adUseClient);
-        openPeriods->Open(u"Select b.FName,a.*"
-                          u" From (SELECT Fnumber, min(fyear* 1000 + fperiod) AS MaxYear FROM t_SubSys where fcheckout=0 group by Fnumber) a"
-                          u" Left join t_SubSys b on a.FNumber=b.FNumber And (b.fyear* 1000 + b.fperiod)=a.MaxYear"_s,
-                          command.ActiveConnection(), ado::adOpenStatic, ado::adLockReadOnly);
+        openPeriods->Open(
+            u"Select b.FName,a.*"
+            u" From (SELECT Fnumber, min(fyear* 1000 + fperiod) AS MaxYear FROM t_SubSys where fcheckout=0 group by Fnumber) a"
+            u" Left join t_SubSys b on a.FNumber=b.FNumber And (b.fyear* 1000 + b.fperiod)=a.MaxYear"_s,
+            command.ActiveConnection(), ado::adOpenStatic, ado::adLockReadOnly);
         for (; !openPeriods->Eof(); openPeriods->MoveNext()) {
             const ado::Fields fields = openPeriods->Fields();
             const QString yearPeriod = vb::CStr(fields.Item(u"MaxYear"_s).Value());
@@ -183,8 +190,8 @@ bool SetNewAccountInfo(const QString& newDBName, QString& failureText)
             const QString number = Publics::SqlText(vb::CStr(fields.Item(u"Fnumber"_s).Value()));
             Run(command, u"If NOT Exists(select * from t_SubSys where Fnumber = '" + number + u"' And Fyear = " + y
                              + u" and Fperiod=" + p + u") " + u" Update t_SubSys set Fyear = " + y + u",Fperiod=" + p
-                             + u" ,Fcheckout=0 " + u" where Fnumber = '" + number + u"'  AND Fyear = "
-                             + QString::number(openYear) + u" AND Fperiod=" + QString::number(openPeriod));
+                             + u" ,Fcheckout=0 " + u" where Fnumber = '" + number + u"'  AND Fyear = " + QString::number(openYear)
+                             + u" AND Fperiod=" + QString::number(openPeriod));
         }
         openPeriods->Close();
         Run(command, u"DELETE FROM t_SubSys WHERE Fyear <> " + y + u" OR  Fperiod <>" + p);
@@ -216,8 +223,8 @@ bool EditNewDataBaseIncludeFin(const QString& newDBName, QString& failureText, K
         Run(command, insert + u" values('Ambervale','Period'," + period + u",'For Amber Vale Ulvan') ");
         Run(command, insert + u" values('Ambervale','YearPeriod','" + year + u"-" + vb::Format(period.toInt(), u"0#"_s)
                          + u"','For Amber Vale Ulvan') ");
-        Run(command, insert + u" values('Ambervale','Date','" + startDate.toString(u"yyyy-MM-dd"_s)
-                         + u"','For Amber Vale Ulvan') ");
+        Run(command,
+            insert + u" values('Ambervale','Date','" + startDate.toString(u"yyyy-MM-dd"_s) + u"','For Amber Vale Ulvan') ");
         transaction.Commit();
         return true;
     } catch (const vb::Error& e) {

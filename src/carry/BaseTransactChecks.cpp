@@ -136,8 +136,7 @@ QString BuildConnectString(const QString& dbName, int conType)
     case ConTypeIntegrated:
         return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(true, {}, {}),
                                           {{u"Server"_s, g_strServer}, {u"database"_s, dbName}});
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
@@ -180,10 +179,11 @@ bool CheckTargetServer(KeyDict& DctTransact, QString& failureText)
 std::shared_ptr<KeyDict> CheckPayrollPeriodClose(const QString& connectString)
 {
     const ado::ConnectionPtr connection = Connect(connectString);
-    const qint32 closesByCategory = IntegerValue(
-        connection, u"Select FCategory,FKey,FValue From t_SystemProfile " u" Where FCategory='PA' And FKey='PaIsClsPeriodClose' "_s);
+    const qint32 closesByCategory = IntegerValue(connection, u"Select FCategory,FKey,FValue From t_SystemProfile "
+                                                             u" Where FCategory='PA' And FKey='PaIsClsPeriodClose' "_s);
     if (closesByCategory == 1) {
-        const auto groups = connection->Execute(u"Select Fyear,Fperiod,FputNo From T_PA_pama " u" Group by Fyear,Fperiod,FputNo"_s);
+        const auto groups = connection->Execute(u"Select Fyear,Fperiod,FputNo From T_PA_pama "
+                                                u" Group by Fyear,Fperiod,FputNo"_s);
         if (RowCount(groups) > 1)
             return PayrollCheck(false, u"工资系统启用了工资分类别结账，且工资类别的结账期间发放次数不一致，不能进行账套结转，"
                                        u"请将所有工资类别结账到同一期间和发放次数，再进行账套结转。"_s);
@@ -196,8 +196,8 @@ std::shared_ptr<KeyDict> CheckPayrollFundInit(const QString& connectString)
     const ado::ConnectionPtr connection = Connect(connectString);
     if (RowCount(connection->Execute(u"SELECT FItemID FROM t_PAFund_Balance"_s)) == 0)
         return PayrollCheck(true, QString());
-    const qint32 fundInit = IntegerValue(
-        connection, u"Select FCategory,FKey,FValue From t_SystemProfile " u" Where FCategory='PA' And FKey='FundInit' "_s);
+    const qint32 fundInit = IntegerValue(connection, u"Select FCategory,FKey,FValue From t_SystemProfile "
+                                                     u" Where FCategory='PA' And FKey='FundInit' "_s);
     return PayrollCheck(fundInit != 0, u"工资系统已有基金初始数据，但还没有结束基金初始化，不能进行账套结转，"
                                        u"请先结束基金初始化，再进行账套结转。"_s);
 }

@@ -243,19 +243,15 @@ bool RunCarryForward(KeyDict& DctTransact)
 QString CurrentLanguageCode()
 {
     switch (mdlLanguage::QueryCurrentLanguage()) {
-    case 2:
-        return u"en"_s;
-    case 3:
-        return u"cht"_s;
-    default:
-        return u"chs"_s;
+    case 2: return u"en"_s;
+    case 3: return u"cht"_s;
+    default: return u"chs"_s;
     }
 }
 
 QString BuildPropsString(const QString& connectString)
 {
-    return u"ConnectString={"_s + connectString + u"};UserName=Administrator;UserID=16394;LANGUAGE="_s
-        + CurrentLanguageCode();
+    return u"ConnectString={"_s + connectString + u"};UserName=Administrator;UserID=16394;LANGUAGE="_s + CurrentLanguageCode();
 }
 
 bool TransactAccount(KeyDict& DctTransact)

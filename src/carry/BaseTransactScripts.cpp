@@ -117,20 +117,13 @@ struct SubsystemTag
 };
 
 const SubsystemTag SubsystemTags[] = {
-    {u"_ARP_", false, u"应收应付结转新账套成功......"},
-    {u"_CB_", false, u"成本管理结转新账套成功......"},
-    {u"_CN_", false, u"现金管理结转新账套成功......"},
-    {u"_GL_", false, u"总账系统结转新账套成功......"},
-    {u"_OPCOST_", true, u"作业成本结转新账套成功......"},
-    {u"_STDCOST_", true, u"标准成本结转新账套成功......"},
-    {u"_BM_", true, u"预算管理结转新账套成功......"},
-    {u"_PA_", false, u"工资管理结转新账套成功......"},
-    {u"_SCM_", false, u"供应链管理结转新账套成功......"},
-    {u"_HRATS_", false, u"HR考勤管理结转新账套成功......"},
-    {u"_HRFLOW_", false, u"HR工作流日志结转新账套成功......"},
-    {u"_HRLOG_", false, u"HR系统日志结转新账套成功......"},
-    {u"_HRMSG_", false, u"HR消息及任务结转新账套成功......"},
-    {u"_LP_", false, u"精益管理结转新账套成功......"},
+    {u"_ARP_", false, u"应收应付结转新账套成功......"},        {u"_CB_", false, u"成本管理结转新账套成功......"},
+    {u"_CN_", false, u"现金管理结转新账套成功......"},         {u"_GL_", false, u"总账系统结转新账套成功......"},
+    {u"_OPCOST_", true, u"作业成本结转新账套成功......"},      {u"_STDCOST_", true, u"标准成本结转新账套成功......"},
+    {u"_BM_", true, u"预算管理结转新账套成功......"},          {u"_PA_", false, u"工资管理结转新账套成功......"},
+    {u"_SCM_", false, u"供应链管理结转新账套成功......"},      {u"_HRATS_", false, u"HR考勤管理结转新账套成功......"},
+    {u"_HRFLOW_", false, u"HR工作流日志结转新账套成功......"}, {u"_HRLOG_", false, u"HR系统日志结转新账套成功......"},
+    {u"_HRMSG_", false, u"HR消息及任务结转新账套成功......"},  {u"_LP_", false, u"精益管理结转新账套成功......"},
 };
 
 // A fixed-asset detail function's record for the data-flow component.
@@ -184,8 +177,8 @@ bool ExecuteListSqlFiles(const QString& newDBName, QString& failureText)
     try {
         const QString listPath = GetListFilePath();
         if (!FileExists(listPath)) {
-            failureText = mdlLanguage::GetLangText(u"账套结转的列表文件("_s) + listPath
-                          + mdlLanguage::GetLangText(u")不存在。"_s);
+            failureText =
+                mdlLanguage::GetLangText(u"账套结转的列表文件("_s) + listPath + mdlLanguage::GetLangText(u")不存在。"_s);
             return false;
         }
         IniReader list;
@@ -289,8 +282,8 @@ bool RegisterNewAccount(KeyDict& DctTransact)
 
         QString connectString = BuildConnectString(vb::Trim(dbName), ConTypeDataSource);
         const std::shared_ptr<CRZAc> rzAc = GetRZAc();
-        Publics::GetAcctMgr()->AddAccount(number, name, connectString, rzAc->GetDatabaseType(connectString), dbmsType,
-                                          server, user, password, dbName, rzAc->GetDatabaseVersion(dbName));
+        Publics::GetAcctMgr()->AddAccount(number, name, connectString, rzAc->GetDatabaseType(connectString), dbmsType, server,
+                                          user, password, dbName, rzAc->GetDatabaseVersion(dbName));
         return true;
     } catch (const vb::Error&) {
         return false;

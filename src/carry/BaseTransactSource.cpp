@@ -23,8 +23,8 @@ ado::Parameter TextParameter(const ado::Command& command, const QString& value)
     return command.CreateParameter(QString(), ado::type::VarChar, ado::adParamInput, 30, value);
 }
 
-vb::Variant ProfileValue(const QString& query, const QString& connectString, const QString& category,
-                         const QString& key, const std::optional<vb::Variant>& defaultValue)
+vb::Variant ProfileValue(const QString& query, const QString& connectString, const QString& category, const QString& key,
+                         const std::optional<vb::Variant>& defaultValue)
 {
     try {
         ado::Command command;
@@ -44,8 +44,8 @@ vb::Variant ProfileValue(const QString& query, const QString& connectString, con
 
 // Runs the query for the category and sets each listed key that has a row to its FValue,
 // 0 for Null, under the key's own spelling.
-void ReadPeriodKeys(ado::Command& command, const QString& query, const QString& category,
-                    const QStringList& keys, const QStringList& recordKeys, KeyDict& dctSource)
+void ReadPeriodKeys(ado::Command& command, const QString& query, const QString& category, const QStringList& keys,
+                    const QStringList& recordKeys, KeyDict& dctSource)
 {
     ClearCommandParameters(command);
     command.setCommandText(query);
@@ -107,26 +107,28 @@ void GetICAndARAPPeriods(const QString& connectString, KeyDict& dctSource)
     ado::Command command;
     command.setActiveConnection(OpenConnection(connectString));
     command.setCommandType(ado::adCmdText);
-    ReadPeriodKeys(command, u"select FKey, FValue from t_systemprofile where fcategory=? and fkey in('CurrentYear','CurrentPeriod')"_s,
+    ReadPeriodKeys(command,
+                   u"select FKey, FValue from t_systemprofile where fcategory=? and fkey in('CurrentYear','CurrentPeriod')"_s,
                    u"IC"_s, {u"CurrentYear"_s, u"CurrentPeriod"_s}, {u"FICCurYear"_s, u"FICCurPeriod"_s}, dctSource);
     const QStringList receivablePayableKeys{u"FARCurPeriod"_s, u"FARCurYear"_s, u"FAPCurPeriod"_s, u"FAPCurYear"_s};
-    ReadPeriodKeys(command,
-                   u"Select FKey, FValue from t_RP_SystemProfile  where FCategory=? and FKey in ('FARCurPeriod', 'FARCurYear','FAPCurPeriod', 'FAPCurYear') "_s,
-                   u"ARP"_s, receivablePayableKeys, receivablePayableKeys, dctSource);
+    ReadPeriodKeys(
+        command,
+        u"Select FKey, FValue from t_RP_SystemProfile  where FCategory=? and FKey in ('FARCurPeriod', 'FARCurYear','FAPCurPeriod', 'FAPCurYear') "_s,
+        u"ARP"_s, receivablePayableKeys, receivablePayableKeys, dctSource);
 }
 
 vb::Variant GetSystemProfileValue(const QString& connectString, const QString& category, const QString& key,
                                   const std::optional<vb::Variant>& defaultValue)
 {
-    return ProfileValue(u"Select FValue From t_SystemProfile Where FCategory = ? And FKey = ?"_s, connectString,
-                        category, key, defaultValue);
+    return ProfileValue(u"Select FValue From t_SystemProfile Where FCategory = ? And FKey = ?"_s, connectString, category, key,
+                        defaultValue);
 }
 
 vb::Variant GetRPSystemProfileValue(const QString& connectString, const QString& category, const QString& key,
                                     const std::optional<vb::Variant>& defaultValue)
 {
-    return ProfileValue(u"Select FValue From t_RP_SystemProfile Where FCategory = ? And FKey = ?"_s, connectString,
-                        category, key, defaultValue);
+    return ProfileValue(u"Select FValue From t_RP_SystemProfile Where FCategory = ? And FKey = ?"_s, connectString, category, key,
+                        defaultValue);
 }
 
 vb::Variant GetSourceProfileValue(const QString& category, const QString& key)

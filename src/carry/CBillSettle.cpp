@@ -92,8 +92,7 @@ void CBillSettle::SettleBills(const QString& sConnection)
 
 std::shared_ptr<KeyDict> CBillSettle::LoadSettleDate(const ado::ConnectionPtr& connection)
 {
-    const ado::RecordsetPtr rows =
-        Run(connection, u"select FKey,Fvalue from t_Systemprofile where FCategory='Ambervale'"_s);
+    const ado::RecordsetPtr rows = Run(connection, u"select FKey,Fvalue from t_Systemprofile where FCategory='Ambervale'"_s);
     if (!HasRow(rows))
         throw vb::Error(ErrNoSettlePeriod, u"BillSettle.CBillSettle2.LoadSettleDate"_s,
                         mdlLanguage::GetLangText(u"没有设置帐套结转期间"_s));

@@ -53,14 +53,12 @@ public:
     // Statement builders.
     static std::shared_ptr<ItemList> GetClearLinkSqls(qint32 billType, const KeyDict& BillsInfo);
     static QString GetDeleteBillSql(qint32 billType, const KeyDict& BillsInfo, const KeyDict& SettleDate);
-    static std::shared_ptr<ItemList> GetDownLinkConditions(qint32 billType, const KeyDict& BillsInfo,
-                                                           const KeyDict& SettleDate);
+    static std::shared_ptr<ItemList> GetDownLinkConditions(qint32 billType, const KeyDict& BillsInfo, const KeyDict& SettleDate);
     static QString GetDeleteOrphanBodySql(qint32 billType, const KeyDict& DctBillInfo);
     static QString GetDisableTriggerSql(const QString& table);
     static std::shared_ptr<ItemList> GetEnableTriggerSqls(const KeyDict& Tables);
     // The clear-link statements of a type followed by its delete statement.
-    static std::shared_ptr<ItemList> GetBillSettleSqls(qint32 billType, const KeyDict& BillsInfo,
-                                                      const KeyDict& SettleDate);
+    static std::shared_ptr<ItemList> GetBillSettleSqls(qint32 billType, const KeyDict& BillsInfo, const KeyDict& SettleDate);
 
     // Runs the items as one batch, each after a line break; an empty list runs nothing.
     static void ExecuteSqls(const ado::ConnectionPtr& connection, const ItemList& sqls);

@@ -39,29 +39,23 @@ struct Link
         : F(Text(depend.Item(u"LinkInterIdField"_s))), LT(Text(depend.Item(u"LinkTypeField"_s))),
           CF(Text(depend.Item(u"ClearField"_s))), DT(Text(depend.Item(u"DependType"_s))),
           dependType(vb::CLng(depend.Item(u"DependType"_s))), position(depend.Item(u"LinkPosition"_s))
-    {
-    }
+    {}
     QString F, LT, CF, DT;
     qint32 dependType;
     vb::Variant position;
 
     // ",CF" and ",LT=0": what a clear-link statement sets besides the link column.
-    QString ClearedToo() const
-    {
-        return (CF.isEmpty() ? QString() : u',' + CF) + (LT.isEmpty() ? QString() : u',' + LT + u"=0");
-    }
+    QString ClearedToo() const { return (CF.isEmpty() ? QString() : u',' + CF) + (LT.isEmpty() ? QString() : u',' + LT + u"=0"); }
 };
 
 // The type's record fields the statements use.
 struct Bill
 {
     explicit Bill(const KeyDict& info)
-        : HT(Text(info.Item(u"HeadTable"_s))), BT(Text(info.Item(u"BodyTable"_s))),
-          HK(Text(info.Item(u"HeadKey"_s))), BK(Text(info.Item(u"BodyKey"_s))),
-          TF(Text(info.Item(u"TypeField"_s))), DF(Text(info.Item(u"DateField"_s))),
+        : HT(Text(info.Item(u"HeadTable"_s))), BT(Text(info.Item(u"BodyTable"_s))), HK(Text(info.Item(u"HeadKey"_s))),
+          BK(Text(info.Item(u"BodyKey"_s))), TF(Text(info.Item(u"TypeField"_s))), DF(Text(info.Item(u"DateField"_s))),
           COND(Text(info.Item(u"Condition"_s)))
-    {
-    }
+    {}
     QString HT, BT, HK, BK, TF, DF, COND;
 };
 
@@ -82,22 +76,20 @@ std::vector<Link> LinksOf(const KeyDict& info, int direction)
 // each kind of order, sharing the join and the type tests.
 QString ClearOrderLinks(const Bill& b, const Link& link, qint32 billType)
 {
-    const QString tail = u" from " + b.HT + u" as a" + u" left join " + b.BT + u" as b on a." + b.HK + u"= b." + b.BK
-                         + u" where " + TypeTest(b.TF, billType)
-                         + (link.LT.isEmpty() ? QString() : u"b." + link.LT + u'=' + link.DT + u" and ") + u" b."
-                         + link.F + u">0";
+    const QString tail = u" from " + b.HT + u" as a" + u" left join " + b.BT + u" as b on a." + b.HK + u"= b." + b.BK + u" where "
+                         + TypeTest(b.TF, billType)
+                         + (link.LT.isEmpty() ? QString() : u"b." + link.LT + u'=' + link.DT + u" and ") + u" b." + link.F
+                         + u">0";
     const auto statement = [&tail](const QString& orderTypes, const QString& orderTable) -> QString {
         const QString when = u"CASE WHEN b.FSourceTranType IN (" + orderTypes + u") THEN ";
         return u"update b set b.FOrderInterID = 0,b.FOrderType = 0,b.FOrderBillNo = '',b.FOrderEntryID =0,"
                + (u"b.FSourceTranType = " + when + u"0 ELSE b.FSourceTranType END,")
                + (u"b.FSourceInterID = " + when + u"0 ELSE b.FSourceInterID END,")
                + (u"b.FSourceEntryID = " + when + u"0 ELSE b.FSourceEntryID END,")
-               + (u"b.FSourceBillNo = " + when + u"'' ELSE b.FSourceBillNo END") + tail + u" AND b.FOrderType IN ("
-               + orderTypes + u") AND not exists (select 1 from " + orderTable + u" where b.FOrderInterID="
-               + orderTable + u".FInterID)";
+               + (u"b.FSourceBillNo = " + when + u"'' ELSE b.FSourceBillNo END") + tail + u" AND b.FOrderType IN (" + orderTypes
+               + u") AND not exists (select 1 from " + orderTable + u" where b.FOrderInterID=" + orderTable + u".FInterID)";
     };
-    return statement(u"71,1007101"_s, u"POOrder"_s) + CrLf
-           + statement(u"1007105"_s, u"ICSubContract"_s);
+    return statement(u"71,1007101"_s, u"POOrder"_s) + CrLf + statement(u"1007105"_s, u"ICSubContract"_s);
 }
 
 QString ClearLinkSql(const Bill& b, const Link& link, qint32 billType, const Bill& d)
@@ -106,8 +98,8 @@ QString ClearLinkSql(const Bill& b, const Link& link, qint32 billType, const Bil
     if (Is(link.position, 1))
         return u"update t set t." + link.F + u"= 0" + link.ClearedToo() + u" from " + b.HT + u" as t" + u" where "
                + TypeTest(b.TF, billType) + link.F + u">0 "
-               + (moLink && billType == 88 ? u" AND FOrderEntryID = 0 "_s : QString())
-               + u"and not exists (select 1 from " + d.HT + u" where " + u" t." + link.F + u'=' + d.HK + u')';
+               + (moLink && billType == 88 ? u" AND FOrderEntryID = 0 "_s : QString()) + u"and not exists (select 1 from " + d.HT
+               + u" where " + u" t." + link.F + u'=' + d.HK + u')';
 
     static const QList<qint32> noticeTypes{72, 73, 75, 76, 702};
     if (link.F.toUpper() == u"FORDERINTERID" && noticeTypes.contains(billType))
@@ -127,8 +119,8 @@ QString ExternalConditions(const KeyDict& info, const Bill& b, const KeyDict& Se
     for (const vb::Variant& item : ListOf(info, u"ExternalConditions"_s)) {
         const auto condition = ObjectAs<KeyDict>(item);
         QString piece = u"and exists (select 1 from " + Text(condition->Item(u"LinkTable"_s)) + u" where "
-                        + Text(condition->Item(u"LinkField"_s)) + u"=a." + b.HK + u" and "
-                        + Text(condition->Item(u"Condition"_s)) + u')';
+                        + Text(condition->Item(u"LinkField"_s)) + u"=a." + b.HK + u" and " + Text(condition->Item(u"Condition"_s))
+                        + u')';
         piece.replace(u"@Year"_s, Text(SettleDate.Item(u"Year"_s)), Qt::CaseSensitive);
         piece.replace(u"@Period"_s, Text(SettleDate.Item(u"Period"_s)), Qt::CaseSensitive);
         text += piece;
@@ -181,20 +173,17 @@ QString CBillSettle::GetDeleteBillSql(qint32 billType, const KeyDict& BillsInfo,
     const QString cut = u"<'" + CutOf(*info, SettleDate) + u'\'';
     QString sql;
     if (!b.BT.isEmpty() && lineLinks) {
-        const QString linkSums = u"(select a1." + b.BK + sums + u" from " + b.HT + u" as a1 left join " + b.BT
-                                 + u" as b1 on a1." + b.HK + u"=b1." + b.BK
-                                 + (any.isEmpty() ? QString()
-                                                  : u" where " + TypeTest(b.TF, billType) + u'(' + any.join(u" or ")
-                                                        + u')')
-                                 + u" group by a1." + b.BK + u") as b";
+        const QString linkSums =
+            u"(select a1." + b.BK + sums + u" from " + b.HT + u" as a1 left join " + b.BT + u" as b1 on a1." + b.HK + u"=b1."
+            + b.BK + (any.isEmpty() ? QString() : u" where " + TypeTest(b.TF, billType) + u'(' + any.join(u" or ") + u')')
+            + u" group by a1." + b.BK + u") as b";
         sql = u"delete a from " + b.HT + u" as a left join " + linkSums + u" on a." + b.HK + u"=b." + b.BK + u" where "
-              + (b.TF.isEmpty() ? u" a."_s : u" a." + b.TF + u'=' + QString::number(billType) + u" and a.") + b.DF
-              + cut + AndIfAny(b.COND) + AndIfAny(nulls.join(u" and ")) + AndIfAny(heads.join(u" and "));
+              + (b.TF.isEmpty() ? u" a."_s : u" a." + b.TF + u'=' + QString::number(billType) + u" and a.") + b.DF + cut
+              + AndIfAny(b.COND) + AndIfAny(nulls.join(u" and ")) + AndIfAny(heads.join(u" and "));
     } else {
         sql = u"delete a from " + b.HT + u" as a "
-              + (b.TF.isEmpty() ? u" where a."_s
-                                : u" where a." + b.TF + u'=' + QString::number(billType) + u" and a.")
-              + b.DF + cut + AndIfAny(b.COND) + AndIfAny(heads.join(u" and "));
+              + (b.TF.isEmpty() ? u" where a."_s : u" where a." + b.TF + u'=' + QString::number(billType) + u" and a.") + b.DF
+              + cut + AndIfAny(b.COND) + AndIfAny(heads.join(u" and "));
     }
 
     sql += ExternalConditions(*info, b, SettleDate);
@@ -206,8 +195,7 @@ QString CBillSettle::GetDeleteBillSql(qint32 billType, const KeyDict& BillsInfo,
     return sql;
 }
 
-std::shared_ptr<ItemList> CBillSettle::GetDownLinkConditions(qint32 billType, const KeyDict& BillsInfo,
-                                                             const KeyDict& SettleDate)
+std::shared_ptr<ItemList> CBillSettle::GetDownLinkConditions(qint32 billType, const KeyDict& BillsInfo, const KeyDict& SettleDate)
 {
     const auto info = BillInfoOf(BillsInfo, billType);
     const Bill b(*info);
@@ -218,14 +206,14 @@ std::shared_ptr<ItemList> CBillSettle::GetDownLinkConditions(qint32 billType, co
         const Bill d(*dependInfo);
         const QString later = u" and " + d.DF + u" >= '" + CutOf(*dependInfo, SettleDate) + u"')";
         if (Is(link.position, 2))
-            conditions->Add(QString(u" and not exists (select 1 from " + d.HT + u" as a1 left join " + d.BT
-                                    + u" as b1 on a1." + d.HK + u"= b1." + d.BK + u" where "
-                                    + (link.LT.isEmpty() ? QString() : u"b1." + link.LT + u'=' + type + u" and ")
-                                    + u" b1." + link.F + u"= a." + b.HK + later));
+            conditions->Add(QString(u" and not exists (select 1 from " + d.HT + u" as a1 left join " + d.BT + u" as b1 on a1."
+                                    + d.HK + u"= b1." + d.BK + u" where "
+                                    + (link.LT.isEmpty() ? QString() : u"b1." + link.LT + u'=' + type + u" and ") + u" b1."
+                                    + link.F + u"= a." + b.HK + later));
         else
             conditions->Add(QString(u" and not exists (select 1 from " + d.HT + u" as a1 " + u" where "
-                                    + (link.LT.isEmpty() ? QString() : u"a1." + link.LT + u'=' + type + u" and ")
-                                    + u" a1." + link.F + u"= a." + b.HK + later));
+                                    + (link.LT.isEmpty() ? QString() : u"a1." + link.LT + u'=' + type + u" and ") + u" a1."
+                                    + link.F + u"= a." + b.HK + later));
     }
     return conditions;
 }
@@ -235,8 +223,8 @@ QString CBillSettle::GetDeleteOrphanBodySql(qint32, const KeyDict& DctBillInfo)
     const Bill b(DctBillInfo);
     if (b.BT.isEmpty())
         return QString();
-    return u"delete b from " + b.BT + u" as b left join " + b.HT + u" as a on b." + b.BK + u" = a." + b.HK
-           + u" where a." + b.HK + u" is null";
+    return u"delete b from " + b.BT + u" as b left join " + b.HT + u" as a on b." + b.BK + u" = a." + b.HK + u" where a." + b.HK
+           + u" is null";
 }
 
 QString CBillSettle::GetDisableTriggerSql(const QString& table)
@@ -252,8 +240,7 @@ std::shared_ptr<ItemList> CBillSettle::GetEnableTriggerSqls(const KeyDict& Table
     return sqls;
 }
 
-std::shared_ptr<ItemList> CBillSettle::GetBillSettleSqls(qint32 billType, const KeyDict& BillsInfo,
-                                                         const KeyDict& SettleDate)
+std::shared_ptr<ItemList> CBillSettle::GetBillSettleSqls(qint32 billType, const KeyDict& BillsInfo, const KeyDict& SettleDate)
 {
     auto sqls = std::make_shared<ItemList>();
     sqls->Append(*GetClearLinkSqls(billType, BillsInfo));

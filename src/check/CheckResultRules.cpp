@@ -52,12 +52,9 @@ ResultLevel LevelOf(const KeyDict& item)
 QString LevelText(ResultLevel level)
 {
     switch (level) {
-    case ResultLevel::Error:
-        return mdlLanguage::GetLangText(u"不通过"_s);
-    case ResultLevel::Warning:
-        return mdlLanguage::GetLangText(u"警告"_s);
-    case ResultLevel::Passed:
-        break;
+    case ResultLevel::Error: return mdlLanguage::GetLangText(u"不通过"_s);
+    case ResultLevel::Warning: return mdlLanguage::GetLangText(u"警告"_s);
+    case ResultLevel::Passed: break;
     }
     return mdlLanguage::GetLangText(u"通过"_s);
 }
@@ -123,8 +120,7 @@ ChosenScheme ChosenScheme::FromEntry(const QString& entry)
 {
     const QString ids = Publics::GetPackedField(entry, 1);
     const QString action = Publics::GetPackedField(entry, 2);
-    return {Number(Element(ids, 0)), Number(Element(ids, 1)), vb::Trim(Element(action, 0)),
-            vb::Trim(Element(action, 1))};
+    return {Number(Element(ids, 0)), Number(Element(ids, 1)), vb::Trim(Element(action, 0)), vb::Trim(Element(action, 1))};
 }
 
 bool ChosenScheme::IsTemplate() const
@@ -160,8 +156,7 @@ qint32 PositionOf(const QString& columnText)
 
 bool IsRepairCandidate(const ItemList& report, qint32 position, const QString& entry)
 {
-    return position >= 1 && !entry.isEmpty()
-           && vb::CLng(report.Object<KeyDict>(position)->Item(u"FSuccess"_s)) == 0;
+    return position >= 1 && !entry.isEmpty() && vb::CLng(report.Object<KeyDict>(position)->Item(u"FSuccess"_s)) == 0;
 }
 
 bool AsksBeforeExit(const ChosenScheme& scheme)
@@ -171,8 +166,7 @@ bool AsksBeforeExit(const ChosenScheme& scheme)
 
 bool IsHandRepair(const KeyDict& item, const ChosenScheme& scheme)
 {
-    return !vb::Trim(Text(item.Item(u"FProcedure"_s))).isEmpty()
-           && (scheme.procedure.isEmpty() || scheme.IsTemplate());
+    return !vb::Trim(Text(item.Item(u"FProcedure"_s))).isEmpty() && (scheme.procedure.isEmpty() || scheme.IsTemplate());
 }
 
 QList<qint32> RelatedIds(const QVariant& relation)

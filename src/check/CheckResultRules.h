@@ -95,9 +95,9 @@ QString TemplatePath(const QString& procedure, int language);
 // What a repair left in the row.
 struct RepairOutcome
 {
-    QString text;          // the new result text (source), "" to keep it
-    bool passes = false;   // the item's FSuccess becomes 1
-    bool fails = false;    // the repair counts as failed
+    QString text;             // the new result text (source), "" to keep it
+    bool passes = false;      // the item's FSuccess becomes 1
+    bool fails = false;       // the repair counts as failed
     bool lockButtons = false; // view and repair buttons go
 };
 // After a PROC or component repair and its re-check.

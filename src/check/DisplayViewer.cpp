@@ -121,8 +121,7 @@ QLabel* AddStatusPanel(QStatusBar* statusBar)
     return panel;
 }
 
-void SaveText(QWidget* parent, const QString& text, const QString& title, const QString& filter,
-              const QString& defaultExtension)
+void SaveText(QWidget* parent, const QString& text, const QString& title, const QString& filter, const QString& defaultExtension)
 {
     const QString fileName = AskFileName(parent, title, filter, defaultExtension);
     if (fileName.isEmpty())
@@ -130,7 +129,8 @@ void SaveText(QWidget* parent, const QString& text, const QString& title, const 
     try {
         if (GetCommonUtil().FileExists(fileName)
             && Publics::ShowMsgBox(vb::Trim(fileName) + mdlLanguage::GetLangText(u"文件已存在，是否要覆盖？"_s),
-                                   vb::mb::YesNo + vb::mb::Question) == vb::result::No)
+                                   vb::mb::YesNo + vb::mb::Question)
+                   == vb::result::No)
             return;
         WriteTextFile(fileName, text);
     } catch (const vb::Error& e) {

@@ -24,7 +24,6 @@ QLabel* AddStatusPanel(QStatusBar* statusBar);
 // added to a name without one), asks before overwriting, and writes the text with Windows
 // line breaks followed by one line break. A failure is told in a stop box; nothing is
 // written when the user cancels or declines.
-void SaveText(QWidget* parent, const QString& text, const QString& title, const QString& filter,
-              const QString& defaultExtension);
+void SaveText(QWidget* parent, const QString& text, const QString& title, const QString& filter, const QString& defaultExtension);
 
 } // namespace DisplayViewer

@@ -20,7 +20,10 @@ namespace {
 const QString CrLf = u"\r\n"_s;
 // The script list's section and the folder of the check-data scripts.
 const QString ScriptSection = u"DBSettleList_t"_s;
-QString CheckSqlDir() { return mdSysPath::GetRZComPath() + u"\\sqlsrv\\"_s; }
+QString CheckSqlDir()
+{
+    return mdSysPath::GetRZComPath() + u"\\sqlsrv\\"_s;
+}
 
 // The first row's FValue of a query on the profile; null when there is no row.
 QString FirstValue(const ado::ConnectionPtr& conn, const QString& query)
@@ -38,7 +41,8 @@ ado::RecordsetPtr CheckRows(const KeyDict& item)
     return item.Item(u"Rs"_s).value<ado::RecordsetPtr>();
 }
 
-clsUpgradeCheck::clsUpgradeCheck(QObject* parent) : QObject(parent) {}
+clsUpgradeCheck::clsUpgradeCheck(QObject* parent) : QObject(parent)
+{}
 
 // The engine's own failures are told in the standard box with the information icon.
 void clsUpgradeCheck::ShowFailure(const QString& templateText, const vb::Error& error)
@@ -58,14 +62,13 @@ bool clsUpgradeCheck::InitDB(KeyDict& Dctpara, QString& sMsg)
             checkVer = vb::CStr(Dctpara.Item(u"Ver"_s));
         Dctpara.SetItem(u"CheckVer"_s, checkVer);
 
-        const QString preparedFor = FirstValue(
-            conn, u"select FValue from t_systemprofile where FCateGory='Base' and FKey='SettleCheckInit'"_s);
+        const QString preparedFor =
+            FirstValue(conn, u"select FValue from t_systemprofile where FCateGory='Base' and FKey='SettleCheckInit'"_s);
         const bool prepared = !preparedFor.isNull() && preparedFor == checkVer;
         if (!prepared || vb::CBool(Dctpara.GetValue(u"bInit"_s, true))) {
             IniReader list;
             if (!list.Load(CheckSqlDir() + u"DBCheckLst.Lst"_s))
-                throw vb::Error(vb::err::FileNotFound, u"InitDB"_s,
-                                vb::ErrorText(vb::err::FileNotFound) + u": DBCheckLst.Lst"_s);
+                throw vb::Error(vb::err::FileNotFound, u"InitDB"_s, vb::ErrorText(vb::err::FileNotFound) + u": DBCheckLst.Lst"_s);
             QString name = list.GetValue(ScriptSection, u"File1"_s);
             for (int i = 1; !name.isEmpty(); ++i) {
                 SetCheckMsg(mdlLanguage::FormatLangText(u"正在执行:%1"_s, name));
@@ -149,11 +152,9 @@ bool clsUpgradeCheck::InitTemplate(KeyDict& Dctpara, QString& sMsg)
         // else (an empty one included) is refused before report rows are made for it.
         vb::CLng(vb::Mid(checkVer, 5, 2));
         const QString version = Publics::SqlText(checkVer);
-        conn->Execute(u"Insert into t_DBUpgradeReport_t(FVersion,FID,FSchemeID,FSuccess)"_s + CrLf
-                          + u"Select '"_s + version + u"',FID,0,0"_s + CrLf
-                          + u"From t_DBUpgradeCheck_t where FVersion ='10.3ToNew'"_s + CrLf
-                          + u"and FID not in (select FID from t_DBUpgradeReport_t where FVersion='"_s + version
-                          + u"')"_s + CrLf,
+        conn->Execute(u"Insert into t_DBUpgradeReport_t(FVersion,FID,FSchemeID,FSuccess)"_s + CrLf + u"Select '"_s + version
+                          + u"',FID,0,0"_s + CrLf + u"From t_DBUpgradeCheck_t where FVersion ='10.3ToNew'"_s + CrLf
+                          + u"and FID not in (select FID from t_DBUpgradeReport_t where FVersion='"_s + version + u"')"_s + CrLf,
                       nullptr, ado::adExecuteNoRecords);
         conn->Close();
         return true;

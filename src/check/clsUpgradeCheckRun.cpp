@@ -21,30 +21,25 @@ const QString CrLf = u"\r\n"_s;
 QString LanguageSuffix()
 {
     switch (mdlLanguage::QueryCurrentLanguage()) {
-    case mdlLanguage::LanguageEn:
-        return u"_en"_s;
-    case mdlLanguage::LanguageCht:
-        return u"_cht"_s;
-    default:
-        return QString();
+    case mdlLanguage::LanguageEn: return u"_en"_s;
+    case mdlLanguage::LanguageCht: return u"_cht"_s;
+    default: return QString();
     }
 }
 
 QString ItemQuery(const QString& S, const QString& version)
 {
-    return u"select tr.FEntryID,tc.FID,tc.FIndex,"_s + u"tc.FCaption"_s + S + u" as FCaption,"_s
-           + u"tc.FDescription"_s + S + u" as FDescription,"_s + u"tc.FProcedureType,FProcedure,"_s
-           + u"tc.FRptCaption"_s + S + u" as FRptCaption,"_s + u"tc.FTitle"_s + S + u" as FTitle,"_s
-           + u"tr.FSchemeID,tr.FSuccess,tc.FMustFix,tc.FRelation "_s + u"from t_DBUpgradeReport_t tr"_s + CrLf
-           + u"inner join t_DBUpgradeCheck_t tc on tr.FID=tc.FID"_s + CrLf + u"where tr.FVersion='"_s + version
-           + u"' "_s + CrLf + u"order by FIndex"_s + CrLf;
+    return u"select tr.FEntryID,tc.FID,tc.FIndex,"_s + u"tc.FCaption"_s + S + u" as FCaption,"_s + u"tc.FDescription"_s + S
+           + u" as FDescription,"_s + u"tc.FProcedureType,FProcedure,"_s + u"tc.FRptCaption"_s + S + u" as FRptCaption,"_s
+           + u"tc.FTitle"_s + S + u" as FTitle,"_s + u"tr.FSchemeID,tr.FSuccess,tc.FMustFix,tc.FRelation "_s
+           + u"from t_DBUpgradeReport_t tr"_s + CrLf + u"inner join t_DBUpgradeCheck_t tc on tr.FID=tc.FID"_s + CrLf
+           + u"where tr.FVersion='"_s + version + u"' "_s + CrLf + u"order by FIndex"_s + CrLf;
 }
 
 QString SchemeQuery(const QString& S, const QString& version)
 {
-    return u"select ts.FEntryID as FSchemeID,ts.FID,"_s + u"ts.FName"_s + S + u" as FName,"_s
-           + u"ts.FDescription"_s + S + u" as FDescription,"_s
-           + u"ts.FProcedureType,ts.FProcedure,ts.FIsDefault,tr.FSuccess,ts.FCanPass"_s + CrLf
+    return u"select ts.FEntryID as FSchemeID,ts.FID,"_s + u"ts.FName"_s + S + u" as FName,"_s + u"ts.FDescription"_s + S
+           + u" as FDescription,"_s + u"ts.FProcedureType,ts.FProcedure,ts.FIsDefault,tr.FSuccess,ts.FCanPass"_s + CrLf
            + u"from t_DBUpgradeScheme_t ts"_s + CrLf + u"inner join t_DBUpgradeReport_t tr on ts.FID=tr.FID"_s + CrLf
            + u"where tr.FVersion='"_s + version + u"'"_s + CrLf;
 }
@@ -57,8 +52,8 @@ QString ModuleName(const vb::Variant& fid)
         int below;
         const char16_t* name;
     };
-    static constexpr Range ranges[] = {{500, u"供应链"},  {1000, u"应收应付"}, {2000, u"制造"}, {3000, u"Velkor"},
-                                       {4000, u"HR"},     {5000, u"财务"},     {6000, u"基础"}};
+    static constexpr Range ranges[] = {{500, u"供应链"}, {1000, u"应收应付"}, {2000, u"制造"}, {3000, u"Velkor"},
+                                       {4000, u"HR"},    {5000, u"财务"},     {6000, u"基础"}};
     if (vb::IsNumeric(fid) && vb::CDbl(fid) >= 1) {
         const double id = vb::CDbl(fid);
         for (const Range& range : ranges)
@@ -139,11 +134,9 @@ bool clsUpgradeCheck::UpgradeCheck(KeyDict& Dctpara, QString& sMsg, bool bCheckS
             ado::RecordsetPtr rs;
             if (vb::CLng(RowValue(items, u"FSuccess"_s)) == 0 || bCheckSuccess) {
                 QString sErrMsg;
-                rs = RunCheckProcedure(conn, RowText(items, u"FProcedureType"_s), procedure, Dctpara,
-                                       sErrMsg);
+                rs = RunCheckProcedure(conn, RowText(items, u"FProcedureType"_s), procedure, Dctpara, sErrMsg);
                 if (!sErrMsg.isEmpty())
-                    sMsg += mdlLanguage::FormatLangText(u"正在检查[%1]时执行%2出错，原因：%3"_s, caption, procedure,
-                                                        sErrMsg)
+                    sMsg += mdlLanguage::FormatLangText(u"正在检查[%1]时执行%2出错，原因：%3"_s, caption, procedure, sErrMsg)
                             + CrLf + CrLf;
                 int success = 1;
                 if (!rs)
@@ -167,8 +160,7 @@ bool clsUpgradeCheck::UpgradeCheck(KeyDict& Dctpara, QString& sMsg, bool bCheckS
             item->SetItem(u"FChkID"_s, RowValue(items, u"FID"_s));
             item->SetItem(u"FEntryID"_s, RowValue(items, u"FEntryID"_s));
             item->SetItem(u"FID"_s, i);
-            CopyColumns(items, *item, {u"FIndex"_s, u"FCaption"_s, u"FDescription"_s, u"FProcedureType"_s,
-                                       u"FProcedure"_s});
+            CopyColumns(items, *item, {u"FIndex"_s, u"FCaption"_s, u"FDescription"_s, u"FProcedureType"_s, u"FProcedure"_s});
             const QString rptCaption = RowText(items, u"FRptCaption"_s);
             item->SetItem(u"FRptCaption"_s, rptCaption.isEmpty() ? caption : rptCaption);
             CopyColumns(items, *item, {u"FTitle"_s, u"FSchemeID"_s, u"FMustFix"_s, u"FRelation"_s});
@@ -219,9 +211,8 @@ bool clsUpgradeCheck::SaveRpt(const KeyDict& Dctpara)
         if (m_report)
             for (const vb::Variant& value : *m_report) {
                 const auto item = ObjectAs<KeyDict>(value);
-                text += u"Update t_DBUpgradeReport_t Set FSuccess="_s
-                        + QString::number(vb::CLng(item->Item(u"FSuccess"_s))) + u",FSchemeID="_s
-                        + QString::number(vb::CLng(item->Item(u"FSchemeID"_s))) + u" where FEntryID="_s
+                text += u"Update t_DBUpgradeReport_t Set FSuccess="_s + QString::number(vb::CLng(item->Item(u"FSuccess"_s)))
+                        + u",FSchemeID="_s + QString::number(vb::CLng(item->Item(u"FSchemeID"_s))) + u" where FEntryID="_s
                         + QString::number(vb::CLng(item->Item(u"FEntryID"_s))) + CrLf;
             }
         if (!text.isEmpty()) {

@@ -42,18 +42,12 @@ struct ColumnFormat
 
 // In column order; an edit cell's length 0 means no limit.
 const ColumnFormat Columns[] = {
-    {u"", CellKind::StaticText, 0, false, 2, nullptr},
-    {u"标识", CellKind::Picture, 0, false, 4, nullptr},
-    {u"子系统", CellKind::Edit, 20, true, 6, nullptr},
-    {u"检查项", CellKind::Edit, 400, true, 20, nullptr},
-    {u"详细说明", CellKind::Edit, 1500, false, 24, nullptr},
-    {u"检查结果", CellKind::Edit, 0, true, 8, nullptr},
-    {u"结果查看", CellKind::Button, 0, false, 8, u"查看"},
-    {u"修复方式", CellKind::Combo, 0, false, 16, nullptr},
-    {u"修复说明", CellKind::Edit, 3000, false, 24, nullptr},
-    {u"修复", CellKind::Button, 0, false, 7, u"修复"},
-    {u"", CellKind::StaticText, 0, true, 0, nullptr},
-    {u"检查逻辑", CellKind::Button, 0, false, 8, u"查看"},
+    {u"", CellKind::StaticText, 0, false, 2, nullptr},       {u"标识", CellKind::Picture, 0, false, 4, nullptr},
+    {u"子系统", CellKind::Edit, 20, true, 6, nullptr},       {u"检查项", CellKind::Edit, 400, true, 20, nullptr},
+    {u"详细说明", CellKind::Edit, 1500, false, 24, nullptr}, {u"检查结果", CellKind::Edit, 0, true, 8, nullptr},
+    {u"结果查看", CellKind::Button, 0, false, 8, u"查看"},   {u"修复方式", CellKind::Combo, 0, false, 16, nullptr},
+    {u"修复说明", CellKind::Edit, 3000, false, 24, nullptr}, {u"修复", CellKind::Button, 0, false, 7, u"修复"},
+    {u"", CellKind::StaticText, 0, true, 0, nullptr},        {u"检查逻辑", CellKind::Button, 0, false, 8, u"查看"},
     {u"FID", CellKind::StaticText, 0, false, 20, nullptr},
 };
 
@@ -125,9 +119,7 @@ QPixmap GroupPicture(bool collapsed)
 
 } // namespace
 
-frmCheckResult::frmCheckResult(QWidget* parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::frmCheckResult>())
+frmCheckResult::frmCheckResult(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmCheckResult>())
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -214,7 +206,7 @@ void frmCheckResult::LoadCaptions()
         const char16_t* key;
         const char16_t* caption;
     } tools[] = {
-        {u"mnuHelp", u"帮助(&H)"}, {u"help", u"帮助"},           {u"mnuFile", u"文件(&F)"},
+        {u"mnuHelp", u"帮助(&H)"},   {u"help", u"帮助"},          {u"mnuFile", u"文件(&F)"},
         {u"mnuEditRepair", u"修复"}, {u"mnuDataRefesh", u"刷新"},
     };
     for (const auto& tool : tools)
@@ -330,12 +322,9 @@ void frmCheckResult::InitSpread()
 QPixmap frmCheckResult::LevelPictureOf(ResultLevel level) const
 {
     switch (level) {
-    case ResultLevel::Error:
-        return ui->ImgErr->pixmap();
-    case ResultLevel::Warning:
-        return ui->ImgWarn->pixmap();
-    case ResultLevel::Passed:
-        break;
+    case ResultLevel::Error: return ui->ImgErr->pixmap();
+    case ResultLevel::Warning: return ui->ImgWarn->pixmap();
+    case ResultLevel::Passed: break;
     }
     return ui->ImgOK->pixmap();
 }
@@ -360,8 +349,7 @@ QString frmCheckResult::GetRepairNote(int row, bool bFull)
     }
     const qint32 position = PositionOf(spread.Text(ColPosition, row));
     if (position > 0)
-        m_VctCheckRpt->Object<KeyDict>(position)->SetItem(u"FSchemeID"_s,
-                                                          ChosenScheme::FromEntry(entry).schemeId);
+        m_VctCheckRpt->Object<KeyDict>(position)->SetItem(u"FSchemeID"_s, ChosenScheme::FromEntry(entry).schemeId);
     return note;
 }
 
@@ -509,8 +497,8 @@ void frmCheckResult::keyReleaseEvent(QKeyEvent* e)
 // The toolbar-menu control gets the window's keys so that its shortcuts work.
 void frmCheckResult::HandToolbarKey(QKeyEvent* e, bool down)
 {
-    const bool handled = down ? ui->ABar->HandleKeyDown(e->key(), e->modifiers())
-                              : ui->ABar->HandleKeyUp(e->key(), e->modifiers());
+    const bool handled =
+        down ? ui->ABar->HandleKeyDown(e->key(), e->modifiers()) : ui->ABar->HandleKeyUp(e->key(), e->modifiers());
     if (!handled) {
         if (down)
             QDialog::keyPressEvent(e);
@@ -522,17 +510,10 @@ void frmCheckResult::HandToolbarKey(QKeyEvent* e, bool down)
 void frmCheckResult::Spread_ButtonClicked(int col, int row)
 {
     switch (col) {
-    case ColView:
-        ViewCheckResult(row);
-        break;
-    case ColRepair:
-        StartRepair(row);
-        break;
-    case ColLogic:
-        ViewCheckLogic(row);
-        break;
-    default:
-        break;
+    case ColView: ViewCheckResult(row); break;
+    case ColRepair: StartRepair(row); break;
+    case ColLogic: ViewCheckLogic(row); break;
+    default: break;
     }
 }
 
@@ -621,6 +602,5 @@ void frmCheckResult::ViewCheckLogic(int row)
 
 void frmCheckResult::ShowError(const char16_t* templateText, const vb::Error& error)
 {
-    Publics::ShowMsgBox(mdlLanguage::FormatLangText(QString::fromUtf16(templateText), error.description()),
-                        vb::mb::Critical);
+    Publics::ShowMsgBox(mdlLanguage::FormatLangText(QString::fromUtf16(templateText), error.description()), vb::mb::Critical);
 }

@@ -192,8 +192,8 @@ void frmCheckResult::ShowOutcome(int row, KeyDict& item, const RepairOutcome& ou
 void frmCheckResult::ShowStillFailing()
 {
     Publics::ShowMsgBox(
-        mdlLanguage::GetLangText(u"修复后仍存在非法数据，可能存在其他相关未修复检查点或无法自动修复全部非法数据。"_s)
-            + u"\r\n"_s + mdlLanguage::GetLangText(u"请修复其他检查点或选择其他修复方案。"_s),
+        mdlLanguage::GetLangText(u"修复后仍存在非法数据，可能存在其他相关未修复检查点或无法自动修复全部非法数据。"_s) + u"\r\n"_s
+            + mdlLanguage::GetLangText(u"请修复其他检查点或选择其他修复方案。"_s),
         vb::mb::Information);
 }
 

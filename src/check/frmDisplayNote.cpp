@@ -20,9 +20,7 @@ const QString CloseMark = u"*@"_s;
 
 } // namespace
 
-frmDisplayNote::frmDisplayNote(QWidget* parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::frmDisplayNote>())
+frmDisplayNote::frmDisplayNote(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmDisplayNote>())
 {
     ui->setupUi(this);
     m_statusPanel = DisplayViewer::AddStatusPanel(ui->StatusBar);

@@ -11,9 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-frmDisplaySQL::frmDisplaySQL(QWidget* parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::frmDisplaySQL>())
+frmDisplaySQL::frmDisplaySQL(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmDisplaySQL>())
 {
     ui->setupUi(this);
     m_statusPanel = DisplayViewer::AddStatusPanel(ui->StatusBar);
@@ -50,9 +48,9 @@ void frmDisplaySQL::Form_Load()
     SetupHighlighting();
 
     const bool showSqlModal = m_Dctpara && vb::CBool(m_Dctpara->GetValue(u"ShowSqlModal"_s, false));
-    const QString note = showSqlModal
-        ? mdlLanguage::GetLangText(u"对SQL模版,请更改相关参数后将SQL拷贝到[查询分析器]中执行，执行后请回到向导界面[重新检查]"_s)
-        : mdlLanguage::GetLangText(u"就绪"_s);
+    const QString note = showSqlModal ? mdlLanguage::GetLangText(
+                             u"对SQL模版,请更改相关参数后将SQL拷贝到[查询分析器]中执行，执行后请回到向导界面[重新检查]"_s)
+                                      : mdlLanguage::GetLangText(u"就绪"_s);
     m_statusPanel->setText(note);
     ui->LabNote->setText(note);
 }
@@ -60,8 +58,8 @@ void frmDisplaySQL::Form_Load()
 void frmDisplaySQL::SetupHighlighting()
 {
     ui->SqlEdit->ClearKeywords();
-    for (const QString& keyword : {u"SELECT"_s, u"FROM"_s, u"WHERE"_s, u"INNER"_s, u"LEFT"_s, u"RIGHT"_s, u"GROUP"_s,
-                                   u"JOIN"_s, u"ORDER"_s, u"BY"_s, u"ON"_s, u"AND"_s, u"OR"_s, u"UPDATE"_s, u"DELETE"_s})
+    for (const QString& keyword : {u"SELECT"_s, u"FROM"_s, u"WHERE"_s, u"INNER"_s, u"LEFT"_s, u"RIGHT"_s, u"GROUP"_s, u"JOIN"_s,
+                                   u"ORDER"_s, u"BY"_s, u"ON"_s, u"AND"_s, u"OR"_s, u"UPDATE"_s, u"DELETE"_s})
         ui->SqlEdit->AddKeyword(keyword, 1);
     // The marks where the user must put values.
     ui->SqlEdit->AddKeyword(u"?"_s, 3);

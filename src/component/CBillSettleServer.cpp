@@ -158,8 +158,8 @@ HRESULT CBillSettleServer::GetIDsOfNames(const IID&, char16_t** names, quint32 c
     return hr;
 }
 
-HRESULT CBillSettleServer::Invoke(DISPID member, const IID&, LCID, quint16 flags, DISPPARAMS* params,
-                                  VARIANT* result, EXCEPINFO* excepInfo, quint32* argErr)
+HRESULT CBillSettleServer::Invoke(DISPID member, const IID&, LCID, quint16 flags, DISPPARAMS* params, VARIANT* result,
+                                  EXCEPINFO* excepInfo, quint32* argErr)
 {
     const FuncDesc* func = Interface().Find(member);
     if (!func || !(flags & DISPATCH_METHOD))

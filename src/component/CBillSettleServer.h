@@ -29,9 +29,8 @@ public:
     com::HRESULT GetTypeInfo(quint32 index, com::LCID lcid, com::ITypeInfo** typeInfo) override;
     com::HRESULT GetIDsOfNames(const com::IID& reserved, char16_t** names, quint32 count, com::LCID lcid,
                                com::DISPID* dispIds) override;
-    com::HRESULT Invoke(com::DISPID member, const com::IID& reserved, com::LCID lcid, quint16 flags,
-                        com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* excepInfo,
-                        quint32* argErr) override;
+    com::HRESULT Invoke(com::DISPID member, const com::IID& reserved, com::LCID lcid, quint16 flags, com::DISPPARAMS* params,
+                        com::VARIANT* result, com::EXCEPINFO* excepInfo, quint32* argErr) override;
 
     com::HRESULT SettleBills(com::BSTR sConnection) override;
     com::HRESULT ShowMain(com::BSTR* sCommand, com::VARIANT* result) override;

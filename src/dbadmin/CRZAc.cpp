@@ -85,8 +85,7 @@ void CRZAc::OpenConnect(const vb::Variant& StrUserConnectString, bool BClose)
         mConnection.reset();
     }
     Connection().setCommandTimeout(0);
-    mConnection->Open(BClose ? mConnectString : vb::CStr(StrUserConnectString), QString(), QString(),
-                      ado::adOptionUnspecified);
+    mConnection->Open(BClose ? mConnectString : vb::CStr(StrUserConnectString), QString(), QString(), ado::adOptionUnspecified);
 }
 
 bool CRZAc::HasADOError(ado::Connection& cn, bool bRaiseError)
@@ -114,8 +113,8 @@ bool CRZAc::HasADOError(ado::Connection& cn, bool bRaiseError)
             found = true;
         }
         text += u"Number:" + QString::number(e.Number()) + crlf + u"Source:" + e.Source() + crlf + u"Description:"
-            + e.Description() + crlf + u"NativeError:" + QString::number(e.NativeError()) + crlf + u"SQLState:"
-            + e.SQLState() + crlf;
+                + e.Description() + crlf + u"NativeError:" + QString::number(e.NativeError()) + crlf + u"SQLState:" + e.SQLState()
+                + crlf;
     }
     if (found && bRaiseError)
         throw vb::Error(number, QString(), text);

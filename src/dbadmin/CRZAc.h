@@ -64,8 +64,8 @@ public:
     // The registry table's rows, ordered by database: one element per row in each list
     // (dates as "yyyy-mm-dd", Null as ""). Expects the connection on the system database;
     // an empty table leaves the lists as they were.
-    bool GetListView(QStringList& StrAccName, QStringList& StrDbName, QStringList& DBuildDate,
-                     QStringList& DDuplicateDate, QStringList& cDBVersion);
+    bool GetListView(QStringList& StrAccName, QStringList& StrDbName, QStringList& DBuildDate, QStringList& DDuplicateDate,
+                     QStringList& cDBVersion);
     // True when the account set has closed its initialisation.
     bool ifUse(const QString& StrDbName);
     // (Re)opens the class's connection on the kept string (BClose) or on the given one.
@@ -79,8 +79,8 @@ public:
     // Whether a file can be written in the folder, into bResult; the result is always False.
     bool chkReadOnly(const QString& sFolderName, bool& bResult);
     // The size of a SQL Server database's files (lBackupType 0) or log files (2).
-    qint32 GetDBSize(const QString& StrServerName, const QString& strVersion, const QString& StrAccName,
-                     const QString& StrUID, const QString& StrPWD, qint32 lBackupType);
+    qint32 GetDBSize(const QString& StrServerName, const QString& strVersion, const QString& StrAccName, const QString& StrUID,
+                     const QString& StrPWD, qint32 lBackupType);
     // Whether the database (Oracle: user) exists, by name without regard to case.
     bool ExistDatabase(const QString& StrUID);
     // Drops the database (Oracle: its user, tablespace and data file) and its registry row.
@@ -93,19 +93,17 @@ public:
     // the restored set's version into StrDBVersion and registers the new database. A name
     // already taken is refused before anything is written.
     bool ExportDatabase(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
-                        const QString& strVersion, const QString& StrAccName, const QString& StrUID,
-                        const QString& StrPWD, qint32 lBackupType);
+                        const QString& strVersion, const QString& StrAccName, const QString& StrUID, const QString& StrPWD,
+                        qint32 lBackupType);
     // StrFileName lists the backups (or their descriptions) to restore, separated by CR.
     bool ImportDatabase(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
                         const QString& StrAccName, const QString& StrUID, const QString& StrPWD);
     // The full backup described by CompleteDB, then the differential backup StrFileName.
     bool ImportDatabaseI(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
-                         const QString& StrAccName, const QString& StrUID, const QString& StrPWD,
-                         const QString& CompleteDB);
+                         const QString& StrAccName, const QString& StrUID, const QString& StrPWD, const QString& CompleteDB);
     // dicFiles' entries but the last, in order, then the log backup StrFileName.
     bool ImportDatabaseL(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
-                         const QString& StrAccName, const QString& StrUID, const QString& StrPWD,
-                         const KeyDict& dicFiles);
+                         const QString& StrAccName, const QString& StrUID, const QString& StrPWD, const KeyDict& dicFiles);
 
     // Maintenance (CRZAcMaintenance.cpp). A new account-set name in the registry table.
     bool RenameDatabase(const QString& StrOldName, const QString& StrNewName);
@@ -163,8 +161,8 @@ private:
     bool NameTaken(const QString& StrUID);
     void OpenForRestore();
     bool RequireBackupFile(QString backupPath);
-    QString RestoreStatement(const QString& head, const QString& StrUID, const QString& backupPath,
-                             const QString& options, const QString& StrPath);
+    QString RestoreStatement(const QString& head, const QString& StrUID, const QString& backupPath, const QString& options,
+                             const QString& StrPath);
     bool FinishImport(const QString& StrAccName, const QString& StrUID);
     // One batch of a script: its guard may cancel it, "insertfile" binds files; False when
     // such a file is missing (strMsg says which).

@@ -38,8 +38,8 @@ suite::RZAcFiles& CRZAc::DirAccessor()
 }
 
 bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
-                           const QString& strVersion, const QString& StrAccName, const QString& StrUID,
-                           const QString& StrPWD, qint32 lBackupType)
+                           const QString& strVersion, const QString& StrAccName, const QString& StrUID, const QString& StrPWD,
+                           qint32 lBackupType)
 {
     const QString folder = FormatPath(StrPath);
     const QString database = vb::Trim(StrUID);
@@ -54,8 +54,8 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
     }
 
     if (isOracle()) {
-        if (!ExecCmd(u"exp80.exe " + StrUID + u"/" + StrPWD + u"@" + StrServerName + u" file=" + StrFileName
-                     + u" Owner=" + StrUID + u" log=" + vb::Trim(folder) + u"err.log")) {
+        if (!ExecCmd(u"exp80.exe " + StrUID + u"/" + StrPWD + u"@" + StrServerName + u" file=" + StrFileName + u" Owner=" + StrUID
+                     + u" log=" + vb::Trim(folder) + u"err.log")) {
             SetFailure(u"备份失败！"_s, QString());
             return false;
         }
@@ -99,8 +99,8 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
     const QString dataName = isOracle() ? QString() : strDbDataFileName;
     const QString logName = isOracle() ? QString() : strDbLogFileName;
     try {
-        if (!writer.RWriteFile(DescriptionPath(StrFileName), StrAccName, StrUID, GetServerDomainName(), Today(),
-                               strVersion, dataName, logName, isOracle() ? 0 : lBackupType)) {
+        if (!writer.RWriteFile(DescriptionPath(StrFileName), StrAccName, StrUID, GetServerDomainName(), Today(), strVersion,
+                               dataName, logName, isOracle() ? 0 : lBackupType)) {
             strMsg = LangText(u"在写服务器端文件时出错"_s);
             return false;
         }
@@ -111,8 +111,8 @@ bool CRZAc::ExportDatabase(const QString& StrFileName, const QString& StrPath, c
 
     try {
         if (isOracle()) {
-            mConnection->Execute(u"update t_RZAccount_gl set DDuplicateDate=SYSDATE where CDbName='"
-                                 + Publics::SqlText(database) + u"'");
+            mConnection->Execute(u"update t_RZAccount_gl set DDuplicateDate=SYSDATE where CDbName='" + Publics::SqlText(database)
+                                 + u"'");
         } else {
             mConnection->setDefaultDatabase(u"master"_s);
             mConnection->Execute(u"update t_RZAccount_gl set DDuplicateDate='" + Today() + u"'  where CDbName='"

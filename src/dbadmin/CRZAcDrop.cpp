@@ -17,8 +17,8 @@ bool CRZAc::ExistDatabase(const QString& StrUID)
         command.setCommandType(ado::adCmdText);
         command.setCommandText(isOracle() ? u"Select * from All_Users where UserName = ?"_s
                                           : u"Select * from Sysdatabases Where name = ?"_s);
-        command.Parameters().Append(command.CreateParameter(QString(), ado::type::WChar, ado::adParamInput, 128,
-                                                            vb::UCase(StrUID)));
+        command.Parameters().Append(
+            command.CreateParameter(QString(), ado::type::WChar, ado::adParamInput, 128, vb::UCase(StrUID)));
         const ado::RecordsetPtr found = command.Execute();
         const bool exists = found && found->State() == ado::adStateOpen && !found->Eof();
         if (exists)
@@ -40,8 +40,8 @@ bool CRZAc::DeleteDatabase(const QString& StrUID)
         if (isOracle()) {
             mConnection->Execute(u"drop user " + StrUID + u" CASCADE");
             const auto fileOf = [&](const QString& tablespace) {
-                const ado::RecordsetPtr files = mConnection->Execute(
-                    u"Select * from DBA_DATA_FILES Where TABLESPACE_NAME = '" + Publics::SqlText(tablespace) + u"'");
+                const ado::RecordsetPtr files = mConnection->Execute(u"Select * from DBA_DATA_FILES Where TABLESPACE_NAME = '"
+                                                                     + Publics::SqlText(tablespace) + u"'");
                 return vb::CStr(files->Fields().Item(u"File_Name"_s).Value());
             };
             QString dataFile = fileOf(vb::UCase(StrUID) + u"_DATA");

@@ -6,8 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-qint32 CRZAc::GetDBSize(const QString&, const QString&, const QString&, const QString& StrUID, const QString&,
-                        qint32 lBackupType)
+qint32 CRZAc::GetDBSize(const QString&, const QString&, const QString&, const QString& StrUID, const QString&, qint32 lBackupType)
 {
     if (isOracle())
         return 0;

@@ -26,17 +26,19 @@ struct RequiredColumn
 };
 
 const RequiredColumn RequiredColumns[] = {
-    {u"cacc_name"_s, {u"cacc_name  varchar(255)"_s, u"cacc_name  varchar(255)"_s},
+    {u"cacc_name"_s,
+     {u"cacc_name  varchar(255)"_s, u"cacc_name  varchar(255)"_s},
      {u"cacc_name  varchar(255)"_s, u"cacc_name  varchar(255)"_s}},
-    {u"cid"_s, {u"cid int"_s, u"cid integer"_s},
-     {u",cid int"_s, u",cid integer"_s}},
-    {u"cdbname"_s, {u"cdbname varchar(255)"_s, u"cdbname varchar(255)"_s},
+    {u"cid"_s, {u"cid int"_s, u"cid integer"_s}, {u",cid int"_s, u",cid integer"_s}},
+    {u"cdbname"_s,
+     {u"cdbname varchar(255)"_s, u"cdbname varchar(255)"_s},
      {u",cdbname varchar(255)"_s, u",cdbname varchar(255)"_s}},
-    {u"dbuilddate"_s, {u"dbuilddate datetime"_s, u"dbuilddate date"_s},
-     {u",DBuildDate datetime"_s, u",DBuildDate date"_s}},
-    {u"dduplicatedate"_s, {u"dduplicatedate datetime"_s, u"dduplicatedate date"_s},
+    {u"dbuilddate"_s, {u"dbuilddate datetime"_s, u"dbuilddate date"_s}, {u",DBuildDate datetime"_s, u",DBuildDate date"_s}},
+    {u"dduplicatedate"_s,
+     {u"dduplicatedate datetime"_s, u"dduplicatedate date"_s},
      {u",DDuplicateDate datetime"_s, u",DDuplicateDate date"_s}},
-    {u"cdbversion"_s, {u"cdbversion varchar(20)"_s, u"cdbversion varchar(20)"_s},
+    {u"cdbversion"_s,
+     {u"cdbversion varchar(20)"_s, u"cdbversion varchar(20)"_s},
      {u",cDBVersion varchar(20)"_s, u",cDBVersion varchar(20)"_s}},
 };
 
@@ -105,10 +107,10 @@ bool CRZAc::CheckRight(const QString& StrUID, const QString& StrPWD, const QStri
 void CRZAc::CreateRegistryTable()
 {
     const QString statement = isOracle()
-        ? u"create table t_rzaccount_gl(cid integer,cacc_name varchar(255),cdbname varchar(255),"
-                         "DBuildDate date,DDuplicateDate Date,cDBVersion varchar(20))"_s
-        : u"create table t_rzaccount_gl(cid smallint,cacc_name  varchar(255),cdbname    varchar(255),"
-                         "DBuildDate datetime,DDuplicateDate DateTime,cDBVersion varchar(20))"_s;
+                                  ? u"create table t_rzaccount_gl(cid integer,cacc_name varchar(255),cdbname varchar(255),"
+                                    "DBuildDate date,DDuplicateDate Date,cDBVersion varchar(20))"_s
+                                  : u"create table t_rzaccount_gl(cid smallint,cacc_name  varchar(255),cdbname    varchar(255),"
+                                    "DBuildDate datetime,DDuplicateDate DateTime,cDBVersion varchar(20))"_s;
     try {
         mConnection->Execute(statement);
     } catch (const vb::Error&) {
@@ -163,9 +165,8 @@ bool CRZAc::CreateDsn(const QString& StrServerName)
             exists = exists || vb::UCase(vb::Trim(source)) == vb::UCase(name);
         if (!exists) {
             QString dsnName = name;
-            maker->CreateDsn(dsnName, u"Microsoft ODBC for Oracle"_s, QString(), QString(),
-                             u"system"_s, u"manager"_s, u"Dsn For Oracle"_s,
-                             true, QString());
+            maker->CreateDsn(dsnName, u"Microsoft ODBC for Oracle"_s, QString(), QString(), u"system"_s, u"manager"_s,
+                             u"Dsn For Oracle"_s, true, QString());
         }
         return true;
     } catch (const vb::Error& e) {
@@ -193,10 +194,11 @@ bool CRZAc::CreateUser(const QString& StrUID, const QString& StrPWD)
         }
         if (!hasData)
             connection->Execute(u"CREATE TABLESPACE " + StrUID + u"_DATA DATAFILE '"
-                                + Publics::SqlText(FormatPath(mDataFilePath) + StrUID) + u"_DATA' SIZE 10M AUTOEXTEND ON NEXT 1M");
+                                + Publics::SqlText(FormatPath(mDataFilePath) + StrUID)
+                                + u"_DATA' SIZE 10M AUTOEXTEND ON NEXT 1M");
         if (!hasTemp)
             connection->Execute(u"CREATE TABLESPACE SARNOVA_TEMP DATAFILE 'SARNOVA_TEMP' SIZE 10M "
-                                               "AUTOEXTEND ON NEXT 1M MAXSIZE 30M TEMPORARY"_s);
+                                "AUTOEXTEND ON NEXT 1M MAXSIZE 30M TEMPORARY"_s);
         const QString user = vb::Trim(StrUID);
         connection->Execute(u"create user " + user + u" identified by " + StrPWD + u" DEFAULT TABLESPACE " + StrUID
                             + u"_DATA TEMPORARY TABLESPACE SARNOVA_TEMP");

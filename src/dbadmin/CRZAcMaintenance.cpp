@@ -10,7 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 namespace {
 
 // The password of an Oracle account-set user, passed on to the backup and the restore.
@@ -28,8 +27,8 @@ bool CRZAc::RenameDatabase(const QString& StrOldName, const QString& StrNewName)
         if (IsOpen())
             mConnection->Close();
         Connection().Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
-        mConnection->Execute(u"update t_RZAccount_gl set Cacc_name='" + Publics::SqlText(StrNewName)
-                             + u"' where cacc_name='" + Publics::SqlText(vb::Trim(StrOldName)) + u"'");
+        mConnection->Execute(u"update t_RZAccount_gl set Cacc_name='" + Publics::SqlText(StrNewName) + u"' where cacc_name='"
+                             + Publics::SqlText(vb::Trim(StrOldName)) + u"'");
         mConnection->Close();
         return true;
     } catch (const vb::Error&) {
@@ -44,8 +43,7 @@ bool CRZAc::ReindexDatabase(const QString& StrUID)
         // database, where the procedure would be missing or rebuild the wrong set.
         if (IsOpen())
             mConnection->Close();
-        Connection().Open(GetConnectString(vb::Trim(StrUID), OracleSetPassword), QString(), QString(),
-                          ado::adOptionUnspecified);
+        Connection().Open(GetConnectString(vb::Trim(StrUID), OracleSetPassword), QString(), QString(), ado::adOptionUnspecified);
         ado::Command command;
         command.setActiveConnection(mConnection);
         command.setCommandType(ado::adCmdStoredProc);
@@ -70,8 +68,7 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
 {
     mDataFilePath = vb::Trim(StrDataFilePath);
     const auto checkFolder = [&](const QString& what) -> QString {
-        return LangText(what) + LangText(u"请检查目录"_s) + StrDataFilePath
-            + LangText(u"是否存在，以及系统空间是否充足"_s);
+        return LangText(what) + LangText(u"请检查目录"_s) + StrDataFilePath + LangText(u"是否存在，以及系统空间是否充足"_s);
     };
     if (ExistDatabase(StrUID)) {
         strMsg = LangText(u"结转失败！已经存在这样的数据实体名了"_s);
@@ -94,8 +91,8 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
 
     const std::shared_ptr<CRZAc> shared = GetRZAc();
     const QString backupFile = FormatPath(StrDataFilePath) + StrAccName + u".bak";
-    if (!shared->ExportDatabase(backupFile, StrDataFilePath, StrServerName, Publics::g_strSrcVersion,
-                                Publics::g_strSrcAcctName, Publics::g_strSrcDBName, OracleSetPassword, 0)) {
+    if (!shared->ExportDatabase(backupFile, StrDataFilePath, StrServerName, Publics::g_strSrcVersion, Publics::g_strSrcAcctName,
+                                Publics::g_strSrcDBName, OracleSetPassword, 0)) {
         strMsg = checkFolder(u"无法备份数据库"_s);
         return false;
     }
@@ -111,8 +108,7 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
         if (IsOpen())
             mConnection->Close();
         mConnection.reset();
-        Connection().Open(GetConnectString(vb::Trim(StrUID), OracleSetPassword), QString(), QString(),
-                          ado::adOptionUnspecified);
+        Connection().Open(GetConnectString(vb::Trim(StrUID), OracleSetPassword), QString(), QString(), ado::adOptionUnspecified);
         QString batch;
         RunBatchScript(AppSqlDir() + u"Carry.sql"_s, *mConnection, batch);
     } catch (const vb::Error& e) {
@@ -130,8 +126,7 @@ bool CRZAc::CarryDatabase(const QString& StrAccName, const QString& StrUID, cons
         const QString name = Publics::SqlText(vb::Trim(StrUID));
         mConnection->Execute(u"if not exists (select 1 from t_rzaccount_gl where CDbName='" + name
                              + u"') insert t_rzaccount_gl(CAcc_Name,CDbName,DBuildDate,CDbVersion) values('"
-                             + Publics::SqlText(vb::Trim(StrAccName)) + u"','" + name + u"','"
-                             + Today() + u"','"
+                             + Publics::SqlText(vb::Trim(StrAccName)) + u"','" + name + u"','" + Today() + u"','"
                              + Publics::SqlText(shared->StrDBVersion) + u"')");
     });
     return true;

@@ -45,8 +45,7 @@ ado::RecordsetPtr CRZAc::GetDatabaseList()
 {
     ado::Command command;
     command.setActiveConnection(mConnectString);
-    command.setCommandText(isOracle() ? u"Select UserName Name from All_Users"_s
-                                      : u"Select Name from Sysdatabases"_s);
+    command.setCommandText(isOracle() ? u"Select UserName Name from All_Users"_s : u"Select Name from Sysdatabases"_s);
     return command.Execute();
 }
 
@@ -100,8 +99,8 @@ qint32 CRZAc::GetDatabaseType(const QString& sConnect)
                 const QString pair = vb::Mid(vb::Trim(FieldText(servicePack, u"FValue"_s)), 5, 2);
                 const qint16 n = vb::CInt(pair);
                 if (n != 1) {
-                    typeName = vb::Replace(vb::Trim(list.GetValue(section, u"Item" + QString::number(n))),
-                                           u"AcctType_"_s, QString(), vb::Compare::Text);
+                    typeName = vb::Replace(vb::Trim(list.GetValue(section, u"Item" + QString::number(n))), u"AcctType_"_s,
+                                           QString(), vb::Compare::Text);
                     // A number this list does not know would blank the stored type: keep it.
                     if (!typeName.isEmpty())
                         mConnection->Execute(u"update t_systemprofile set fvalue='" + Publics::SqlText(typeName)
@@ -130,8 +129,8 @@ qint32 CRZAc::GetDatabaseType(const QString& sConnect)
     }
 }
 
-bool CRZAc::GetListView(QStringList& StrAccName, QStringList& StrDbName, QStringList& DBuildDate,
-                        QStringList& DDuplicateDate, QStringList& cDBVersion)
+bool CRZAc::GetListView(QStringList& StrAccName, QStringList& StrDbName, QStringList& DBuildDate, QStringList& DDuplicateDate,
+                        QStringList& cDBVersion)
 {
     try {
         mRecordset = Connection().Execute(u"select * from t_RZAccount_gl order by Cdbname"_s);
@@ -169,8 +168,7 @@ bool CRZAc::ifUse(const QString& StrDbName)
             mConnection->setCommandTimeout(3600);
             mConnection->setDefaultDatabase(StrDbName);
         }
-        mRecordset = mConnection->Execute(
-            u"select FValue from t_Systemprofile where FKey='Closed' and FCategory='GL'"_s);
+        mRecordset = mConnection->Execute(u"select FValue from t_Systemprofile where FKey='Closed' and FCategory='GL'"_s);
         inUse = HasRow(mRecordset) && vb::Val(FieldText(mRecordset, u"FValue"_s)) == 1;
         mRecordset.reset();
         mConnection->setDefaultDatabase(u"Master"_s);

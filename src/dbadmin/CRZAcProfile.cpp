@@ -60,12 +60,12 @@ void CRZAc::SaveSystemProfile(const QString& category, const QString& Key, const
     vb::RunOn(ignored, [&] {
         const ado::RecordsetPtr row = Connection().Execute(u"Select * From t_SystemProfile" + where);
         const bool exists = row->State() == ado::adStateOpen && !row->Eof();
-        const QString statement = exists
-            ? QString(u"update t_SystemProfile Set FValue = '" + Publics::SqlText(Value) + u"',FLevel ='"
-                + Publics::SqlText(Level) + u"',FReadOnly =" + Flag(Readonly) + where)
-            : QString(u"Insert Into t_SystemProfile(FCategory,FKey, FValue, FLevel, FReadonly) Values('"
-                + Publics::SqlText(category) + u"','" + Publics::SqlText(Key) + u"','" + Publics::SqlText(Value)
-                + u"','" + Publics::SqlText(Level) + u"'," + Flag(Readonly) + u")");
+        const QString statement =
+            exists ? QString(u"update t_SystemProfile Set FValue = '" + Publics::SqlText(Value) + u"',FLevel ='"
+                             + Publics::SqlText(Level) + u"',FReadOnly =" + Flag(Readonly) + where)
+                   : QString(u"Insert Into t_SystemProfile(FCategory,FKey, FValue, FLevel, FReadonly) Values('"
+                             + Publics::SqlText(category) + u"','" + Publics::SqlText(Key) + u"','" + Publics::SqlText(Value)
+                             + u"','" + Publics::SqlText(Level) + u"'," + Flag(Readonly) + u")");
         mConnection->Execute(statement);
     });
 }
@@ -107,7 +107,10 @@ qint16 CRZAc::GetMaxDays(qint16 m)
         m -= 12;
     switch (m) {
     case 2: return 28;
-    case 4: case 6: case 9: case 11: return 30;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
     default: return 31;
     }
 }

@@ -54,15 +54,14 @@ bool CRZAc::RequireBackupFile(QString backupPath)
     return false;
 }
 
-QString CRZAc::RestoreStatement(const QString& head, const QString& StrUID, const QString& backupPath,
-                                const QString& options, const QString& StrPath)
+QString CRZAc::RestoreStatement(const QString& head, const QString& StrUID, const QString& backupPath, const QString& options,
+                                const QString& StrPath)
 {
     suite::RZAcFiles& accessor = DirAccessor();
     const QString files = vb::Trim(StrPath) + vb::Trim(StrUID);
-    return head + u"'" + Publics::SqlText(backupPath) + u"' " + options + u"move '"
-        + Publics::SqlText(accessor.strDbDataFileName) + u"' to '" + Publics::SqlText(files + u"_Data.mdf")
-        + u"',move '" + Publics::SqlText(accessor.strDbLogFileName) + u"' to '" + Publics::SqlText(files + u"_log.ldf")
-        + u"'";
+    return head + u"'" + Publics::SqlText(backupPath) + u"' " + options + u"move '" + Publics::SqlText(accessor.strDbDataFileName)
+           + u"' to '" + Publics::SqlText(files + u"_Data.mdf") + u"',move '" + Publics::SqlText(accessor.strDbLogFileName)
+           + u"' to '" + Publics::SqlText(files + u"_log.ldf") + u"'";
 }
 
 void CRZAc::OpenForRestore()
@@ -82,8 +81,8 @@ bool CRZAc::ImportDatabase(const QString& StrFileName, const QString& StrPath, c
     if (isOracle()) {
         if (!CreateUser(StrUID, StrPWD) || !RequireBackupFile(StrFileName))
             return false;
-        if (!ExecCmd(u"imp80.exe " + StrUID + u"/" + StrPWD + u"@" + StrServerName + u" file=" + StrFileName
-                     + u" full=y" + u" log=" + vb::Trim(folder) + u"err.log")) {
+        if (!ExecCmd(u"imp80.exe " + StrUID + u"/" + StrPWD + u"@" + StrServerName + u" file=" + StrFileName + u" full=y"
+                     + u" log=" + vb::Trim(folder) + u"err.log")) {
             strMsg = LangText(u"恢复失败!"_s);
             return false;
         }
@@ -98,8 +97,8 @@ bool CRZAc::ImportDatabase(const QString& StrFileName, const QString& StrPath, c
             if (!RequireBackupFile(backup))
                 return false;
             const QString recovery = i + 1 == paths.size() ? u"recovery"_s : u"norecovery"_s;
-            mConnection->Execute(RestoreStatement(u"RESTORE DATABASE " + vb::Trim(StrUID) + u" from disk=", StrUID,
-                                                  backup, u"with " + recovery + u", ", folder)
+            mConnection->Execute(RestoreStatement(u"RESTORE DATABASE " + vb::Trim(StrUID) + u" from disk=", StrUID, backup,
+                                                  u"with " + recovery + u", ", folder)
                                  + u"  , replace");
         }
         mConnection->Close();
@@ -113,8 +112,7 @@ bool CRZAc::ImportDatabase(const QString& StrFileName, const QString& StrPath, c
 }
 
 bool CRZAc::ImportDatabaseI(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
-                            const QString& StrAccName, const QString& StrUID, const QString& StrPWD,
-                            const QString& CompleteDB)
+                            const QString& StrAccName, const QString& StrUID, const QString& StrPWD, const QString& CompleteDB)
 {
     if (isOracle()) {
         strMsg = LangText(u"恢复失败！Oracle上不能恢复!!"_s);
@@ -130,8 +128,7 @@ bool CRZAc::ImportDatabaseI(const QString& StrFileName, const QString& StrPath, 
             return false;
         QString complete = CompleteDB;
         if (!DirAccessor().ExistFile(complete)) {
-            strMsg = LangText(u"用于增量恢复的最近完全备份的数据文件"_s) + CompleteDB
-                + LangText(u"不存在，恢复失败!"_s);
+            strMsg = LangText(u"用于增量恢复的最近完全备份的数据文件"_s) + CompleteDB + LangText(u"不存在，恢复失败!"_s);
             return false;
         }
         const QString fullBackup = CompleteDB.left(std::max<qsizetype>(0, CompleteDB.size() - 4)) + u".BAK";
@@ -139,7 +136,8 @@ bool CRZAc::ImportDatabaseI(const QString& StrFileName, const QString& StrPath, 
         try {
             OpenForRestore();
             mConnection->Execute(RestoreStatement(head, StrUID, fullBackup, u"WITH  FILE = 1,NORECOVERY,REPLACE, "_s, folder));
-            mConnection->Execute(RestoreStatement(head, StrUID, differentialBackup, u"WITH  FILE = 1,RECOVERY,REPLACE, "_s, folder));
+            mConnection->Execute(
+                RestoreStatement(head, StrUID, differentialBackup, u"WITH  FILE = 1,RECOVERY,REPLACE, "_s, folder));
         } catch (const vb::Error& e) {
             strMsg = LangText(u"错误描述:"_s) + e.description();
             mConnection.reset();
@@ -150,8 +148,7 @@ bool CRZAc::ImportDatabaseI(const QString& StrFileName, const QString& StrPath, 
 }
 
 bool CRZAc::ImportDatabaseL(const QString& StrFileName, const QString& StrPath, const QString& StrServerName,
-                            const QString& StrAccName, const QString& StrUID, const QString& StrPWD,
-                            const KeyDict& dicFiles)
+                            const QString& StrAccName, const QString& StrUID, const QString& StrPWD, const KeyDict& dicFiles)
 {
     const QString folder = FormatPath(StrPath);
     if (NameTaken(StrUID))
@@ -187,11 +184,10 @@ bool CRZAc::FinishImport(const QString& StrAccName, const QString& StrUID)
             mConnection->Close();
         Connection().setCursorLocation(ado::adUseClient);
         mConnection->Open(GetConnectString(database), QString(), QString(), ado::adOptionUnspecified);
-        mRecordset = mConnection->Execute(
-            u"select FValue from t_systemprofile   where FCategory='Base' and FKey='Version' "_s);
+        mRecordset = mConnection->Execute(u"select FValue from t_systemprofile   where FCategory='Base' and FKey='Version' "_s);
         StrDBVersion = mRecordset->State() == ado::adStateOpen && !mRecordset->Eof()
-            ? vb::CStr(mRecordset->Fields().Item(u"FValue"_s).Value())
-            : u"1.0"_s;
+                           ? vb::CStr(mRecordset->Fields().Item(u"FValue"_s).Value())
+                           : u"1.0"_s;
         // User security identifiers of another domain mean nothing here.
         if (GetServerDomainName().compare(strDomainName, Qt::CaseInsensitive) != 0)
             mConnection->Execute(u"update t_user Set FSID=NULL"_s);
@@ -209,11 +205,10 @@ bool CRZAc::FinishImport(const QString& StrAccName, const QString& StrUID)
     vb::ErrObject ignored;
     vb::RunOn(ignored, [&] {
         Connection().Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
-        const QString date = isOracle() ? u"SYSDATE"_s
-                                        : u"'" + Today() + u"'";
+        const QString date = isOracle() ? u"SYSDATE"_s : u"'" + Today() + u"'";
         mConnection->Execute(u"insert into t_RZAccount_gl(CAcc_Name,CDbName,DBuildDate,cdbversion) values('"
-                             + Publics::SqlText(vb::Trim(StrAccName)) + u"','" + Publics::SqlText(database) + u"',"
-                             + date + u",'" + Publics::SqlText(StrDBVersion) + u"')");
+                             + Publics::SqlText(vb::Trim(StrAccName)) + u"','" + Publics::SqlText(database) + u"'," + date + u",'"
+                             + Publics::SqlText(StrDBVersion) + u"')");
     });
     vb::RunOn(ignored, [&] { mConnection->Close(); });
     mConnection.reset();

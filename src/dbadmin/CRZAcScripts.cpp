@@ -94,8 +94,7 @@ void CRZAc::ExecSql(const QString& strSql)
             mRecordset->Close();
             strMsg = table;
         } catch (const vb::Error& e) {
-            strMsg = LangText(u"语句 "_s) + strSql + LangText(u" 无法执行,"_s) + CrLf
-                + LangText(u"原因: "_s) + e.description();
+            strMsg = LangText(u"语句 "_s) + strSql + LangText(u" 无法执行,"_s) + CrLf + LangText(u"原因: "_s) + e.description();
         }
         return;
     }
@@ -115,8 +114,7 @@ void CRZAc::ExecSql(const QString& strSql)
     ado::Errors& errors = Connection().Errors();
     if (errors.Count() == 0 && raised.isEmpty())
         return;
-    strMsg = LangText(u"语句"_s) + strSql + LangText(u"无法执行,"_s) + CrLf
-        + LangText(u"原因: "_s);
+    strMsg = LangText(u"语句"_s) + strSql + LangText(u"无法执行,"_s) + CrLf + LangText(u"原因: "_s);
     // A failure that never reached the server (no connection, a bad file token) has no
     // error record of its own.
     if (errors.Count() == 0)
@@ -152,8 +150,7 @@ bool CRZAc::ExecStatement(const QString& statement, ado::Connection& cn)
             const int p1 = vb::InStr(s, u"<"_s);
             const int p2 = vb::InStr(s, u">"_s);
             if (p2 <= p1 + 1)
-                throw vb::Error(vb::err::InvalidCall, u"CRZAc.ExecStatement"_s,
-                                LangText(u"语句中的文件名没有以\">\"结束"_s));
+                throw vb::Error(vb::err::InvalidCall, u"CRZAc.ExecStatement"_s, LangText(u"语句中的文件名没有以\">\"结束"_s));
             const QString path = folder + vb::Trim(vb::Mid(s, p1 + 1, p2 - p1 - 1));
             if (!winfs::FileSystemObject().FileExists(path)) {
                 strMsg = LangText(u"文件"_s) + path + LangText(u"不存在，执行出错"_s);
@@ -167,9 +164,8 @@ bool CRZAc::ExecStatement(const QString& statement, ado::Connection& cn)
             if (!file.open(QIODevice::ReadOnly))
                 vb::Raise(vb::err::PathFileAccessError, u"CRZAc.ExecStatement"_s);
             const QByteArray bytes = file.readAll();
-            command.Parameters().Append(command.CreateParameter(u"FileName" + QString::number(k + 1),
-                                                                ado::type::LongVarBinary, ado::adParamInput,
-                                                                qint32(bytes.size()), bytes));
+            command.Parameters().Append(command.CreateParameter(u"FileName" + QString::number(k + 1), ado::type::LongVarBinary,
+                                                                ado::adParamInput, qint32(bytes.size()), bytes));
         }
     }
     command.setCommandText(s);
@@ -234,8 +230,8 @@ bool CRZAc::UpgradeDB(const QString& sDB, const QString& sVer, const QString& St
                              + u"' Where FCategory = 'Base' And FKey = 'Version'");
         mConnection->Close();
         mConnection->Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
-        mConnection->Execute(u"update t_RZAccount_gl  set cdbversion ='" + Publics::SqlText(version)
-                             + u"' Where cdbname='" + Publics::SqlText(vb::Trim(sDB)) + u"'");
+        mConnection->Execute(u"update t_RZAccount_gl  set cdbversion ='" + Publics::SqlText(version) + u"' Where cdbname='"
+                             + Publics::SqlText(vb::Trim(sDB)) + u"'");
         mConnection->Close();
         mConnection.reset();
         return true;

@@ -11,8 +11,7 @@ bool IniReader::Load(const QString& filePath)
     QString text;
     try {
         // The default format reads "ANSI" and follows a Unicode file's byte-order mark.
-        auto stream = winfs::FileSystemObject().OpenTextFile(filePath, winfs::ForReading, false,
-            winfs::TristateUseDefault);
+        auto stream = winfs::FileSystemObject().OpenTextFile(filePath, winfs::ForReading, false, winfs::TristateUseDefault);
         if (!stream->AtEndOfStream())
             text = stream->ReadAll();
     } catch (const vb::Error&) {

@@ -11,8 +11,7 @@ std::pair<int, int> PlaceholderAt(const QString& text, qsizetype at, int argumen
 {
     const int maxDigits = int(QString::number(argumentCount).size());
     int digits = 0;
-    while (digits < maxDigits && at + digits < text.size() && text[at + digits] >= u'0'
-           && text[at + digits] <= u'9')
+    while (digits < maxDigits && at + digits < text.size() && text[at + digits] >= u'0' && text[at + digits] <= u'9')
         ++digits;
     for (; digits > 0; --digits) {
         const int number = text.mid(at, digits).toInt();

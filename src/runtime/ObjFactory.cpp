@@ -10,8 +10,8 @@ using namespace Qt::StringLiterals;
 bool ObjFactory::IsThisComputer(const QString& machineName)
 {
     const QString name = vb::Trim(machineName);
-    const QString localNames[] = {QString(), u"localhost"_s, u"."_s,
-        u"(local)"_s, u"127.0.0.1"_s, win32::ComputerName(), win32::HostAddress()};
+    const QString localNames[] = {
+        QString(), u"localhost"_s, u"."_s, u"(local)"_s, u"127.0.0.1"_s, win32::ComputerName(), win32::HostAddress()};
     for (const QString& local : localNames) {
         if (name.compare(local, Qt::CaseInsensitive) == 0)
             return true;
@@ -19,8 +19,7 @@ bool ObjFactory::IsThisComputer(const QString& machineName)
     return false;
 }
 
-void ObjFactory::CreateObject(const QString& progId, const QString& machineName, bool flag,
-    com::ObjectPtr& object) const
+void ObjFactory::CreateObject(const QString& progId, const QString& machineName, bool flag, com::ObjectPtr& object) const
 {
     if (!IsThisComputer(machineName))
         throw vb::Error(vb::err::RpcServerUnavailable, progId, vb::ErrorText(vb::err::RpcServerUnavailable));

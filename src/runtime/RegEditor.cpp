@@ -11,8 +11,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr std::pair<quint32, const char*> kRootKeys[] = {
-    {hkey::ClassesRoot, "HKEY_CLASSES_ROOT"}, {hkey::CurrentUser, "HKEY_CURRENT_USER"},
-    {hkey::LocalMachine, "HKEY_LOCAL_MACHINE"}, {hkey::Users, "HKEY_USERS"},
+    {hkey::ClassesRoot, "HKEY_CLASSES_ROOT"},     {hkey::CurrentUser, "HKEY_CURRENT_USER"},
+    {hkey::LocalMachine, "HKEY_LOCAL_MACHINE"},   {hkey::Users, "HKEY_USERS"},
     {hkey::CurrentConfig, "HKEY_CURRENT_CONFIG"},
 };
 
@@ -23,8 +23,7 @@ void RequireRootKey(const QString& keyPath, const QString& source)
         if (root.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return;
     }
-    throw vb::Error(vb::err::InvalidCall, source,
-                    u"The registry key \"%1\" does not begin with a root key"_s.arg(keyPath));
+    throw vb::Error(vb::err::InvalidCall, source, u"The registry key \"%1\" does not begin with a root key"_s.arg(keyPath));
 }
 
 } // namespace

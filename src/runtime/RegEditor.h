@@ -14,7 +14,7 @@ constexpr quint32 CurrentUser = 0x80000001;
 constexpr quint32 LocalMachine = 0x80000002;
 constexpr quint32 Users = 0x80000003;
 constexpr quint32 CurrentConfig = 0x80000005;
-}
+} // namespace hkey
 
 // "HKEY_LOCAL_MACHINE" for hkey::LocalMachine and so on; empty for any other handle.
 QString RootKeyName(quint32 handle);

@@ -14,9 +14,8 @@
 using namespace Qt::StringLiterals;
 
 FrmProgBar::FrmProgBar(clsPass* relay, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(std::make_unique<Ui::FrmProgBar>())
-    , m_clsPass(relay)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(std::make_unique<Ui::FrmProgBar>()),
+      m_clsPass(relay)
 {
     ui->setupUi(this);
     connect(relay, &clsPass::SetMsg, this, &FrmProgBar::m_clsPass_SetMsg);
@@ -27,8 +26,7 @@ FrmProgBar::FrmProgBar(clsPass* relay, QWidget* parent)
 FrmProgBar::~FrmProgBar() = default;
 
 void FrmProgBar::reject()
-{
-}
+{}
 
 bool FrmProgBar::event(QEvent* e)
 {
@@ -43,7 +41,8 @@ void FrmProgBar::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     QMetaObject::invokeMethod(
-        this, [this] {
+        this,
+        [this] {
             if (!m_activated)
                 Form_Activate();
         },

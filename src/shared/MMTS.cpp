@@ -35,12 +35,9 @@ std::shared_ptr<suite::IChmHelp>& HelpObject()
 QString LanguageClause(qint32 language)
 {
     switch (language) {
-    case 2:
-        return u";LANGUAGE=en"_s;
-    case 3:
-        return u";LANGUAGE=cht"_s;
-    default:
-        return u";LANGUAGE=chs"_s;
+    case 2: return u";LANGUAGE=en"_s;
+    case 3: return u";LANGUAGE=cht"_s;
+    default: return u";LANGUAGE=chs"_s;
     }
 }
 
@@ -59,17 +56,14 @@ void SetSharedProps(const QString& propsString, const QString& userName)
     // The shared-properties component is optional: each step runs on past its failure.
     vb::ErrObject err;
     const qint32 processId = win32::GetCurrentProcessId();
-    vb::RunOn(err, [&] {
-        SharePropsObject() = com::CreateObjectAs<suite::IShareProps>(u"PropHub.ShareProps"_s);
-    });
+    vb::RunOn(err, [&] { SharePropsObject() = com::CreateObjectAs<suite::IShareProps>(u"PropHub.ShareProps"_s); });
     vb::RunOn(err, [&] { AddProperty(processId, u"UserName"_s, userName); });
     QString props = propsString;
     if (!props.toUpper().contains(u";LANGUAGE="_s))
         props += LanguageClause(mdlLanguage::QueryCurrentLanguage());
     vb::RunOn(err, [&] { AddProperty(processId, u"PropsString"_s, props); });
 
-    const auto manager =
-        com::CreateObjectAs<suite::ISharedPropertyGroupManager>(u"MTxSpm.SharedPropertyGroupManager.1"_s);
+    const auto manager = com::CreateObjectAs<suite::ISharedPropertyGroupManager>(u"MTxSpm.SharedPropertyGroupManager.1"_s);
     qint32 isolation = suite::spm::LockSetGet;
     qint32 release = suite::spm::Process;
     bool exists = false;
@@ -78,8 +72,7 @@ void SetSharedProps(const QString& propsString, const QString& userName)
     group->CreateProperty(u"PropsString"_s, exists)->setValue(props);
 }
 
-bool ShowHelpKey(qint16 keyCode, qint32 helpNumber, const QString& text1, qint32 number2,
-                 const QString& text2, qint32 kind)
+bool ShowHelpKey(qint16 keyCode, qint32 helpNumber, const QString& text1, qint32 number2, const QString& text2, qint32 kind)
 {
     if (keyCode != KeyF1)
         return false;

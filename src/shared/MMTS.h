@@ -15,7 +15,6 @@ void SetSharedProps(const QString& propsString, const QString& userName);
 // On F1 (key code 112) opens help topic helpNumber and returns True; a kind of 0 asks for
 // the default, 2. Any other key does nothing and returns False. Errors of the help
 // component are raised to the caller.
-bool ShowHelpKey(qint16 keyCode, qint32 helpNumber, const QString& text1, qint32 number2,
-                 const QString& text2, qint32 kind);
+bool ShowHelpKey(qint16 keyCode, qint32 helpNumber, const QString& text1, qint32 number2, const QString& text2, qint32 kind);
 
 } // namespace MMTS

@@ -122,12 +122,9 @@ QString GetPackedField(const QString& packed, int index)
     switch (index) {
     case 0:
     case 1:
-    case 2:
-        return TrimmedField(packed, index + 1);
-    case 3:
-        return packed.mid(3 * PackedFieldWidth);
-    default:
-        return QString();
+    case 2: return TrimmedField(packed, index + 1);
+    case 3: return packed.mid(3 * PackedFieldWidth);
+    default: return QString();
     }
 }
 
@@ -140,8 +137,8 @@ bool IsValidName(const QString& name, int maxLength, bool allowDoubleByte, bool 
         return false;
     for (const QChar c : trimmed) {
         const int code = winfs::AnsiCode(UpperLatin(c));
-        const bool valid = (code >= 65 && code <= 90) || (code >= 48 && code <= 57) || code == 95
-                           || (code < 0 && allowDoubleByte) || (code == 46 && allowDot);
+        const bool valid = (code >= 65 && code <= 90) || (code >= 48 && code <= 57) || code == 95 || (code < 0 && allowDoubleByte)
+                           || (code == 46 && allowDot);
         if (!valid)
             return false;
     }
@@ -150,9 +147,8 @@ bool IsValidName(const QString& name, int maxLength, bool allowDoubleByte, bool 
 
 bool IsValidNameKey(int keyCode)
 {
-    return keyCode < 0 || keyCode == 46 || keyCode == 95 || (keyCode >= 48 && keyCode <= 57)
-           || (keyCode >= 65 && keyCode <= 90) || (keyCode >= 97 && keyCode <= 122) || keyCode == 8
-           || keyCode == 13 || keyCode == 3 || keyCode == 22;
+    return keyCode < 0 || keyCode == 46 || keyCode == 95 || (keyCode >= 48 && keyCode <= 57) || (keyCode >= 65 && keyCode <= 90)
+           || (keyCode >= 97 && keyCode <= 122) || keyCode == 8 || keyCode == 13 || keyCode == 3 || keyCode == 22;
 }
 
 bool IsSingleByteText(const QString& text)

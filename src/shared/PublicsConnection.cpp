@@ -30,7 +30,7 @@ std::shared_ptr<ado::Connection> getConnection(const QString& connectString)
         return connection;
     } catch (const std::exception&) {
         throw vb::Error(1001, u"getConnection"_s,
-            mdlLanguage::GetLangText(u"数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。"_s));
+                        mdlLanguage::GetLangText(u"数据库连接不成功，请确认数据库服务是否存在，并输入正确的用户名及密码。"_s));
     }
 }
 

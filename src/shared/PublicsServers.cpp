@@ -23,9 +23,9 @@ namespace Publics {
 namespace {
 
 // The fields of an account record, in the order DctAcctInfo receives them.
-const char* const AcctInfoFields[] = {"FAcctName", "FAcctNumber", "FDBName", "FAcctID", "FDBType",
+const char* const AcctInfoFields[] = {"FAcctName", "FAcctNumber",    "FDBName",  "FAcctID", "FDBType",
                                       "FDBMSName", "FConnectString", "FVersion", "FServer", "FDBVersion",
-                                      "FSysUser", "FSysPwd", "FNodeID"};
+                                      "FSysUser",  "FSysPwd",        "FNodeID"};
 
 // Whether a field holds the text; Null matches no name or number, not even an empty one.
 bool FieldIs(const ado::RecordsetPtr& records, const char* name, const QString& text)
@@ -151,7 +151,7 @@ bool GetAcctInfo(const QVariant&, const QString& dbName, KeyDict& DctAcctInfo)
         if (accounts->RecordCount() > 0) {
             // The values are quoted so that a name holding an apostrophe is looked up as it is.
             accounts->setFilter(QString(u"FDBNAME='" + SqlText(dbName) + u"' AND FACCTNAME='"
-                                + SqlText(vb::CStr(DctAcctInfo.Item(u"ACCTName"_s))) + u"'"));
+                                        + SqlText(vb::CStr(DctAcctInfo.Item(u"ACCTName"_s))) + u"'"));
             if (!accounts->Eof()) {
                 for (const char* field : AcctInfoFields) {
                     const QString key = QString::fromLatin1(field);

@@ -184,8 +184,8 @@ QString LoadFormText(QWidget* form, com::ObjectPtr& extra)
         const auto loader = GetFormResLoader();
         if (!loader)
             return text;
-        const auto captions = loader->LoadFormTextStrings(form, GetLanguageCode(), QString(),
-                                                          QString::fromUtf16(ResFileBaseName), extra);
+        const auto captions =
+            loader->LoadFormTextStrings(form, GetLanguageCode(), QString(), QString::fromUtf16(ResFileBaseName), extra);
         for (int i = captions->LBound(); i <= captions->UBound(); ++i)
             text += vb::CStr(captions->Item(i)) + u"\r\n"_s;
     } catch (const vb::Error&) {

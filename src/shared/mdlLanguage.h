@@ -17,7 +17,7 @@ class QWidget;
 namespace suite {
 class IFormTextLoader;
 class IResLoader;
-}
+} // namespace suite
 
 namespace mdlLanguage {
 

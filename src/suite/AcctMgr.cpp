@@ -34,8 +34,8 @@ public:
         const bool isNew = !QFile::exists(path);
         // A constructor that throws runs no destructor: the handle is closed here.
         try {
-            if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+                != SQLITE_OK)
                 Fail();
             sqlite3_busy_timeout(m_db, 5000);
             if (isNew)
@@ -62,8 +62,7 @@ public:
     }
 
     // Runs a statement with text parameters; calls onRow for each row it gives.
-    void Query(const char* sql, const QVariantList& parameters,
-               const std::function<void(sqlite3_stmt*)>& onRow = {})
+    void Query(const char* sql, const QVariantList& parameters, const std::function<void(sqlite3_stmt*)>& onRow = {})
     {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
@@ -140,7 +139,12 @@ QString DbmsKey()
 QMap<qint32, Dbms> ReadDbmsList()
 {
     if (!registry::KeyExists(DbmsKey())) {
-        const struct { qint32 id; const char* name; const char* version; } standard[] = {
+        const struct
+        {
+            qint32 id;
+            const char* name;
+            const char* version;
+        } standard[] = {
             {1, "SQL Server", "2000"},
             {2, "Oracle", "8i"},
         };
@@ -210,10 +214,18 @@ ado::RecordsetPtr AcctMgr::GetAccountList()
 {
     const QMap<qint32, Dbms> systems = ReadDbmsList();
     ado::RowSet rows;
-    rows.columns = {TextColumn("FAcctName", 80),     TextColumn("FAcctNumber", 30), TextColumn("FDBName", 128),
-                    IntegerColumn("FAcctID"),         IntegerColumn("FDBType"),      TextColumn("FDBMSName", 50),
-                    TextColumn("FConnectString", 1024), TextColumn("FVersion", 30), TextColumn("FServer", 128),
-                    TextColumn("FDBVersion", 30),     TextColumn("FSysUser", 128),   TextColumn("FSysPwd", 128),
+    rows.columns = {TextColumn("FAcctName", 80),
+                    TextColumn("FAcctNumber", 30),
+                    TextColumn("FDBName", 128),
+                    IntegerColumn("FAcctID"),
+                    IntegerColumn("FDBType"),
+                    TextColumn("FDBMSName", 50),
+                    TextColumn("FConnectString", 1024),
+                    TextColumn("FVersion", 30),
+                    TextColumn("FServer", 128),
+                    TextColumn("FDBVersion", 30),
+                    TextColumn("FSysUser", 128),
+                    TextColumn("FSysPwd", 128),
                     IntegerColumn("FNodeID")};
     Store store;
     store.Query("select FAcctName, FAcctNumber, FDBName, FAcctID, FDBType, FConnectString, FVersion, FServer,"
@@ -221,10 +233,9 @@ ado::RecordsetPtr AcctMgr::GetAccountList()
                 {}, [&](sqlite3_stmt* row) {
                     const qint32 dbmsType = sqlite3_column_int(row, 4);
                     const Dbms system = systems.value(dbmsType);
-                    rows.rows.append({ColumnText(row, 0), ColumnText(row, 1), ColumnText(row, 2),
-                                      sqlite3_column_int(row, 3), dbmsType, system.name, ColumnText(row, 5),
-                                      ColumnText(row, 6), ColumnText(row, 7), system.version, ColumnText(row, 8),
-                                      ColumnText(row, 9), sqlite3_column_int(row, 10)});
+                    rows.rows.append({ColumnText(row, 0), ColumnText(row, 1), ColumnText(row, 2), sqlite3_column_int(row, 3),
+                                      dbmsType, system.name, ColumnText(row, 5), ColumnText(row, 6), ColumnText(row, 7),
+                                      system.version, ColumnText(row, 8), ColumnText(row, 9), sqlite3_column_int(row, 10)});
                 });
     return ado::Recordset::FromRowSet(std::move(rows));
 }
@@ -260,14 +271,13 @@ QString AcctMgr::GetSuperPropString(const vb::Variant& acctId)
         });
     }
     if (!found)
-        throw vb::Error(ErrUnknownAccount, Source,
-                        u"No account set is registered under the id \"%1\"."_s.arg(acctId.toString()));
+        throw vb::Error(ErrUnknownAccount, Source, u"No account set is registered under the id \"%1\"."_s.arg(acctId.toString()));
     return u"ConnectString={%1};UserName=Administrator;UserID=16394;AcctID=%2"_s.arg(connectString).arg(id);
 }
 
-vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctName, const QString& connectString,
-                                qint32 acctType, qint32 dbmsType, const QString& server, const QString& login,
-                                const QString& password, const QString& dbName, const QString& dbVersion)
+vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctName, const QString& connectString, qint32 acctType,
+                                qint32 dbmsType, const QString& server, const QString& login, const QString& password,
+                                const QString& dbName, const QString& dbVersion)
 {
     RequireText(acctNumber, u"account number"_s, 30);
     RequireText(acctName, u"account-set name"_s, 80);
@@ -293,8 +303,8 @@ vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctNa
         // The wizard finds a set by a filter on both names, which ignores case.
         if (store.Exists("select 1 from t_Account where lower(FDBName) = lower(?) and lower(FAcctName) = lower(?)",
                          {dbName.trimmed(), acctName.trimmed()}))
-            Refuse(u"An account set \"%1\" on a database \"%2\" is registered already."_s
-                       .arg(acctName.trimmed(), dbName.trimmed()));
+            Refuse(
+                u"An account set \"%1\" on a database \"%2\" is registered already."_s.arg(acctName.trimmed(), dbName.trimmed()));
         store.Query("insert into t_Account (FAcctNumber, FAcctName, FDBName, FConnectString, FAcctType, FDBType,"
                     " FServer, FSysUser, FSysPwd, FVersion) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {acctNumber.trimmed(), acctName.trimmed(), dbName.trimmed(), connectString, acctType, dbmsType,

@@ -55,9 +55,9 @@ public:
     QString GetProfile(const QString& key, const QString& section, const QString& defaultValue) override;
     ado::RecordsetPtr GetDBMSList() override;
     QString GetSuperPropString(const vb::Variant& acctId) override;
-    vb::Variant AddAccount(const QString& acctNumber, const QString& acctName, const QString& connectString,
-                           qint32 acctType, qint32 dbmsType, const QString& server, const QString& login,
-                           const QString& password, const QString& dbName, const QString& dbVersion) override;
+    vb::Variant AddAccount(const QString& acctNumber, const QString& acctName, const QString& connectString, qint32 acctType,
+                           qint32 dbmsType, const QString& server, const QString& login, const QString& password,
+                           const QString& dbName, const QString& dbVersion) override;
 };
 
 } // namespace suite

@@ -26,8 +26,7 @@ public:
     // then carries the cards in use into the new period (opening value and accumulated
     // depreciation from the old period's closing, no depreciation yet) and moves the
     // module's period. False with the reason in failureText; nothing changes then.
-    virtual bool FATurnToNewDB(KeyDict& DctTransact, QString& newDbName, QString& failureText,
-                               QString& languageCode) = 0;
+    virtual bool FATurnToNewDB(KeyDict& DctTransact, QString& newDbName, QString& failureText, QString& languageCode) = 0;
 };
 
 class ChangeDB : public IChangeDB

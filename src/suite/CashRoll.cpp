@@ -31,10 +31,8 @@ QString CashRefusal(ModuleRoll& roll)
     if (!ledger)
         return u"总账没有未结账的期间，不能结转。"_s;
     if (*cash != *ledger)
-        return u"现金管理当前期间%1与总账当前期间%2不一致，不能结转。"_s
-            .arg(ModuleRoll::Text(*cash), ModuleRoll::Text(*ledger));
-    if (roll.Run(u"select FStartDate from t_Perioddate where FYear = %1 and FPeriod = %2"_s
-                     .arg(roll.NewYear())
+        return u"现金管理当前期间%1与总账当前期间%2不一致，不能结转。"_s.arg(ModuleRoll::Text(*cash), ModuleRoll::Text(*ledger));
+    if (roll.Run(u"select FStartDate from t_Perioddate where FYear = %1 and FPeriod = %2"_s.arg(roll.NewYear())
                      .arg(roll.NewPeriod()))
             ->Eof())
         return u"新账套的期间%1不在会计期间表中，不能结转。"_s.arg(ModuleRoll::Text(roll.NewCode()));
@@ -46,8 +44,8 @@ void CarryCash(ModuleRoll& roll)
 {
     const QString before = u"FYear * 100 + FPeriod < %1"_s.arg(roll.NewCode());
     const ado::RecordsetPtr balances = roll.Run(u"select FCashAccountID, sum(FDebit) - sum(FCredit) as FBalance"
-                                                u" from t_CN_Journal where " + before
-                                                + u" group by FCashAccountID order by FCashAccountID");
+                                                u" from t_CN_Journal where "
+                                                + before + u" group by FCashAccountID order by FCashAccountID");
     QList<std::pair<qint32, double>> openings;
     for (; !balances->Eof(); balances->MoveNext()) {
         const double balance = vb::CDbl(balances->Fields().Item(1).Value());
@@ -59,10 +57,9 @@ void CarryCash(ModuleRoll& roll)
         const QString amount = QString::number(std::abs(balance), 'f', 2);
         const QString zero = u"0"_s;
         roll.Run(u"insert into t_CN_Journal (FJournalID, FCashAccountID, FYear, FPeriod, FDate, FDebit,"
-                                " FCredit, FExplanation) select isnull(max(j.FJournalID), 0) + 1, %1, %2, %3,"
-                                " (select FStartDate from t_Perioddate where FYear = %2 and FPeriod = %3), %4, %5,"
-                                " '期初余额' from t_CN_Journal j"_s
-                     .arg(account)
+                 " FCredit, FExplanation) select isnull(max(j.FJournalID), 0) + 1, %1, %2, %3,"
+                 " (select FStartDate from t_Perioddate where FYear = %2 and FPeriod = %3), %4, %5,"
+                 " '期初余额' from t_CN_Journal j"_s.arg(account)
                      .arg(roll.NewYear())
                      .arg(roll.NewPeriod())
                      .arg(balance > 0 ? amount : zero, balance > 0 ? zero : amount));
@@ -74,8 +71,7 @@ void CarryCash(ModuleRoll& roll)
 
 bool ClsToNewDB::CnTurnToNewDB(KeyDict& DctTransact, QString& newDbName, QString& failureText)
 {
-    return RollModule(DctTransact, newDbName, failureText, u"现金管理结转新账套数据失败！错误描述:"_s,
-                      CashRefusal, CarryCash);
+    return RollModule(DctTransact, newDbName, failureText, u"现金管理结转新账套数据失败！错误描述:"_s, CashRefusal, CarryCash);
 }
 
 } // namespace suite

@@ -36,8 +36,8 @@ ChmHelp::~ChmHelp()
         m_window->deleteLater();
 }
 
-void ChmHelp::ShowHELP(qint32 helpNumber, qint16 reserved, const QString& text1, qint32 number2,
-                       const QString& text2, qint32 kind)
+void ChmHelp::ShowHELP(qint32 helpNumber, qint16 reserved, const QString& text1, qint32 number2, const QString& text2,
+                       qint32 kind)
 {
     if (!m_window) {
         m_window = new QTextBrowser;

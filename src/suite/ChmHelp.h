@@ -15,8 +15,8 @@ class IChmHelp : public com::Object
 public:
     // Shows topic helpNumber. The texts and second number are shown with it when given;
     // reserved is 0 and kind is how the caller wants the topic opened.
-    virtual void ShowHELP(qint32 helpNumber, qint16 reserved, const QString& text1, qint32 number2,
-                          const QString& text2, qint32 kind) = 0;
+    virtual void ShowHELP(qint32 helpNumber, qint16 reserved, const QString& text1, qint32 number2, const QString& text2,
+                          qint32 kind) = 0;
 };
 
 class ChmHelp : public IChmHelp
@@ -26,8 +26,8 @@ public:
 
     ~ChmHelp() override;
 
-    void ShowHELP(qint32 helpNumber, qint16 reserved, const QString& text1, qint32 number2,
-                  const QString& text2, qint32 kind) override;
+    void ShowHELP(qint32 helpNumber, qint16 reserved, const QString& text1, qint32 number2, const QString& text2,
+                  qint32 kind) override;
 
     // The topic window, while it is open.
     QTextBrowser* window() const { return m_window; }

@@ -31,14 +31,10 @@ struct Column
 // The columns a record may carry, with the values a new row takes for those it omits.
 // FFuncID, the function a detail function belongs to, is derived from FDetailFuncID.
 const Column Columns[] = {
-    {"FFuncName", ado::type::VarWChar, 80, false, ""},
-    {"FFuncName_CHT", ado::type::VarWChar, 80, false, ""},
-    {"FFuncName_EN", ado::type::VarWChar, 80, false, ""},
-    {"FClassName", ado::type::VarWChar, 80, false, ""},
-    {"FClassParam", ado::type::VarWChar, 255, false, ""},
-    {"FEnable", ado::type::Integer, 4, true, "1"},
-    {"FVisible", ado::type::Integer, 4, true, "1"},
-    {"FFuncType", ado::type::Integer, 4, false, "0"},
+    {"FFuncName", ado::type::VarWChar, 80, false, ""},    {"FFuncName_CHT", ado::type::VarWChar, 80, false, ""},
+    {"FFuncName_EN", ado::type::VarWChar, 80, false, ""}, {"FClassName", ado::type::VarWChar, 80, false, ""},
+    {"FClassParam", ado::type::VarWChar, 255, false, ""}, {"FEnable", ado::type::Integer, 4, true, "1"},
+    {"FVisible", ado::type::Integer, 4, true, "1"},       {"FFuncType", ado::type::Integer, 4, false, "0"},
     {"FHelpCode", ado::type::VarWChar, 30, false, ""},
 };
 
@@ -124,16 +120,15 @@ QString ColumnDefinition(const Column& column)
 class Table
 {
 public:
-    explicit Table(const QString& connectString)
-        : m_connection(std::make_shared<ado::Connection>())
+    explicit Table(const QString& connectString) : m_connection(std::make_shared<ado::Connection>())
     {
         m_connection->Open(connectString);
         QString columns;
         for (const Column& column : Columns)
             columns += u", " + ColumnDefinition(column);
         m_connection->Execute(u"if not exists (select 1 from sysobjects where xtype = 'U' and name = "
-                                             "'t_DetailFunc') create table t_DetailFunc (FDetailFuncID int not null "
-                                             "primary key, FFuncID int not null"_s
+                              "'t_DetailFunc') create table t_DetailFunc (FDetailFuncID int not null "
+                              "primary key, FFuncID int not null"_s
                               + columns + u")");
     }
 
@@ -158,8 +153,7 @@ public:
             }
             parameters.prepend(IdParameter(record.id / 100));
             parameters.prepend(IdParameter(record.id));
-            Run(u"insert into t_DetailFunc (FDetailFuncID, FFuncID" + columns + u") values (?, ?" + markers + u")",
-                parameters);
+            Run(u"insert into t_DetailFunc (FDetailFuncID, FFuncID" + columns + u") values (?, ?" + markers + u")", parameters);
         } else if (!names.isEmpty()) {
             parameters.append(IdParameter(record.id));
             Run(u"update t_DetailFunc set " + names.join(u" = ?, ") + u" = ? where FDetailFuncID = ?", parameters);
@@ -216,8 +210,7 @@ private:
 
 } // namespace
 
-void DatasUpdate::RefreshDetailFunc(QString& propsText, qint32 funcId, std::shared_ptr<ItemList>& details,
-                                    bool removeOthers)
+void DatasUpdate::RefreshDetailFunc(QString& propsText, qint32 funcId, std::shared_ptr<ItemList>& details, bool removeOthers)
 {
     if (!details)
         Refuse(u"No list of detail functions was given."_s);

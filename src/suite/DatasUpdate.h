@@ -26,8 +26,7 @@ public:
     // the function (of every function when funcId is 0) that the list does not hold are
     // deleted. The list comes back as stored: one record per given record, with every
     // column. A record that cannot be stored raises and nothing is written.
-    virtual void RefreshDetailFunc(QString& propsText, qint32 funcId, std::shared_ptr<ItemList>& details,
-                                   bool removeOthers) = 0;
+    virtual void RefreshDetailFunc(QString& propsText, qint32 funcId, std::shared_ptr<ItemList>& details, bool removeOthers) = 0;
 };
 
 class DatasUpdate : public IDatasUpdate
@@ -37,8 +36,7 @@ public:
     // Raised for a property text without a connection string or a malformed record.
     static constexpr qint32 ErrBadArgument = -2147221503;
 
-    void RefreshDetailFunc(QString& propsText, qint32 funcId, std::shared_ptr<ItemList>& details,
-                           bool removeOthers) override;
+    void RefreshDetailFunc(QString& propsText, qint32 funcId, std::shared_ptr<ItemList>& details, bool removeOthers) override;
 };
 
 } // namespace suite

@@ -31,7 +31,7 @@ bool HasUnbalancedVoucher(ado::Connection& connection)
 {
     return !connection
                 .Execute(u"select top 1 FVoucherID from t_VoucherEntry group by FVoucherID"
-                                        " having sum(case when FDC = 1 then FAmount else -FAmount end) <> 0"_s)
+                         " having sum(case when FDC = 1 then FAmount else -FAmount end) <> 0"_s)
                 ->Eof();
 }
 

@@ -81,7 +81,7 @@ QDialog* DispBuilder::NewWindow(QWidget* parent) const
 
     const QSize screen = QGuiApplication::primaryScreen()->availableSize();
     const int rowsHeight = table->horizontalHeader()->sizeHint().height()
-        + table->verticalHeader()->defaultSectionSize() * int(std::min<qsizetype>(m_lines.size(), 20));
+                           + table->verticalHeader()->defaultSectionSize() * int(std::min<qsizetype>(m_lines.size(), 20));
     window->resize(std::clamp(width + 40, 420, screen.width() * 9 / 10),
                    std::clamp(rowsHeight + 90, 260, screen.height() * 8 / 10));
     return window;

@@ -21,8 +21,8 @@ public:
     // connect with, a description. database and options are written as given; asDefault
     // marks it the default source of its driver.
     virtual bool CreateDsn(QString& name, const QString& driver, const QString& database, const QString& options,
-                           const QString& user, const QString& password, const QString& description,
-                           bool asDefault, const QString& attributes) = 0;
+                           const QString& user, const QString& password, const QString& description, bool asDefault,
+                           const QString& attributes) = 0;
 };
 
 class DsnMaker : public IDsnMaker
@@ -32,9 +32,8 @@ public:
 
     void GetDataSourceList(QStringList& names) override;
     // A blank name or driver raises error 5 and creates nothing.
-    bool CreateDsn(QString& name, const QString& driver, const QString& database, const QString& options,
-                   const QString& user, const QString& password, const QString& description, bool asDefault,
-                   const QString& attributes) override;
+    bool CreateDsn(QString& name, const QString& driver, const QString& database, const QString& options, const QString& user,
+                   const QString& password, const QString& description, bool asDefault, const QString& attributes) override;
 };
 
 } // namespace suite

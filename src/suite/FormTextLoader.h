@@ -21,9 +21,8 @@ public:
     // The form's captions: its window title, then the texts of its labels and buttons and
     // the titles of its group boxes, in the order the widgets were created; empty captions
     // are left out. The extra object is handed back untouched.
-    virtual std::shared_ptr<ItemList> LoadFormTextStrings(QWidget* form, const QString& languageCode,
-                                                          const QString& resDirectory, const QString& baseName,
-                                                          com::ObjectPtr& extra) = 0;
+    virtual std::shared_ptr<ItemList> LoadFormTextStrings(QWidget* form, const QString& languageCode, const QString& resDirectory,
+                                                          const QString& baseName, com::ObjectPtr& extra) = 0;
 };
 
 class FormTextLoader : public IFormTextLoader
@@ -32,9 +31,8 @@ public:
     static constexpr auto ProgId = u"FormText.FormTextLoader";
 
     QString SetFrmFont(QWidget* form, const QString& languageCode) override;
-    std::shared_ptr<ItemList> LoadFormTextStrings(QWidget* form, const QString& languageCode,
-                                                  const QString& resDirectory, const QString& baseName,
-                                                  com::ObjectPtr& extra) override;
+    std::shared_ptr<ItemList> LoadFormTextStrings(QWidget* form, const QString& languageCode, const QString& resDirectory,
+                                                  const QString& baseName, com::ObjectPtr& extra) override;
 
     // The UI font family of a language: a CJK family for "chs" and "cht", the
     // application's own font for anything else.

@@ -25,9 +25,14 @@ QString SubSysKey()
 // What a full installation lists, written into the store the first time it is asked.
 void WriteFullInstallation()
 {
-    const struct { qint32 id; const char* number; const char* name; } installed[] = {
-        {1, "GL", "总账"},     {2, "IC", "物流"}, {3, "FA", "固定资产"}, {4, "CN", "现金管理"},
-        {5, "AR", "应收"},     {6, "AP", "应付"}, {7, "PA", "工资"},
+    const struct
+    {
+        qint32 id;
+        const char* number;
+        const char* name;
+    } installed[] = {
+        {1, "GL", "总账"}, {2, "IC", "物流"}, {3, "FA", "固定资产"}, {4, "CN", "现金管理"},
+        {5, "AR", "应收"}, {6, "AP", "应付"}, {7, "PA", "工资"},
     };
     for (const auto& system : installed) {
         const QString key = SubSysKey() + QLatin1Char('\\') + QString::number(system.id);
@@ -60,8 +65,7 @@ QMap<qint32, SubSystem> ReadSubSystems()
 ado::RecordsetPtr LogServer::GetObjectList(QString& /*PropsString*/)
 {
     ado::RowSet rows;
-    rows.columns = {ado::Column{u"FSubSysID"_s, ado::type::Integer, 4},
-                    ado::Column{u"FNumber"_s, ado::type::VarWChar, 20},
+    rows.columns = {ado::Column{u"FSubSysID"_s, ado::type::Integer, 4}, ado::Column{u"FNumber"_s, ado::type::VarWChar, 20},
                     ado::Column{u"FName"_s, ado::type::VarWChar, 80}};
     const QMap<qint32, SubSystem> systems = ReadSubSystems();
     for (auto it = systems.cbegin(); it != systems.cend(); ++it)

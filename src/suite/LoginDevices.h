@@ -26,8 +26,8 @@ class ISignKey : public com::Object
 public:
     // Signs the user in with the e-key: 0 when it succeeds, 1 to 7 for the device's faults
     // (not inserted, reset, serial number, key password, user id, user mismatch, signing).
-    virtual qint32 eKeyClientSign(QString& user, QString& password, QString& serial, qint32& keyId,
-                                  QString& keyUser, qint32& flags, QString& stamp, QString& signature) = 0;
+    virtual qint32 eKeyClientSign(QString& user, QString& password, QString& serial, qint32& keyId, QString& keyUser,
+                                  qint32& flags, QString& stamp, QString& signature) = 0;
 };
 
 } // namespace suite

@@ -18,8 +18,7 @@ const QString Source = u"ModuleRoll"_s;
 
 } // namespace
 
-ModuleRoll::ModuleRoll(const QString& connectString)
-    : m_connection(std::make_shared<ado::Connection>())
+ModuleRoll::ModuleRoll(const QString& connectString) : m_connection(std::make_shared<ado::Connection>())
 {
     m_connection->Open(connectString);
     m_connection->setCommandTimeout(0);
@@ -43,11 +42,9 @@ void ModuleRoll::ReadNewPeriod(const KeyDict& DctTransact)
 {
     const vb::Variant year = DctTransact.Item(u"NewYear"_s);
     const vb::Variant period = DctTransact.Item(u"NewPeriod"_s);
-    if (!vb::IsNumeric(year) || !vb::IsNumeric(period) || vb::CLng(year) < 1 || vb::CLng(period) < 1
-        || vb::CLng(period) > 99)
+    if (!vb::IsNumeric(year) || !vb::IsNumeric(period) || vb::CLng(year) < 1 || vb::CLng(period) < 1 || vb::CLng(period) > 99)
         throw vb::Error(vb::err::InvalidCall, Source,
-                        u"The new year \"%1\" and period \"%2\" are not a valid period."_s
-                            .arg(vb::CStr(year), vb::CStr(period)));
+                        u"The new year \"%1\" and period \"%2\" are not a valid period."_s.arg(vb::CStr(year), vb::CStr(period)));
     m_newYear = vb::CLng(year);
     m_newPeriod = vb::CLng(period);
 }
@@ -59,11 +56,10 @@ QString ModuleRoll::Text(qint32 code)
 
 std::optional<qint32> ModuleRoll::LedgerCode()
 {
-    const vb::Variant code =
-        Run(u"select min(Fyear * 100 + Fperiod) from t_SubSys where Fnumber = 'GL' and Fcheckout = 0"_s)
-            ->Fields()
-            .Item(0)
-            .Value();
+    const vb::Variant code = Run(u"select min(Fyear * 100 + Fperiod) from t_SubSys where Fnumber = 'GL' and Fcheckout = 0"_s)
+                                 ->Fields()
+                                 .Item(0)
+                                 .Value();
     if (code.isNull() || !vb::IsNumeric(code))
         return std::nullopt;
     return vb::CLng(code);

@@ -112,14 +112,13 @@ bool RZAcFiles::RReadFile(QString& StrFileName)
     file->Close();
 
     // Fields in line order; the four first lines and the fifth are required.
-    QString* const sqlServerFields[] = {&StrAccName, &StrDbName, &strDbDataFileName, &strDbLogFileName,
+    QString* const sqlServerFields[] = {&StrAccName,    &StrDbName,  &strDbDataFileName, &strDbLogFileName,
                                         &strDomainName, &Strdupdate, &StrDBVersion};
     // An Oracle writer leaves out the file names and the backup type: its third line is
     // the domain. Read by its labels, so that no field receives another's value.
     const bool oracleLayout = lines.size() >= 3 && lines[2].startsWith(DomainLabel);
     if (oracleLayout) {
-        QString* const oracleFields[] = {&StrAccName, &StrDbName, &strDomainName, &Strdupdate, &StrDBVersion,
-                                         &StrDBMSName};
+        QString* const oracleFields[] = {&StrAccName, &StrDbName, &strDomainName, &Strdupdate, &StrDBVersion, &StrDBMSName};
         for (int i = 0; i < 6 && i < lines.size(); ++i)
             *oracleFields[i] = LineValue(lines[i]);
         if (lines.size() < 5)
@@ -199,8 +198,7 @@ void RZAcFiles::GetFixedDriveList(QStringList& vArr) const
 
 QString RZAcFiles::GetServerDomainName() const
 {
-    return ReadRegistry(u"SoftWare\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"_s,
-                        u"CachePrimaryDomain"_s);
+    return ReadRegistry(u"SoftWare\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"_s, u"CachePrimaryDomain"_s);
 }
 
 QString RZAcFiles::GetSQLPath() const
@@ -216,8 +214,7 @@ QString RZAcFiles::GetSQLPath() const
 bool RZAcFiles::SetSQLPath(const QString& sPath) const
 {
     try {
-        RegEditor().Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\BKPath"_s,
-                          u"TargetDBPath"_s, vb::Trim(sPath));
+        RegEditor().Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\BKPath"_s, u"TargetDBPath"_s, vb::Trim(sPath));
     } catch (const vb::Error& e) {
         throw vb::Error(e.number(), u"CRZAc.SetSQLPath"_s, e.description());
     }

@@ -16,7 +16,7 @@ namespace suite {
 namespace {
 // VB's LoadResString error for a resource that is not there.
 constexpr qint32 ResourceNotFound = 326;
-}
+} // namespace
 
 ResLoader::ResLoader() = default;
 ResLoader::~ResLoader() = default;
@@ -40,8 +40,7 @@ QString ResLoader::LoadString(const QString& key)
 {
     const QString text = Translator().translate(Context, key.toUtf8().constData());
     if (text.isEmpty())
-        throw vb::Error(ResourceNotFound, QString::fromUtf16(ProgId),
-                        u"Resource with identifier '%1' not found"_s.arg(key));
+        throw vb::Error(ResourceNotFound, QString::fromUtf16(ProgId), u"Resource with identifier '%1' not found"_s.arg(key));
     return text;
 }
 

@@ -88,8 +88,8 @@ bool IsMode(qint32 mode)
 
 } // namespace
 
-std::shared_ptr<ISharedPropertyGroup> SharedPropertyGroupManager::CreatePropertyGroup(
-    const QString& name, qint32& isolation, qint32& release, bool& exists)
+std::shared_ptr<ISharedPropertyGroup> SharedPropertyGroupManager::CreatePropertyGroup(const QString& name, qint32& isolation,
+                                                                                      qint32& release, bool& exists)
 {
     if (!IsMode(isolation) || !IsMode(release))
         vb::Raise(vb::err::InvalidCall, u"SharedPropertyGroupManager.CreatePropertyGroup"_s);

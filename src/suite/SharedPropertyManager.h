@@ -42,8 +42,8 @@ public:
     // The group of that name, created with the given modes when new. For an existing group
     // exists becomes True and the two modes are set to those the group was created with.
     // Error 5 for a mode outside the two of each kind.
-    virtual std::shared_ptr<ISharedPropertyGroup> CreatePropertyGroup(
-        const QString& name, qint32& isolation, qint32& release, bool& exists) = 0;
+    virtual std::shared_ptr<ISharedPropertyGroup> CreatePropertyGroup(const QString& name, qint32& isolation, qint32& release,
+                                                                      bool& exists) = 0;
 };
 
 class SharedPropertyGroupManager : public ISharedPropertyGroupManager
@@ -51,8 +51,8 @@ class SharedPropertyGroupManager : public ISharedPropertyGroupManager
 public:
     static constexpr auto ProgId = u"MTxSpm.SharedPropertyGroupManager.1";
 
-    std::shared_ptr<ISharedPropertyGroup> CreatePropertyGroup(
-        const QString& name, qint32& isolation, qint32& release, bool& exists) override;
+    std::shared_ptr<ISharedPropertyGroup> CreatePropertyGroup(const QString& name, qint32& isolation, qint32& release,
+                                                              bool& exists) override;
 };
 
 } // namespace suite

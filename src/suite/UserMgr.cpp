@@ -35,8 +35,8 @@ ado::RecordsetPtr UserMgr::getusers(qint16 kind, const QString& name)
     QString literal = name;
     literal.replace(u'\'', u"''"_s);
     const ado::RecordsetPtr users = connection->Execute(
-        u"select FSafeMode, isnull(FPassword, '') as FPassword, FUserID, FForbidden from t_User where FName = N'"_s
-        + literal + u"'"_s);
+        u"select FSafeMode, isnull(FPassword, '') as FPassword, FUserID, FForbidden from t_User where FName = N'"_s + literal
+        + u"'"_s);
     users->setActiveConnection(nullptr);
     connection->Close();
     return users;

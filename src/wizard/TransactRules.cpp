@@ -71,8 +71,7 @@ bool InRange(const QString& text, int low, int high)
 int MonthAfter(const SourcePeriods& periods)
 {
     const QDate d = QDate::fromString(
-        u"%1-%2-01"_s.arg(periods.GLYear, 4, 10, QChar(u'0')).arg(periods.GLPeriod, 2, 10, QChar(u'0')),
-        u"yyyy-MM-dd"_s);
+        u"%1-%2-01"_s.arg(periods.GLYear, 4, 10, QChar(u'0')).arg(periods.GLPeriod, 2, 10, QChar(u'0')), u"yyyy-MM-dd"_s);
     if (!d.isValid())
         vb::Raise(vb::err::TypeMismatch);
     return d.addMonths(1).month();
@@ -101,14 +100,14 @@ std::optional<PeriodNotice> FirstPeriodNotice(const SourcePeriods& p)
         return Notice(u"现金管理系统和总账系统当前期间不一致，不支持账套结转功能。");
     if (p.ICClosed != 1) {
         if (p.ARInit == 1)
-            if (auto notice = AgainstLedger(p, month, p.ARYear, p.ARPeriod,
-                                            u"总账系统期间一定要小于应收系统一期，否则不支持账套结转功能。",
-                                            u"总账当前年份为：%1，应收当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"))
+            if (auto notice =
+                    AgainstLedger(p, month, p.ARYear, p.ARPeriod, u"总账系统期间一定要小于应收系统一期，否则不支持账套结转功能。",
+                                  u"总账当前年份为：%1，应收当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"))
                 return notice;
         if (p.APInit == 1)
-            if (auto notice = AgainstLedger(p, month, p.APYear, p.APPeriod,
-                                            u"总账系统期间一定要小于应付系统一期，否则不支持账套结转功能。",
-                                            u"总账当前年份为：%1，应付当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"))
+            if (auto notice =
+                    AgainstLedger(p, month, p.APYear, p.APPeriod, u"总账系统期间一定要小于应付系统一期，否则不支持账套结转功能。",
+                                  u"总账当前年份为：%1，应付当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"))
                 return notice;
         return std::nullopt;
     }
@@ -125,54 +124,54 @@ std::optional<PeriodNotice> FirstPeriodNotice(const SourcePeriods& p)
             return Notice(u"应收当前期间与物流系统当前期间不一致，不支持账套结转功能。");
     }
     if (p.ICYear == p.GLYear)
-        return p.ICPeriod == p.GLPeriod + 1
-                   ? std::nullopt
-                   : Notice(u"总账系统期间一定要小于物流系统一期，否则不支持账套结转功能。");
+        return p.ICPeriod == p.GLPeriod + 1 ? std::nullopt
+                                            : Notice(u"总账系统期间一定要小于物流系统一期，否则不支持账套结转功能。");
     if (p.ICYear == p.GLYear + 1)
         return p.ICPeriod == month ? std::nullopt : Notice(u"总账系统期间一定要小于物流一期，否则不支持账套结转功能。");
-    return Notice(u"总账当前年份为：%1，物流当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。",
-                  {p.GLYear, p.ICYear});
+    return Notice(u"总账当前年份为：%1，物流当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。", {p.GLYear, p.ICYear});
 }
 
 std::optional<FieldFailure> CheckSourceFields(const WizardFields& f)
 {
     return FirstFailure(SourcePage, {
-        {IsBlank(f.sourceUser), u"Txtuid_0", u"源数据库的系统用户名不能为空！"},
-        {IsBlank(f.sourceServer), u"Cobdbserver_0", u"源数据库的数据服务器不能为空！"},
-        {IsBlank(f.sourceDB), u"txtDB", u"源数据库的数据实体不能为空！"},
-        {IsBlank(f.sourceDBMS), u"cobDBMS_0", u"源数据库的数据库类型不能为空！"},
-        {IsOracle(f.sourceDBMS), u"cobDBMS_0", u"源数据库的数据库类型暂不能使用Oracle！"},
-    });
+                                        {IsBlank(f.sourceUser), u"Txtuid_0", u"源数据库的系统用户名不能为空！"},
+                                        {IsBlank(f.sourceServer), u"Cobdbserver_0", u"源数据库的数据服务器不能为空！"},
+                                        {IsBlank(f.sourceDB), u"txtDB", u"源数据库的数据实体不能为空！"},
+                                        {IsBlank(f.sourceDBMS), u"cobDBMS_0", u"源数据库的数据库类型不能为空！"},
+                                        {IsOracle(f.sourceDBMS), u"cobDBMS_0", u"源数据库的数据库类型暂不能使用Oracle！"},
+                                    });
 }
 
 std::optional<FieldFailure> CheckTargetFields(const WizardFields& f, qint32 periodConst)
 {
-    if (auto failure = FirstFailure(TargetPage, {
-            {IsBlank(f.targetUser), u"Txtuid_1", u"目标数据库的系统用户名不能为空！"},
-            {IsBlank(f.targetServer), u"Cobdbserver_1", u"目标数据库的数据服务器不能为空！"},
-            {vb::Trim(f.targetServer) != vb::Trim(f.sourceServerTag), u"Cobdbserver_1",
-             u"源数据库与目标数据库的数据服务器必须一致！"},
-            {IsBlank(f.targetDBMS), u"cobDBMS_1", u"目标数据库的数据库类型不能为空！"},
-            {IsOracle(f.targetDBMS), u"cobDBMS_1", u"目标数据库的数据库类型暂不能使用Oracle！"},
-            {IsBlank(f.acctNumber), u"txtAcctNum", u"目标数据库的账套号不能为空！"},
-            {!Publics::IsValidName(f.acctNumber, 80, true, true), u"txtAcctNum", u"目标数据库的账套号非法！"},
-        }))
+    if (auto failure = FirstFailure(
+            TargetPage, {
+                            {IsBlank(f.targetUser), u"Txtuid_1", u"目标数据库的系统用户名不能为空！"},
+                            {IsBlank(f.targetServer), u"Cobdbserver_1", u"目标数据库的数据服务器不能为空！"},
+                            {vb::Trim(f.targetServer) != vb::Trim(f.sourceServerTag), u"Cobdbserver_1",
+                             u"源数据库与目标数据库的数据服务器必须一致！"},
+                            {IsBlank(f.targetDBMS), u"cobDBMS_1", u"目标数据库的数据库类型不能为空！"},
+                            {IsOracle(f.targetDBMS), u"cobDBMS_1", u"目标数据库的数据库类型暂不能使用Oracle！"},
+                            {IsBlank(f.acctNumber), u"txtAcctNum", u"目标数据库的账套号不能为空！"},
+                            {!Publics::IsValidName(f.acctNumber, 80, true, true), u"txtAcctNum", u"目标数据库的账套号非法！"},
+                        }))
         return failure;
     // A duplicate is told in the manager's own (translated) words, on whatever page is shown.
     QString duplicate;
     if (!Publics::CheckAcctUnique(vb::Trim(f.acctNumber), vb::Trim(f.acctName), duplicate))
         return FieldFailure{-1, QString(), duplicate, true};
-    return FirstFailure(TargetPage, {
-        {IsBlank(f.acctName), u"TxtAccName", u"目标数据库的账套名不能为空！"},
-        {!Publics::IsValidName(f.acctName, 255, true, false), u"TxtAccName", u"目标数据库的账套名非法！"},
-        {IsBlank(f.dbDir), u"txtDBDir", u"目标数据库的数据库文件路径不能为空！"},
-        {IsBlank(f.year), u"TxtYear", u"结转账套会计年度不能为空！"},
-        {IsBlank(f.period), u"TxtPeriod", u"结转账套会计期间不能为空！"},
-        {!vb::IsNumeric(f.year), u"TxtYear", u"结转账套会计年度不合法！"},
-        {!vb::IsNumeric(f.period), u"TxtPeriod", u"结转账套会计期间不合法！"},
-        {!InRange(f.year, 1900, 9999), u"TxtYear", u"结转账套会计年度不合法！"},
-        {!InRange(f.period, 1, periodConst), u"TxtPeriod", u"结转账套会计期间不合法！"},
-    });
+    return FirstFailure(TargetPage,
+                        {
+                            {IsBlank(f.acctName), u"TxtAccName", u"目标数据库的账套名不能为空！"},
+                            {!Publics::IsValidName(f.acctName, 255, true, false), u"TxtAccName", u"目标数据库的账套名非法！"},
+                            {IsBlank(f.dbDir), u"txtDBDir", u"目标数据库的数据库文件路径不能为空！"},
+                            {IsBlank(f.year), u"TxtYear", u"结转账套会计年度不能为空！"},
+                            {IsBlank(f.period), u"TxtPeriod", u"结转账套会计期间不能为空！"},
+                            {!vb::IsNumeric(f.year), u"TxtYear", u"结转账套会计年度不合法！"},
+                            {!vb::IsNumeric(f.period), u"TxtPeriod", u"结转账套会计期间不合法！"},
+                            {!InRange(f.year, 1900, 9999), u"TxtYear", u"结转账套会计年度不合法！"},
+                            {!InRange(f.period, 1, periodConst), u"TxtPeriod", u"结转账套会计期间不合法！"},
+                        });
 }
 
 std::shared_ptr<KeyDict> BuildDctTransact(const WizardFields& f)

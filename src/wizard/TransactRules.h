@@ -17,22 +17,22 @@ namespace TransactRules {
 // subsystems are in use.
 struct SourcePeriods
 {
-    qint32 GLUsed = 0;  // general ledger in use (read by Finish)
+    qint32 GLUsed = 0; // general ledger in use (read by Finish)
     qint32 GLYear = 0;
     qint32 GLPeriod = 0;
-    bool FAUsed = false;  // fixed assets: initialisation closed
+    bool FAUsed = false; // fixed assets: initialisation closed
     qint32 FAYear = 0;
     qint32 FAPeriod = 0;
-    bool CNUsed = false;  // cash management: initialisation done
+    bool CNUsed = false; // cash management: initialisation done
     qint32 CNYear = 0;
     qint32 CNPeriod = 0;
-    qint32 ICClosed = 0;  // logistics: 1 when its initialisation is finished
+    qint32 ICClosed = 0; // logistics: 1 when its initialisation is finished
     qint32 ICYear = 0;
     qint32 ICPeriod = 0;
-    qint32 ARInit = 0;  // receivables: 1 when its initialisation is finished
+    qint32 ARInit = 0; // receivables: 1 when its initialisation is finished
     qint32 ARYear = 0;
     qint32 ARPeriod = 0;
-    qint32 APInit = 0;  // payables: the same
+    qint32 APInit = 0; // payables: the same
     qint32 APYear = 0;
     qint32 APPeriod = 0;
 };
@@ -51,22 +51,22 @@ std::optional<PeriodNotice> FirstPeriodNotice(const SourcePeriods& periods);
 // chosen source set's own login, server and database (empty before a source is chosen).
 struct WizardFields
 {
-    QString sourceUser, sourceUserTag;           // Txtuid(0)
-    QString sourcePassword, sourcePasswordTag;   // TxtPassword(0)
-    QString sourceServer, sourceServerTag;       // Cobdbserver(0)
-    QString sourceDB, sourceDBTag;               // txtDB
-    QString sourceDBMS;                          // cobDBMS(0)
-    qint32 sourceDBType = 0;                     // its selected entry's item data
-    QString targetUser;                          // Txtuid(1)
-    QString targetPassword, targetPasswordTag;   // TxtPassword(1)
-    QString targetServer;                        // Cobdbserver(1)
-    QString targetDBMS;                          // cobDBMS(1)
-    QString acctNumber;                          // txtAcctNum
-    QString acctName;                            // TxtAccName
-    QString dbDir;                               // txtDBDir
-    QString year;                                // TxtYear
-    QString period;                              // TxtPeriod
-    qint16 tranLog = 0;                          // chkLog
+    QString sourceUser, sourceUserTag;         // Txtuid(0)
+    QString sourcePassword, sourcePasswordTag; // TxtPassword(0)
+    QString sourceServer, sourceServerTag;     // Cobdbserver(0)
+    QString sourceDB, sourceDBTag;             // txtDB
+    QString sourceDBMS;                        // cobDBMS(0)
+    qint32 sourceDBType = 0;                   // its selected entry's item data
+    QString targetUser;                        // Txtuid(1)
+    QString targetPassword, targetPasswordTag; // TxtPassword(1)
+    QString targetServer;                      // Cobdbserver(1)
+    QString targetDBMS;                        // cobDBMS(1)
+    QString acctNumber;                        // txtAcctNum
+    QString acctName;                          // TxtAccName
+    QString dbDir;                             // txtDBDir
+    QString year;                              // TxtYear
+    QString period;                            // TxtPeriod
+    qint16 tranLog = 0;                        // chkLog
     QString ZTType;
 };
 

@@ -12,8 +12,8 @@ namespace WizardSupport {
 void ShowNotice(const QString& text)
 {
     bool formatPrompt = true;
-    Publics::LangMsgBox(text, vb::mb::Information, QString::fromUtf16(Publics::MessageTitle), QString(), 0,
-                        vb::Empty(), formatPrompt);
+    Publics::LangMsgBox(text, vb::mb::Information, QString::fromUtf16(Publics::MessageTitle), QString(), 0, vb::Empty(),
+                        formatPrompt);
 }
 
 void RaiseFrom(const vb::Error& error, const QString& procedure)

@@ -22,9 +22,7 @@ QString TextOf(const vb::Variant& value)
 }
 } // namespace
 
-dlgUptGrade::dlgUptGrade(QWidget* parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::dlgUptGrade>())
+dlgUptGrade::dlgUptGrade(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::dlgUptGrade>())
 {
     ui->setupUi(this);
     connect(ui->btnCheck, &QPushButton::clicked, this, &dlgUptGrade::btnCheck_Click);
@@ -75,8 +73,7 @@ void dlgUptGrade::Form_Load()
     chosen->setChecked(true);
     chosen->setFocus();
     ui->lblAlert->setText(GetLangText(u" 注意：在检测数据有效性的同时将尝试修复一些无效的数据，并生成日志文件Rplog"_s)
-                          + TextOf(m_DctDbCheck->Item(u"DbName"_s))
-                          + GetLangText(u".Log于系统目录的RZCOM目录中，请查看。"_s));
+                          + TextOf(m_DctDbCheck->Item(u"DbName"_s)) + GetLangText(u".Log于系统目录的RZCOM目录中，请查看。"_s));
     const QString acctName = TextOf(m_DctDbCheck->Item(u"AcctName"_s));
     if (!acctName.isEmpty())
         setWindowTitle(windowTitle() + GetLangText(u"－["_s) + acctName + u']');
@@ -135,9 +132,7 @@ void dlgUptGrade::ShowCheckInfo(const QString& text, int kind)
     vb::ErrObject err;
     vb::RunOn(err, [&] {
         switch (kind) {
-        case 1:
-            ui->lblInfo->setText(text);
-            break;
+        case 1: ui->lblInfo->setText(text); break;
         case 2:
             if (!text.isEmpty()) {
                 const auto notation = com::CreateObjectAs<suite::INotation>(QString::fromUtf16(suite::Notation::ProgId));
@@ -146,11 +141,8 @@ void dlgUptGrade::ShowCheckInfo(const QString& text, int kind)
                 notation->ShowDialog(GetLangText(u"账套数据错误信息"_s));
             }
             break;
-        case 0:
-            GetCommonUtil().ShowText(text);
-            break;
-        default:
-            break;
+        case 0: GetCommonUtil().ShowText(text); break;
+        default: break;
         }
     });
 }

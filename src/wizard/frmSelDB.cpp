@@ -44,9 +44,7 @@ bool HasRows(const ado::RecordsetPtr& rows)
 
 } // namespace
 
-frmSelDB::frmSelDB(QWidget* parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::frmSelDB>())
+frmSelDB::frmSelDB(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmSelDB>())
 {
     ui->setupUi(this);
     connect(ui->OKButton, &QPushButton::clicked, this, &frmSelDB::OKButton_Click);
@@ -183,8 +181,7 @@ void frmSelDB::ListAllDatabases()
 {
     const auto connection = std::make_shared<ado::Connection>();
     connection->Open(SysConnect);
-    const ado::RecordsetPtr rows =
-        connection->Execute(IsOracle ? u"Select * from All_Users"_s : u"Select * from Sysdatabases"_s);
+    const ado::RecordsetPtr rows = connection->Execute(IsOracle ? u"Select * from All_Users"_s : u"Select * from Sysdatabases"_s);
     const QString nameField = IsOracle ? u"UserName"_s : u"Name"_s;
     // Only items of account sets count as listed: a database added here with an empty
     // name is not a reason to leave out another of the same name.
@@ -193,8 +190,7 @@ void frmSelDB::ListAllDatabases()
         bool listed = false;
         for (int i = 0; i < ui->lvDB->topLevelItemCount() && !listed; ++i) {
             const QTreeWidgetItem* item = ui->lvDB->topLevelItem(i);
-            listed = !item->text(NameColumn).isEmpty()
-                && item->text(DatabaseColumn).compare(name, Qt::CaseInsensitive) == 0;
+            listed = !item->text(NameColumn).isEmpty() && item->text(DatabaseColumn).compare(name, Qt::CaseInsensitive) == 0;
         }
         if (!listed)
             AddItem(QString(), name);

@@ -56,10 +56,7 @@ QStringList SharesOf(const QString& server)
 
 } // namespace
 
-frmSelDir::frmSelDir(QWidget* parent)
-    : QDialog(parent)
-    , CurrExtName(u".dbb"_s)
-    , ui(std::make_unique<Ui::frmSelDir>())
+frmSelDir::frmSelDir(QWidget* parent) : QDialog(parent), CurrExtName(u".dbb"_s), ui(std::make_unique<Ui::frmSelDir>())
 {
     ui->setupUi(this);
     connect(ui->CmdOk, &QPushButton::clicked, this, &frmSelDir::CmdOk_Click);
@@ -159,8 +156,7 @@ QTreeWidgetItem* frmSelDir::AddNode(QTreeWidgetItem* parent, const QString& key,
     node->setData(0, KeyRole, key.toUpper());
     const QStyle::StandardPixmap icons[] = {QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon};
     node->setIcon(0, style()->standardIcon(icons[image - 1]));
-    if (image == ClosedFolder)
-    {
+    if (image == ClosedFolder) {
         auto* placeholder = new QTreeWidgetItem(node, QStringList{QString()});
         placeholder->setData(0, KeyRole, QString(u'*' + key.toUpper()));
     }
@@ -172,8 +168,8 @@ void frmSelDir::ListDrive()
 {
     try {
         const QString boxText = ui->cboServerName->currentText();
-        const bool accessorsServer = boxText.toUpper() == CurrServer
-            || vb::Trim(boxText) == vb::Trim(Publics::GetHostAddress(CurrServer));
+        const bool accessorsServer =
+            boxText.toUpper() == CurrServer || vb::Trim(boxText) == vb::Trim(Publics::GetHostAddress(CurrServer));
         if (accessorsServer)
             ListLocalDrives();
         else
@@ -316,8 +312,8 @@ void frmSelDir::TreeView1_NodeClick(QTreeWidgetItem* node)
         QString fileName = KeyOf(node);
         if (!Publics::g_objDirAccessor->RReadFile(fileName)) {
             bool format = true;
-            Publics::LangMsgBox(u"在读服务器端的备份说明文件时出错！"_s, vb::mb::Information, QString::fromUtf16(Publics::MessageTitle),
-                                QString(), 0, vb::Variant(), format);
+            Publics::LangMsgBox(u"在读服务器端的备份说明文件时出错！"_s, vb::mb::Information,
+                                QString::fromUtf16(Publics::MessageTitle), QString(), 0, vb::Variant(), format);
             Publics::EndWaitCursor();
         }
     } catch (const vb::Error&) {

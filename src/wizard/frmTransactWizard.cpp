@@ -62,8 +62,7 @@ void frmTransactWizard::ReleaseDefaultInstance()
     DefaultWizard().reset();
 }
 
-frmTransactWizard::frmTransactWizard(QWidget* parent)
-    : QDialog(parent)
+frmTransactWizard::frmTransactWizard(QWidget* parent) : QDialog(parent)
 {
     setModal(true);
     new QVBoxLayout(this);
@@ -192,8 +191,8 @@ void frmTransactWizard::LoadCaptions()
                 button->setText(caption);
         });
     }
-    const char16_t* tabs[] = {u"欢迎使用(&W)", u"源数据库(&S)", u"结转前摘要(&Y)",
-                              u"数据检查(C)", u"目标数据库(&O)", u"结转成效(&R)"};
+    const char16_t* tabs[] = {u"欢迎使用(&W)", u"源数据库(&S)",   u"结转前摘要(&Y)",
+                              u"数据检查(C)",  u"目标数据库(&O)", u"结转成效(&R)"};
     for (int page = 0; page < 6; ++page)
         vb::RunOn(err, [&] { ui->StbItem->setTabText(page, GetLangText(QString::fromUtf16(tabs[page]))); });
 }
@@ -203,14 +202,22 @@ void frmTransactWizard::LoadCaptions()
 void frmTransactWizard::SetBuddies()
 {
     const std::pair<QLabel*, QWidget*> buddies[] = {
-        {ui->lblitem_0, ui->Txtuid_0},        {ui->lblitem_1, ui->TxtPassword_0},
-        {ui->lblitem_2, ui->Cobdbserver_0},   {ui->lblitem_3, ui->txtDB},
-        {ui->lblitem_4, ui->cobDBMS_0},       {ui->lblYearFlag, ui->txtYearPeriod},
-        {ui->lblLog, ui->chkLog},             {ui->lblitem_5, ui->Cobdbserver_1},
-        {ui->lblitem_6, ui->cobDBMS_1},       {ui->lblitem_7, ui->Txtuid_1},
-        {ui->lblitem_8, ui->TxtPassword_1},   {ui->lblitem_9, ui->txtAcctNum},
-        {ui->Label1, ui->TxtAccName},         {ui->Label6, ui->txtDBDir},
-        {ui->lblitem_10, ui->TxtYear},        {ui->lblitem_11, ui->TxtPeriod},
+        {ui->lblitem_0, ui->Txtuid_0},
+        {ui->lblitem_1, ui->TxtPassword_0},
+        {ui->lblitem_2, ui->Cobdbserver_0},
+        {ui->lblitem_3, ui->txtDB},
+        {ui->lblitem_4, ui->cobDBMS_0},
+        {ui->lblYearFlag, ui->txtYearPeriod},
+        {ui->lblLog, ui->chkLog},
+        {ui->lblitem_5, ui->Cobdbserver_1},
+        {ui->lblitem_6, ui->cobDBMS_1},
+        {ui->lblitem_7, ui->Txtuid_1},
+        {ui->lblitem_8, ui->TxtPassword_1},
+        {ui->lblitem_9, ui->txtAcctNum},
+        {ui->Label1, ui->TxtAccName},
+        {ui->Label6, ui->txtDBDir},
+        {ui->lblitem_10, ui->TxtYear},
+        {ui->lblitem_11, ui->TxtPeriod},
         {ui->lblDisplayExecuteSQL, ui->pgbShow},
     };
     for (const auto& [label, field] : buddies)
@@ -230,8 +237,7 @@ void frmTransactWizard::ConnectHandlers()
     connect(ui->cmdSelDir, &QPushButton::clicked, this, &frmTransactWizard::cmdSelDir_Click);
     connect(ui->StbItem, &QTabWidget::currentChanged, this, &frmTransactWizard::StbItem_Click);
     // The up-down control follows the year typed beside it and steps it.
-    connect(ui->UpYear, &QScrollBar::valueChanged, this,
-            [this](int year) { ui->TxtYear->setText(QString::number(year)); });
+    connect(ui->UpYear, &QScrollBar::valueChanged, this, [this](int year) { ui->TxtYear->setText(QString::number(year)); });
     connect(ui->TxtYear, &QLineEdit::textChanged, this, [this](const QString& year) {
         const QSignalBlocker quiet(ui->UpYear);
         ui->UpYear->setValue(vb::CLng(vb::Val(year)));
@@ -251,8 +257,7 @@ void frmTransactWizard::InitialData()
             dbms->setEnabled(false);
         }
         const RegEditor registry;
-        const QString key =
-            mdSysPath::GetEditionPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s, QString());
+        const QString key = mdSysPath::GetEditionPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s, QString());
         ui->Txtuid_0->setText(vb::CStr(registry.Read(key, u"LoginName"_s, u"Admin"_s)));
         ui->Cobdbserver_0->setEditText(Publics::GetComputerNameStr());
     } catch (const vb::Error& error) {
@@ -355,10 +360,9 @@ void frmTransactWizard::InitBaseInfo(KeyDict& params)
 // The source's year and period on the source page; empty when both are 0.
 void frmTransactWizard::ShowYearPeriod(qint32 year, qint32 period)
 {
-    ui->txtYearPeriod->setText(year != 0 || period != 0
-                                   ? QString::number(year) + GetLangText(u"年第"_s) + QString::number(period)
-                                         + GetLangText(u"期"_s)
-                                   : QString());
+    ui->txtYearPeriod->setText(year != 0 || period != 0 ? QString::number(year) + GetLangText(u"年第"_s) + QString::number(period)
+                                                              + GetLangText(u"期"_s)
+                                                        : QString());
 }
 
 frmTransactWizard::Page frmTransactWizard::CurrentPage() const
@@ -451,9 +455,7 @@ void frmTransactWizard::cmdNext_Click()
             break;
         case WelcomePage:
         case SummaryPage:
-        case ResultPage:
-            SelectPage(Page(CurrentPage() + 1));
-            break;
+        case ResultPage: SelectPage(Page(CurrentPage() + 1)); break;
         }
     });
 }
@@ -462,13 +464,9 @@ void frmTransactWizard::cmdPrev_Click()
 {
     switch (CurrentPage()) {
     case WelcomePage:
-    case SourcePage:
-        return;
-    case CheckPage:
-        SelectPage(SourcePage);
-        return;
-    default:
-        SelectPage(Page(CurrentPage() - 1));
+    case SourcePage: return;
+    case CheckPage: SelectPage(SourcePage); return;
+    default: SelectPage(Page(CurrentPage() - 1));
     }
 }
 

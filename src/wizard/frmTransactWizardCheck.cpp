@@ -19,9 +19,7 @@
 using namespace Qt::StringLiterals;
 using mdlLanguage::GetLangText;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 void frmTransactWizard::cmdCheck_Click()
 {
@@ -102,10 +100,10 @@ void frmTransactWizard::SaveSettleDateToSourceDatabase()
         connection->Open(m_strSrcConnect);
         // The year and period are typed by the user: the year goes in as a quoted text, the
         // period as the number it starts with, so no typed text becomes part of the statement.
-        const ado::RecordsetPtr rows = connection->Execute(
-            u"Select Convert(VARCHAR(10),FStartDate,121) As FStartDate From t_Perioddate Where FYear='"_s
-            + Publics::SqlText(ui->TxtYear->text()) + u"' And FPeriod="_s
-            + QString::number(vb::CLng(vb::Val(ui->TxtPeriod->text()))));
+        const ado::RecordsetPtr rows =
+            connection->Execute(u"Select Convert(VARCHAR(10),FStartDate,121) As FStartDate From t_Perioddate Where FYear='"_s
+                                + Publics::SqlText(ui->TxtYear->text()) + u"' And FPeriod="_s
+                                + QString::number(vb::CLng(vb::Val(ui->TxtPeriod->text()))));
         const QString date = rows->Eof() ? QString() : vb::CStr(rows->Fields().Item(u"FStartDate"_s).Value());
         connection->Execute(u"Delete From t_SystemProfile Where FCategory='Ambervale' And FKey='SettleDate'\r\n"_s
                             u"Insert Into t_Systemprofile( FCategory, FKey, FValue, FDescription) Values("_s
@@ -163,8 +161,7 @@ void frmTransactWizard::m_objUpgradeCheck_SetCheckMsg(const QString& sMsg)
         ui->lblDisplayExecuteSQL->setText(sMsg);
         vb::DoEvents();
     } catch (const vb::Error& error) {
-        Publics::ShowMsgBox(mdlLanguage::FormatLangText(u"m_objUpgradeCheck_SetCheckMsg失败！原因：%1"_s,
-                                                        error.description()),
+        Publics::ShowMsgBox(mdlLanguage::FormatLangText(u"m_objUpgradeCheck_SetCheckMsg失败！原因：%1"_s, error.description()),
                             vb::mb::Information);
     }
 }
@@ -196,8 +193,7 @@ void frmTransactWizard::m_objUpgradeCheck_SetCheckResult(bool bPass, bool bHaveW
         ui->lblDisplayResult->setVisible(true);
         ui->CmdShow->setEnabled(true);
     } catch (const vb::Error& error) {
-        Publics::ShowMsgBox(mdlLanguage::FormatLangText(u"m_objUpgradeCheck_SetCheckResult失败！原因：%1"_s,
-                                                        error.description()),
+        Publics::ShowMsgBox(mdlLanguage::FormatLangText(u"m_objUpgradeCheck_SetCheckResult失败！原因：%1"_s, error.description()),
                             vb::mb::Information);
     }
 }

@@ -21,8 +21,8 @@ namespace {
 // A period notice, its "%1" and "%2" filled.
 void ShowPeriodNotice(const TransactRules::PeriodNotice& notice)
 {
-    WizardSupport::ShowNotice(
-        notice.arguments.isEmpty() ? notice.text : mdlLanguage::FormatLangText(notice.text, notice.arguments));
+    WizardSupport::ShowNotice(notice.arguments.isEmpty() ? notice.text
+                                                         : mdlLanguage::FormatLangText(notice.text, notice.arguments));
 }
 
 // A signal connection that ends with its scope.

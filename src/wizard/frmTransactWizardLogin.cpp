@@ -48,9 +48,12 @@ std::shared_ptr<Device> CreateDevice(const char16_t* progId, const char16_t* mes
 QString EKeyMessage(qint32 code)
 {
     static const char16_t* const messages[] = {
-        u"eKey没有插好，请插好再试。",         u"复位eKey错误，请稍后再试。",
-        u"取eKey序列号错误，请稍后再试",       u"校验eKey密码错误,请重新校验。",
-        u"读eKey中的用户ID错误，请稍后再试。", u"用户名称与eKey中的用户ID不相等，拒绝登录系统。",
+        u"eKey没有插好，请插好再试。",
+        u"复位eKey错误，请稍后再试。",
+        u"取eKey序列号错误，请稍后再试",
+        u"校验eKey密码错误,请重新校验。",
+        u"读eKey中的用户ID错误，请稍后再试。",
+        u"用户名称与eKey中的用户ID不相等，拒绝登录系统。",
         u"签名出错，请稍后再试。",
     };
     if (code >= 1 && code <= 7)
@@ -99,8 +102,8 @@ bool frmTransactWizard::UserLogin()
             return false;
         }
         case DynamicPassword: {
-            const auto token = CreateDevice<suite::IAuthentication>(suite::AuthenticationProgId,
-                                                                    u"动态密码组件不能创建，请检查该组件状态。");
+            const auto token =
+                CreateDevice<suite::IAuthentication>(suite::AuthenticationProgId, u"动态密码组件不能创建，请检查该组件状态。");
             if (!token)
                 return false;
             QString user = name;
@@ -113,8 +116,7 @@ bool frmTransactWizard::UserLogin()
             return false;
         }
         case EKey: {
-            const auto key =
-                CreateDevice<suite::ISignKey>(suite::SignKeyProgId, u"智能钥匙组件不能创建，请检查该组件状态。");
+            const auto key = CreateDevice<suite::ISignKey>(suite::SignKeyProgId, u"智能钥匙组件不能创建，请检查该组件状态。");
             if (!key)
                 return false;
             QString user = Fixed(name, 30);
@@ -130,8 +132,7 @@ bool frmTransactWizard::UserLogin()
                 return true;
             throw vb::Error(5, u"SignKey.ClsSignKey.eKeyClientSign"_s, GetLangText(EKeyMessage(result)));
         }
-        default:
-            return false;
+        default: return false;
         }
     } catch (const vb::Error& error) {
         Tell(GetLangText(u"用户验证错误："_s) + error.description());

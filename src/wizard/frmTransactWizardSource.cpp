@@ -122,8 +122,8 @@ bool frmTransactWizard::TakeSourceSet(const QString& acctName, const QString& db
 
     DctAcctInfo.SetItem(u"FYear"_s, year);
     DctAcctInfo.SetItem(u"FPeriod"_s, period);
-    for (const QString key : {u"FICCurYear"_s, u"FICCurPeriod"_s, u"FARCurPeriod"_s, u"FARCurYear"_s,
-                              u"FAPCurPeriod"_s, u"FAPCurYear"_s})
+    for (const QString key :
+         {u"FICCurYear"_s, u"FICCurPeriod"_s, u"FARCurPeriod"_s, u"FARCurYear"_s, u"FAPCurPeriod"_s, u"FAPCurYear"_s})
         DctAcctInfo.SetItem(key, Number(source, key));
     ShowPreReport(DctAcctInfo);
     GetSubsystemPeriods(DctAcctInfo);
@@ -149,8 +149,8 @@ QString frmTransactWizard::GetDatabaseVerrion(const QString& connectString)
     try {
         const auto connection = std::make_shared<ado::Connection>();
         connection->Open(connectString, QString(), QString());
-        ado::RecordsetPtr rows = connection->Execute(
-            u"Select FValue From t_SystemProfile Where FCategory='Base' and FKey ='ServicePack'"_s);
+        ado::RecordsetPtr rows =
+            connection->Execute(u"Select FValue From t_SystemProfile Where FCategory='Base' and FKey ='ServicePack'"_s);
         if (rows->Eof())
             rows = connection->Execute(u"Select FValue From t_SystemProfile Where FCategory='Base' and FKey ='Version'"_s);
         const vb::Variant value = rows->Fields().Item(u"FValue"_s).Value();

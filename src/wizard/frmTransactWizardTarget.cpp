@@ -43,8 +43,7 @@ bool frmTransactWizard::AcceptNameKey(const QString& text, QChar key, qint32 lim
 void frmTransactWizard::cmdSelDir_Click()
 {
     const QString server = ui->Cobdbserver_1->currentText();
-    Publics::g_objDirAccessor =
-        Publics::GetDirAccessor(server, ui->Txtuid_1->text(), Tag(ui->TxtPassword_1));
+    Publics::g_objDirAccessor = Publics::GetDirAccessor(server, ui->Txtuid_1->text(), Tag(ui->TxtPassword_1));
     if (!Publics::g_objDirAccessor) {
         Publics::ShowWarning(u"登录失败：用户名或口令错误！"_s);
         return;

@@ -44,10 +44,10 @@ TEST_F(RecordedBackup, BacksUpWithoutTimeLimitEmptiesTheLogAndDatesTheRegistryRo
     server.OnMatch(u"^update t_RZAccount_gl"_s).Affect(1);
     QString failure;
     ASSERT_TRUE(BackupDatabase(u"D:\\Data\\O'Neil.Bak"_s, u" Acc2010 "_s, failure)) << failure.toStdString();
-    EXPECT_EQ(server.Statements(),
-              (QStringList{u"backup Database Acc2010 to disk='D:\\Data\\O''Neil.Bak' with init"_s,
-                           u"BACKUP LOG Acc2010 WITH NO_LOG"_s,
-                           u"update t_RZAccount_gl set DDuplicateDate='" + Today() + u"'  where CDbName='Acc2010'"}));
+    EXPECT_EQ(
+        server.Statements(),
+        (QStringList{u"backup Database Acc2010 to disk='D:\\Data\\O''Neil.Bak' with init"_s, u"BACKUP LOG Acc2010 WITH NO_LOG"_s,
+                     u"update t_RZAccount_gl set DDuplicateDate='" + Today() + u"'  where CDbName='Acc2010'"}));
     EXPECT_EQ(server.Calls(ado::RecordingProvider::CallKind::Statement).first().timeoutSeconds, 0);
     EXPECT_EQ(ConnectedDatabases(), (QStringList{u"master"_s, u"Acc2010"_s, u"master"_s}));
 }
@@ -86,21 +86,19 @@ TEST_F(RecordedBackup, RestoresWithMoveIntoTheFolderAndRegistersTheVersion)
                                 u"Acc2010"_s, failure))
         << failure.toStdString();
     EXPECT_EQ(server.Statements(),
-              (QStringList{
-                  u"Select * from Sysdatabases Where name = ?"_s,
-                  u"select name from sysfiles  order by fileid"_s,
-                  u"RESTORE DATABASE REZ20091231235959 from disk='D:\\Data\\Ledger2011.Bak' with recovery  , move "
-                  u"'Acc''Data' to 'D:\\Data\\REZ20091231235959_Data.mdf' ,move 'Acc2010_Log' to "
-                  u"'D:\\Data\\REZ20091231235959_log.ldf'  , replace"_s,
-                  u"select FValue from t_systemprofile   where FCategory='Base' and FKey='Version' "_s,
-                  u"insert into t_RZAccount_gl(CAcc_Name,CDbName,DBuildDate,cdbversion) values('O''Neil',"
-                  u"'REZ20091231235959','" + Today() + u"','3.0.01.12')"}));
+              (QStringList{u"Select * from Sysdatabases Where name = ?"_s, u"select name from sysfiles  order by fileid"_s,
+                           u"RESTORE DATABASE REZ20091231235959 from disk='D:\\Data\\Ledger2011.Bak' with recovery  , move "
+                           u"'Acc''Data' to 'D:\\Data\\REZ20091231235959_Data.mdf' ,move 'Acc2010_Log' to "
+                           u"'D:\\Data\\REZ20091231235959_log.ldf'  , replace"_s,
+                           u"select FValue from t_systemprofile   where FCategory='Base' and FKey='Version' "_s,
+                           u"insert into t_RZAccount_gl(CAcc_Name,CDbName,DBuildDate,cdbversion) values('O''Neil',"
+                           u"'REZ20091231235959','"
+                               + Today() + u"','3.0.01.12')"}));
     const ado::Parameter name = server.Calls(ado::RecordingProvider::CallKind::Statement).first().parameters.value(0);
     EXPECT_EQ(name.type, ado::type::VarChar);
     EXPECT_EQ(name.size, 128);
     EXPECT_EQ(name.value.toString(), u"REZ20091231235959");
-    EXPECT_EQ(ConnectedDatabases(), (QStringList{u"master"_s, u"Acc2010"_s, u"master"_s, u"REZ20091231235959"_s,
-                                                 u"master"_s}));
+    EXPECT_EQ(ConnectedDatabases(), (QStringList{u"master"_s, u"Acc2010"_s, u"master"_s, u"REZ20091231235959"_s, u"master"_s}));
 }
 
 TEST_F(RecordedBackup, ATakenNewNameIsRefusedInTheSuitesLanguage)
@@ -111,8 +109,8 @@ TEST_F(RecordedBackup, ATakenNewNameIsRefusedInTheSuitesLanguage)
     for (const auto& [language, text] : texts) {
         testing_support::UseLanguage(language);
         QString failure;
-        EXPECT_FALSE(RestoreDatabase(u"D:\\Data\\Ledger2011.Bak"_s, u"D:\\Data"_s, u"Ledger2011"_s,
-                                     u"REZ20091231235959"_s, u"Acc2010"_s, failure));
+        EXPECT_FALSE(RestoreDatabase(u"D:\\Data\\Ledger2011.Bak"_s, u"D:\\Data"_s, u"Ledger2011"_s, u"REZ20091231235959"_s,
+                                     u"Acc2010"_s, failure));
         EXPECT_EQ(failure, text) << language.toStdString();
     }
     // Nothing but the name test reached the server.
@@ -123,8 +121,7 @@ TEST_F(RecordedBackup, DatabaseExistsAsksForTheNameInUpperCase)
 {
     server.On(u"Select * from Sysdatabases Where name = ?"_s).Return(Rows({Text(u"name"_s)}, {{u"ACC2010"_s}}));
     EXPECT_TRUE(DatabaseExists(u"acc2010"_s));
-    EXPECT_EQ(server.Calls(ado::RecordingProvider::CallKind::Statement).first().parameters.value(0).value.toString(),
-              u"ACC2010");
+    EXPECT_EQ(server.Calls(ado::RecordingProvider::CallKind::Statement).first().parameters.value(0).value.toString(), u"ACC2010");
 }
 
 } // namespace carry_test

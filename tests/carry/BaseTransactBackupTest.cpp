@@ -39,8 +39,7 @@ protected:
 
     static QVariant Registered(const QString& column, const QString& database)
     {
-        return Scalar(Connect(u"master"_s),
-                      u"select " + column + u" from t_RZAccount_gl where cdbname = '" + database + u"'");
+        return Scalar(Connect(u"master"_s), u"select " + column + u" from t_RZAccount_gl where cdbname = '" + database + u"'");
     }
 
     static QString Today() { return QDate::currentDate().toString(u"yyyy-MM-dd"_s); }
@@ -71,8 +70,8 @@ TEST_F(BackupRestore, TheNewDatabaseHoldsTheSourcesDataWithItsFilesInTheFolderAn
     EXPECT_TRUE(QFile::exists(hostFile(g_strNewDBName + u"_log.ldf")));
     EXPECT_EQ(Registered(u"cacc_name"_s, g_strNewDBName).toString(), u"Ledger2011");
     EXPECT_EQ(Registered(u"cdbversion"_s, g_strNewDBName).toString(),
-              Scalar(Connect(u"Acc2010"_s),
-                     u"select FValue from t_SystemProfile where FCategory='Base' and FKey='Version'"_s).toString());
+              Scalar(Connect(u"Acc2010"_s), u"select FValue from t_SystemProfile where FCategory='Base' and FKey='Version'"_s)
+                  .toString());
     EXPECT_EQ(vb::Format(Registered(u"DBuildDate"_s, g_strNewDBName), u"yyyy-mm-dd"_s), Today());
 }
 
@@ -123,8 +122,8 @@ TEST_F(BackupRestore, ABackupOfAMissingDatabaseFailsWithTheBackupText)
 TEST_F(BackupRestore, ARestoreFromAMissingBackupFailsWithItsDescription)
 {
     QString failure;
-    EXPECT_FALSE(RestoreDatabase(folder() + u"\\Missing.Bak", folder(), u"Ledger2011"_s, u"REZ20100101000000"_s,
-                                 u"Acc2010"_s, failure));
+    EXPECT_FALSE(
+        RestoreDatabase(folder() + u"\\Missing.Bak", folder(), u"Ledger2011"_s, u"REZ20100101000000"_s, u"Acc2010"_s, failure));
     EXPECT_TRUE(failure.startsWith(u"恢复账套失败！错误描述:"_s)) << failure.toStdString();
     EXPECT_GT(failure.size(), u"恢复账套失败！错误描述:"_s.size());
     EXPECT_FALSE(DatabaseExists(u"REZ20100101000000"_s));

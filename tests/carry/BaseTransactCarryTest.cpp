@@ -19,10 +19,10 @@ qint64 WrongBalanceRows(const QString& table, const QString& expectations, int o
     return ConnectNew()
         ->Execute(u"select count(*) from " + table + u" n left join " + table
                   + u" o on o.FAccountID = n.FAccountID and o.FDetailID = n.FDetailID and o.FCurrencyID = n.FCurrencyID"
-                    u" and o.FYear = " + QString::number(oldYear) + u" and o.FPeriod = " + QString::number(oldPeriod)
-                  + u" where n.FYear = " + QString::number(BaseTransact::g_lngNewYear) + u" and n.FPeriod = "
-                  + QString::number(BaseTransact::g_lngNewPeriod) + u" and (o.FAccountID is null or not (" + expectations
-                  + u"))")
+                    u" and o.FYear = "
+                  + QString::number(oldYear) + u" and o.FPeriod = " + QString::number(oldPeriod) + u" where n.FYear = "
+                  + QString::number(BaseTransact::g_lngNewYear) + u" and n.FPeriod = "
+                  + QString::number(BaseTransact::g_lngNewPeriod) + u" and (o.FAccountID is null or not (" + expectations + u"))")
         ->Fields()
         .Item(0)
         .Value()
@@ -32,7 +32,7 @@ qint64 WrongBalanceRows(const QString& table, const QString& expectations, int o
 qint64 Count(const QString& table, int year, int period)
 {
     return ValueOf(u"select count(*) from " + table + u" where FYear = " + QString::number(year) + u" and FPeriod = "
-                  + QString::number(period))
+                   + QString::number(period))
         .toLongLong();
 }
 
@@ -86,12 +86,11 @@ TEST_F(NewAccountSet, MidYearCarryKeepsTheYearToDate)
                                u" and n.FYtdDebitFor = o.FYtdDebitFor and n.FYtdCreditFor = o.FYtdCreditFor"_s,
                                2009, 6),
               0);
-    EXPECT_EQ(WrongBalanceRows(u"t_QuantityBalance"_s,
-                               u"n.FYtdDebitQty = o.FYtdDebitQty and n.FYtdCreditQty = o.FYtdCreditQty"_s, 2009, 6),
+    EXPECT_EQ(WrongBalanceRows(u"t_QuantityBalance"_s, u"n.FYtdDebitQty = o.FYtdDebitQty and n.FYtdCreditQty = o.FYtdCreditQty"_s,
+                               2009, 6),
               0);
     EXPECT_EQ(WrongBalanceRows(u"t_ProfitAndLoss"_s,
-                               u"n.FAmount = 0 and n.FYtdAmount = o.FYtdAmount and n.FYtdAmountFor = o.FYtdAmountFor"_s,
-                               2009, 6),
+                               u"n.FAmount = 0 and n.FYtdAmount = o.FYtdAmount and n.FYtdAmountFor = o.FYtdAmountFor"_s, 2009, 6),
               0);
 }
 
@@ -175,9 +174,8 @@ TEST_F(NewAccountSet, ASubsystemExactlyAtTheNewPeriodGoesAheadAndOnePastItRefuse
         MakeSet(2009, 12);
         // Every subsystem open before the new period 2010/3, logistics where the case says.
         ConnectNew()->Execute(u"update t_SubSys set Fyear = 2010, Fperiod = 1 where Fcheckout = 0"_s);
-        ConnectNew()->Execute(u"update t_SubSys set Fyear = %1, Fperiod = %2 where Fcheckout = 0 and Fnumber = 'IC'"_s
-                                  .arg(c.year)
-                                  .arg(c.period));
+        ConnectNew()->Execute(
+            u"update t_SubSys set Fyear = %1, Fperiod = %2 where Fcheckout = 0 and Fnumber = 'IC'"_s.arg(c.year).arg(c.period));
         SetNewPeriod(2010, 3);
         QString failure;
         EXPECT_EQ(BaseTransact::SetNewAccountInfo(NewDB, failure), c.goesAhead) << failure.toStdString();
@@ -191,7 +189,7 @@ TEST_F(NewAccountSet, MarksNeedTheNewPeriodInTheCalendar)
 {
     MakeSet(2009, 12);
     ConnectNew()->Execute(u"insert into t_SystemProfile (FCategory, FKey, FValue, FDescription)"
-                       u" values ('Ambervale', 'Year', '2009', 'earlier carry')"_s);
+                          u" values ('Ambervale', 'Year', '2009', 'earlier carry')"_s);
     KeyDict transact;
     transact.SetItem(u"NewYear"_s, 2030);
     transact.SetItem(u"NewPeriod"_s, 1);

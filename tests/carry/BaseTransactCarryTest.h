@@ -30,7 +30,9 @@ public:
         BaseTransact::ResultReporter& reporter = BaseTransact::Reporter();
         m_connections = {
             QObject::connect(&reporter, &BaseTransact::ResultReporter::RefreshpbarTag,
-                             [this](const QString& text, int value) { progress.append({text, value}); }),
+                             [this](const QString& text, int value) {
+                                 progress.append({text, value});
+                             }),
             QObject::connect(&reporter, &BaseTransact::ResultReporter::AppendResultInfoMation,
                              [this](const QString& text) { lines.append(text); }),
         };

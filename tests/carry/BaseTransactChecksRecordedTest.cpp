@@ -39,8 +39,9 @@ TEST_F(RecordedChecks, TheAdditionsAreJoinedIntoOneAlterStatement)
     const std::pair<QStringList, QString> cases[] = {
         {{u"cid"_s, u"cacc_name"_s, u"cdbname"_s, u"DBuildDate"_s, u"DDuplicateDate"_s}, u"cdbversion varchar(20)"_s},
         {{u"cacc_name"_s, u"DBuildDate"_s, u"DDuplicateDate"_s, u"cDBVersion"_s}, u"cid int,cdbname varchar(20)"_s},
-        {{u" CID "_s}, u"cacc_name  varchar(20),cdbname varchar(20),DBuildDate datetime,DDuplicateDate datetime,"
-                        u"cDBVersion varchar(20)"_s},
+        {{u" CID "_s},
+         u"cacc_name  varchar(20),cdbname varchar(20),DBuildDate datetime,DDuplicateDate datetime,"
+         u"cDBVersion varchar(20)"_s},
     };
     for (const auto& [columns, additions] : cases) {
         ado::RecordingProvider recorded(u"SQLOLEDB.1"_s);

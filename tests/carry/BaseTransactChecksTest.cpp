@@ -34,8 +34,7 @@ TEST(BuildConnectString, WritesEachFormWithTheModulesLastLogin)
 
     // A password holding ";" or a quote must reach the server as it is.
     g_strPassword = u"a;b'c"_s;
-    EXPECT_EQ(ado::ParseConnectionString(BuildConnectString(u"Acc2010"_s, ConTypeSqlLogin)).value(u"password"_s),
-              u"a;b'c");
+    EXPECT_EQ(ado::ParseConnectionString(BuildConnectString(u"Acc2010"_s, ConTypeSqlLogin)).value(u"password"_s), u"a;b'c");
 }
 
 class ConnectMasterTest : public BaseTransactServer
@@ -55,9 +54,8 @@ TEST_F(ConnectMasterTest, CreatesTheRegistryTableWhereThereIsNoneAndKeepsTheLogi
     EXPECT_EQ(RegistryColumns(),
               (QStringList{u"cid"_s, u"cacc_name"_s, u"cdbname"_s, u"DBuildDate"_s, u"DDuplicateDate"_s, u"cDBVersion"_s}));
     EXPECT_EQ(g_strMasterConnectString, BuildConnectString(u"master"_s, ConTypeSqlLogin));
-    EXPECT_EQ(g_strMasterConnectString,
-              u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + Login + u";Password=" + Password
-                  + u";Server=(local);database=master");
+    EXPECT_EQ(g_strMasterConnectString, u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=" + Login + u";Password="
+                                            + Password + u";Server=(local);database=master");
     // The master connection stays open for the backup and restore.
     ASSERT_TRUE(g_cnnMaster);
     EXPECT_EQ(g_cnnMaster->State(), ado::adStateOpen);
@@ -173,8 +171,7 @@ TEST_F(PayrollChecks, TheNewPeriodMustComeAfterPayrollsCurrentOne)
     for (const auto& [year, period, passes] : cases) {
         const auto check = CheckPayrollPeriod(connectString, year, period);
         EXPECT_EQ(vb::CBool(check->Item(u"IsOk"_s)), passes) << year << "/" << period;
-        EXPECT_EQ(check->Item(u"ErrInfo"_s).toString(),
-                  passes ? u""_s : u"工资系统结转账套的新年期必须大于源账套的当前年期。"_s);
+        EXPECT_EQ(check->Item(u"ErrInfo"_s).toString(), passes ? u""_s : u"工资系统结转账套的新年期必须大于源账套的当前年期。"_s);
     }
 }
 

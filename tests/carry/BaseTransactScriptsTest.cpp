@@ -94,9 +94,9 @@ TEST_F(NewAccountSet, ShippedScriptsCarryASampleSetIntoTheNewYear)
         EXPECT_EQ(value, 80);
         shown.append(text);
     }
-    EXPECT_EQ(shown, (QStringList{Running(u"SettleProfile_t.sql"_s), Running(u"Carry_GL_t.sql"_s),
-                                  Running(u"Carry_ARP_t.sql"_s), Running(u"Carry_PA_t.sql"_s),
-                                  Running(u"Carry_SCM_t.sql"_s), Running(u"Carry_Log_t.sql"_s), Running(QString())}));
+    EXPECT_EQ(shown, (QStringList{Running(u"SettleProfile_t.sql"_s), Running(u"Carry_GL_t.sql"_s), Running(u"Carry_ARP_t.sql"_s),
+                                  Running(u"Carry_PA_t.sql"_s), Running(u"Carry_SCM_t.sql"_s), Running(u"Carry_Log_t.sql"_s),
+                                  Running(QString())}));
 
     // The new year's books: the new period alone, opening in balance on the old closing.
     EXPECT_EQ(ValueOf(u"select count(*) from t_Balance where FYear <> 2010 or FPeriod <> 1"_s).toInt(), 0);
@@ -116,8 +116,8 @@ TEST_F(ListedScripts, TheListRunsEachFileUpToTheFirstMissingOne)
         const char* third;
         bool succeeds;
     } cases[] = {
-        {"ReadMe.txt", true},     // not a script: the list ends there
-        {"Missing.Sql", false},   // a script the product lacks
+        {"ReadMe.txt", true},   // not a script: the list ends there
+        {"Missing.Sql", false}, // a script the product lacks
         {"", true},
     };
     for (const auto& c : cases) {
@@ -142,8 +142,7 @@ TEST_F(ListedScripts, TheListRunsEachFileUpToTheFirstMissingOne)
 TEST_F(ListedScripts, AnEmptySectionOrAScriptWithoutGoRunsNothing)
 {
     MakeBareSet();
-    WriteProductFolder({{u"Ambervale_t.lst"_s, "[3.0.01.12]\r\nFile1=Other.sql\r\n"},
-                        {u"Other.sql"_s, Probe(u"Other"_s)}});
+    WriteProductFolder({{u"Ambervale_t.lst"_s, "[3.0.01.12]\r\nFile1=Other.sql\r\n"}, {u"Other.sql"_s, Probe(u"Other"_s)}});
     QString failure;
     EXPECT_TRUE(BaseTransact::ExecuteListSqlFiles(NewDB, failure)) << failure.toStdString();
     ASSERT_EQ(page.progress.size(), 1);

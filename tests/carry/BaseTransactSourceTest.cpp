@@ -30,9 +30,8 @@ TEST_F(SourceReaders, GetSourcePeriodInfoFillsThePeriodsAndKeepsTheSourceLogin)
     GetSourcePeriodInfo(source);
     // A set ready for its carry: the ledger at 2010/12, the other modules already in 2011/1.
     const std::pair<QString, int> expected[] = {
-        {u"Year"_s, 2010},       {u"Period"_s, 12},       {u"PeriodConst"_s, 12},
-        {u"FICCurYear"_s, 2011}, {u"FICCurPeriod"_s, 1},  {u"FARCurYear"_s, 2011},
-        {u"FARCurPeriod"_s, 1},  {u"FAPCurYear"_s, 2011}, {u"FAPCurPeriod"_s, 1},
+        {u"Year"_s, 2010},       {u"Period"_s, 12},      {u"PeriodConst"_s, 12},  {u"FICCurYear"_s, 2011}, {u"FICCurPeriod"_s, 1},
+        {u"FARCurYear"_s, 2011}, {u"FARCurPeriod"_s, 1}, {u"FAPCurYear"_s, 2011}, {u"FAPCurPeriod"_s, 1},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(vb::CLng(source.Item(key)), value) << key.toStdString();

@@ -84,18 +84,18 @@ public:
         for (const auto& [key, value] : config.settleDate)
             profile.append({key, value});
         for (const TypeRow& t : config.types)
-            types.append({t.type, t.isSettle, Field(t.typeField), t.headTable, Field(t.bodyTable), t.headKey,
-                          Field(t.bodyKey), Field(t.condition), t.dateField, t.dateType});
+            types.append({t.type, t.isSettle, Field(t.typeField), t.headTable, Field(t.bodyTable), t.headKey, Field(t.bodyKey),
+                          Field(t.condition), t.dateField, t.dateType});
         for (const DependRow& d : config.depends)
-            depends.append({d.type, d.direction, d.dependType, d.position, Field(d.linkTypeField), d.linkInterIdField,
-                            Field(d.clearField)});
+            depends.append(
+                {d.type, d.direction, d.dependType, d.position, Field(d.linkTypeField), d.linkInterIdField, Field(d.clearField)});
         for (const ConditionRow& c : config.conditions)
             conditions.append({c.type, c.linkTable, c.linkField, c.condition});
         recorded.On(SettleDateQuery).Return(Rows({u"FKey"_s, u"Fvalue"_s}, profile));
         recorded.On(ARAPQuery).Return(Rows({u"FIsUsed"_s}, {{config.arapSum}}));
         recorded.On(u"select * from t_billsettle"_s)
-            .Return(Rows({u"fbilltype"_s, u"FIsSettle"_s, u"FTypeField"_s, u"FHeadTable"_s, u"FBodyTable"_s,
-                          u"FHeadKey"_s, u"FBodyKey"_s, u"FCondition"_s, u"FDateField"_s, u"FDateType"_s},
+            .Return(Rows({u"fbilltype"_s, u"FIsSettle"_s, u"FTypeField"_s, u"FHeadTable"_s, u"FBodyTable"_s, u"FHeadKey"_s,
+                          u"FBodyKey"_s, u"FCondition"_s, u"FDateField"_s, u"FDateType"_s},
                          types));
         recorded.On(u"select * from t_billdepend"_s)
             .Return(Rows({u"FBillType"_s, u"FDirection"_s, u"FDependType"_s, u"FLinkPosition"_s, u"FLinkTypeField"_s,
@@ -126,9 +126,8 @@ public:
     QStringList Sent() const
     {
         QStringList sent = recorded.Statements();
-        sent.removeIf([](const QString& s) {
-            return s == SettleDateQuery || s == ARAPQuery || s.startsWith(u"select * from "_s);
-        });
+        sent.removeIf(
+            [](const QString& s) { return s == SettleDateQuery || s == ARAPQuery || s.startsWith(u"select * from "_s); });
         return sent;
     }
 

@@ -49,8 +49,7 @@ protected:
     static QStringList Column(const ado::ConnectionPtr& db, const QString& sql)
     {
         QStringList values;
-        for (ado::RecordsetPtr rows = db->Execute(sql); rows->State() == ado::adStateOpen && !rows->Eof();
-             rows->MoveNext())
+        for (ado::RecordsetPtr rows = db->Execute(sql); rows->State() == ado::adStateOpen && !rows->Eof(); rows->MoveNext())
             values << rows->Fields()[0].Value().toString();
         return values;
     }
@@ -78,8 +77,8 @@ TEST_F(BillSettleDatabase, SettlesASampleSetAtTheCutOff)
     auto db = MakeSample(u"Settle2026"_s);
     const QStringList keptPurchase = Column(db, KeptPurchaseOrders);
     const QStringList keptSales = Column(db, KeptSalesOrders);
-    const QStringList counted{u"POOrder"_s, u"SEOrder"_s, u"POInStock"_s, u"QMInspect"_s, u"ICStockBill"_s,
-                              u"ICSubContract"_s, u"ICPurchase"_s, u"ICSale"_s};
+    const QStringList counted{u"POOrder"_s,     u"SEOrder"_s,       u"POInStock"_s,  u"QMInspect"_s,
+                              u"ICStockBill"_s, u"ICSubContract"_s, u"ICPurchase"_s, u"ICSale"_s};
     QMap<QString, int> before;
     for (const QString& table : counted)
         before[table] = Count(db, u"select count(*) from " + table);
@@ -127,8 +126,10 @@ TEST_F(BillSettleDatabase, SettlesASampleSetAtTheCutOff)
               0);
     EXPECT_EQ(Count(db, u"select count(*) from ICStockBillEntry where FSourceTranType = 0 and FSourceBillNo <> ''"_s), 0);
 
-    for (const auto& [lines, head] : {std::pair{u"POOrderEntry"_s, u"POOrder"_s}, {u"POInStockEntry"_s, u"POInStock"_s},
-                                      {u"ICStockBillEntry"_s, u"ICStockBill"_s}, {u"SEOrderEntry"_s, u"SEOrder"_s}})
+    for (const auto& [lines, head] : {std::pair{u"POOrderEntry"_s, u"POOrder"_s},
+                                      {u"POInStockEntry"_s, u"POInStock"_s},
+                                      {u"ICStockBillEntry"_s, u"ICStockBill"_s},
+                                      {u"SEOrderEntry"_s, u"SEOrder"_s}})
         EXPECT_EQ(Count(db, u"select count(*) from " + lines + u" e where not exists (select 1 from " + head
                                 + u" h where h.FInterID = e.FInterID)"),
                   0)
@@ -190,8 +191,10 @@ TEST_F(BillSettleDatabase, FailureInTheThirdTypeLeavesTheFirstTwoSettled)
         db->Execute(u"create table " + table + u" (FInterID int, FDate datetime)");
         db->Execute(u"insert into " + table + u" values (1, '2026-05-01')");
         db->Execute(u"insert into " + table + u" values (2, '2027-02-01')");
-        db->Execute(u"create trigger tr_" + table + u" on " + table + u" for delete as insert into t_DeleteLog "
-                    "select '" + table + u"' from deleted");
+        db->Execute(u"create trigger tr_" + table + u" on " + table
+                    + u" for delete as insert into t_DeleteLog "
+                      "select '"
+                    + table + u"' from deleted");
     }
 
     try {

@@ -52,8 +52,7 @@ TEST(BillSettleRun, DiamondSettlesEachTypeOnceAfterWhatItRefersTo)
 {
     Config config;
     config.types = {Head(1, u"HA"_s), Head(2, u"HB"_s), Head(3, u"HC"_s), Head(4, u"HD"_s)};
-    config.depends = {RefersTo(1, 2, u"FBID"_s), RefersTo(1, 3, u"FCID"_s), RefersTo(2, 4, u"FDID"_s),
-                      RefersTo(3, 4, u"FDID"_s)};
+    config.depends = {RefersTo(1, 2, u"FBID"_s), RefersTo(1, 3, u"FCID"_s), RefersTo(2, 4, u"FDID"_s), RefersTo(3, 4, u"FDID"_s)};
     ScriptedSet set(config);
     const QStringList sent = set.Settle();
 
@@ -75,8 +74,12 @@ TEST(BillSettleRun, SharedHeadTablesAndTypesLeftOut)
     config.types = {
         {1, 1, "FTranType", "ICStockBill", "ICStockBillEntry", "FInterID", "FInterID", "", "FDate", 0},
         {21, 1, "FTranType", "icstockbill", "ICStockBillEntry", "FInterID", "FInterID", "", "FDate", 0},
-        Head(75, u"ICPurchase"_s), Head(76, u"ICPurchase"_s), Head(80, u"ICSale"_s), Head(86, u"ICSale"_s),
-        Head(9, u"HN"_s, 0), Head(11, u"HK"_s),
+        Head(75, u"ICPurchase"_s),
+        Head(76, u"ICPurchase"_s),
+        Head(80, u"ICSale"_s),
+        Head(86, u"ICSale"_s),
+        Head(9, u"HN"_s, 0),
+        Head(11, u"HK"_s),
     };
     config.depends = {RefersTo(75, 1, u"FSourceInterID"_s), RefersTo(11, 9, u"FNID"_s)};
     ScriptedSet set(config);

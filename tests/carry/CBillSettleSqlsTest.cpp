@@ -183,9 +183,9 @@ TEST_F(BillSettleSqls, RecordsKeepTheConfigurationAndMarkDownLinks)
 TEST(BillSettleRecords, InvoicesCarryTheHookTestWhileReceivablesOrPayablesAreUsed)
 {
     Config config;
-    config.types = {{75, 1, "FTranType", "ICPurchase", "ICPurchaseEntry", "FInterID", "FInterID", "", "FDate", 0},
-                    {1, 1, "FTranType", "ICStockBill", "ICStockBillEntry", "FInterID", "FInterID", "a.FCheckStatus=1",
-                     "FDate", 0}};
+    config.types = {
+        {75, 1, "FTranType", "ICPurchase", "ICPurchaseEntry", "FInterID", "FInterID", "", "FDate", 0},
+        {1, 1, "FTranType", "ICStockBill", "ICStockBillEntry", "FInterID", "FInterID", "a.FCheckStatus=1", "FDate", 0}};
     for (const QVariant& sum : {QVariant(vb::Null()), QVariant(0), QVariant(2)}) {
         config.arapSum = sum;
         ScriptedSet set(config);

@@ -53,8 +53,8 @@ protected:
     static QStringList NewDatabases()
     {
         QStringList names;
-        for (auto rows = Connect(u"master"_s)->Execute(u"select name from sysdatabases where name like 'REZ%'"_s);
-             !rows->Eof(); rows->MoveNext())
+        for (auto rows = Connect(u"master"_s)->Execute(u"select name from sysdatabases where name like 'REZ%'"_s); !rows->Eof();
+             rows->MoveNext())
             names.append(rows->Fields().Item(0).Value().toString());
         return names;
     }

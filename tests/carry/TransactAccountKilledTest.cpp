@@ -37,11 +37,10 @@ void PrintTo(const KillPoint& point, std::ostream* out)
 // Kills this process when the carry-forward's progress first reaches the value.
 void KillAtProgress(int at)
 {
-    QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag,
-                     [at](const QString&, int value) {
-                         if (value == at)
-                             ::raise(SIGKILL);
-                     });
+    QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag, [at](const QString&, int value) {
+        if (value == at)
+            ::raise(SIGKILL);
+    });
 }
 
 QByteArray Digest(const QString& hostPath)
@@ -82,10 +81,7 @@ protected:
     }
 
     // The files a run made in the target folder: the new database's.
-    QStringList newDatabaseFiles() const
-    {
-        return QDir(QFileInfo(hostFile(u"x"_s)).path()).entryList({u"REZ*"_s}, QDir::Files);
-    }
+    QStringList newDatabaseFiles() const { return QDir(QFileInfo(hostFile(u"x"_s)).path()).entryList({u"REZ*"_s}, QDir::Files); }
 
     static int RegistryLines()
     {
@@ -115,11 +111,10 @@ TEST_P(TransactAccountKilled, LeavesNoHalfMadeDatabaseOnceTheNextRunStarts)
 
 INSTANTIATE_TEST_SUITE_P(AtEachStep, TransactAccountKilled,
                          testing::Values(KillPoint{"Backup", 18, nullptr}, KillPoint{"BeforeRestore", 40, nullptr},
-                                         KillPoint{"RestoreWritten", 0, "register"},
-                                         KillPoint{"Restored", 50, nullptr}, KillPoint{"Balances", 55, nullptr},
-                                         KillPoint{"Modules", 60, nullptr}, KillPoint{"UnusedData", 75, nullptr},
-                                         KillPoint{"Settings", 80, nullptr}, KillPoint{"Scripts", 95, nullptr},
-                                         KillPoint{"Registration", 98, nullptr}),
+                                         KillPoint{"RestoreWritten", 0, "register"}, KillPoint{"Restored", 50, nullptr},
+                                         KillPoint{"Balances", 55, nullptr}, KillPoint{"Modules", 60, nullptr},
+                                         KillPoint{"UnusedData", 75, nullptr}, KillPoint{"Settings", 80, nullptr},
+                                         KillPoint{"Scripts", 95, nullptr}, KillPoint{"Registration", 98, nullptr}),
                          [](const testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 TEST_F(TransactAccountKilled, ARunKilledOnceItsSetIsRegisteredKeepsIt)

@@ -43,9 +43,7 @@ TEST_F(TransactAccountRun, CarriesTheSourceIntoARegisteredSetOpeningOnTheOldClos
                        " or n.FBeginBalance <> o.FEndBalance or n.FEndBalance <> o.FEndBalance)"_s)
                   .toInt(),
               0);
-    EXPECT_EQ(scalar(u"select sum(FBeginBalance) from t_Balance where FYear = 2027 and FPeriod = 1"_s)
-                  .toDouble(),
-              0.0);
+    EXPECT_EQ(scalar(u"select sum(FBeginBalance) from t_Balance where FYear = 2027 and FPeriod = 1"_s).toDouble(), 0.0);
     // The fixed-asset and cash modules carried themselves into the new period.
     EXPECT_EQ(scalar(u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentYear'"_s).toString(),
               u"2027"_s);
@@ -63,19 +61,32 @@ TEST_F(TransactAccountRun, CarriesTheSourceIntoARegisteredSetOpeningOnTheOldClos
     for (const auto& [text, value] : page.progress)
         if (!text.startsWith(u"正在执行结转账套的SQL文件"_s))
             steps.append(text + u" " + QString::number(value));
-    EXPECT_EQ(steps, (QStringList{
-                         u"正在检测源数据库账套信息...... 5"_s, u"检测源数据库账套信息成功...... 8"_s,
-                         u"正在检测目标数据库账套信息...... 10"_s, u"检测目标数据库账套信息成功...... 15"_s,
-                         u"正在备份账套...... 18"_s, u"备份账套成功...... 32"_s, u"正在恢复账套...... 40"_s,
-                         u"恢复账套成功...... 50"_s, u"正在结转新账套数据...... 55"_s, u"结转新账套数据成功...... 60"_s,
-                         u"固定资产结转新账套数据...... 60"_s, u"固定资产结转新账套数据成功...... 65"_s,
-                         u"现金管理结转新账套数据...... 65"_s, u"现金管理结转新账套数据成功...... 75"_s,
-                         u"正在删除新账套不用的数据...... 75"_s, u"删除新账套不用的数据成功...... 78"_s,
-                         u"正在设置新账套信息...... 80"_s, u"正在结转新账套数据...... 85"_s,
-                         u"结转新账套数据成功...... 88"_s, u"正在结转新账套准备相关系统数据...... 90"_s,
-                         u"结转新账套准备相关数据成功...... 95"_s, u"正在结转新账套相关系统数据...... 95"_s,
-                         u"结转新账套数据相关系统成功...... 95"_s, u"账套结转成功...... 98"_s,
-                         u"正在注册新结转账套...... 98"_s, u"注册新结转账套成功...... 100"_s}));
+    EXPECT_EQ(steps, (QStringList{u"正在检测源数据库账套信息...... 5"_s,
+                                  u"检测源数据库账套信息成功...... 8"_s,
+                                  u"正在检测目标数据库账套信息...... 10"_s,
+                                  u"检测目标数据库账套信息成功...... 15"_s,
+                                  u"正在备份账套...... 18"_s,
+                                  u"备份账套成功...... 32"_s,
+                                  u"正在恢复账套...... 40"_s,
+                                  u"恢复账套成功...... 50"_s,
+                                  u"正在结转新账套数据...... 55"_s,
+                                  u"结转新账套数据成功...... 60"_s,
+                                  u"固定资产结转新账套数据...... 60"_s,
+                                  u"固定资产结转新账套数据成功...... 65"_s,
+                                  u"现金管理结转新账套数据...... 65"_s,
+                                  u"现金管理结转新账套数据成功...... 75"_s,
+                                  u"正在删除新账套不用的数据...... 75"_s,
+                                  u"删除新账套不用的数据成功...... 78"_s,
+                                  u"正在设置新账套信息...... 80"_s,
+                                  u"正在结转新账套数据...... 85"_s,
+                                  u"结转新账套数据成功...... 88"_s,
+                                  u"正在结转新账套准备相关系统数据...... 90"_s,
+                                  u"结转新账套准备相关数据成功...... 95"_s,
+                                  u"正在结转新账套相关系统数据...... 95"_s,
+                                  u"结转新账套数据相关系统成功...... 95"_s,
+                                  u"账套结转成功...... 98"_s,
+                                  u"正在注册新结转账套...... 98"_s,
+                                  u"注册新结转账套成功...... 100"_s}));
 }
 
 TEST_F(TransactAccountRun, AnInstallationWithoutFixedAssetsOrCashLeavesThemAsTheyWere)
@@ -90,19 +101,26 @@ TEST_F(TransactAccountRun, AnInstallationWithoutFixedAssetsOrCashLeavesThemAsThe
     for (qsizetype i = 0; i < page.progress.size(); ++i)
         if (page.progress.at(i).first == u"结转新账套数据成功......"_s && page.progress.at(i).second == 60)
             around = page.progress.mid(i, 2);
-    EXPECT_EQ(around, (QList<std::pair<QString, int>>{{u"结转新账套数据成功......"_s, 60}, {u"正在删除新账套不用的数据......"_s, 75}}));
+    EXPECT_EQ(around,
+              (QList<std::pair<QString, int>>{{u"结转新账套数据成功......"_s, 60}, {u"正在删除新账套不用的数据......"_s, 75}}));
     EXPECT_FALSE(page.lines.contains(u"固定资产结转新账套数据成功......"_s));
     const auto connection = Connect(BaseTransact::g_strNewDBName);
-    EXPECT_EQ(Scalar(connection, u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentYear'"_s)
-                  .toString(),
-              u"2026"_s);
+    EXPECT_EQ(
+        Scalar(connection, u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentYear'"_s).toString(),
+        u"2026"_s);
     // Nor were the fixed-asset module's detail functions refreshed.
     EXPECT_EQ(Scalar(connection, u"select count(*) from sysobjects where name = 't_DetailFunc'"_s).toInt(), 0);
 }
 
 TEST_F(TransactAccountRun, ARefusalBeforeTheBackupMakesNothing)
 {
-    struct Case { const char* name; bool payrollAhead; const char* password; const char* box; };
+    struct Case
+    {
+        const char* name;
+        bool payrollAhead;
+        const char* password;
+        const char* box;
+    };
     const Case cases[] = {
         {"payroll already in the new period", true, "Secret-1", "工资系统结转账套的新年期必须大于源账套的当前年期。"},
         {"wrong source password", false, "wrong", "登录的用户名/口令/数据库服务器名有误，请重新输入!\r\n错误描述:"},
@@ -137,25 +155,37 @@ TEST_F(TransactAccountRun, AFailureAfterTheRestoreDropsOrKeepsTheNewDatabaseByIt
         // Done on the server before the carry.
         std::function<void()> prepare = {};
     };
-    const auto withOption = [](bool fixtures::SampleOptions::* option) {
+    const auto withOption = [](bool fixtures::SampleOptions::*option) {
         fixtures::SampleOptions options;
         options.*option = true;
         return options;
     };
     const Case cases[] = {
         {"balance carry", {}, u"drop table t_ProfitAndLoss"_s, "结转数据失败！\r\n错误描述:", false},
-        {"fixed assets out of step", withOption(&fixtures::SampleOptions::fixedAssetsOutOfStep), {},
-         "固定资产结转新账套数据失败。", false},
+        {"fixed assets out of step",
+         withOption(&fixtures::SampleOptions::fixedAssetsOutOfStep),
+         {},
+         "固定资产结转新账套数据失败。",
+         false},
         {"cash out of step", withOption(&fixtures::SampleOptions::cashOutOfStep), {}, "现金管理结转新账套数据失败。", false},
         {"log deletion", {}, u"drop table t_Log"_s, "删除数据失败！\r\n错误描述:", true},
-        {"settings: a subsystem past the new period", {},
+        {"settings: a subsystem past the new period",
+         {},
          u"update t_SubSys set Fyear = 2027, Fperiod = 2 where Fnumber = 'IC' and Fcheckout = 0"_s,
-         "物流的当前业务期间大于结转账套会计期间", false},
-        {"settlement profile script", {}, u"drop table t_billsettle create table t_billsettle (fbilltype int)"_s,
-         "", false},
-        {"bill settlement raises", withOption(&fixtures::SampleOptions::billCycle), {},
-         "账套结转失败。错误号：-2147221404 错误：", false},
-        {"registration", {}, {}, "账套结转成功，但注册新结转账套不成功!", true, [] {
+         "物流的当前业务期间大于结转账套会计期间",
+         false},
+        {"settlement profile script", {}, u"drop table t_billsettle create table t_billsettle (fbilltype int)"_s, "", false},
+        {"bill settlement raises",
+         withOption(&fixtures::SampleOptions::billCycle),
+         {},
+         "账套结转失败。错误号：-2147221404 错误：",
+         false},
+        {"registration",
+         {},
+         {},
+         "账套结转成功，但注册新结转账套不成功!",
+         true,
+         [] {
              Publics::GetAcctMgr()->AddAccount(u"2027.01"_s, u"Other"_s,
                                                u"Provider=SQLOLEDB.1;Data Source=(local);Initial Catalog=OTHERDB"_s, 1, 1,
                                                LocalServer, Login, Password, u"OTHERDB"_s, u"3.0.01.12"_s);
@@ -187,8 +217,9 @@ TEST_F(TransactAccountRun, AFailureAfterTheRestoreDropsOrKeepsTheNewDatabaseByIt
 TEST_F(TransactAccountRun, AFailingRegistrationKeepsTheCarriedSet)
 {
     MakeSource();
-    Publics::GetAcctMgr()->AddAccount(u"2027.01"_s, u"Other"_s, u"Provider=SQLOLEDB.1;Data Source=(local);Initial Catalog=OTHERDB"_s,
-                                      1, 1, LocalServer, Login, Password, u"OTHERDB"_s, u"3.0.01.12"_s);
+    Publics::GetAcctMgr()->AddAccount(u"2027.01"_s, u"Other"_s,
+                                      u"Provider=SQLOLEDB.1;Data Source=(local);Initial Catalog=OTHERDB"_s, 1, 1, LocalServer,
+                                      Login, Password, u"OTHERDB"_s, u"3.0.01.12"_s);
 
     KeyDict record = Finish();
     EXPECT_FALSE(BaseTransact::TransactAccount(record));
@@ -214,8 +245,7 @@ TEST_F(TransactAccountRun, AFailingCarryForwardIsToldWhollyInTheUsersLanguage)
     };
     const Case cases[] = {
         {u"en"_s, {u"The carry-forward failed. Error number: "_s, u" Error: The bill types"_s, u"Source: "_s}, {}},
-        {u"cht"_s, {u"帳套結轉失敗。錯誤號："_s, u" 錯誤：單據關聯關係"_s, u"錯誤來源："_s},
-         {u"账套"_s, u"错误"_s, u"单据"_s}},
+        {u"cht"_s, {u"帳套結轉失敗。錯誤號："_s, u" 錯誤：單據關聯關係"_s, u"錯誤來源："_s}, {u"账套"_s, u"错误"_s, u"单据"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language.toStdString());

@@ -133,14 +133,17 @@ TEST_F(CheckResultRulesTest, LeavingAsksOnlyForSqlRepairsAndSchemesThatPassWitho
         bool asks;
     };
     const Case cases[] = {
-        {u"PROC"_s, u"delete from t"_s, 0, true},  {u"proc"_s, u"delete from t"_s, 1, true},
-        {u""_s, u""_s, 1, true},                   {u"PROC"_s, u""_s, 1, true},
-        {u""_s, u""_s, 0, false},                  {u"COM"_s, u"A.Repair"_s, 1, false},
-        {u"TXT"_s, u"Repair.sql"_s, 1, false},     {u"PROC"_s, u""_s, 0, false},
+        {u"PROC"_s, u"delete from t"_s, 0, true},
+        {u"proc"_s, u"delete from t"_s, 1, true},
+        {u""_s, u""_s, 1, true},
+        {u"PROC"_s, u""_s, 1, true},
+        {u""_s, u""_s, 0, false},
+        {u"COM"_s, u"A.Repair"_s, 1, false},
+        {u"TXT"_s, u"Repair.sql"_s, 1, false},
+        {u"PROC"_s, u""_s, 0, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AsksBeforeExit(ChosenScheme::FromEntry(SchemeEntry(*Scheme(1, 1, c.type, c.procedure, c.canPass)))),
-                  c.asks)
+        EXPECT_EQ(AsksBeforeExit(ChosenScheme::FromEntry(SchemeEntry(*Scheme(1, 1, c.type, c.procedure, c.canPass)))), c.asks)
             << c.type.toStdString() << "|" << c.procedure.toStdString() << "|" << c.canPass;
 }
 
@@ -163,8 +166,7 @@ TEST_F(CheckResultRulesTest, TheRecheckTakesItemsWithACheckWhoseSchemeIsDoneByHa
     for (const Case& c : cases) {
         KeyDict item;
         item.SetItem(u"FProcedure"_s, c.check);
-        EXPECT_EQ(IsHandRepair(item, ChosenScheme::FromEntry(SchemeEntry(*Scheme(1, 1, c.type, c.procedure)))),
-                  c.rechecked)
+        EXPECT_EQ(IsHandRepair(item, ChosenScheme::FromEntry(SchemeEntry(*Scheme(1, 1, c.type, c.procedure)))), c.rechecked)
             << c.type.toStdString();
     }
 }

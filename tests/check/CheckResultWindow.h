@@ -96,10 +96,7 @@ protected:
         return 0;
     }
 
-    std::shared_ptr<KeyDict> ItemAt(int row) const
-    {
-        return report->Object<KeyDict>(Spread().Text(13, row).toInt());
-    }
+    std::shared_ptr<KeyDict> ItemAt(int row) const { return report->Object<KeyDict>(Spread().Text(13, row).toInt()); }
 
     void ClickCell(int col, int row)
     {
@@ -127,8 +124,7 @@ protected:
     // given): the check gets it once it shows, then it is closed (hidden, which ends a modal
     // showing). Says whether such a window showed.
     template <class Window>
-    bool WhileAnswering(const std::function<void()>& action, const std::function<void(Window*)>& check,
-                        const QString& name = {})
+    bool WhileAnswering(const std::function<void()>& action, const std::function<void(Window*)>& check, const QString& name = {})
     {
         bool seen = false;
         QTimer poll;

@@ -22,8 +22,7 @@ public:
     explicit SignalLog(clsUpgradeCheck& engine)
     {
         QObject::connect(&engine, &clsUpgradeCheck::SetCheckMsg, [this](const QString& text) { lines << u"msg:" + text; });
-        QObject::connect(&engine, &clsUpgradeCheck::SetProcBar,
-                         [this](int value) { lines << u"bar:" + QString::number(value); });
+        QObject::connect(&engine, &clsUpgradeCheck::SetProcBar, [this](int value) { lines << u"bar:" + QString::number(value); });
         QObject::connect(&engine, &clsUpgradeCheck::SetCheckResult, [this](bool pass, bool warning) {
             lines << u"result:" + QString::number(pass) + u',' + QString::number(warning);
         });
@@ -57,8 +56,8 @@ protected:
     {
         fixtures::SampleOptions options;
         options.plantProblems = true;
-        info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password,
-                                           name, 2026, 6, options);
+        info =
+            fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password, name, 2026, 6, options);
         Dctpara.SetItem(u"sCnn"_s, info.connectString);
         db = Connect(info.database);
     }

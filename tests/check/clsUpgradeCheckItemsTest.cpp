@@ -30,8 +30,7 @@ protected:
     };
     void MakeCleanWith(std::initializer_list<Extra> extras)
     {
-        info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password, u"CLEAN"_s, 2026,
-                                           6);
+        info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password, u"CLEAN"_s, 2026, 6);
         Dctpara.SetItem(u"sCnn"_s, info.connectString);
         db = Connect(info.database);
         clsUpgradeCheck engine;
@@ -102,8 +101,8 @@ TEST_F(clsUpgradeCheckItems, EachKindOfProcedureIsJudgedByWhatItGives)
     const QStringList parts = sMsg.split(CrLf + CrLf);
     ASSERT_EQ(parts.size(), 3) << sMsg.toStdString();
     EXPECT_TRUE(parts[0].startsWith(u"before正在检查[item 7001]时执行select FName from t_NoSuchTable出错，原因："_s));
-    EXPECT_EQ(parts[1], u"正在检查[item 7002]时执行Mirovane.NoSuchCheck出错，原因："_s
-                            + vb::ErrorText(vb::err::CantCreateObject));
+    EXPECT_EQ(parts[1],
+              u"正在检查[item 7002]时执行Mirovane.NoSuchCheck出错，原因："_s + vb::ErrorText(vb::err::CantCreateObject));
     EXPECT_EQ(parts[2], QString());
 }
 
@@ -146,9 +145,9 @@ TEST_F(clsUpgradeCheckItems, TextsComeFromTheColumnsOfTheUiLanguage)
         SignalLog log(engine);
         QString sMsg;
         ASSERT_TRUE(engine.UpgradeCheck(Dctpara, sMsg, false, true));
-        const ado::RecordsetPtr expected = db->Execute(u"select FCaption"_s + S + u" as c, FDescription"_s + S
-                                                       + u" as d, FRptCaption"_s + S + u" as r, FTitle"_s + S
-                                                       + u" as t from t_DBUpgradeCheck_t order by FIndex"_s);
+        const ado::RecordsetPtr expected =
+            db->Execute(u"select FCaption"_s + S + u" as c, FDescription"_s + S + u" as d, FRptCaption"_s + S + u" as r, FTitle"_s
+                        + S + u" as t from t_DBUpgradeCheck_t order by FIndex"_s);
         for (const auto& value : *engine.VctCheckRpt()) {
             const auto item = ObjectAs<KeyDict>(value);
             const QString caption = expected->Fields()[u"c"_s].Value().toString();
@@ -208,7 +207,10 @@ TEST_F(clsUpgradeCheckItems, EngineFailuresAreToldInTheInformationBox)
     sMsg.clear();
     EXPECT_FALSE(engine.InitTemplate(Dctpara, sMsg));
     EXPECT_TRUE(sMsg.endsWith(CrLf + CrLf));
-    EXPECT_EQ(Scalar(db, u"select count(*) from t_DBUpgradeReport_t where FVersion <> '"_s + fixtures::EarlierReportVersion + u"'"_s).toInt(), 0);
+    EXPECT_EQ(
+        Scalar(db, u"select count(*) from t_DBUpgradeReport_t where FVersion <> '"_s + fixtures::EarlierReportVersion + u"'"_s)
+            .toInt(),
+        0);
     EXPECT_EQ(boxes.boxes().size(), 3u);
 }
 

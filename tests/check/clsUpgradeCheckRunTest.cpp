@@ -20,8 +20,7 @@ const QList<int> CatalogueOrder = {1, 501, 3001, 4001, 4002, 4003, 5001, 6001};
 const int Progress[] = {11, 22, 34, 45, 56, 68, 79, 90};
 
 class clsUpgradeCheckRun : public CheckSampleSet
-{
-};
+{};
 
 TEST_F(clsUpgradeCheckRun, PreparationRunsTheCheckScriptsAndMakesTheReportRowsOnce)
 {
@@ -31,14 +30,13 @@ TEST_F(clsUpgradeCheckRun, PreparationRunsTheCheckScriptsAndMakesTheReportRowsOn
     Prepare(engine);
 
     EXPECT_EQ(vb::CStr(Dctpara.Item(u"CheckVer"_s)), info.version);
-    EXPECT_EQ(log.lines, (QStringList{u"msg:正在初始化检查数据"_s, u"msg:正在执行:DBCheck_Profile_t.sql"_s, u"bar:1"_s,
-                                      u"msg:正在执行:DBCheck_Catalog_t.sql"_s, u"bar:2"_s, u"bar:10"_s,
-                                      u"msg:正在初始化检查项"_s}));
-    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s)
-                  .toString(),
+    EXPECT_EQ(log.lines,
+              (QStringList{u"msg:正在初始化检查数据"_s, u"msg:正在执行:DBCheck_Profile_t.sql"_s, u"bar:1"_s,
+                           u"msg:正在执行:DBCheck_Catalog_t.sql"_s, u"bar:2"_s, u"bar:10"_s, u"msg:正在初始化检查项"_s}));
+    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s).toString(),
               info.version);
-    const QString reportRows = u"select count(*) from t_DBUpgradeReport_t where FVersion='"_s + info.version
-                               + u"' and FSuccess=0 and FSchemeID=0"_s;
+    const QString reportRows =
+        u"select count(*) from t_DBUpgradeReport_t where FVersion='"_s + info.version + u"' and FSuccess=0 and FSchemeID=0"_s;
     EXPECT_EQ(Scalar(db, reportRows).toInt(), 8);
 
     // A second preparation keeps the rows; a new catalogue item gets one of its own.
@@ -80,8 +78,7 @@ TEST_F(clsUpgradeCheckRun, EveryItemRunsAndTheFailedOnesCarryTheirRows)
         EXPECT_EQ(rows->ActiveConnection(), nullptr);
         EXPECT_EQ(rows->RecordCount(), Planted.value(chkId));
         EXPECT_EQ(vb::CLng(item->Item(u"FSuccess"_s)), Planted.contains(chkId) ? 0 : 1);
-        expected << u"msg:正在检查："_s + item->Item(u"FCaption"_s).toString()
-                 << u"bar:"_s + QString::number(Progress[i - 1]);
+        expected << u"msg:正在检查："_s + item->Item(u"FCaption"_s).toString() << u"bar:"_s + QString::number(Progress[i - 1]);
     }
     expected << u"msg:检查完成"_s << u"result:0,1"_s;
     EXPECT_EQ(log.lines, expected) << log.lines.join(u'\n').toStdString();
@@ -101,8 +98,8 @@ TEST_F(clsUpgradeCheckRun, EveryItemRunsAndTheFailedOnesCarryTheirRows)
     EXPECT_EQ(schemes->Object<KeyDict>(1)->Item(u"FName"_s).toString(), u"删除无表头的分录"_s);
     EXPECT_EQ(vb::CLng(ItemOf(*report, 4002)->Item(u"FRelation"_s)), 4001);
 
-    const std::pair<int, QString> modules[] = {{1, u"供应链"_s}, {501, u"应收应付"_s}, {3001, u"HR"_s},
-                                               {4001, u"财务"_s}, {5001, u"基础"_s},     {6001, u"公用"_s}};
+    const std::pair<int, QString> modules[] = {{1, u"供应链"_s},  {501, u"应收应付"_s}, {3001, u"HR"_s},
+                                               {4001, u"财务"_s}, {5001, u"基础"_s},    {6001, u"公用"_s}};
     for (const auto& [chkId, module] : modules)
         EXPECT_EQ(ItemOf(*report, chkId)->Item(u"FSysTem"_s).toString(), module) << chkId;
 }
@@ -124,7 +121,8 @@ TEST_F(clsUpgradeCheckRun, SavedReportIsWhatTheNextRunReads)
     ASSERT_TRUE(saver.SaveRpt(Dctpara));
 
     const ado::RecordsetPtr rows = db->Execute(u"select r.FID, r.FSuccess, r.FSchemeID from t_DBUpgradeReport_t r"
-                                               " where r.FVersion = '"_s + info.version + u"' order by r.FID"_s);
+                                               " where r.FVersion = '"_s
+                                               + info.version + u"' order by r.FID"_s);
     ASSERT_EQ(rows->RecordCount(), 8);
     for (; !rows->Eof(); rows->MoveNext()) {
         const int chkId = rows->Fields()[0].Value().toInt();

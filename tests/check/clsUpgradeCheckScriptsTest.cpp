@@ -78,8 +78,7 @@ TEST_F(clsUpgradeCheckScripts, FailedBatchesAreCollectedAndTheRestRuns)
         if (line.startsWith(u"bar:"_s))
             bars << line.mid(4);
     EXPECT_EQ(bars.join(u','), u"1,2,3,4,5,6,7,8,9,10,10,10"_s);
-    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s)
-                  .toString(),
+    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s).toString(),
               info.version);
 }
 
@@ -94,8 +93,7 @@ TEST_F(clsUpgradeCheckScripts, AnEmptyListRunsNothingAndStillMarksTheVersion)
     ASSERT_TRUE(engine.InitDB(Dctpara, sMsg));
     EXPECT_EQ(log.lines, (QStringList{u"msg:正在初始化检查数据"_s, u"bar:10"_s}));
     EXPECT_EQ(sMsg, QString());
-    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s)
-                  .toString(),
+    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s).toString(),
               info.version);
 }
 
@@ -114,8 +112,7 @@ TEST_F(clsUpgradeCheckScripts, AMissingScriptEndsThePreparation)
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(u"初始化检查数据出错!原因:"_s)) << boxes.boxes()[0].text.toStdString();
     EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Information);
     EXPECT_EQ(sMsg, u"kept"_s);
-    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s)
-                  .toString(),
+    EXPECT_EQ(Scalar(db, u"select FValue from t_SystemProfile where FCategory='Base' and FKey='SettleCheckInit'"_s).toString(),
               QString());
 }
 

@@ -69,16 +69,15 @@ TEST_F(frmCheckResultCommands, TheViewButtonShowsTheOffendingRowsInTheDisplayer)
     Open();
     QStringList table;
     QString caption;
-    EXPECT_TRUE(WhileAnswering<QDialog>(
-        [&] { ClickCell(7, RowOf(1)); },
-        [&](QDialog* shown) {
-            caption = shown->windowTitle();
-            table = TableOf(shown);
-        },
-        Displayer));
+    EXPECT_TRUE(WhileAnswering<QDialog>([&] { ClickCell(7, RowOf(1)); },
+                                        [&](QDialog* shown) {
+                                            caption = shown->windowTitle();
+                                            table = TableOf(shown);
+                                        },
+                                        Displayer));
     EXPECT_EQ(caption, u"无表头的采购订单分录"_s);
-    EXPECT_EQ(table, (QStringList{u"订单内码|分录号|物料|数量|金额"_s, u"9000001|1|5000001|5|62.5"_s,
-                                  u"9000001|2|5000002|3|37.5"_s}));
+    EXPECT_EQ(table,
+              (QStringList{u"订单内码|分录号|物料|数量|金额"_s, u"9000001|1|5000001|5|62.5"_s, u"9000001|2|5000002|3|37.5"_s}));
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -168,18 +167,17 @@ TEST_F(frmCheckResultCommands, F7ShowsTheDescriptionOrTheFullRepairNote)
     QString caption;
     QString shown;
     QString red;
-    EXPECT_TRUE(WhileAnswering<frmDisplayNote>([&] { PressF7On(9, row); },
-                                               [&](frmDisplayNote* viewer) {
-                                                   caption = viewer->windowTitle();
-                                                   const auto* edit = viewer->findChild<QTextEdit*>(u"TxtNote"_s);
-                                                   shown = edit->toPlainText();
-                                                   for (auto block = edit->document()->begin(); block.isValid();
-                                                        block = block.next())
-                                                       for (auto it = block.begin(); !it.atEnd(); ++it)
-                                                           if (it.fragment().charFormat().foreground().color()
-                                                               == QColor(255, 0, 0))
-                                                               red += it.fragment().text();
-                                               }));
+    EXPECT_TRUE(
+        WhileAnswering<frmDisplayNote>([&] { PressF7On(9, row); },
+                                       [&](frmDisplayNote* viewer) {
+                                           caption = viewer->windowTitle();
+                                           const auto* edit = viewer->findChild<QTextEdit*>(u"TxtNote"_s);
+                                           shown = edit->toPlainText();
+                                           for (auto block = edit->document()->begin(); block.isValid(); block = block.next())
+                                               for (auto it = block.begin(); !it.atEnd(); ++it)
+                                                   if (it.fragment().charFormat().foreground().color() == QColor(255, 0, 0))
+                                                       red += it.fragment().text();
+                                       }));
     EXPECT_EQ(caption, u"修复说明"_s);
     EXPECT_EQ(shown, u"    先核对红色部分再执行"_s);
     EXPECT_EQ(red, u"红色部分"_s);
@@ -196,6 +194,6 @@ TEST_F(frmCheckResultCommands, TheWindowsKeysReachTheToolbarShortcuts)
     CheckPlanted();
     Open();
     db->Execute(u"update t_User set FName = '张伟2' where FUserID = 4"_s); // renamed by hand
-    QTest::keyClick(Spread().view(), Qt::Key_F5);                        // the re-check's key
+    QTest::keyClick(Spread().view(), Qt::Key_F5);                          // the re-check's key
     EXPECT_TRUE(Rows().contains(u"用户名称重复: 通过"_s));
 }

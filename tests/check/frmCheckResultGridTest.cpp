@@ -11,8 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 class frmCheckResultGrid : public check_test::CheckResultWindow
-{
-};
+{};
 
 } // namespace
 
@@ -80,9 +79,7 @@ TEST_F(frmCheckResultGrid, FailedRowsOfferViewSchemesAndRepairPassedRowsNothing)
 
 TEST_F(frmCheckResultGrid, PreselectsTheSchemeChosenLastAndStoresTheShownOne)
 {
-    CheckPlanted([this] {
-        db->Execute(u"update t_DBUpgradeReport_t set FSchemeID = 6012 where FID = 6001"_s);
-    });
+    CheckPlanted([this] { db->Execute(u"update t_DBUpgradeReport_t set FSchemeID = 6012 where FID = 6001"_s); });
     Open();
     const ui::Grid& grid = Spread();
     EXPECT_EQ(Publics::GetPackedField(grid.Text(8, RowOf(6001)), 0), u"保留日志"_s);
@@ -182,10 +179,14 @@ TEST_F(frmCheckResultGrid, SpeaksTheLanguageOfTheSuiteAndHidesTheCheckLogicOutsi
             texts << grid.Text(2, r) << grid.Text(6, r) << grid.ButtonText(7, r) << grid.ButtonText(10, r);
         const auto& bar = *window->findChild<ui::CommandBar*>(u"ABar"_s);
         const std::pair<QString, QString> bandTools[] = {
-            {u"Menu"_s, u"mnuFile"_s},          {u"Menu"_s, u"mnuHelp"_s},
-            {u"mnuFile"_s, u"mnuEditRepair"_s}, {u"mnuFile"_s, u"mnuDataRefesh"_s},
-            {u"mnuFile"_s, u"mnuFileExit"_s},   {u"BandToolBar"_s, u"mnuEditRepair"_s},
-            {u"BandToolBar"_s, u"mnuDataRefesh"_s}, {u"BandToolBar"_s, u"mnuFileExit"_s},
+            {u"Menu"_s, u"mnuFile"_s},
+            {u"Menu"_s, u"mnuHelp"_s},
+            {u"mnuFile"_s, u"mnuEditRepair"_s},
+            {u"mnuFile"_s, u"mnuDataRefesh"_s},
+            {u"mnuFile"_s, u"mnuFileExit"_s},
+            {u"BandToolBar"_s, u"mnuEditRepair"_s},
+            {u"BandToolBar"_s, u"mnuDataRefesh"_s},
+            {u"BandToolBar"_s, u"mnuFileExit"_s},
         };
         for (const auto& [band, tool] : bandTools)
             texts << bar.BandToolCaption(band, tool) << bar.BandToolTip(band, tool);

@@ -95,8 +95,8 @@ TEST_F(frmCheckResultRepair, TheProgressWindowTellsWhatIsBeingRepaired)
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* label = widget->findChild<QLabel*>(u"labMsg"_s); label && widget->isVisible()
-                    && (messages.isEmpty() || messages.last() != label->text())) {
+                if (auto* label = widget->findChild<QLabel*>(u"labMsg"_s);
+                    label && widget->isVisible() && (messages.isEmpty() || messages.last() != label->text())) {
                     messages << label->text();
                     if (!grabDir.isEmpty())
                         widget->grab().save(grabDir + u"/FrmProgBar_repair_"_s + language + u".png"_s);
@@ -148,8 +148,7 @@ TEST_F(frmCheckResultRepair, ARepairThatLeavesBadDataPassesOnlyWhereTheSchemeAll
     // Forbidding the later users of a name leaves the names as they were.
     for (int canPass : {1, 0}) {
         CheckPlanted([&] {
-            db->Execute(u"update t_DBUpgradeScheme_t set FCanPass = "_s + QString::number(canPass)
-                        + u" where FEntryID = 5013"_s);
+            db->Execute(u"update t_DBUpgradeScheme_t set FCanPass = "_s + QString::number(canPass) + u" where FEntryID = 5013"_s);
         });
         Open();
         ChooseScheme(RowOf(5001), 5013);
@@ -210,9 +209,7 @@ TEST_F(frmCheckResultRepair, ATemplateOpensInTheSqlViewerInTheLanguageOfTheWindo
 
 TEST_F(frmCheckResultRepair, AMissingTemplateIsReported)
 {
-    CheckPlanted([this] {
-        db->Execute(u"update t_DBUpgradeScheme_t set FProcedure = 'Missing.sql' where FEntryID = 5011"_s);
-    });
+    CheckPlanted([this] { db->Execute(u"update t_DBUpgradeScheme_t set FProcedure = 'Missing.sql' where FEntryID = 5011"_s); });
     Open();
     RepairRowOf(5001);
     ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -229,12 +226,11 @@ TEST_F(frmCheckResultRepair, RelatedItemsAreCheckedAgainAndTheGridRebuilt)
     RepairRowOf(4002);
     EXPECT_EQ(vb::CLng(closing->Item(u"FSuccess"_s)), 1);
     // Rebuilt: both now stand in the passed group, whose header counts them.
-    EXPECT_EQ(Rows(), (QStringList{u"[检查结果:不通过(2)]"_s, u"往来单据核销金额超过单据金额: 不通过"_s,
-                                   u"凭证借贷不平衡: 不通过"_s, u"[检查结果:警告(3)]"_s, u"采购订单分录缺少订单表头: 警告"_s,
-                                          u"用户名称重复: 警告"_s, u"日志引用了不存在的用户: 警告"_s,
-                                          u"[检查结果:通过(3)]"_s, u"工资类别结账期间不一致: 通过"_s,
-                                          u"科目余额期末数不等于期初加借方减贷方: 通过"_s,
-                                          u"余额表引用了不存在的科目: 通过"_s}));
+    EXPECT_EQ(Rows(),
+              (QStringList{u"[检查结果:不通过(2)]"_s, u"往来单据核销金额超过单据金额: 不通过"_s, u"凭证借贷不平衡: 不通过"_s,
+                           u"[检查结果:警告(3)]"_s, u"采购订单分录缺少订单表头: 警告"_s, u"用户名称重复: 警告"_s,
+                           u"日志引用了不存在的用户: 警告"_s, u"[检查结果:通过(3)]"_s, u"工资类别结账期间不一致: 通过"_s,
+                           u"科目余额期末数不等于期初加借方减贷方: 通过"_s, u"余额表引用了不存在的科目: 通过"_s}));
 }
 
 TEST_F(frmCheckResultRepair, RepairAllRepairsEveryRowAsChosenPassingOverTemplatesAndRebuilds)
@@ -275,9 +271,7 @@ TEST_F(frmCheckResultRepair, RepairAllKeepsTheSchemeARowChoseWhenARebuildComesFi
 
 TEST_F(frmCheckResultRepair, RepairAllTellsOnceAtTheEndWhenRowsStillFail)
 {
-    CheckPlanted([this] {
-        db->Execute(u"update t_DBUpgradeScheme_t set FCanPass = 0 where FEntryID = 5013"_s);
-    });
+    CheckPlanted([this] { db->Execute(u"update t_DBUpgradeScheme_t set FCanPass = 0 where FEntryID = 5013"_s); });
     Open();
     ChooseScheme(RowOf(5001), 5013);
     ClickTool(u"mnuFile"_s, u"mnuEditRepair"_s);

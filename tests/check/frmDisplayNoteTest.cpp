@@ -74,8 +74,7 @@ TEST(frmDisplayNoteRuns, IndentsEveryLineAndShowsMarkedSpansInRedWithoutTheirMar
     const std::pair<QString, Runs> cases[] = {
         {u"a@*b*@c"_s, {{u"    a"_s, false}, {u"b"_s, true}, {u"c"_s, false}}},
         {u"  x@*1*@y@*22*@z  "_s, {{u"    x"_s, false}, {u"1"_s, true}, {u"y"_s, false}, {u"22"_s, true}, {u"z"_s, false}}},
-        {u"@*a\r\nb*@\r\nc@*d*@"_s,
-         {{u"    "_s, false}, {u"a\r\n    b"_s, true}, {u"\r\n    c"_s, false}, {u"d"_s, true}}},
+        {u"@*a\r\nb*@\r\nc@*d*@"_s, {{u"    "_s, false}, {u"a\r\n    b"_s, true}, {u"\r\n    c"_s, false}, {u"d"_s, true}}},
         // An empty span colours nothing; marks that share a character do not eat a shown one.
         {u"a@**@b"_s, {{u"    ab"_s, false}}},
         {u"a@*@*x*@"_s, {{u"    a"_s, false}, {u"@*x"_s, true}}},

@@ -88,9 +88,8 @@ TEST_F(frmDisplaySQLTest, HighlightsKeywordsAndRedValueMarks)
 {
     const auto window = Open();
     EXPECT_EQ(window->SqlEdit()->Text(), u"SELECT a FROM t\nWHERE b = ? and c = ？\ngo"_s);
-    EXPECT_EQ(ColouredRuns(window->SqlEdit()),
-              (QStringList{u"SELECT:#0000ff"_s, u"FROM:#0000ff"_s, u"WHERE:#0000ff"_s, u"?:#ff0000"_s, u"and:#0000ff"_s,
-                           u"？:#ff0000"_s}));
+    EXPECT_EQ(ColouredRuns(window->SqlEdit()), (QStringList{u"SELECT:#0000ff"_s, u"FROM:#0000ff"_s, u"WHERE:#0000ff"_s,
+                                                            u"?:#ff0000"_s, u"and:#0000ff"_s, u"？:#ff0000"_s}));
 }
 
 TEST_F(frmDisplaySQLTest, ButtonsWithoutAnActionChangeNothing)

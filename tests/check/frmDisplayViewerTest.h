@@ -67,8 +67,7 @@ inline QStringList ToolbarButtons(QWidget* window)
 {
     QStringList buttons;
     for (QAction* action : window->findChild<QToolBar*>(u"tb"_s)->actions())
-        buttons << (action->isSeparator() ? u"|"_s
-                                          : action->objectName() + u':' + action->text() + u':' + action->toolTip());
+        buttons << (action->isSeparator() ? u"|"_s : action->objectName() + u':' + action->text() + u':' + action->toolTip());
     return buttons;
 }
 

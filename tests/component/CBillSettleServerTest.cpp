@@ -50,10 +50,10 @@ protected:
     static QString UnmarkedSet()
     {
         Connect(u"master"_s)->Execute(u"CREATE DATABASE UNMARKED"_s);
-        Connect(u"UNMARKED"_s)->Execute(u"create table t_SystemProfile (FCategory varchar(30), FKey varchar(30), "
-                                        "FValue varchar(255), FDescription varchar(255))"_s);
-        return u"Provider=SQLOLEDB.1;User ID=sa;Password="_s + testing_support::Password
-            + u";Server=(local);database=UNMARKED"_s;
+        Connect(u"UNMARKED"_s)
+            ->Execute(u"create table t_SystemProfile (FCategory varchar(30), FKey varchar(30), "
+                      "FValue varchar(255), FDescription varchar(255))"_s);
+        return u"Provider=SQLOLEDB.1;User ID=sa;Password="_s + testing_support::Password + u";Server=(local);database=UNMARKED"_s;
     }
 
     // What the wizard showed when it came up: its page and the source server and password.
@@ -97,13 +97,11 @@ TEST_F(CBillSettleServerTest, RegistrationNamesTheLibraryAndUnregistrationRemove
     EXPECT_EQ(registry::Read(classKey + u"\\InprocServer32"_s, QString())->toString(),
               u"Z:"_s + LibraryPath().replace(u'/', u'\\'));
     EXPECT_EQ(registry::Read(classKey + u"\\InprocServer32"_s, u"ThreadingModel"_s)->toString(), u"Apartment"_s);
-    EXPECT_EQ(registry::Read(classKey + u"\\TypeLib"_s, QString())->toString(),
-              u"{A8EC9348-952D-4E8F-8883-5CB31072CF27}"_s);
-    EXPECT_EQ(registry::Read(u"HKEY_CLASSES_ROOT\\TypeLib\\{A8EC9348-952D-4E8F-8883-5CB31072CF27}\\1.0\\409\\win64"_s,
-                             QString())->toString(),
-              registry::Read(classKey + u"\\InprocServer32"_s, QString())->toString());
-    EXPECT_EQ(registry::Read(u"HKEY_CLASSES_ROOT\\Interface\\{DDBF093D-622A-4C3F-B142-2F31E2BE3EC8}"_s, QString())
+    EXPECT_EQ(registry::Read(classKey + u"\\TypeLib"_s, QString())->toString(), u"{A8EC9348-952D-4E8F-8883-5CB31072CF27}"_s);
+    EXPECT_EQ(registry::Read(u"HKEY_CLASSES_ROOT\\TypeLib\\{A8EC9348-952D-4E8F-8883-5CB31072CF27}\\1.0\\409\\win64"_s, QString())
                   ->toString(),
+              registry::Read(classKey + u"\\InprocServer32"_s, QString())->toString());
+    EXPECT_EQ(registry::Read(u"HKEY_CLASSES_ROOT\\Interface\\{DDBF093D-622A-4C3F-B142-2F31E2BE3EC8}"_s, QString())->toString(),
               u"_CBillSettle"_s);
 
     ASSERT_EQ(RegisterLibrary(LibraryPath(), true), S_OK);
@@ -133,8 +131,8 @@ TEST_F(CBillSettleServerTest, TheLibraryCanBeUnloadedOnlyWithoutLiveObjects)
 TEST_F(CBillSettleServerTest, NamesGiveTheFixedDispatchIdsAndArgumentsAreChecked)
 {
     const DispatchPtr object = Create();
-    const std::pair<const char16_t*, DISPID> names[] = {
-        {u"SettleBills", Mirovane::DISPID_SettleBills}, {u"showmain", Mirovane::DISPID_ShowMain}};
+    const std::pair<const char16_t*, DISPID> names[] = {{u"SettleBills", Mirovane::DISPID_SettleBills},
+                                                        {u"showmain", Mirovane::DISPID_ShowMain}};
     for (const auto& [name, expected] : names) {
         std::u16string text(name);
         char16_t* list[] = {text.data()};
@@ -158,9 +156,7 @@ TEST_F(CBillSettleServerTest, NamesGiveTheFixedDispatchIdsAndArgumentsAreChecked
         DISPPARAMS params{two, nullptr, count, 0};
         VARIANT result;
         EXCEPINFO excepInfo;
-        EXPECT_EQ(object->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &excepInfo, nullptr),
-                  expected)
-            << name;
+        EXPECT_EQ(object->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &excepInfo, nullptr), expected) << name;
     }
 }
 

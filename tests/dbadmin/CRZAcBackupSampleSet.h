@@ -65,8 +65,7 @@ protected:
         fixtures::SampleOptions options;
         options.companyName = SampleName;
         options.olderVersion = olderVersion;
-        fixtures::SampleSet::Create(u"(local)"_s, Login, Password, u"Acc2010"_s,
-                                    QDate::currentDate().year(), 6, options);
+        fixtures::SampleSet::Create(u"(local)"_s, Login, Password, u"Acc2010"_s, QDate::currentDate().year(), 6, options);
         ASSERT_TRUE(rzac().CheckRight(Login, Password, u"(local)"_s)) << rzac().strMsg.toStdString();
         master = Connect(u"master"_s);
     }
@@ -90,8 +89,8 @@ protected:
     {
         const auto connection = Connect(database);
         QStringList tables;
-        for (auto rows = connection->Execute(u"select name from sysobjects where xtype = 'U' order by name"_s);
-             !rows->Eof(); rows->MoveNext())
+        for (auto rows = connection->Execute(u"select name from sysobjects where xtype = 'U' order by name"_s); !rows->Eof();
+             rows->MoveNext())
             tables.append(rows->Fields().Item(0).Value().toString());
         QStringList content;
         for (const QString& table : tables) {

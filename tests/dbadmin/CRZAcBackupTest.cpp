@@ -35,13 +35,12 @@ QStringList DescriptionLines(const QString& hostPath)
 } // namespace
 
 class CRZAcBackup : public SampleServer
-{
-};
+{};
 
 TEST_F(CRZAcBackup, BackupTypesWriteTheBackupItsDescriptionAndTheDate)
 {
-    registry::Write(u"HKEY_LOCAL_MACHINE\\SoftWare\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"_s,
-                    u"CachePrimaryDomain"_s, u"CORP"_s);
+    registry::Write(u"HKEY_LOCAL_MACHINE\\SoftWare\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"_s, u"CachePrimaryDomain"_s,
+                    u"CORP"_s);
     rzac().setDBMSName(u"Microsoft Sql Server"_s);
     master->Execute(u"update t_RZAccount_gl set DDuplicateDate = '2001-01-01'"_s);
     const struct
@@ -52,8 +51,8 @@ TEST_F(CRZAcBackup, BackupTypesWriteTheBackupItsDescriptionAndTheDate)
     } cases[] = {{0, u"full.bak"_s, u"完全备份"_s}, {1, u"diff.bak"_s, u"增量备份"_s}, {2, u"log.bak"_s, u"日志备份"_s}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        ASSERT_TRUE(rzac().ExportDatabase(folder() + c.file, folder(), QString(), u"3.0.01.12"_s, SampleName,
-                                          u"Acc2010"_s, QString(), c.type))
+        ASSERT_TRUE(rzac().ExportDatabase(folder() + c.file, folder(), QString(), u"3.0.01.12"_s, SampleName, u"Acc2010"_s,
+                                          QString(), c.type))
             << rzac().strMsg.toStdString();
         EXPECT_TRUE(QFile::exists(hostFile(c.file)));
         EXPECT_EQ(DescriptionLines(hostFile(QString(c.file).replace(u".bak"_s, u".dbb"_s))),
@@ -78,12 +77,10 @@ TEST_F(CRZAcBackup, TheServerTwinWritesTheDescriptionUnlessTheBackupIsOnANetwork
     {
         QString backup;
         QString writer;
-    } cases[] = {{local, u"数据库类型:the twin"_s},
-                 {u"\\\\SRV\\BAK\\shared.bak"_s, u"数据库类型:Microsoft Sql Server"_s}};
+    } cases[] = {{local, u"数据库类型:the twin"_s}, {u"\\\\SRV\\BAK\\shared.bak"_s, u"数据库类型:Microsoft Sql Server"_s}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backup.toStdString());
-        ASSERT_TRUE(rzac().ExportDatabase(c.backup, QString(), QString(), u"3.0.01.12"_s, SampleName, u"Acc2010"_s,
-                                          QString(), 0))
+        ASSERT_TRUE(rzac().ExportDatabase(c.backup, QString(), QString(), u"3.0.01.12"_s, SampleName, u"Acc2010"_s, QString(), 0))
             << rzac().strMsg.toStdString();
         const QString name = c.backup.section(u'\\', -1).replace(u".bak"_s, u".dbb"_s);
         EXPECT_EQ(DescriptionLines(hostFile(name)).value(8), c.writer);
@@ -93,11 +90,11 @@ TEST_F(CRZAcBackup, TheServerTwinWritesTheDescriptionUnlessTheBackupIsOnANetwork
 TEST_F(CRZAcBackup, AnUnknownTypeOrAMissingDatabaseBacksNothingUp)
 {
     master->Execute(u"update t_RZAccount_gl set DDuplicateDate = NULL"_s);
-    EXPECT_FALSE(rzac().ExportDatabase(folder() + u"x.bak"_s, folder(), QString(), u"3.0.01.12"_s, SampleName,
-                                       u"Acc2010"_s, QString(), 3));
+    EXPECT_FALSE(rzac().ExportDatabase(folder() + u"x.bak"_s, folder(), QString(), u"3.0.01.12"_s, SampleName, u"Acc2010"_s,
+                                       QString(), 3));
     EXPECT_TRUE(rzac().strMsg.startsWith(u"备份失败！\r\n错误描述:"_s)) << rzac().strMsg.toStdString();
-    EXPECT_FALSE(rzac().ExportDatabase(folder() + u"x.bak"_s, folder(), QString(), u"3.0.01.12"_s, SampleName,
-                                       u"NoSuchSet"_s, QString(), 0));
+    EXPECT_FALSE(rzac().ExportDatabase(folder() + u"x.bak"_s, folder(), QString(), u"3.0.01.12"_s, SampleName, u"NoSuchSet"_s,
+                                       QString(), 0));
     EXPECT_TRUE(rzac().strMsg.startsWith(u"备份失败！\r\n错误描述:"_s)) << rzac().strMsg.toStdString();
     EXPECT_FALSE(QFile::exists(hostFile(u"x.bak"_s)));
     EXPECT_FALSE(QFile::exists(hostFile(u"x.dbb"_s)));
@@ -152,16 +149,15 @@ TEST_F(CRZAcBackupOracle, TheExportToolGetsTheSchemaAndTheDescriptionHasSixLines
               (QStringList{u"scott/tiger@ORASVC"_s, u"file="_s + dump, u"Owner=scott"_s, u"log="_s + dir + u"\\err.log"_s}));
     EXPECT_EQ(server.Statements(), QStringList{u"update t_RZAccount_gl set DDuplicateDate=SYSDATE where CDbName='scott'"_s});
     EXPECT_EQ(DescriptionLines(dumps.filePath(u"scott.dbb"_s)),
-              (QStringList{u"账套名称:Acc"_s, u"数据库实体:scott"_s, u"域名:"_s, u"备份时间:"_s + Today(),
-                           u"数据库版本:3.0"_s, u"数据库类型:Oracle8"_s}));
+              (QStringList{u"账套名称:Acc"_s, u"数据库实体:scott"_s, u"域名:"_s, u"备份时间:"_s + Today(), u"数据库版本:3.0"_s,
+                           u"数据库类型:Oracle8"_s}));
 }
 
 TEST_F(CRZAcBackupOracle, AFailingExportToolWritesNothingMore)
 {
     InstallRecordingTool(u"exp80.exe"_s, 2);
     const QString dir = winfs::ToWindowsPath(dumps.path());
-    EXPECT_FALSE(rzac.ExportDatabase(dir + u"\\scott.dmp"_s, dir, u"ORASVC"_s, u"3.0"_s, u"Acc"_s, u"scott"_s,
-                                     u"tiger"_s, 0));
+    EXPECT_FALSE(rzac.ExportDatabase(dir + u"\\scott.dmp"_s, dir, u"ORASVC"_s, u"3.0"_s, u"Acc"_s, u"scott"_s, u"tiger"_s, 0));
     EXPECT_EQ(rzac.strMsg, u"备份失败！\r\n错误描述:"_s);
     EXPECT_TRUE(server.Statements().isEmpty());
     EXPECT_FALSE(QFile::exists(dumps.filePath(u"scott.dbb"_s)));

@@ -60,7 +60,8 @@ TEST_F(CRZAcMaintenance, ACarryMakesOneRegisteredSetFromTheSource)
     for (const QString& file : {u"Acc2011.bak"_s, u"Acc2011.dbb"_s, u"NewDb_Data.mdf"_s, u"NewDb_log.ldf"_s})
         EXPECT_TRUE(QFile::exists(hostFile(file))) << file.toStdString();
     EXPECT_EQ(Rows(u"NewDb"_s, u"select count(*) from t_Log"_s), 0);
-    EXPECT_EQ(Rows(u"NewDb"_s, u"select count(*) from t_SystemProfile where FCategory = 'Ambervale' and FKey = 'SettleDate'"_s), 0);
+    EXPECT_EQ(Rows(u"NewDb"_s, u"select count(*) from t_SystemProfile where FCategory = 'Ambervale' and FKey = 'SettleDate'"_s),
+              0);
     EXPECT_EQ(Rows(u"NewDb"_s, u"select count(*) from t_Voucher"_s), Rows(u"Acc2010"_s, u"select count(*) from t_Voucher"_s));
     EXPECT_EQ(Content(u"Acc2010"_s), source);
     EXPECT_EQ(Scalar(master, u"select count(*) from t_RZAccount_gl where cdbname = 'NewDb'"_s).toInt(), 1);
@@ -78,13 +79,14 @@ TEST_F(CRZAcMaintenance, ACarryOntoATakenNameStopsBeforeTheBackup)
 TEST_F(CRZAcMaintenance, CarryScriptBatchesEndAtGoLinesAndAFailingOneIsShown)
 {
     const QString mark = u"insert into t_Log (FDate, FUserID, FSubSys, FFunction) values (getdate(), 1, 'GL', '%1')"_s;
-    const QString script = u"delete from t_Log\n"_s + mark.arg(u"one"_s) + u"\n  Go  \n\n"_s + mark.arg(u"two"_s)
-        + u"\ngo\n"_s + mark.arg(u"after the last go"_s) + u"\n"_s;
+    const QString script = u"delete from t_Log\n"_s + mark.arg(u"one"_s) + u"\n  Go  \n\n"_s + mark.arg(u"two"_s) + u"\ngo\n"_s
+                           + mark.arg(u"after the last go"_s) + u"\n"_s;
     std::optional<ScopedAppFolder> app;
     app.emplace(QList<std::pair<QString, QByteArray>>{{u"SqlSrv/Carry.sql"_s, script.toUtf8()}});
     ASSERT_TRUE(rzac().CarryDatabase(u"Acc2011"_s, u"NewDb"_s, folder())) << rzac().strMsg.toStdString();
     QStringList functions;
-    for (auto rows = Connect(u"NewDb"_s)->Execute(u"select FFunction from t_Log order by FLogID"_s); !rows->Eof(); rows->MoveNext())
+    for (auto rows = Connect(u"NewDb"_s)->Execute(u"select FFunction from t_Log order by FLogID"_s); !rows->Eof();
+         rows->MoveNext())
         functions.append(rows->Fields().Item(0).Value().toString());
     EXPECT_EQ(functions, (QStringList{u"one"_s, u"two"_s}));
 
@@ -99,8 +101,7 @@ TEST_F(CRZAcMaintenance, CarryScriptBatchesEndAtGoLinesAndAFailingOneIsShown)
 }
 
 class CRZAcMaintenanceOracle : public RecordedServer
-{
-};
+{};
 
 TEST_F(CRZAcMaintenanceOracle, ACarryOnOracleIsRefusedWithAWarning)
 {

@@ -38,15 +38,17 @@ protected:
 
     void AddMarker(const QString& text)
     {
-        Connect(u"Acc2010"_s)->Execute(
-            u"insert into t_Log (FDate, FUserID, FSubSys, FFunction, FDescription) values (getdate(), 1, 'GL', 'marker', '"
-            + text + u"')");
+        Connect(u"Acc2010"_s)
+            ->Execute(
+                u"insert into t_Log (FDate, FUserID, FSubSys, FFunction, FDescription) values (getdate(), 1, 'GL', 'marker', '"
+                + text + u"')");
     }
 
     QStringList Markers(const QString& database)
     {
         QStringList markers;
-        for (auto rows = Connect(database)->Execute(u"select FDescription from t_Log where FFunction = 'marker' order by FLogID"_s);
+        for (auto rows =
+                 Connect(database)->Execute(u"select FDescription from t_Log where FFunction = 'marker' order by FLogID"_s);
              !rows->Eof(); rows->MoveNext())
             markers.append(rows->Fields().Item(0).Value().toString());
         return markers;
@@ -62,8 +64,8 @@ TEST_F(CRZAcRestore, ARestoreUnderANewNameHoldsTheSameDataWhereMovePutItAndIsReg
 {
     Backup(u"Acc2010"_s, 0);
     ReadDescription(u"Acc2010"_s);
-    ASSERT_TRUE(rzac().ImportDatabase(folder() + u"Acc2010.dbb", u"  "_s + folder().chopped(1) + u" "_s, QString(),
-                                      u" 新账套 "_s, u" Acc2011 "_s, QString()))
+    ASSERT_TRUE(rzac().ImportDatabase(folder() + u"Acc2010.dbb", u"  "_s + folder().chopped(1) + u" "_s, QString(), u" 新账套 "_s,
+                                      u" Acc2011 "_s, QString()))
         << rzac().strMsg.toStdString();
 
     EXPECT_EQ(Content(u"Acc2011"_s), Content(u"Acc2010"_s));
@@ -88,16 +90,16 @@ TEST_F(CRZAcRestore, ATakenNameOrAMissingBackupChangesNothing)
 
     EXPECT_FALSE(rzac().ImportDatabase(folder() + u"Acc2010.dbb", folder(), QString(), SampleName, u"acc2010"_s, QString()));
     EXPECT_EQ(rzac().strMsg, u"恢复失败！已经存在这样的数据实体名了");
-    EXPECT_FALSE(rzac().ImportDatabaseI(folder() + u"Acc2010.dbb", folder(), QString(), SampleName, u"Acc2010"_s,
-                                        QString(), folder() + u"Acc2010.dbb"));
+    EXPECT_FALSE(rzac().ImportDatabaseI(folder() + u"Acc2010.dbb", folder(), QString(), SampleName, u"Acc2010"_s, QString(),
+                                        folder() + u"Acc2010.dbb"));
     EXPECT_EQ(rzac().strMsg, u"恢复失败！已经存在这样的数据实体名了");
     EXPECT_EQ(Content(u"Acc2010"_s), before);
     EXPECT_EQ(Registered(u"Acc2010"_s), 1);
 
     EXPECT_FALSE(rzac().ImportDatabase(folder() + u"Nothing.dbb", folder(), QString(), SampleName, u"Acc2011"_s, QString()));
     EXPECT_EQ(rzac().strMsg, u"用于恢复的数据文件" + folder() + u"Nothing.bak不存在，恢复失败!");
-    EXPECT_FALSE(rzac().ImportDatabaseI(folder() + u"Acc2010.dbb", folder(), QString(), SampleName, u"Acc2011"_s,
-                                        QString(), folder() + u"Full.dbb"));
+    EXPECT_FALSE(rzac().ImportDatabaseI(folder() + u"Acc2010.dbb", folder(), QString(), SampleName, u"Acc2011"_s, QString(),
+                                        folder() + u"Full.dbb"));
     EXPECT_EQ(rzac().strMsg, u"用于增量恢复的最近完全备份的数据文件" + folder() + u"Full.dbb不存在，恢复失败!");
     EXPECT_FALSE(rzac().ExistDatabase(u"Acc2011"_s));
     EXPECT_EQ(Registered(u"Acc2011"_s), 0);
@@ -114,13 +116,13 @@ TEST_F(CRZAcRestore, ChainsEndAtTheDataOfTheirLastBackup)
     AddMarker(u"after the chain"_s);
 
     // A list with a trailing line break ends as one without it.
-    ASSERT_TRUE(rzac().ImportDatabase(folder() + u"Full.dbb\r" + folder() + u"Diff.dbb\r\n", folder(), QString(),
-                                      u"A"_s, u"ByList"_s, QString()))
+    ASSERT_TRUE(rzac().ImportDatabase(folder() + u"Full.dbb\r" + folder() + u"Diff.dbb\r\n", folder(), QString(), u"A"_s,
+                                      u"ByList"_s, QString()))
         << rzac().strMsg.toStdString();
     EXPECT_EQ(Markers(u"ByList"_s), QStringList{u"differential"_s});
 
-    ASSERT_TRUE(rzac().ImportDatabaseI(folder() + u"Diff.dbb", folder(), QString(), u"I"_s, u"ByDifferential"_s,
-                                       QString(), folder() + u"Full.dbb"))
+    ASSERT_TRUE(rzac().ImportDatabaseI(folder() + u"Diff.dbb", folder(), QString(), u"I"_s, u"ByDifferential"_s, QString(),
+                                       folder() + u"Full.dbb"))
         << rzac().strMsg.toStdString();
     EXPECT_EQ(Markers(u"ByDifferential"_s), QStringList{u"differential"_s});
 
@@ -149,16 +151,15 @@ TEST_F(CRZAcRestore, WithoutAVersionRowTheSetIsVersionOneAndForeignUserIdsAreCle
     EXPECT_EQ(Registry(u"cdbversion"_s, u"SameDomain"_s).toString(), u"1.0");
     EXPECT_EQ(Scalar(Connect(u"SameDomain"_s), u"select count(*) from t_User where FSID is null"_s).toInt(), 0);
 
-    registry::Write(u"HKEY_LOCAL_MACHINE\\SoftWare\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"_s,
-                    u"CachePrimaryDomain"_s, u"OTHER"_s);
+    registry::Write(u"HKEY_LOCAL_MACHINE\\SoftWare\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"_s, u"CachePrimaryDomain"_s,
+                    u"OTHER"_s);
     ASSERT_TRUE(rzac().ImportDatabase(folder() + u"Acc2010.dbb", folder(), QString(), u"B"_s, u"OtherDomain"_s, QString()))
         << rzac().strMsg.toStdString();
     EXPECT_EQ(Scalar(Connect(u"OtherDomain"_s), u"select count(*) from t_User where FSID is not null"_s).toInt(), 0);
 }
 
 class CRZAcRestoreOracle : public RecordedServer
-{
-};
+{};
 
 TEST_F(CRZAcRestoreOracle, TheImportToolRestoresIntoANewUserThenTheSetIsRegistered)
 {
@@ -187,9 +188,9 @@ TEST_F(CRZAcRestoreOracle, TheImportToolRestoresIntoANewUserThenTheSetIsRegister
 
     QFile args(tool.fileName() + u".args");
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts),
-              (QStringList{u"acc2011/sarnova@ORASVC"_s, u"file="_s + dir + u"\\acc.dmp", u"full=y"_s,
-                           u"log="_s + dir + u"\\err.log"}));
+    EXPECT_EQ(
+        QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts),
+        (QStringList{u"acc2011/sarnova@ORASVC"_s, u"file="_s + dir + u"\\acc.dmp", u"full=y"_s, u"log="_s + dir + u"\\err.log"}));
     const QStringList statements = server.Statements();
     ASSERT_FALSE(statements.isEmpty());
     EXPECT_TRUE(statements.contains(u"create user acc2011 identified by sarnova DEFAULT TABLESPACE acc2011_DATA "

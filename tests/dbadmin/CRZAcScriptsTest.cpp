@@ -107,7 +107,8 @@ TEST_F(CRZAcScriptsRecorded, AFileInsertBindsEachFileInTokenOrder)
     rzac.ExecSql(u"insertfile into t_Files (FA) values (<missing.bin>)"_s);
     EXPECT_EQ(rzac.strMsg, u"文件" + app.windowsPath() + u"\\missing.bin不存在，执行出错");
     rzac.ExecSql(u"insertfile into t_Files (FA) values (<b.bin)"_s);
-    EXPECT_EQ(rzac.strMsg, u"语句insertfile into t_Files (FA) values (<b.bin)无法执行,\r\n原因: \r\n语句中的文件名没有以\">\"结束");
+    EXPECT_EQ(rzac.strMsg,
+              u"语句insertfile into t_Files (FA) values (<b.bin)无法执行,\r\n原因: \r\n语句中的文件名没有以\">\"结束");
     EXPECT_EQ(server.Calls(ado::RecordingProvider::CallKind::Statement).size(), 1);
 }
 
@@ -117,9 +118,12 @@ TEST_F(CRZAcScriptsRecorded, ScriptsAreCutIntoBatchesAtSeparatorLinesAndGuardsCa
                               "update t4 ---? select 1 from done\ngo\n"
                               "update t5 ---? select 1 from todo\ngo\n"
                               "update t6\n";
-    const QByteArray list = "; upgrade list\r\n 9.9 \r\n[1.0]\r\nOld.sql\r\n[2.0]\r\nFirst.SQL\r\nnotes.txt\r\n[3.0]\r\nSecond.sql\r\n";
-    const ScopedAppFolder app({{u"SqlSrv/Upgrade.Lst"_s, list}, {u"SqlSrv/First.SQL"_s, script},
-                               {u"SqlSrv/Second.sql"_s, "update t7\r\ngo\r\n"}, {u"SqlSrv/Old.sql"_s, "update old\ngo\n"}});
+    const QByteArray list =
+        "; upgrade list\r\n 9.9 \r\n[1.0]\r\nOld.sql\r\n[2.0]\r\nFirst.SQL\r\nnotes.txt\r\n[3.0]\r\nSecond.sql\r\n";
+    const ScopedAppFolder app({{u"SqlSrv/Upgrade.Lst"_s, list},
+                               {u"SqlSrv/First.SQL"_s, script},
+                               {u"SqlSrv/Second.sql"_s, "update t7\r\ngo\r\n"},
+                               {u"SqlSrv/Old.sql"_s, "update old\ngo\n"}});
     // The guard is the text after the marker, as it stands.
     server.On(u" select 1 from done"_s).Return(Rows({Text(u"x"_s)}, {{1}}));
     server.On(u" select 1 from todo"_s).Return(Rows({Text(u"x"_s)}));
@@ -132,7 +136,9 @@ TEST_F(CRZAcScriptsRecorded, ScriptsAreCutIntoBatchesAtSeparatorLinesAndGuardsCa
               (QStringList{u"update t1"_s, u"update t2\r\nGO;\r\nupdate t3\r\n"_s, u" select 1 from done"_s,
                            u" select 1 from todo"_s, u"update t5 ---? select 1 from todo"_s, u"update t7"_s,
                            u"update t_SystemProfile Set FValue = '9.9' Where FCategory = 'Base' And FKey = 'Version'"_s,
-                           u"update t_RZAccount_gl  set cdbversion ='9.9' Where cdbname='acc'"_s}).join(u"\n--\n"_s).toStdString());
+                           u"update t_RZAccount_gl  set cdbversion ='9.9' Where cdbname='acc'"_s})
+                  .join(u"\n--\n"_s)
+                  .toStdString());
 }
 
 TEST_F(CRZAcScriptsRecorded, OracleScriptsEndBatchesAtSlashLines)
@@ -157,8 +163,9 @@ protected:
 
     QString Version(const QString& key = u"Version"_s)
     {
-        return Scalar(Connect(u"Acc2010"_s), u"select FValue from t_SystemProfile where FCategory = 'Base' and FKey = '"
-                                                 + key + u"'").toString();
+        return Scalar(Connect(u"Acc2010"_s),
+                      u"select FValue from t_SystemProfile where FCategory = 'Base' and FKey = '" + key + u"'")
+            .toString();
     }
 };
 

@@ -10,8 +10,7 @@ namespace dbadmin_test {
 using namespace testing_support;
 
 class CheckRightServer : public EmbeddedServer
-{
-};
+{};
 
 TEST_F(CheckRightServer, CreatesTheRegistryTableOnAFreshServer)
 {
@@ -46,8 +45,8 @@ TEST_F(CheckRightServer, WidensAnOldTableKeepingItsRows)
     CRZAc rzac;
     ASSERT_TRUE(rzac.CheckRight(Login, Password, u"(local)"_s)) << rzac.strMsg.toStdString();
     const QString longName = QString(u'n').repeated(200);
-    master->Execute(u"insert into t_RZAccount_gl(cid,cacc_name,cdbname,DDuplicateDate,cDBVersion) values(2,'"
-                    + longName + u"','" + longName + u"','2011-01-01','2.9')");
+    master->Execute(u"insert into t_RZAccount_gl(cid,cacc_name,cdbname,DDuplicateDate,cDBVersion) values(2,'" + longName + u"','"
+                    + longName + u"','2011-01-01','2.9')");
     EXPECT_EQ(Scalar(master, u"select count(*) from t_RZAccount_gl"_s).toInt(), 2);
     EXPECT_EQ(Scalar(master, u"select cdbname from t_RZAccount_gl where cid=2"_s).toString(), longName);
     EXPECT_EQ(Scalar(master, u"select cdbname from t_RZAccount_gl where cid is null"_s).toString(), u"OldSet");

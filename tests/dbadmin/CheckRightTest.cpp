@@ -13,11 +13,10 @@ using namespace testing_support;
 namespace {
 const QString TableCheck = u"select * from t_RZaccount_gl"_s;
 const QString TableMissing = u"Invalid object name 't_RZaccount_gl'."_s;
-}
+} // namespace
 
 class CheckRightRecorded : public RecordedServer
-{
-};
+{};
 
 TEST_F(CheckRightRecorded, CreatesAMissingTableAndKeepsTheString)
 {
@@ -46,7 +45,9 @@ TEST_F(CheckRightRecorded, AddsOnlyTheMissingColumnsInOneStatement)
         QStringList alters;
     };
     const Case cases[] = {
-        {{Text(u"cacc_name"_s), Text(u"cdbname"_s), {u"DBuildDate"_s, ado::type::DBTimeStamp, 16},
+        {{Text(u"cacc_name"_s),
+          Text(u"cdbname"_s),
+          {u"DBuildDate"_s, ado::type::DBTimeStamp, 16},
           {u"DDuplicateDate"_s, ado::type::DBTimeStamp, 16}},
          {u"alter table t_RZAccount_gl add cid int,cDBVersion varchar(20)"_s}},
         {{{u"cid"_s, ado::type::SmallInt, 2}, Text(u"CACC_NAME"_s, 20), Text(u"cdbname"_s, 20)},
@@ -116,7 +117,8 @@ TEST_F(CheckRightRecorded, OnOracleMakesItsDataSourceProvesTheRightAndUsesOracle
     ado::RecordingProvider refusing(u"SQLOLEDB.1"_s);
     refusing.OnMatch(u"^create user"_s).Fail(Refusal(1031, u"ORA-01031: insufficient privileges"_s));
     EXPECT_FALSE(rzac.CheckRight(u"acc2010"_s, u"pw"_s, u"ORASVC"_s));
-    EXPECT_EQ(rzac.strMsg, u"当前用户无权修改数据库，请以系统管理员身份运行安装程序！\r\n错误描述:ORA-01031: insufficient privileges");
+    EXPECT_EQ(rzac.strMsg,
+              u"当前用户无权修改数据库，请以系统管理员身份运行安装程序！\r\n错误描述:ORA-01031: insufficient privileges");
 }
 
 } // namespace dbadmin_test

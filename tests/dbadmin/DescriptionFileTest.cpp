@@ -41,8 +41,8 @@ protected:
 
     bool writeSample(CRZAc& rzac, const QString& name, qint32 backupType)
     {
-        return rzac.RWriteFile(windowsPath(name), u"青岚制造"_s, u"Acc2010"_s, u"SARNOVA"_s, u"2010-12-31"_s,
-                               u"2.8.01.12"_s, u"Acc2010_Data"_s, u"Acc2010_Log"_s, backupType);
+        return rzac.RWriteFile(windowsPath(name), u"青岚制造"_s, u"Acc2010"_s, u"SARNOVA"_s, u"2010-12-31"_s, u"2.8.01.12"_s,
+                               u"Acc2010_Data"_s, u"Acc2010_Log"_s, backupType);
     }
 
     QTemporaryDir folder;
@@ -52,23 +52,20 @@ TEST_F(DescriptionFile, IsWrittenInTheLayoutOfTheWritersDatabaseSystem)
 {
     CRZAc sqlServer;
     sqlServer.setDBMSName(u"Microsoft Sql Server"_s);
-    const QStringList head = {u"账套名称:青岚制造"_s, u"数据库实体:Acc2010"_s, u"数据库文件名:Acc2010_Data"_s,
-                              u"数据库日志文件名:Acc2010_Log"_s, u"域名:SARNOVA"_s, u"备份时间:2010-12-31"_s,
-                              u"数据库版本:2.8.01.12"_s};
-    const std::pair<qint32, QStringList> types[] = {
-        {0, {u"完全备份"_s}}, {1, {u"增量备份"_s}}, {2, {u"日志备份"_s}}, {7, {}}};
+    const QStringList head = {
+        u"账套名称:青岚制造"_s, u"数据库实体:Acc2010"_s,  u"数据库文件名:Acc2010_Data"_s, u"数据库日志文件名:Acc2010_Log"_s,
+        u"域名:SARNOVA"_s,      u"备份时间:2010-12-31"_s, u"数据库版本:2.8.01.12"_s};
+    const std::pair<qint32, QStringList> types[] = {{0, {u"完全备份"_s}}, {1, {u"增量备份"_s}}, {2, {u"日志备份"_s}}, {7, {}}};
     for (const auto& [type, typeLine] : types) {
         ASSERT_TRUE(writeSample(sqlServer, u"full.dbb"_s, type));
-        EXPECT_EQ(bytesOf(u"full.dbb"_s), Expected(head + typeLine + QStringList{u"数据库类型:Microsoft Sql Server"_s}))
-            << type;
+        EXPECT_EQ(bytesOf(u"full.dbb"_s), Expected(head + typeLine + QStringList{u"数据库类型:Microsoft Sql Server"_s})) << type;
     }
 
     CRZAc oracle;
     oracle.setDBMSName(u"Oracle8"_s);
     ASSERT_TRUE(writeSample(oracle, u"ora.dbb"_s, 0));
-    EXPECT_EQ(bytesOf(u"ora.dbb"_s),
-              Expected({u"账套名称:青岚制造"_s, u"数据库实体:Acc2010"_s, u"域名:SARNOVA"_s, u"备份时间:2010-12-31"_s,
-                        u"数据库版本:2.8.01.12"_s, u"数据库类型:Oracle8"_s}));
+    EXPECT_EQ(bytesOf(u"ora.dbb"_s), Expected({u"账套名称:青岚制造"_s, u"数据库实体:Acc2010"_s, u"域名:SARNOVA"_s,
+                                               u"备份时间:2010-12-31"_s, u"数据库版本:2.8.01.12"_s, u"数据库类型:Oracle8"_s}));
 
     EXPECT_FALSE(sqlServer.RWriteFile(windowsPath(u"no such folder/x.dbb"_s), {}, {}, {}, {}, {}, {}, {}, 0));
     EXPECT_TRUE(sqlServer.strMsg.isEmpty());
@@ -78,8 +75,8 @@ TEST_F(DescriptionFile, ReadsBackWhatWasWrittenKeepingColonsInValues)
 {
     CRZAc writer;
     writer.setDBMSName(u"Microsoft Sql Server"_s);
-    ASSERT_TRUE(writer.RWriteFile(windowsPath(u"a.dbb"_s), u"青岚:制造"_s, u"db01:old"_s, u"SARNOVA"_s,
-                                  u"2010-12-31"_s, u"2.8"_s, u"db01_Data"_s, u"db01_Log"_s, 2));
+    ASSERT_TRUE(writer.RWriteFile(windowsPath(u"a.dbb"_s), u"青岚:制造"_s, u"db01:old"_s, u"SARNOVA"_s, u"2010-12-31"_s, u"2.8"_s,
+                                  u"db01_Data"_s, u"db01_Log"_s, 2));
     CRZAc reader;
     QString path = windowsPath(u"a.dbb"_s);
     ASSERT_TRUE(reader.RReadFile(path));
@@ -96,8 +93,8 @@ TEST_F(DescriptionFile, ReadsBackWhatWasWrittenKeepingColonsInValues)
 
 TEST_F(DescriptionFile, NeedsFiveLinesAndFillsWhatShorterFilesLeaveOut)
 {
-    const QStringList lines = {u"账套名称:A"_s, u"数据库实体:B"_s, u"数据库文件名:B_Data"_s,
-                               u"数据库日志文件名:B_Log"_s, u"域名:D"_s};
+    const QStringList lines = {u"账套名称:A"_s, u"数据库实体:B"_s, u"数据库文件名:B_Data"_s, u"数据库日志文件名:B_Log"_s,
+                               u"域名:D"_s};
     CRZAc reader;
     write(u"four.dbb"_s, lines.mid(0, 4));
     QString four = windowsPath(u"four.dbb"_s);

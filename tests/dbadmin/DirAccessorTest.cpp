@@ -14,8 +14,7 @@ namespace dbadmin_test {
 using namespace testing_support;
 
 class DirAccessor : public EmbeddedServer
-{
-};
+{};
 
 TEST_F(DirAccessor, ThisComputersServerGivesTheSharedInstance)
 {
@@ -39,8 +38,8 @@ TEST_F(DirAccessor, AnotherServerNeedsTheRightLoginThere)
 
     // Its file members work in the server's own data folder.
     const QString folder = winfs::ToWindowsPath(sqlsrv::Server::DataFolder(u"FARBOX"_s)) + u'\\';
-    ASSERT_TRUE(accessor->RWriteFile(folder + u"Acc2010.dbb", u"青岚"_s, u"Acc2010"_s, u"SARNOVA"_s, u"2010-12-31"_s,
-                                     u"2.8"_s, u"Acc2010_Data"_s, u"Acc2010_Log"_s, 0));
+    ASSERT_TRUE(accessor->RWriteFile(folder + u"Acc2010.dbb", u"青岚"_s, u"Acc2010"_s, u"SARNOVA"_s, u"2010-12-31"_s, u"2.8"_s,
+                                     u"Acc2010_Data"_s, u"Acc2010_Log"_s, 0));
     QString written = folder + u"ACC2010.DBB";
     EXPECT_TRUE(accessor->ExistFile(written));
     ASSERT_TRUE(accessor->RReadFile(written));

@@ -64,8 +64,7 @@ TEST_F(DropOnServer, ANameWithAnApostropheRemovesOnlyItsOwnRow)
 }
 
 class DropRecorded : public RecordedServer
-{
-};
+{};
 
 TEST_F(DropRecorded, OracleDropsTheUserTablespaceAndDataFile)
 {
@@ -86,12 +85,11 @@ TEST_F(DropRecorded, OracleDropsTheUserTablespaceAndDataFile)
     rzac.setDBMSName(u"Oracle8"_s);
     ASSERT_TRUE(rzac.CheckRight(u"system"_s, u"pw"_s, u"ORASVC"_s, true));
     ASSERT_TRUE(rzac.DeleteDatabase(u"acc2010"_s)) << rzac.strMsg.toStdString();
-    EXPECT_EQ(server.Statements(),
-              (QStringList{u"drop user acc2010 CASCADE"_s,
-                           u"Select * from DBA_DATA_FILES Where TABLESPACE_NAME = 'ACC2010_DATA'"_s,
-                           u"Select * from DBA_DATA_FILES Where TABLESPACE_NAME = 'SYSTEM'"_s,
-                           u"DROP TABLESPACE acc2010_DATA INCLUDING CONTENTS CASCADE CONSTRAINTS"_s,
-                           u"delete from t_RZAccount_gl where CDbName='acc2010'"_s}));
+    EXPECT_EQ(server.Statements(), (QStringList{u"drop user acc2010 CASCADE"_s,
+                                                u"Select * from DBA_DATA_FILES Where TABLESPACE_NAME = 'ACC2010_DATA'"_s,
+                                                u"Select * from DBA_DATA_FILES Where TABLESPACE_NAME = 'SYSTEM'"_s,
+                                                u"DROP TABLESPACE acc2010_DATA INCLUDING CONTENTS CASCADE CONSTRAINTS"_s,
+                                                u"delete from t_RZAccount_gl where CDbName='acc2010'"_s}));
     EXPECT_FALSE(QFile::exists(dataFile.fileName()));
 }
 

@@ -21,7 +21,8 @@ TEST(CRZAcConnectString, FollowsTheLoginAndIgnoresThePassword)
     rzac.StrSysUID = u" sa "_s;
     rzac.StrSysPWD = u"a;b"_s;
     EXPECT_EQ(rzac.GetConnectString(u"Acc2010"_s, u"x"_s), rzac.GetConnectString(u"Acc2010"_s, u"y"_s));
-    EXPECT_EQ(rzac.GetConnectString(u"Acc2010"_s), u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a;b\";Server=ACCSRV;database=Acc2010");
+    EXPECT_EQ(rzac.GetConnectString(u"Acc2010"_s),
+              u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a;b\";Server=ACCSRV;database=Acc2010");
     EXPECT_EQ(rzac.GetConnectString(QString()), u"");
     rzac.StrServerName = u"ACC;SRV"_s;
     EXPECT_EQ(rzac.GetConnectString(u"Acc;2010"_s),
@@ -75,8 +76,7 @@ protected:
     }
     void Profile(const QString& key, const QString& value)
     {
-        server.On(ProfileQuery(key)).Return(value.isNull() ? Rows({Text(u"FValue"_s)})
-                                                           : Rows({Text(u"FValue"_s)}, {{value}}));
+        server.On(ProfileQuery(key)).Return(value.isNull() ? Rows({Text(u"FValue"_s)}) : Rows({Text(u"FValue"_s)}, {{value}}));
     }
     CRZAc rzac;
 };
@@ -90,18 +90,18 @@ TEST_F(ProbesRecorded, DatabaseTypeIsTheIndexOfTheTypeInCreateDbList)
         QString rewrite; // the type row's new value, when rewritten
     };
     const Case cases[] = {
-        {u"Commerce"_s, {}, u"2.8.01.12"_s, 1, {}},        // type 1 of the service pack: the row as it is
+        {u"Commerce"_s, {}, u"2.8.01.12"_s, 1, {}},           // type 1 of the service pack: the row as it is
         {u"Industry"_s, {}, u"2.8.03.12"_s, 2, u"Service"_s}, // the service pack's type wins and is written
-        {u"Commerce"_s, {}, u"2.8.09.12"_s, 1, {}},        // a type number the list lacks: the row is kept
-        {{}, u"government"_s, {}, 3, {}},                  // the old type row
-        {{}, {}, {}, 0, {}},                               // no type row
-        {u"Unknown"_s, {}, {}, 4, {}},                     // a type the list lacks: the number of types
+        {u"Commerce"_s, {}, u"2.8.09.12"_s, 1, {}},           // a type number the list lacks: the row is kept
+        {{}, u"government"_s, {}, 3, {}},                     // the old type row
+        {{}, {}, {}, 0, {}},                                  // no type row
+        {u"Unknown"_s, {}, {}, 4, {}},                        // a type the list lacks: the number of types
     };
     for (const Case& c : cases) {
         ado::RecordingProvider recorded(u"SQLOLEDB.1"_s);
         const auto profile = [&](const QString& key, const QString& value) {
-            recorded.On(ProfileQuery(key)).Return(value.isNull() ? Rows({Text(u"FValue"_s)})
-                                                                 : Rows({Text(u"FValue"_s)}, {{value}}));
+            recorded.On(ProfileQuery(key))
+                .Return(value.isNull() ? Rows({Text(u"FValue"_s)}) : Rows({Text(u"FValue"_s)}, {{value}}));
         };
         profile(u"AcctType"_s, c.acctType);
         profile(u"Type"_s, c.oldType);
@@ -154,8 +154,7 @@ TEST_F(ProbesRecorded, HasADOErrorRaisesTheFirstRealErrorWithEveryDetail)
 }
 
 class ProbesOnServer : public EmbeddedServer
-{
-};
+{};
 
 TEST_F(ProbesOnServer, InUseFollowsTheClosedMarkAndReturnsToMaster)
 {

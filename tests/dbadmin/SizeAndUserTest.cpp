@@ -14,8 +14,7 @@ namespace dbadmin_test {
 using namespace testing_support;
 
 class SizeOnServer : public EmbeddedServer
-{
-};
+{};
 
 TEST_F(SizeOnServer, SumsTheFilesPagesInMegabyteUnits)
 {
@@ -46,12 +45,12 @@ TEST_F(SizeOnServer, SumsTheFilesPagesInMegabyteUnits)
 }
 
 class UserRecorded : public RecordedServer
-{
-};
+{};
 
 TEST_F(UserRecorded, MakesTheMissingTablespacesThenTheUser)
 {
-    server.On(u"select * from DBA_TABLESPACES"_s).Return(Rows({Text(u"TABLESPACE_NAME"_s)}, {{u"SYSTEM"_s}, {u" sarnova_temp "_s}}));
+    server.On(u"select * from DBA_TABLESPACES"_s)
+        .Return(Rows({Text(u"TABLESPACE_NAME"_s)}, {{u"SYSTEM"_s}, {u" sarnova_temp "_s}}));
     server.OnMatch(u"^(CREATE TABLESPACE|create user|grant|GRANT)"_s).Affect(0);
     CRZAc rzac;
     rzac.setDBMSName(u"Oracle8"_s);

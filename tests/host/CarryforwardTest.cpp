@@ -23,8 +23,8 @@ struct Outcome
     QString err;
 };
 
-Outcome Carryforward(const QStringList& arguments, const QProcessEnvironment& environment =
-                                                       QProcessEnvironment::systemEnvironment())
+Outcome Carryforward(const QStringList& arguments,
+                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -32,8 +32,7 @@ Outcome Carryforward(const QStringList& arguments, const QProcessEnvironment& en
     if (!process.waitForFinished(120000))
         process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+            QString::fromLocal8Bit(process.readAllStandardOutput()), QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
 TEST(CarryforwardProcess, AnswersHelpAndRefusesBadArgumentsWithExitCode2)
@@ -82,8 +81,7 @@ TEST(CarryforwardProcess, SettlesASampleSetOnceAndThenFailsOnTheDroppedConfigura
         fixtures::SampleSet::Create(u"(local)"_s, u"sa"_s, u"Sample-2026"_s, u"DEMO_MFG"_s, 2026, 12);
     // The marks the carry-forward writes into a new set before it settles its bills.
     auto db = fixtures::SampleSet::Connect(info.connectString);
-    for (const QString& mark : {u"'Year', '2027'"_s, u"'Period', '1'"_s, u"'YearPeriod', '2027-01'"_s,
-                                u"'Date', '2027-01-01'"_s})
+    for (const QString& mark : {u"'Year', '2027'"_s, u"'Period', '1'"_s, u"'YearPeriod', '2027-01'"_s, u"'Date', '2027-01-01'"_s})
         db->Execute(u"insert into t_SystemProfile (FCategory, FKey, FValue) values ('Ambervale', "_s + mark + u')');
     const auto count = [&](const QString& sql) { return db->Execute(sql)->Fields()[0].Value().toInt(); };
     const QString oldOrders = u"select count(*) from POOrder where FDate < '2027-01-01'"_s;

@@ -22,8 +22,8 @@ Outcome Rzsql(const QStringList& arguments)
     QProcess process;
     process.start(qEnvironmentVariable("MIROVANE_APP_PATH") + u"/rzsql"_s, arguments);
     process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
 }
 
 const QStringList Login = {u"-S"_s, u"(local)"_s, u"-U"_s, u"sa"_s, u"-P"_s, u"Secret-1"_s};
@@ -82,6 +82,6 @@ TEST_F(RzsqlProcess, FailuresGoToStderrWithSqlServersHeaderAndANonZeroExitCode)
     EXPECT_EQ(server.exitCode, 1);
     EXPECT_NE(server.err.find("SQL Server does not exist or access denied."), std::string::npos);
 
-    EXPECT_EQ(Rzsql({u"-Q"_s, u"select 1"_s}).exitCode, 2);  // no login given
+    EXPECT_EQ(Rzsql({u"-Q"_s, u"select 1"_s}).exitCode, 2);                                                // no login given
     EXPECT_EQ(Rzsql({u"--create-server"_s, u"(local)"_s, u"-U"_s, u"sa"_s, u"-P"_s, u"x"_s}).exitCode, 1); // exists
 }

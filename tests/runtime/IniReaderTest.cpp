@@ -25,16 +25,16 @@ TEST(IniReader, FindsSectionsAndKeysWithoutRegardToCase)
 {
     QTemporaryDir dir;
     WriteFile(dir, u"Upgrade.Lst"_s,
-        "; service-pack scripts\r\n"
-        "[3.0.05.12]\r\n"
-        "File1 = Carry01.sql  \r\n"
-        "file2=Carry02.sql\n"
-        ";File3=Commented.sql\r\n"
-        "File1=Duplicate.sql\r\n"
-        "[AcctType]\r\n"
-        "Item2=AcctType_Industry\r\n"
-        "Empty=\r\n"
-        "Path=C:\\a=b\r\n");
+              "; service-pack scripts\r\n"
+              "[3.0.05.12]\r\n"
+              "File1 = Carry01.sql  \r\n"
+              "file2=Carry02.sql\n"
+              ";File3=Commented.sql\r\n"
+              "File1=Duplicate.sql\r\n"
+              "[AcctType]\r\n"
+              "Item2=AcctType_Industry\r\n"
+              "Empty=\r\n"
+              "Path=C:\\a=b\r\n");
     winfs::MapDrive(u"D:"_s, dir.path());
 
     IniReader ini;

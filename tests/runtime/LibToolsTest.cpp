@@ -76,8 +76,7 @@ TEST(RegEditor, WritesAndReadsFullKeyPaths)
     EXPECT_EQ(editor.Read(key, u"SRV1"_s, u""_s).toString(), u""_s);
     editor.Write(key, u"SRV1"_s, u"D:\\Backup\\"_s);
     EXPECT_EQ(editor.Read(key, u"SRV1"_s, u""_s).toString(), u"D:\\Backup\\"_s);
-    EXPECT_EQ(editor.Read(u"hkey_local_machine\\software\\sarnova\\bkpath\\"_s, u"srv1"_s, {}).toString(),
-              u"D:\\Backup\\"_s);
+    EXPECT_EQ(editor.Read(u"hkey_local_machine\\software\\sarnova\\bkpath\\"_s, u"srv1"_s, {}).toString(), u"D:\\Backup\\"_s);
 
     for (const QString& bad : {u"SOFTWARE\\Sarnova"_s, u"HKLM\\SOFTWARE"_s, u""_s})
         EXPECT_THROW(editor.Read(bad, u"x"_s, {}), vb::Error) << bad.toStdString();

@@ -11,8 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Manager : com::Object
-{
-};
+{};
 
 } // namespace
 
@@ -20,8 +19,8 @@ TEST(ObjFactory, CreatesOnThisComputerUnderAnyOfItsNames)
 {
     qputenv("MIROVANE_COMPUTERNAME", "Books01");
     com::ScopedRegistration registration(u"ZoRazuzu.AcctMgr"_s, [] { return std::make_shared<Manager>(); });
-    const QString names[] = {u""_s, u"BOOKS01"_s, u"books01"_s, u"localhost"_s, u"."_s, u"(LOCAL)"_s,
-        u"127.0.0.1"_s, win32::HostAddress()};
+    const QString names[] = {u""_s,  u"BOOKS01"_s, u"books01"_s,   u"localhost"_s,
+                             u"."_s, u"(LOCAL)"_s, u"127.0.0.1"_s, win32::HostAddress()};
     for (const QString& machine : names) {
         com::ObjectPtr object;
         GetObjFactory().CreateObject(u"ZoRazuzu.AcctMgr"_s, machine, true, object);

@@ -43,8 +43,8 @@ public:
         qint32 release;
     };
 
-    std::shared_ptr<suite::ISharedPropertyGroup> CreatePropertyGroup(
-        const QString& name, qint32& isolation, qint32& release, bool& exists) override
+    std::shared_ptr<suite::ISharedPropertyGroup> CreatePropertyGroup(const QString& name, qint32& isolation, qint32& release,
+                                                                     bool& exists) override
     {
         auto group = suite::SharedPropertyGroupManager().CreatePropertyGroup(name, isolation, release, exists);
         answers.push_back({exists, isolation, release});
@@ -57,8 +57,8 @@ public:
 class CountingHelp : public suite::IChmHelp
 {
 public:
-    void ShowHELP(qint32 helpNumber, qint16 reserved, const QString& text1, qint32 number2,
-                  const QString& text2, qint32 kind) override
+    void ShowHELP(qint32 helpNumber, qint16 reserved, const QString& text1, qint32 number2, const QString& text2,
+                  qint32 kind) override
     {
         calls << u"%1 %2 [%3] %4 [%5] %6"_s.arg(helpNumber).arg(reserved).arg(text1).arg(number2).arg(text2).arg(kind);
     }
@@ -79,7 +79,6 @@ QString InInfoGroup(const QString& name)
     auto group = suite::SharedPropertyGroupManager().CreatePropertyGroup(u"Info"_s, isolation, release, exists);
     return group->CreateProperty(name, exists)->Value().toString();
 }
-
 
 class SharedProps : public ::testing::Test
 {
@@ -121,8 +120,7 @@ TEST_F(SharedProps, ASecondCallPublishesTheLatestValuesInTheSameGroup)
 {
     auto manager = std::make_shared<RecordingManager>();
     const com::ScopedRegistration spm(u"MTxSpm.SharedPropertyGroupManager.1"_s, [&] { return manager; });
-    const com::ScopedRegistration language(u"Q9LangInfo.LangInfo"_s,
-                                           [] { return std::make_shared<FixedLanguage>(u"en"_s); });
+    const com::ScopedRegistration language(u"Q9LangInfo.LangInfo"_s, [] { return std::make_shared<FixedLanguage>(u"en"_s); });
     MMTS::SetSharedProps(Props, u"Administrator"_s);
     MMTS::SetSharedProps(Props + u";LANGUAGE=chs"_s, u"张三"_s);
 

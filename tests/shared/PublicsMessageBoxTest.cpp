@@ -58,11 +58,10 @@ TEST(LangMsgBox, FormatsThePromptOnlyWhenAsked)
     UseLanguage(u"en"_s);
     MsgBoxRecorder recorder;
     bool format = true;
-    Publics::LangMsgBox(u"从%s到%s"_s, vb::mb::Information, u"青岚提示"_s, u"rz.chm"_s, 12,
-                        QVariantList{u"2024"_s, u"2025"_s}, format);
+    Publics::LangMsgBox(u"从%s到%s"_s, vb::mb::Information, u"青岚提示"_s, u"rz.chm"_s, 12, QVariantList{u"2024"_s, u"2025"_s},
+                        format);
     format = false;
-    Publics::LangMsgBox(u"正在执行:%1"_s, vb::mb::Information, u"青岚提示"_s, u""_s, 0,
-                        QVariantList{u"Carry.sql"_s}, format);
+    Publics::LangMsgBox(u"正在执行:%1"_s, vb::mb::Information, u"青岚提示"_s, u""_s, 0, QVariantList{u"Carry.sql"_s}, format);
 
     ASSERT_EQ(recorder.boxes().size(), 2u);
     EXPECT_EQ(recorder.boxes()[0].text, u"从2024到2025"_s);

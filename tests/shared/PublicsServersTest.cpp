@@ -39,8 +39,8 @@ protected:
 
     static void AddAccount(const QString& number, const QString& name, const QString& dbName, const QString& login)
     {
-        suite::AcctMgr().AddAccount(number, name, u"Provider=SQLOLEDB.1;Server=SRV1;database="_s + dbName, 0, 1,
-                                    u"SRV1"_s, login, u"pw"_s, dbName, u"3.0"_s);
+        suite::AcctMgr().AddAccount(number, name, u"Provider=SQLOLEDB.1;Server=SRV1;database="_s + dbName, 0, 1, u"SRV1"_s, login,
+                                    u"pw"_s, dbName, u"3.0"_s);
     }
 
 private:
@@ -152,8 +152,7 @@ TEST_F(PublicsServers, AccountInfoIsTheRecordOfTheSetOnTheDatabase)
                              "FVersion", "FServer", "FDBVersion", "FSysUser", "FSysPwd", "FNodeID"})
         rows.columns.append(ado::Column{QString::fromLatin1(name), ado::type::VarWChar, 255});
     const auto record = [](const QString& name, const QString& number, const QString& db, const QVariant& user) {
-        return QVector<QVariant>{name, number, db, 1, 0, u"SQL Server"_s, u""_s, u"3.0"_s, u"SRV1"_s, u"3.0"_s, user,
-                                 u"pw"_s, 0};
+        return QVector<QVariant>{name, number, db, 1, 0, u"SQL Server"_s, u""_s, u"3.0"_s, u"SRV1"_s, u"3.0"_s, user, u"pw"_s, 0};
     };
     rows.rows = {record(u"O'Neil"_s, u"001"_s, u"DB1"_s, u""_s), record(u"乙公司"_s, u"002"_s, u"DB2"_s, vb::Null()),
                  record(u"丙公司"_s, u"003"_s, u"DB3"_s, u"clerk"_s)};

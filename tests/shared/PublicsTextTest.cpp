@@ -28,9 +28,13 @@ TEST(ParseCmdLine, ReadsTheHostsOptions)
     const QStringList four{u"Server"_s, u"User"_s, u"PWD"_s, u"DBName"_s};
     const CmdLineCase cases[] = {
         {u"/S srv /U sa /P   /N db"_s, true, four, {u"srv"_s, u"sa"_s, u""_s, u"db"_s}},
-        {u"/s srv /u sa /p pw /n db /t 2"_s, true, four + QStringList{u"ZTType"_s},
+        {u"/s srv /u sa /p pw /n db /t 2"_s,
+         true,
+         four + QStringList{u"ZTType"_s},
          {u"srv"_s, u"sa"_s, u"pw"_s, u"db"_s, u"2"_s}},
-        {u"/D SQL Server/S a/U b/P c/N d"_s, true, QStringList{u"DBMS"_s} + four,
+        {u"/D SQL Server/S a/U b/P c/N d"_s,
+         true,
+         QStringList{u"DBMS"_s} + four,
          {u"SQL Server"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
         // Side by side options store an empty value; a letter given twice keeps its last value.
         {u"/S/S two/U u/P p/N n"_s, true, four, {u"two"_s, u"u"_s, u"p"_s, u"n"_s}},
@@ -132,14 +136,15 @@ TEST(TextHelpers, SingleByteExtensionAndBackslashes)
     EXPECT_FALSE(IsSingleByteText(u"ab账"_s));
 
     const std::pair<QString, QString> extensions[] = {
-        {u"Carry.sql"_s, u"sql"_s}, {u"a.b.lst"_s, u"lst"_s}, {u"README"_s, u"README"_s},
-        {u"name."_s, u""_s},        {u""_s, u""_s},
+        {u"Carry.sql"_s, u"sql"_s}, {u"a.b.lst"_s, u"lst"_s}, {u"README"_s, u"README"_s}, {u"name."_s, u""_s}, {u""_s, u""_s},
     };
     for (const auto& [text, extension] : extensions)
         EXPECT_EQ(GetExtension(text), extension) << text.toStdString();
 
     const std::pair<QString, QString> appended[] = {
-        {u""_s, u"\\"_s}, {u"D:\\Data"_s, u"D:\\Data\\"_s}, {u"D:\\Data\\"_s, u"D:\\Data\\"_s},
+        {u""_s, u"\\"_s},
+        {u"D:\\Data"_s, u"D:\\Data\\"_s},
+        {u"D:\\Data\\"_s, u"D:\\Data\\"_s},
     };
     for (auto [path, expected] : appended) {
         AppendBackslash(path);
@@ -147,7 +152,10 @@ TEST(TextHelpers, SingleByteExtensionAndBackslashes)
     }
 
     const std::pair<QString, QString> with[] = {
-        {u"   "_s, u""_s}, {u""_s, u""_s}, {u" D:\\Data "_s, u"D:\\Data\\"_s}, {u"D:\\Data\\"_s, u"D:\\Data\\"_s},
+        {u"   "_s, u""_s},
+        {u""_s, u""_s},
+        {u" D:\\Data "_s, u"D:\\Data\\"_s},
+        {u"D:\\Data\\"_s, u"D:\\Data\\"_s},
     };
     for (const auto& [path, expected] : with)
         EXPECT_EQ(WithBackslash(path), expected) << path.toStdString();

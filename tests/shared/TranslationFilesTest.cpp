@@ -32,27 +32,47 @@ const std::set<QString> LookupFunctions = {
 
 // Calls that show their first argument as it is: a Chinese literal there is never translated.
 const std::set<QString> VerbatimSinks = {
-    u"ShowMsgBox"_s,  u"MsgBox"_s,     u"setText"_s,           u"setWindowTitle"_s, u"setToolTip"_s,
-    u"setStatusTip"_s, u"addItem"_s,   u"setPlaceholderText"_s, u"setTabText"_s,     u"setItemText"_s,
+    u"ShowMsgBox"_s, u"MsgBox"_s,       u"setText"_s, u"setWindowTitle"_s,
+    u"setToolTip"_s, u"setStatusTip"_s, u"addItem"_s, u"setPlaceholderText"_s,
+    u"setTabText"_s, u"setItemText"_s,
 };
 
 // Chinese texts in the code that no user reads as a message.
 const std::set<QString> NotShown = {
     // The backup description file's labels and backup kinds: the file's own format, read
     // back by every installation whatever its language.
-    u"账套名称:"_s, u"数据库实体:"_s, u"数据库文件名:"_s, u"数据库日志文件名:"_s, u"域名:"_s, u"备份时间:"_s,
-    u"数据库版本:"_s, u"数据库类型:"_s, u"增量备份"_s, u"日志备份"_s,
+    u"账套名称:"_s,
+    u"数据库实体:"_s,
+    u"数据库文件名:"_s,
+    u"数据库日志文件名:"_s,
+    u"域名:"_s,
+    u"备份时间:"_s,
+    u"数据库版本:"_s,
+    u"数据库类型:"_s,
+    u"增量备份"_s,
+    u"日志备份"_s,
     // The fixed-asset and cash modules' own refusals: the carry-forward shows its own text
     // in their place.
-    u"固定资产系统参数不完整，不能结转。"_s, u"总账没有未结账的期间，不能结转。"_s,
-    u"固定资产当前期间%1与总账当前期间%2不一致，不能结转。"_s, u"固定资产本期还未完成折旧计提工作，不能结转。"_s,
-    u"固定资产结转新账套数据失败！错误描述:"_s, u"现金管理系统还没有结束初始化，不能结转。"_s,
-    u"现金管理系统参数不完整，不能结转。"_s, u"现金管理当前期间%1与总账当前期间%2不一致，不能结转。"_s,
-    u"新账套的期间%1不在会计期间表中，不能结转。"_s, u"现金管理结转新账套数据失败！错误描述:"_s,
+    u"固定资产系统参数不完整，不能结转。"_s,
+    u"总账没有未结账的期间，不能结转。"_s,
+    u"固定资产当前期间%1与总账当前期间%2不一致，不能结转。"_s,
+    u"固定资产本期还未完成折旧计提工作，不能结转。"_s,
+    u"固定资产结转新账套数据失败！错误描述:"_s,
+    u"现金管理系统还没有结束初始化，不能结转。"_s,
+    u"现金管理系统参数不完整，不能结转。"_s,
+    u"现金管理当前期间%1与总账当前期间%2不一致，不能结转。"_s,
+    u"新账套的期间%1不在会计期间表中，不能结转。"_s,
+    u"现金管理结转新账套数据失败！错误描述:"_s,
     // The SQL viewer's full-width value mark, highlighted, not read.
     u"？"_s,
     // The suite's installation list, kept in the registry store as the suite writes it.
-    u"总账"_s, u"物流"_s, u"固定资产"_s, u"现金管理"_s, u"应收"_s, u"应付"_s, u"工资"_s,
+    u"总账"_s,
+    u"物流"_s,
+    u"固定资产"_s,
+    u"现金管理"_s,
+    u"应收"_s,
+    u"应付"_s,
+    u"工资"_s,
     // The operator group the dynamic-password device checks a user in: its name, not a message.
     u"全局操作员组"_s,
 };
@@ -240,8 +260,7 @@ QString Relative(const QString& path)
 std::vector<SourceText> SourceTexts()
 {
     std::vector<SourceText> texts;
-    QDirIterator files(SourceDir() + u"/src"_s, {u"*.cpp"_s, u"*.h"_s, u"*.ui"_s}, QDir::Files,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(SourceDir() + u"/src"_s, {u"*.cpp"_s, u"*.h"_s, u"*.ui"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         QFile file(path);
@@ -334,7 +353,7 @@ TEST(TranslationFiles, EveryTextTheCodeShowsHasAFinishedEntryTheLookupFinds)
             continue;
         if (VerbatimSinks.contains(found.callee))
             faults << found.where + u": \""_s + found.text + u"\" is shown by "_s + found.callee
-                    + u" as it is; hand it to the lookup first"_s;
+                          + u" as it is; hand it to the lookup first"_s;
         for (const QString& language : languages) {
             const QString missing = Missing(found.text, language, files[language]);
             if (!missing.isEmpty() && checked.insert(found.text + language).second)

@@ -33,7 +33,7 @@ TEST(WaitCursor, NestedGuardsShowTheHourglassFromFirstToLast)
 
 TEST(WaitCursor, AnEndWithoutBeginLeavesTheNextBeginWithoutHourglass)
 {
-    Publics::EndWaitCursor(); // -1: nothing raised
+    Publics::EndWaitCursor();   // -1: nothing raised
     Publics::BeginWaitCursor(); // 0
     EXPECT_EQ(vb::MousePointer(), vb::pointer::Default);
     Publics::BeginWaitCursor(); // 1

@@ -44,8 +44,8 @@ TEST_F(MdSysPath, FindsTheEditionFromTheHostsFolders)
     // Where the build installs the component: RZCOM under RZSYSTEM under the edition folder.
     const QString installed = UpperAppPath().section(u'\\', 0, -3);
     const WalkCase cases[] = {
-        {u"z:\\Opt\\Suite\\Z9izuzedur\\RZSystem\\rzcom\\carryforward.exe"_s, u""_s,
-         u"Z:\\OPT\\SUITE\\Z9IZUZEDUR"_s, u"Z9IZUZEDUR"_s, u"QUE"_s},
+        {u"z:\\Opt\\Suite\\Z9izuzedur\\RZSystem\\rzcom\\carryforward.exe"_s, u""_s, u"Z:\\OPT\\SUITE\\Z9IZUZEDUR"_s,
+         u"Z9IZUZEDUR"_s, u"QUE"_s},
         {u"Z:\\Opt\\Z9AVOVEZI\\host.exe"_s, u""_s, u"Z:\\OPT\\Z9AVOVEZI"_s, u"Z9AVOVEZI"_s, u"QEE"_s},
         {u"Z:\\Opt\\R9IRODIZUR\\Bin\\host.exe"_s, u""_s, u"Z:\\OPT\\R9IRODIZUR"_s, u"R9IRODIZUR"_s, u"QSE"_s},
         // RZSYSTEM names its parent as the edition, whatever that is called.
@@ -103,7 +103,10 @@ TEST_F(MdSysPath, EditionPathAddsTheEditionKeyExceptForTheStandardEdition)
 {
     const QString base = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s;
     const std::pair<QString, QString> cases[] = {
-        {u"QUE"_s, base}, {u"QEE"_s, base + u"\\QEE"_s}, {u"QSE"_s, base + u"\\QSE"_s}, {u"qee"_s, base},
+        {u"QUE"_s, base},
+        {u"QEE"_s, base + u"\\QEE"_s},
+        {u"QSE"_s, base + u"\\QSE"_s},
+        {u"qee"_s, base},
     };
     for (const auto& [edition, expected] : cases)
         EXPECT_EQ(mdSysPath::GetEditionPath(base, edition), expected) << edition.toStdString();
@@ -115,7 +118,9 @@ TEST_F(MdSysPath, EditionPathAddsTheEditionKeyExceptForTheStandardEdition)
 TEST(AddBackslash, EndsAPathWithOneBackslash)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"D:\\Data"_s, u"D:\\Data\\"_s}, {u"D:\\Data\\"_s, u"D:\\Data\\"_s}, {u""_s, u"\\"_s},
+        {u"D:\\Data"_s, u"D:\\Data\\"_s},
+        {u"D:\\Data\\"_s, u"D:\\Data\\"_s},
+        {u""_s, u"\\"_s},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(mdSysPath::AddBackslash(in), out) << in.toStdString();

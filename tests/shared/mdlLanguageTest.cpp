@@ -43,8 +43,8 @@ struct ChineseWithCountedComponents
 TEST(QueryCurrentLanguage, MapsTheComponentsAnswerExactly)
 {
     const std::pair<QString, int> cases[] = {
-        {u"chs"_s, 1}, {u"en"_s, 2}, {u"cht"_s, 3}, {u"CHT"_s, 1}, {u"En"_s, 1}, {u""_s, 1}, {u"jp"_s, 1},
-        {QString(), 1}, // the component raises
+        {u"chs"_s, 1}, {u"en"_s, 2}, {u"cht"_s, 3}, {u"CHT"_s, 1},
+        {u"En"_s, 1},  {u""_s, 1},   {u"jp"_s, 1},  {QString(), 1}, // the component raises
     };
     for (const auto& [answer, number] : cases) {
         com::ScopedRegistration fake(u"Q9LangInfo.LangInfo"_s, [answer] { return std::make_shared<FakeLangInfo>(answer); });

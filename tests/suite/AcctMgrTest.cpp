@@ -20,8 +20,7 @@ struct Registration
 {
     QString number = u"001"_s;
     QString name = u"演示公司2027"_s;
-    QString connectString =
-        u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a;b'c\";Data Source=SRV1;Initial Catalog=REZ20270101"_s;
+    QString connectString = u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a;b'c\";Data Source=SRV1;Initial Catalog=REZ20270101"_s;
     qint32 acctType = 0;
     qint32 dbmsType = 1;
     QString server = u"SRV1"_s;
@@ -32,8 +31,7 @@ struct Registration
 
     vb::Variant AddTo(suite::IAcctMgr& manager) const
     {
-        return manager.AddAccount(number, name, connectString, acctType, dbmsType, server, login, password, dbName,
-                                  version);
+        return manager.AddAccount(number, name, connectString, acctType, dbmsType, server, login, password, dbName, version);
     }
 };
 
@@ -61,9 +59,9 @@ TEST_F(AcctMgr, RegisteredSetIsListedByANewInstanceWithAllFields)
 
     auto list = suite::AcctMgr().GetAccountList();
     ASSERT_EQ(list->RecordCount(), 1);
-    const QStringList fields = {u"FAcctName"_s, u"FAcctNumber"_s, u"FDBName"_s, u"FAcctID"_s, u"FDBType"_s,
+    const QStringList fields = {u"FAcctName"_s, u"FAcctNumber"_s,    u"FDBName"_s,  u"FAcctID"_s, u"FDBType"_s,
                                 u"FDBMSName"_s, u"FConnectString"_s, u"FVersion"_s, u"FServer"_s, u"FDBVersion"_s,
-                                u"FSysUser"_s, u"FSysPwd"_s, u"FNodeID"_s};
+                                u"FSysUser"_s,  u"FSysPwd"_s,        u"FNodeID"_s};
     ASSERT_EQ(list->Fields().Count(), fields.size());
     for (int i = 0; i < fields.size(); ++i)
         EXPECT_EQ(list->Fields()[i].Name(), fields[i]);
@@ -80,9 +78,8 @@ TEST_F(AcctMgr, RegisteredSetIsListedByANewInstanceWithAllFields)
     list->setFilter(u"FDBNAME='REZ20270101' AND FACCTNAME='演示公司2027'"_s);
     EXPECT_EQ(list->RecordCount(), 1);
 
-    EXPECT_EQ(manager->GetSuperPropString(id),
-              u"ConnectString={"_s + registration.connectString + u"};UserName=Administrator;UserID=16394;AcctID="_s
-                  + QString::number(id));
+    EXPECT_EQ(manager->GetSuperPropString(id), u"ConnectString={"_s + registration.connectString
+                                                   + u"};UserName=Administrator;UserID=16394;AcctID="_s + QString::number(id));
     EXPECT_FALSE(QFile::permissions(suite::AcctMgr::StorePath()) & QFile::ReadOther);
 }
 
@@ -99,17 +96,41 @@ TEST_F(AcctMgr, MalformedOrDuplicateRegistrationIsRefusedAndChangesNothing)
     const Case cases[] = {
         {"empty number", [](Registration& r) { r.number = u"  "_s; }},
         {"empty name", [](Registration& r) { r.name.clear(); }},
-        {"quote in name", [](Registration& r) { r.number = u"002"_s; r.name = u"O'Brien"_s; }},
-        {"unknown database system", [](Registration& r) { r.number = u"002"_s; r.dbmsType = 9; }},
-        {"negative type", [](Registration& r) { r.number = u"002"_s; r.acctType = -1; }},
-        {"unreadable connection string", [](Registration& r) { r.number = u"002"_s; r.connectString = u"Provider=\"x"_s; }},
+        {"quote in name",
+         [](Registration& r) {
+             r.number = u"002"_s;
+             r.name = u"O'Brien"_s;
+         }},
+        {"unknown database system",
+         [](Registration& r) {
+             r.number = u"002"_s;
+             r.dbmsType = 9;
+         }},
+        {"negative type",
+         [](Registration& r) {
+             r.number = u"002"_s;
+             r.acctType = -1;
+         }},
+        {"unreadable connection string",
+         [](Registration& r) {
+             r.number = u"002"_s;
+             r.connectString = u"Provider=\"x"_s;
+         }},
         {"connection string of another database",
-         [](Registration& r) { r.number = u"002"_s; r.dbName = u"OTHER"_s; }},
-        {"same number", [](Registration& r) {
+         [](Registration& r) {
+             r.number = u"002"_s;
+             r.dbName = u"OTHER"_s;
+         }},
+        {"same number",
+         [](Registration& r) {
              r.dbName = u"OTHER"_s;
              r.connectString.replace(u"REZ20270101"_s, u"OTHER"_s);
          }},
-        {"same database on the same server", [](Registration& r) { r.number = u"002"_s; r.name = u"另一个"_s; }},
+        {"same database on the same server",
+         [](Registration& r) {
+             r.number = u"002"_s;
+             r.name = u"另一个"_s;
+         }},
     };
     for (const Case& c : cases) {
         Registration registration;

@@ -50,15 +50,21 @@ protected:
     static QVariant Value(const QString& query) { return Scalar(Connect(u"FASET"_s), query); }
     static QString AssetPeriod()
     {
-        return Value(u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentYear'"_s).toString()
-            + u"."_s
-            + Value(u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentPeriod'"_s).toString();
+        return Value(u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentYear'"_s).toString() + u"."_s
+               + Value(u"select FValue from t_SystemProfile where FCategory = 'FA' and FKey = 'CurrentPeriod'"_s).toString();
     }
 };
 
 TEST_F(AssetRoll, AnswersTheWizardsQuestionsFromTheSetsCardsAndVouchers)
 {
-    struct Case { const char* name; bool deprNotDone; bool unposted; bool deprDone; bool allPosted; };
+    struct Case
+    {
+        const char* name;
+        bool deprNotDone;
+        bool unposted;
+        bool deprDone;
+        bool allPosted;
+    };
     const Case cases[] = {
         {"ready", false, false, true, true},
         {"depreciation missing", true, false, false, true},
@@ -97,7 +103,13 @@ TEST_F(AssetRoll, CarriesTheCardsInUseIntoTheNewPeriodAtTheOldClosing)
 
 TEST_F(AssetRoll, RefusesAModuleOutOfStepAndChangesNothing)
 {
-    struct Case { const char* name; bool outOfStep; bool deprNotDone; const char* text; };
+    struct Case
+    {
+        const char* name;
+        bool outOfStep;
+        bool deprNotDone;
+        const char* text;
+    };
     const Case cases[] = {
         {"a period behind the ledger", true, false, "固定资产当前期间2026.11与总账当前期间2026.12不一致，不能结转。"},
         {"depreciation not done", false, true, "固定资产本期还未完成折旧计提工作，不能结转。"},

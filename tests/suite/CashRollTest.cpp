@@ -28,8 +28,9 @@ protected:
 
     static bool Turn(QString& failureText, const QString& initDone = u"1"_s)
     {
-        Connect(u"CNSET"_s)->Execute(u"update t_SystemProfile set FValue = '"_s + initDone
-                                     + u"' where FCategory = 'CN' and FKey = 'CN_INIT_DONE'"_s);
+        Connect(u"CNSET"_s)
+            ->Execute(u"update t_SystemProfile set FValue = '"_s + initDone
+                      + u"' where FCategory = 'CN' and FKey = 'CN_INIT_DONE'"_s);
         KeyDict record;
         record.SetItem(u"ObjUid"_s, Login);
         record.SetItem(u"ObjPassword"_s, Password);
@@ -45,8 +46,9 @@ protected:
     static QMap<int, qint64> Balances()
     {
         QMap<int, qint64> balances;
-        const auto rows = Connect(u"CNSET"_s)->Execute(
-            u"select FCashAccountID, sum(FDebit) - sum(FCredit) from t_CN_Journal group by FCashAccountID"_s);
+        const auto rows =
+            Connect(u"CNSET"_s)
+                ->Execute(u"select FCashAccountID, sum(FDebit) - sum(FCredit) from t_CN_Journal group by FCashAccountID"_s);
         for (; !rows->Eof(); rows->MoveNext())
             balances.insert(rows->Fields().Item(0).Value().toInt(), qRound64(rows->Fields().Item(1).Value().toDouble() * 100));
         return balances;
@@ -80,7 +82,13 @@ TEST_F(CashRoll, OpensEachAccountAtItsBalanceInPlaceOfTheOldJournal)
 
 TEST_F(CashRoll, RefusesAModuleOutOfStepOrNotInitialisedAndChangesNothing)
 {
-    struct Case { const char* name; bool outOfStep; const char* initDone; const char* text; };
+    struct Case
+    {
+        const char* name;
+        bool outOfStep;
+        const char* initDone;
+        const char* text;
+    };
     const Case cases[] = {
         {"a period behind the ledger", true, "1", "现金管理当前期间2026.11与总账当前期间2026.12不一致，不能结转。"},
         {"initialisation open", false, "0", "现金管理系统还没有结束初始化，不能结转。"},
@@ -95,8 +103,7 @@ TEST_F(CashRoll, RefusesAModuleOutOfStepOrNotInitialisedAndChangesNothing)
         EXPECT_FALSE(Turn(failureText, QString::fromLatin1(c.initDone)));
         EXPECT_EQ(failureText, QString::fromUtf8(c.text));
         EXPECT_EQ(Value(u"select count(*) from t_CN_Journal"_s).toLongLong(), rows);
-        EXPECT_EQ(Value(u"select FValue from t_SystemProfile where FCategory = 'CN' and FKey = 'CN_CURRENT_YEAR'"_s)
-                      .toString(),
+        EXPECT_EQ(Value(u"select FValue from t_SystemProfile where FCategory = 'CN' and FKey = 'CN_CURRENT_YEAR'"_s).toString(),
                   u"2026"_s);
         Connect(u"master"_s)->Execute(u"drop database CNSET"_s);
     }

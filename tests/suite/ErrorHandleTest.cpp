@@ -23,8 +23,8 @@ TEST(DsnMaker, ListsAndCreatesDataSources)
     maker.GetDataSourceList(sources);
     EXPECT_TRUE(sources.isEmpty());
     QString name = u" ORASVC "_s;
-    EXPECT_TRUE(maker.CreateDsn(name, u"Microsoft ODBC for Oracle"_s, {}, {}, u"system"_s, u"pw"_s, u"Dsn For Oracle"_s,
-                                true, {}));
+    EXPECT_TRUE(
+        maker.CreateDsn(name, u"Microsoft ODBC for Oracle"_s, {}, {}, u"system"_s, u"pw"_s, u"Dsn For Oracle"_s, true, {}));
     maker.GetDataSourceList(sources);
     EXPECT_EQ(sources, QStringList{u"ORASVC"_s});
     EXPECT_EQ(registry::Read(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\ODBC\\ODBC.INI\\ORASVC"_s, u"UserID"_s)->toString(), u"system");

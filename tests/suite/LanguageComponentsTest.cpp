@@ -42,7 +42,8 @@ std::shared_ptr<suite::IResLoader> NewLoader(const QString& language)
 TEST(LangInfo, AnswersTheConfiguredLanguageAsWritten)
 {
     suite::RegisterComponents();
-    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey), QString::fromUtf16(suite::LangInfo::LanguageValue), u"CHT"_s);
+    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey), QString::fromUtf16(suite::LangInfo::LanguageValue),
+                    u"CHT"_s);
     EXPECT_EQ(com::CreateObjectAs<suite::ILangInfo>(u"Q9LangInfo.LangInfo"_s)->CurrentLanguage(), u"CHT"_s);
 }
 
@@ -132,8 +133,8 @@ TEST(FormTextLoader, GivesEveryWidgetTheLanguagesFontKeepingItsSize)
     SampleForm sample;
 
     EXPECT_EQ(loader->SetFrmFont(&sample.form, u"cht"_s), u"Noto Sans CJK TC"_s);
-    for (const QWidget* widget : {static_cast<QWidget*>(&sample.form), static_cast<QWidget*>(sample.label),
-                                  static_cast<QWidget*>(sample.edit)})
+    for (const QWidget* widget :
+         {static_cast<QWidget*>(&sample.form), static_cast<QWidget*>(sample.label), static_cast<QWidget*>(sample.edit)})
         EXPECT_EQ(widget->font().family(), u"Noto Sans CJK TC"_s) << widget->metaObject()->className();
     EXPECT_TRUE(sample.label->font().bold());
     EXPECT_EQ(sample.label->font().pointSize(), 15);

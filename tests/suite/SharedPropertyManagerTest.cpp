@@ -70,8 +70,7 @@ TEST(SharedPropertyManager, RefusesUnknownModes)
 {
     const std::pair<qint32, qint32> cases[] = {{2, 0}, {0, 2}, {-1, 1}};
     for (const auto& [isolation, release] : cases) {
-        EXPECT_EQ(testing_support::ErrorNumberOf([&] { CreateGroup(u"Bad"_s, isolation, release); }),
-                  vb::err::InvalidCall)
+        EXPECT_EQ(testing_support::ErrorNumberOf([&] { CreateGroup(u"Bad"_s, isolation, release); }), vb::err::InvalidCall)
             << isolation << " " << release;
     }
 }

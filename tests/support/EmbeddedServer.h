@@ -37,8 +37,8 @@ protected:
     static ado::ConnectionPtr Connect(const QString& database, const QString& server = u"(local)"_s)
     {
         auto connection = std::make_shared<ado::Connection>();
-        connection->Open(u"Provider=SQLOLEDB.1;User ID=" + Login + u";Password=" + Password + u";Server=" + server
-                         + u";database=" + database);
+        connection->Open(u"Provider=SQLOLEDB.1;User ID=" + Login + u";Password=" + Password + u";Server=" + server + u";database="
+                         + database);
         return connection;
     }
 

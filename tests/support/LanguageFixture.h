@@ -20,8 +20,7 @@ namespace testing_support {
 inline void UseLanguage(const QString& code)
 {
     suite::RegisterComponents();
-    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey),
-                    QString::fromUtf16(suite::LangInfo::LanguageValue), code);
+    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey), QString::fromUtf16(suite::LangInfo::LanguageValue), code);
     mdlLanguage::ResetLanguageState();
 }
 

@@ -28,9 +28,7 @@ class MsgBoxRecorder
 public:
     MsgBoxRecorder()
     {
-        m_previous = vb::SetMsgBoxResponder([this](QMessageBox& box, const vb::MsgBoxCall& call) {
-            return Answer(box, call);
-        });
+        m_previous = vb::SetMsgBoxResponder([this](QMessageBox& box, const vb::MsgBoxCall& call) { return Answer(box, call); });
     }
     ~MsgBoxRecorder() { vb::SetMsgBoxResponder(std::move(m_previous)); }
     MsgBoxRecorder(const MsgBoxRecorder&) = delete;
@@ -44,8 +42,8 @@ public:
 private:
     int Answer(QMessageBox& box, const vb::MsgBoxCall& call)
     {
-        ShownBox shown{call, box.windowTitle(), box.text(), box.icon(), box.isVisible(),
-                       vb::MsgBoxResult(box.standardButton(box.defaultButton()))};
+        ShownBox shown{call,       box.windowTitle(), box.text(),
+                       box.icon(), box.isVisible(),   vb::MsgBoxResult(box.standardButton(box.defaultButton()))};
         m_boxes.push_back(shown);
         if (m_answers.empty())
             return shown.defaultResult;

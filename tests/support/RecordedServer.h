@@ -22,15 +22,12 @@ protected:
         return ado::RowSet{columns, rows};
     }
 
-    static ado::Column Text(const QString& name, qint32 size = 255)
-    {
-        return ado::Column{name, ado::type::VarChar, size};
-    }
+    static ado::Column Text(const QString& name, qint32 size = 255) { return ado::Column{name, ado::type::VarChar, size}; }
 
     static ado::ErrorRecord Refusal(qint32 nativeError, const QString& text)
     {
-        return ado::ErrorRecord{qint32(0x80040E4Du), nativeError, u"42000"_s,
-                                u"Microsoft OLE DB Provider for SQL Server"_s, text};
+        return ado::ErrorRecord{qint32(0x80040E4Du), nativeError, u"42000"_s, u"Microsoft OLE DB Provider for SQL Server"_s,
+                                text};
     }
 
     ado::RecordingProvider server{u"SQLOLEDB.1"_s};

@@ -16,8 +16,7 @@ namespace {
 
 int AnswerUnexpectedBox(QMessageBox& box, const vb::MsgBoxCall& call)
 {
-    ADD_FAILURE() << "unexpected message box \"" << call.title.toStdString() << "\": "
-                  << call.prompt.toStdString();
+    ADD_FAILURE() << "unexpected message box \"" << call.title.toStdString() << "\": " << call.prompt.toStdString();
     return vb::MsgBoxResult(box.standardButton(box.defaultButton()));
 }
 

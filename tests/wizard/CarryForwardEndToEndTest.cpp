@@ -32,9 +32,8 @@ protected:
     // The bytes of the database's file, as a digest.
     static QByteArray FileDigest(const QString& dbName)
     {
-        const QString file = Scalar(Connect(u"master"_s),
-                                    u"select filename from sysdatabases where name = '"_s + dbName + u"'"_s)
-                                 .toString();
+        const QString file =
+            Scalar(Connect(u"master"_s), u"select filename from sysdatabases where name = '"_s + dbName + u"'"_s).toString();
         QFile data(winfs::ToHostPath(file));
         EXPECT_TRUE(data.open(QIODevice::ReadOnly)) << file.toStdString();
         return QCryptographicHash::hash(data.readAll(), QCryptographicHash::Sha256);
@@ -62,8 +61,7 @@ protected:
 
 TEST_F(EndToEnd, TheDemoSetWithProblemsIsCarriedIntoTheNewYearThroughTheWizard)
 {
-    MakeSource(Trade, 2026, 12, {.companyName = TradeName, .acctType = u"Commerce"_s, .plantProblems = true},
-               TradeName);
+    MakeSource(Trade, 2026, 12, {.companyName = TradeName, .acctType = u"Commerce"_s, .plantProblems = true}, TradeName);
     // The sample's unbalanced voucher is left unposted, and the fixed-asset module lets no
     // set with an unposted voucher be checked: the clerk corrects and posts it in the ledger.
     Connect(Trade)->Execute(u"update t_VoucherEntry set FAmount = 300, FAmountFor = 300 where FVoucherID = "

@@ -53,7 +53,7 @@ struct PeriodCase
 {
     const char* name;
     std::function<SourcePeriods()> source;
-    QString notice;  // empty: the carry may go on
+    QString notice; // empty: the carry may go on
     QVariantList arguments = {};
 };
 
@@ -62,44 +62,142 @@ TEST(FirstPeriodNotice, TellsTheFirstSubsystemOutOfStepWithTheLedger)
     const PeriodCase cases[] = {
         {"ready", Ready, {}},
         {"ready with logistics", ReadyWithLogistics, {}},
-        {"fixed assets behind", [] { auto p = Ready(); p.FAPeriod = 10; return p; },
+        {"fixed assets behind",
+         [] {
+             auto p = Ready();
+             p.FAPeriod = 10;
+             return p;
+         },
          u"固定资产系统和总账系统当前期间不一致，不支持账套结转功能。"_s},
-        {"fixed assets not in use are not compared", [] { auto p = Ready(); p.FAUsed = false; p.FAYear = 1999; return p; }, {}},
-        {"cash in another year", [] { auto p = Ready(); p.CNYear = 2007; return p; },
+        {"fixed assets not in use are not compared",
+         [] {
+             auto p = Ready();
+             p.FAUsed = false;
+             p.FAYear = 1999;
+             return p;
+         },
+         {}},
+        {"cash in another year",
+         [] {
+             auto p = Ready();
+             p.CNYear = 2007;
+             return p;
+         },
          u"现金管理系统和总账系统当前期间不一致，不支持账套结转功能。"_s},
-        {"receivables in the ledger's period", [] { auto p = Ready(); p.ARPeriod = 11; return p; },
+        {"receivables in the ledger's period",
+         [] {
+             auto p = Ready();
+             p.ARPeriod = 11;
+             return p;
+         },
          u"总账系统期间一定要小于应收系统一期，否则不支持账套结转功能。"_s},
         {"receivables next year at period 1 after ledger period 12",
-         [] { auto p = Ready(); p.GLPeriod = p.FAPeriod = p.CNPeriod = 12; p.ARYear = p.APYear = 2009; p.ARPeriod = p.APPeriod = 1; return p; },
+         [] {
+             auto p = Ready();
+             p.GLPeriod = p.FAPeriod = p.CNPeriod = 12;
+             p.ARYear = p.APYear = 2009;
+             p.ARPeriod = p.APPeriod = 1;
+             return p;
+         },
          {}},
-        {"receivables next year at the wrong month", [] { auto p = Ready(); p.ARYear = 2009; p.ARPeriod = 1; return p; },
+        {"receivables next year at the wrong month",
+         [] {
+             auto p = Ready();
+             p.ARYear = 2009;
+             p.ARPeriod = 1;
+             return p;
+         },
          u"总账系统期间一定要小于应收系统一期，否则不支持账套结转功能。"_s},
-        {"receivables two years on", [] { auto p = Ready(); p.ARYear = 2010; return p; },
-         u"总账当前年份为：%1，应收当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"_s, {2008, 2010}},
-        {"receivables not initialised are not compared", [] { auto p = Ready(); p.ARInit = 0; p.ARYear = 1990; return p; }, {}},
-        {"payables in the ledger's period", [] { auto p = Ready(); p.APPeriod = 11; return p; },
+        {"receivables two years on",
+         [] {
+             auto p = Ready();
+             p.ARYear = 2010;
+             return p;
+         },
+         u"总账当前年份为：%1，应收当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"_s,
+         {2008, 2010}},
+        {"receivables not initialised are not compared",
+         [] {
+             auto p = Ready();
+             p.ARInit = 0;
+             p.ARYear = 1990;
+             return p;
+         },
+         {}},
+        {"payables in the ledger's period",
+         [] {
+             auto p = Ready();
+             p.APPeriod = 11;
+             return p;
+         },
          u"总账系统期间一定要小于应付系统一期，否则不支持账套结转功能。"_s},
-        {"payables two years on", [] { auto p = Ready(); p.APYear = 2010; return p; },
-         u"总账当前年份为：%1，应付当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"_s, {2008, 2010}},
-        {"logistics: payables in another year", [] { auto p = ReadyWithLogistics(); p.APYear = 2009; return p; },
+        {"payables two years on",
+         [] {
+             auto p = Ready();
+             p.APYear = 2010;
+             return p;
+         },
+         u"总账当前年份为：%1，应付当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"_s,
+         {2008, 2010}},
+        {"logistics: payables in another year",
+         [] {
+             auto p = ReadyWithLogistics();
+             p.APYear = 2009;
+             return p;
+         },
          u"应付当前年份与物流系统当前年份不一致，不支持账套结转功能。"_s},
-        {"logistics: payables in another period", [] { auto p = ReadyWithLogistics(); p.APPeriod = 11; return p; },
+        {"logistics: payables in another period",
+         [] {
+             auto p = ReadyWithLogistics();
+             p.APPeriod = 11;
+             return p;
+         },
          u"应付当前期间与物流系统当前期间不一致，不支持账套结转功能。"_s},
-        {"logistics: receivables in another year", [] { auto p = ReadyWithLogistics(); p.ARYear = 2009; return p; },
+        {"logistics: receivables in another year",
+         [] {
+             auto p = ReadyWithLogistics();
+             p.ARYear = 2009;
+             return p;
+         },
          u"应收当前年份与物流系统当前年份不一致，不支持账套结转功能。"_s},
-        {"logistics: receivables in another period", [] { auto p = ReadyWithLogistics(); p.ARPeriod = 11; return p; },
+        {"logistics: receivables in another period",
+         [] {
+             auto p = ReadyWithLogistics();
+             p.ARPeriod = 11;
+             return p;
+         },
          u"应收当前期间与物流系统当前期间不一致，不支持账套结转功能。"_s},
         {"logistics in the ledger's period",
-         [] { auto p = ReadyWithLogistics(); p.ICPeriod = p.ARPeriod = p.APPeriod = 11; return p; },
+         [] {
+             auto p = ReadyWithLogistics();
+             p.ICPeriod = p.ARPeriod = p.APPeriod = 11;
+             return p;
+         },
          u"总账系统期间一定要小于物流系统一期，否则不支持账套结转功能。"_s},
         {"logistics next year at the wrong month",
-         [] { auto p = ReadyWithLogistics(); p.ICYear = p.ARYear = p.APYear = 2009; p.ICPeriod = p.ARPeriod = p.APPeriod = 2; return p; },
+         [] {
+             auto p = ReadyWithLogistics();
+             p.ICYear = p.ARYear = p.APYear = 2009;
+             p.ICPeriod = p.ARPeriod = p.APPeriod = 2;
+             return p;
+         },
          u"总账系统期间一定要小于物流一期，否则不支持账套结转功能。"_s},
         {"logistics two years on",
-         [] { auto p = ReadyWithLogistics(); p.ICYear = p.ARYear = p.APYear = 2010; return p; },
-         u"总账当前年份为：%1，物流当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"_s, {2008, 2010}},
+         [] {
+             auto p = ReadyWithLogistics();
+             p.ICYear = p.ARYear = p.APYear = 2010;
+             return p;
+         },
+         u"总账当前年份为：%1，物流当前年份为：%2，不符合结转账套的要求，不支持账套结转功能。"_s,
+         {2008, 2010}},
         {"logistics without receivables and payables",
-         [] { auto p = ReadyWithLogistics(); p.ARInit = p.APInit = 0; p.ARYear = p.APYear = 1990; return p; }, {}},
+         [] {
+             auto p = ReadyWithLogistics();
+             p.ARInit = p.APInit = 0;
+             p.ARYear = p.APYear = 1990;
+             return p;
+         },
+         {}},
     };
     for (const PeriodCase& c : cases) {
         const std::optional<PeriodNotice> notice = FirstPeriodNotice(c.source());
@@ -153,7 +251,7 @@ struct FieldCase
 {
     const char* name;
     std::function<void(WizardFields&)> change;
-    QString field;    // empty: every check passes
+    QString field; // empty: every check passes
     QString message;
 };
 
@@ -173,7 +271,8 @@ TEST(CheckSourceFields, RefusesTheFirstBlankOrOracleSourceField)
         {"S2", [](WizardFields& f) { f.sourceServer = {}; }, u"Cobdbserver_0"_s, u"源数据库的数据服务器不能为空！"_s},
         {"S3", [](WizardFields& f) { f.sourceDB = u" "_s; }, u"txtDB"_s, u"源数据库的数据实体不能为空！"_s},
         {"S4", [](WizardFields& f) { f.sourceDBMS = {}; }, u"cobDBMS_0"_s, u"源数据库的数据库类型不能为空！"_s},
-        {"S5", [](WizardFields& f) { f.sourceDBMS = u"oracle 9i"_s; }, u"cobDBMS_0"_s, u"源数据库的数据库类型暂不能使用Oracle！"_s},
+        {"S5", [](WizardFields& f) { f.sourceDBMS = u"oracle 9i"_s; }, u"cobDBMS_0"_s,
+         u"源数据库的数据库类型暂不能使用Oracle！"_s},
         {"S1 before S2", [](WizardFields& f) { f.sourceUser = f.sourceServer = {}; }, u"Txtuid_0"_s,
          u"源数据库的系统用户名不能为空！"_s},
     };
@@ -185,8 +284,7 @@ TEST(CheckSourceFields, RefusesTheFirstBlankOrOracleSourceField)
 }
 
 class CheckTargetFieldsTest : public testing_support::EmbeddedServer
-{
-};
+{};
 
 TEST_F(CheckTargetFieldsTest, RefusesTheFirstFailingTargetFieldWithItsMessage)
 {
@@ -199,7 +297,8 @@ TEST_F(CheckTargetFieldsTest, RefusesTheFirstFailingTargetFieldWithItsMessage)
          u"源数据库与目标数据库的数据服务器必须一致！"_s},
         {"T3 blanks around pass", [](WizardFields& f) { f.targetServer = u" (local) "_s; }, {}, {}},
         {"T4", [](WizardFields& f) { f.targetDBMS = {}; }, u"cobDBMS_1"_s, u"目标数据库的数据库类型不能为空！"_s},
-        {"T5", [](WizardFields& f) { f.targetDBMS = u"ORACLE8"_s; }, u"cobDBMS_1"_s, u"目标数据库的数据库类型暂不能使用Oracle！"_s},
+        {"T5", [](WizardFields& f) { f.targetDBMS = u"ORACLE8"_s; }, u"cobDBMS_1"_s,
+         u"目标数据库的数据库类型暂不能使用Oracle！"_s},
         {"T6", [](WizardFields& f) { f.acctNumber = {}; }, u"txtAcctNum"_s, u"目标数据库的账套号不能为空！"_s},
         {"T7", [](WizardFields& f) { f.acctNumber = u"20-27"_s; }, u"txtAcctNum"_s, u"目标数据库的账套号非法！"_s},
         {"T7 too long", [&](WizardFields& f) { f.acctNumber = tooLong; }, u"txtAcctNum"_s, u"目标数据库的账套号非法！"_s},
@@ -230,8 +329,8 @@ TEST_F(CheckTargetFieldsTest, ADuplicateAccountIsToldInTheManagersWordsWithoutAP
 {
     suite::AcctMgr().AddAccount(u"2027.01"_s, u"别的公司"_s, u"Provider=SQLOLEDB.1;Server=(local);database=OTHER"_s, 0, 1,
                                 u"(local)"_s, u"sa"_s, u"Secret-1"_s, u"OTHER"_s, u"3.0.01.12"_s);
-    suite::AcctMgr().AddAccount(u"2027.02"_s, u"新公司2027"_s, u"Provider=SQLOLEDB.1;Server=(local);database=OTHER2"_s, 0,
-                                1, u"(local)"_s, u"sa"_s, u"Secret-1"_s, u"OTHER2"_s, u"3.0.01.12"_s);
+    suite::AcctMgr().AddAccount(u"2027.02"_s, u"新公司2027"_s, u"Provider=SQLOLEDB.1;Server=(local);database=OTHER2"_s, 0, 1,
+                                u"(local)"_s, u"sa"_s, u"Secret-1"_s, u"OTHER2"_s, u"3.0.01.12"_s);
     const std::pair<QString, QString> cases[] = {
         {u"2027.01"_s, u"目标数据库的账套号重复！"_s},
         {u"2027.03"_s, u"目标数据库的账套名重复！"_s},
@@ -254,14 +353,20 @@ TEST(BuildDctTransact, SetsTheEighteenKeysInOrderPreferringTheChosenSetsOwnLogin
     QStringList keys;
     for (int i = 1; i <= record->Count(); ++i)
         keys << record->Key(i);
-    EXPECT_EQ(keys, (QStringList{u"User"_s, u"SourcePassword"_s, u"Sourcedbserver"_s, u"SourceDB"_s, u"SourceDBMS"_s,
-                                 u"SourceDBType"_s, u"ObjUid"_s, u"ObjPassword"_s, u"Objdbserver"_s, u"ObjDBMS"_s,
-                                 u"ObjNumber"_s, u"ObjDbName"_s, u"ObjDbDir"_s, u"objDBType"_s, u"NewYear"_s,
-                                 u"NewPeriod"_s, u"ZTType"_s, u"TranLog"_s}));
+    EXPECT_EQ(keys,
+              (QStringList{u"User"_s, u"SourcePassword"_s, u"Sourcedbserver"_s, u"SourceDB"_s, u"SourceDBMS"_s, u"SourceDBType"_s,
+                           u"ObjUid"_s, u"ObjPassword"_s, u"Objdbserver"_s, u"ObjDBMS"_s, u"ObjNumber"_s, u"ObjDbName"_s,
+                           u"ObjDbDir"_s, u"objDBType"_s, u"NewYear"_s, u"NewPeriod"_s, u"ZTType"_s, u"TranLog"_s}));
     const std::pair<QString, QVariant> values[] = {
-        {u"User"_s, u"sa"_s},          {u"SourcePassword"_s, u"Secret-1"_s}, {u"Sourcedbserver"_s, u"(local)"_s},
-        {u"SourceDB"_s, u"SRC2026"_s}, {u"SourceDBType"_s, 1},               {u"ObjPassword"_s, u"Secret-1"_s},
-        {u"objDBType"_s, 1},           {u"NewYear"_s, u"2027"_s},            {u"TranLog"_s, 1},
+        {u"User"_s, u"sa"_s},
+        {u"SourcePassword"_s, u"Secret-1"_s},
+        {u"Sourcedbserver"_s, u"(local)"_s},
+        {u"SourceDB"_s, u"SRC2026"_s},
+        {u"SourceDBType"_s, 1},
+        {u"ObjPassword"_s, u"Secret-1"_s},
+        {u"objDBType"_s, 1},
+        {u"NewYear"_s, u"2027"_s},
+        {u"TranLog"_s, 1},
     };
     for (const auto& [key, value] : values)
         EXPECT_EQ(record->Item(key), value) << key.toStdString();

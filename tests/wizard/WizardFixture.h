@@ -39,10 +39,7 @@ struct Texts : QStringList
 {
     using QStringList::QStringList;
     Texts(const QStringList& texts) : QStringList(texts) {}
-    friend void PrintTo(const Texts& texts, std::ostream* out)
-    {
-        *out << '[' << texts.join(u" | "_s).toStdString() << ']';
-    }
+    friend void PrintTo(const Texts& texts, std::ostream* out) { *out << '[' << texts.join(u" | "_s).toStdString() << ']'; }
 };
 
 using testing_support::Login;
@@ -69,8 +66,7 @@ protected:
         Publics::g_objDirAccessor.reset();
         // The middle-tier login the installation names, which the wizard also offers for
         // the source: here the server's own.
-        registry::Write(mdSysPath::GetEditionPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s,
-                                                  QString()),
+        registry::Write(mdSysPath::GetEditionPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s, QString()),
                         u"LoginName"_s, Login);
     }
 
@@ -154,17 +150,14 @@ protected:
     // A sample set made on the server, registered with the account-set manager under a
     // number and name, as the suite registers its account sets.
     static fixtures::SampleSetInfo MakeSource(const QString& dbName = SourceDB, int year = 2026, int period = 12,
-                                              const fixtures::SampleOptions& options = {},
-                                              const QString& name = SourceName)
+                                              const fixtures::SampleOptions& options = {}, const QString& name = SourceName)
     {
         static int registered = 0;
-        const fixtures::SampleSetInfo info =
-            fixtures::SampleSet::Create(Server, Login, Password, dbName, year, period, options);
-        suite::AcctMgr().AddAccount(
-            u"%1"_s.arg(++registered, 2, 10, QChar(u'0')), name,
-            u"Provider=SQLOLEDB.1;User ID=%1;Password=%2;Data Source=%3;Initial Catalog=%4"_s
-                .arg(Login, Password, Server, dbName),
-            0, 1, Server, Login, Password, dbName, info.version);
+        const fixtures::SampleSetInfo info = fixtures::SampleSet::Create(Server, Login, Password, dbName, year, period, options);
+        suite::AcctMgr().AddAccount(u"%1"_s.arg(++registered, 2, 10, QChar(u'0')), name,
+                                    u"Provider=SQLOLEDB.1;User ID=%1;Password=%2;Data Source=%3;Initial Catalog=%4"_s.arg(
+                                        Login, Password, Server, dbName),
+                                    0, 1, Server, Login, Password, dbName, info.version);
         return info;
     }
 

@@ -270,15 +270,14 @@ TEST_F(DlgUptGrade, ShowsTheComponentsErrorTextInTheNotationDialog)
 // The real component on a sample account set holding an unbalanced voucher: the check
 // fails and the user can only skip or leave.
 class DlgUptGradeOnSampleSet : public testing_support::EmbeddedServer
-{
-};
+{};
 
 TEST_F(DlgUptGradeOnSampleSet, RefusesASetWithAnUnbalancedVoucher)
 {
     fixtures::SampleOptions planted;
     planted.plantProblems = true;
-    const auto info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password,
-                                                  u"FAULTSET"_s, 2026, 12, planted);
+    const auto info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password, u"FAULTSET"_s,
+                                                  2026, 12, planted);
     suite::AcctMgr().AddAccount(u"01"_s, u"乙公司"_s, info.connectString, 0, 1, u"(local)"_s, testing_support::Login,
                                 testing_support::Password, u"FAULTSET"_s, info.version);
     auto dict = std::make_shared<KeyDict>();

@@ -42,8 +42,8 @@ protected:
 
     static void Register(const QString& number, const QString& name, const QString& dbName)
     {
-        suite::AcctMgr().AddAccount(number, name, u"Provider=SQLOLEDB.1;Server=(local);database="_s + dbName, 0, 1,
-                                    u"(local)"_s, testing_support::Login, testing_support::Password, dbName, u"2000"_s);
+        suite::AcctMgr().AddAccount(number, name, u"Provider=SQLOLEDB.1;Server=(local);database="_s + dbName, 0, 1, u"(local)"_s,
+                                    testing_support::Login, testing_support::Password, dbName, u"2000"_s);
     }
 
     static QString MasterConnect(const QString& password = testing_support::Password)
@@ -108,7 +108,11 @@ TEST_F(frmSelDBTest, GivesTheChosenAccountSetOnOkOrDoubleClick)
     Register(u"001"_s, u"甲公司"_s, u"ACC_A"_s);
     Register(u"002"_s, u"乙公司"_s, u"ACC_B"_s);
     const std::pair<const char*, std::function<void(frmSelDB&)>> ways[] = {
-        {"OK", [](frmSelDB& d) { Select(d, 1); Button(d, u"OKButton"_s)->click(); }},
+        {"OK",
+         [](frmSelDB& d) {
+             Select(d, 1);
+             Button(d, u"OKButton"_s)->click();
+         }},
         {"double-click", [](frmSelDB& d) { DoubleClick(d, CentreOf(d, 1)); }},
     };
     for (const auto& [way, choose] : ways) {
@@ -146,7 +150,10 @@ TEST_F(frmSelDBTest, AnEmptyListLeavesOkDisabledAndADoubleClickOnNothingKeepsThe
 TEST_F(frmSelDBTest, CancelKeepsTheEarlierChoiceAndTheListIsFilledOnce)
 {
     Register(u"001"_s, u"甲公司"_s, u"ACC_A"_s);
-    Run(true, [](frmSelDB& d) { Select(d, 0); Button(d, u"OKButton"_s)->click(); });
+    Run(true, [](frmSelDB& d) {
+        Select(d, 0);
+        Button(d, u"OKButton"_s)->click();
+    });
     // Registered after the first showing: the kept list does not show it.
     Register(u"002"_s, u"乙公司"_s, u"ACC_B"_s);
     Rows second;
@@ -162,7 +169,10 @@ TEST_F(frmSelDBTest, CancelKeepsTheEarlierChoiceAndTheListIsFilledOnce)
     // Unloaded, the next chooser lists the manager's sets anew.
     frmSelDB::Unload();
     Rows third;
-    Run(true, [&](frmSelDB& d) { third = RowsOf(d); d.reject(); });
+    Run(true, [&](frmSelDB& d) {
+        third = RowsOf(d);
+        d.reject();
+    });
     EXPECT_EQ(third.size(), 2);
 }
 
@@ -304,12 +314,12 @@ TEST_F(frmSelDBTest, ShowsItsTextsInTheUsersLanguage)
     Register(u"001"_s, u"甲公司"_s, u"ACC_A"_s);
     // Title, label, the three buttons, the two column titles.
     const std::pair<QString, QStringList> cases[] = {
-        {u"chs"_s, {u"选择数据库实体"_s, u"账套列表："_s, u"所有(&A)"_s, u"确定(&O)"_s, u"取消(&C)"_s, u"账套名称"_s,
-                    u"数据库实体"_s}},
-        {u"cht"_s, {u"選擇資料庫實體"_s, u"帳套列表："_s, u"所有(&A)"_s, u"確定(&O)"_s, u"取消(&C)"_s, u"帳套名稱"_s,
-                    u"資料庫實體"_s}},
-        {u"en"_s, {u"Select Database"_s, u"Account sets:"_s, u"&All"_s, u"&OK"_s, u"&Cancel"_s, u"Account Set Name"_s,
-                   u"Database"_s}},
+        {u"chs"_s,
+         {u"选择数据库实体"_s, u"账套列表："_s, u"所有(&A)"_s, u"确定(&O)"_s, u"取消(&C)"_s, u"账套名称"_s, u"数据库实体"_s}},
+        {u"cht"_s,
+         {u"選擇資料庫實體"_s, u"帳套列表："_s, u"所有(&A)"_s, u"確定(&O)"_s, u"取消(&C)"_s, u"帳套名稱"_s, u"資料庫實體"_s}},
+        {u"en"_s,
+         {u"Select Database"_s, u"Account sets:"_s, u"&All"_s, u"&OK"_s, u"&Cancel"_s, u"Account Set Name"_s, u"Database"_s}},
     };
     const QString grabDir = qEnvironmentVariable("MIROVANE_GRAB_DIR");
     for (const auto& [language, expected] : cases) {

@@ -39,8 +39,8 @@ protected:
         drive.mkpath(u"Archive"_s);
         winfs::MapDrive(u"D:"_s, m_drive.path());
         Publics::g_objDirAccessor = GetRZAc();
-        ASSERT_TRUE(GetRZAc()->RWriteFile(u"D:\\Backup\\Acc2010.dbb"_s, u"青岚"_s, u"Acc2010"_s, u"SARNOVA"_s,
-                                          u"2010-12-31"_s, u"2.8"_s, u"Acc2010_Data"_s, u"Acc2010_Log"_s, 0));
+        ASSERT_TRUE(GetRZAc()->RWriteFile(u"D:\\Backup\\Acc2010.dbb"_s, u"青岚"_s, u"Acc2010"_s, u"SARNOVA"_s, u"2010-12-31"_s,
+                                          u"2.8"_s, u"Acc2010_Data"_s, u"Acc2010_Log"_s, 0));
         QFile broken(m_drive.path() + u"/Backup/Broken.dbb"_s);
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write("no");

@@ -26,8 +26,8 @@ protected:
 
     static QString SourceProfile(const QString& key)
     {
-        return Scalar(Connect(SourceDB), u"select FValue from t_SystemProfile where FCategory='Ambervale' and FKey='"_s
-                                             + key + u"'"_s)
+        return Scalar(Connect(SourceDB),
+                      u"select FValue from t_SystemProfile where FCategory='Ambervale' and FKey='"_s + key + u"'"_s)
             .toString();
     }
 
@@ -51,12 +51,11 @@ TEST_F(FlowTest, ChoosingASourceFillsTheSourceTheTargetDefaultsAndTheSummary)
         ChooseSource(w);
         for (const char* name : {"txtDB", "txtYearPeriod", "Txtuid_1", "TxtPassword_1", "TxtYear", "TxtPeriod"})
             seen[QString::fromLatin1(name)] = Edit(w, name)->text();
-        seen[u"tags"_s] = QStringList{Edit(w, "Txtuid_0")->property("Tag").toString(),
-                                      Edit(w, "TxtPassword_0")->property("Tag").toString(),
-                                      Combo(w, "Cobdbserver_0")->property("Tag").toString(),
-                                      Edit(w, "txtDB")->property("Tag").toString(),
-                                      Edit(w, "TxtPassword_1")->property("Tag").toString()}
-                              .join(u'|');
+        seen[u"tags"_s] =
+            QStringList{Edit(w, "Txtuid_0")->property("Tag").toString(), Edit(w, "TxtPassword_0")->property("Tag").toString(),
+                        Combo(w, "Cobdbserver_0")->property("Tag").toString(), Edit(w, "txtDB")->property("Tag").toString(),
+                        Edit(w, "TxtPassword_1")->property("Tag").toString()}
+                .join(u'|');
         seen[u"dbms"_s] = Combo(w, "cobDBMS_0")->currentText() + u'|' + Combo(w, "cobDBMS_1")->currentText() + u'|'
                           + Combo(w, "cobDBMS_0")->currentData().toString();
         seen[u"server"_s] = Combo(w, "Cobdbserver_1")->currentText();
@@ -104,10 +103,17 @@ TEST_F(FlowTest, TheChooserRefusesWhatItCannotUse)
         QString message;
     };
     const Case cases[] = {
-        {"blank administrator", [](frmTransactWizard& w) { Edit(w, "Txtuid_0")->setText(u"  "_s); Button(w, "cmdSelDB")->click(); },
+        {"blank administrator",
+         [](frmTransactWizard& w) {
+             Edit(w, "Txtuid_0")->setText(u"  "_s);
+             Button(w, "cmdSelDB")->click();
+         },
          u"源数据库的账套管理用户名不能为空！"_s},
         {"blank middle-tier server",
-         [](frmTransactWizard& w) { Combo(w, "Cobdbserver_0")->setEditText(QString()); Button(w, "cmdSelDB")->click(); },
+         [](frmTransactWizard& w) {
+             Combo(w, "Cobdbserver_0")->setEditText(QString());
+             Button(w, "cmdSelDB")->click();
+         },
          u"源数据库的中间层服务器不能为空！"_s},
         {"an older set", [](frmTransactWizard& w) { ChooseSource(w, u"OLDSET"_s); }, u"所选择账套不是当前版本!"_s},
     };
@@ -128,8 +134,8 @@ TEST_F(FlowTest, TheChooserRefusesWhatItCannotUse)
 TEST_F(FlowTest, ASetWhoseDatabaseIsGoneIsToldWithTheErrorAndTheChooserStays)
 {
     suite::AcctMgr().AddAccount(u"09"_s, u"消失的公司"_s,
-                                u"Provider=SQLOLEDB.1;User ID=sa;Password=Secret-1;Data Source=(local);Initial Catalog=GONE"_s,
-                                0, 1, Server, Login, Password, u"GONE"_s, u"3.0.01.12"_s);
+                                u"Provider=SQLOLEDB.1;User ID=sa;Password=Secret-1;Data Source=(local);Initial Catalog=GONE"_s, 0,
+                                1, Server, Login, Password, u"GONE"_s, u"3.0.01.12"_s);
     QString db;
     Run([&](frmTransactWizard& w) {
         ChooseSource(w, u"GONE"_s);
@@ -345,7 +351,7 @@ TEST_F(FlowTest, FinishWantsAChosenSourceAndAPassedCheck)
         Button(w, "cmdCancel")->click();
     });
     EXPECT_EQ(TakeBoxes(), (Texts{u"没有选择源账套"_s, u"未进行数据检查，不能进行账套结转!"_s,
-                                        u"本期还未完成折旧计提工作，不能结转！"_s, u"数据检查未通过，不能进行账套结转!"_s}));
+                                  u"本期还未完成折旧计提工作，不能结转！"_s, u"数据检查未通过，不能进行账套结转!"_s}));
 }
 
 } // namespace

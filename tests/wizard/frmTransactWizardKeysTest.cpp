@@ -75,8 +75,8 @@ TEST_F(KeysTest, EveryLabelsAccessKeyMovesToTheFieldItNames)
     // On the source page Previous is off, so Alt+P names the password alone. The database
     // types are fixed (switched off), so their keys leave the focus where it was.
     EXPECT_EQ(Texts(sourceFields), (Texts{u"Cobdbserver_0"_s, u"Txtuid_0"_s, u"txtDB"_s, u"txtDB"_s, u"TxtPassword_0"_s}));
-    EXPECT_EQ(Texts(targetFields), (Texts{u"Cobdbserver_1"_s, u"Cobdbserver_1"_s, u"Txtuid_1"_s, u"TxtAccName"_s,
-                                         u"txtDBDir"_s, u"TxtYear"_s, u"TxtPeriod"_s}));
+    EXPECT_EQ(Texts(targetFields), (Texts{u"Cobdbserver_1"_s, u"Cobdbserver_1"_s, u"Txtuid_1"_s, u"TxtAccName"_s, u"txtDBDir"_s,
+                                          u"TxtYear"_s, u"TxtPeriod"_s}));
 }
 
 TEST_F(KeysTest, TabReachesEveryButtonFieldAndListOfTheSourceAndTargetPages)
@@ -93,10 +93,10 @@ TEST_F(KeysTest, TabReachesEveryButtonFieldAndListOfTheSourceAndTargetPages)
         target = TabChain(Edit(w, "Txtuid_1"));
         Button(w, "cmdCancel")->click();
     });
-    for (const char* name : {"Cobdbserver_0", "Txtuid_0", "TxtPassword_0", "txtDB", "cmdSelDB", "txtYearPeriod",
-                             "chkLog", "cmdHelp", "cmdCancel", "cmdNext", "StbItem"})
-        EXPECT_TRUE(source.contains(QString::fromLatin1(name)) || (QString::fromLatin1(name) == u"StbItem"_s
-                                                                   && source.contains(u"qt_tabwidget_tabbar"_s)))
+    for (const char* name : {"Cobdbserver_0", "Txtuid_0", "TxtPassword_0", "txtDB", "cmdSelDB", "txtYearPeriod", "chkLog",
+                             "cmdHelp", "cmdCancel", "cmdNext", "StbItem"})
+        EXPECT_TRUE(source.contains(QString::fromLatin1(name))
+                    || (QString::fromLatin1(name) == u"StbItem"_s && source.contains(u"qt_tabwidget_tabbar"_s)))
             << name << " not in " << source.join(u' ').toStdString();
     for (const char* name : {"Txtuid_1", "TxtPassword_1", "txtAcctNum", "TxtAccName", "txtDBDir", "cmdSelDir", "TxtYear",
                              "TxtPeriod", "cmdPrev", "cmdNext"})

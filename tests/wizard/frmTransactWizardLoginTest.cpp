@@ -29,8 +29,8 @@ class FakeKey : public suite::ISignKey
 public:
     qint32 answer = 0;
     QStringList seen;
-    qint32 eKeyClientSign(QString& user, QString& password, QString& serial, qint32&, QString& keyUser, qint32&,
-                          QString& stamp, QString&) override
+    qint32 eKeyClientSign(QString& user, QString& password, QString& serial, qint32&, QString& keyUser, qint32&, QString& stamp,
+                          QString&) override
     {
         seen << user << password << serial << keyUser << stamp;
         return answer;
@@ -80,7 +80,7 @@ TEST_F(LoginTest, TellsEveryRefusalInOneBox)
     {
         QString user, password;
         bool passes;
-        QString message;  // empty: no box
+        QString message; // empty: no box
     };
     const Case cases[] = {
         {u"Administrator"_s, u""_s, true, {}},
@@ -130,8 +130,8 @@ TEST_F(LoginTest, TheDevicesAnswerDecides)
         EXPECT_EQ(TakeBoxes(), (Texts{u"密码错误, 请重试！"_s}));
 
         EXPECT_TRUE(login(u"ekey"_s, u"pin"_s));
-        EXPECT_EQ(key->seen.mid(0, 5), (QStringList{u"ekey"_s.leftJustified(30), u"pin"_s.leftJustified(12),
-                                                    QString(16, u' '), QString(30, u' '), QString(14, u' ')}));
+        EXPECT_EQ(key->seen.mid(0, 5), (QStringList{u"ekey"_s.leftJustified(30), u"pin"_s.leftJustified(12), QString(16, u' '),
+                                                    QString(30, u' '), QString(14, u' ')}));
         const std::pair<qint32, QString> codes[] = {
             {1, u"eKey没有插好，请插好再试。"_s},
             {2, u"复位eKey错误，请稍后再试。"_s},

@@ -102,7 +102,7 @@ TEST_F(ShellTest, NextOnTheSourcePageRefusesWhatIsMissingInOrder)
     struct Case
     {
         const char* name;
-        QString arguments;  // empty: opened without them
+        QString arguments; // empty: opened without them
         QString message;
     };
     const Case cases[] = {
@@ -162,7 +162,7 @@ TEST_F(ShellTest, TheCheckPageLetsNoOneOnBeforeACheckPassedAndPreviousSkipsTheSu
     });
     EXPECT_EQ(pages, (QList<int>{3, 1, 3, 3, 4, 3}));
     EXPECT_EQ(Texts(messages), (Texts{u"未进行数据检查，不能进行账套结转!"_s, u"本期还未完成折旧计提工作，不能结转！"_s,
-                                     u"数据检查未通过，不能进行账套结转!"_s}));
+                                      u"数据检查未通过，不能进行账套结转!"_s}));
 }
 
 TEST_F(ShellTest, F1OnTheWindowOrItsTabsOpensTheHelpTopic)

@@ -17,8 +17,7 @@ namespace {
 
 QString ShotsFolder()
 {
-    const QString folder =
-        qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/wizard"_s;
+    const QString folder = qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/wizard"_s;
     QDir().mkpath(folder);
     return folder;
 }
@@ -123,8 +122,11 @@ TEST_F(ShotsTest, TheLoginsBoxesInEachLanguage)
         });
         Run([&](frmTransactWizard& w) {
             ChooseSource(w);
-            for (const auto& [user, password] : {std::pair{u"o'brien"_s, u""_s}, {u"nobody"_s, u""_s},
-                                                 {u"王芳"_s, u""_s}, {u"Administrator"_s, u"x"_s}, {u"ekey"_s, u"1"_s}}) {
+            for (const auto& [user, password] : {std::pair{u"o'brien"_s, u""_s},
+                                                 {u"nobody"_s, u""_s},
+                                                 {u"王芳"_s, u""_s},
+                                                 {u"Administrator"_s, u"x"_s},
+                                                 {u"ekey"_s, u"1"_s}}) {
                 Edit(w, "Txtuid_0")->setText(user);
                 Edit(w, "TxtPassword_0")->setText(password);
                 w.UserLogin();

@@ -165,8 +165,7 @@ int main(int argc, char** argv)
         }
         QApplication app(argc, argv);
         // The argument string may come as one argument or as its words.
-        return Call(u"ShowMain"_s,
-                    arguments.isEmpty() ? std::nullopt : std::optional<QString>(arguments.join(u' ')));
+        return Call(u"ShowMain"_s, arguments.isEmpty() ? std::nullopt : std::optional<QString>(arguments.join(u' ')));
     }
     if (command == u"settle") {
         if (arguments.size() != 1)

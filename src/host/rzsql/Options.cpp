@@ -11,9 +11,12 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
 {
     Options options;
     const QMap<QString, QString Options::*> valued = {
-        {u"-S"_s, &Options::server},      {u"-U"_s, &Options::login},
-        {u"-P"_s, &Options::password},    {u"-d"_s, &Options::database},
-        {u"-Q"_s, &Options::query},       {u"-i"_s, &Options::inputFile},
+        {u"-S"_s, &Options::server},
+        {u"-U"_s, &Options::login},
+        {u"-P"_s, &Options::password},
+        {u"-d"_s, &Options::database},
+        {u"-Q"_s, &Options::query},
+        {u"-i"_s, &Options::inputFile},
         {u"--create-server"_s, &Options::createServer},
     };
     for (int i = 0; i < arguments.size(); ++i) {
@@ -60,13 +63,13 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
 QString Usage()
 {
     return u"usage: rzsql --create-server NAME -U login -P password [-E]\n"
-        "       rzsql [-S server] (-U login -P password | -E) [-d database] (-Q \"query\" | -i file) [-b]\n"
-        "  --create-server  create a server with its first SQL login (-E also admits this OS user)\n"
-        "  -S  server (default: this computer)     -d  database (default: master)\n"
-        "  -U  login    -P  password    -E  trusted connection (integrated security)\n"
-        "  -Q  run a query and exit     -i  run a script whose batches end at lines holding only GO\n"
-        "  -b  stop at the first batch that fails\n"
-        "Exit code: 0 when everything ran, 1 when a login or a batch failed, 2 for bad arguments.\n"_s;
+           "       rzsql [-S server] (-U login -P password | -E) [-d database] (-Q \"query\" | -i file) [-b]\n"
+           "  --create-server  create a server with its first SQL login (-E also admits this OS user)\n"
+           "  -S  server (default: this computer)     -d  database (default: master)\n"
+           "  -U  login    -P  password    -E  trusted connection (integrated security)\n"
+           "  -Q  run a query and exit     -i  run a script whose batches end at lines holding only GO\n"
+           "  -b  stop at the first batch that fails\n"
+           "Exit code: 0 when everything ran, 1 when a login or a batch failed, 2 for bad arguments.\n"_s;
 }
 
 QStringList SplitBatches(const QString& script)

@@ -9,14 +9,14 @@ namespace rzsql {
 
 struct Options
 {
-    QString createServer;   // --create-server NAME
-    QString server;         // -S
-    QString login;          // -U
-    QString password;       // -P
-    bool trusted = false;   // -E
-    QString database;       // -d
-    QString query;          // -Q
-    QString inputFile;      // -i
+    QString createServer;      // --create-server NAME
+    QString server;            // -S
+    QString login;             // -U
+    QString password;          // -P
+    bool trusted = false;      // -E
+    QString database;          // -d
+    QString query;             // -Q
+    QString inputFile;         // -i
     bool abortOnError = false; // -b: stop at the first failing batch
     bool help = false;
 };

@@ -15,18 +15,12 @@ QString CellText(const QVariant& value)
     if (!value.isValid() || vb::IsNull(value))
         return u"NULL"_s;
     switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
-    case QMetaType::QDate:
-        return value.toDate().toString(u"yyyy-MM-dd"_s);
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::Bool:
-        return value.toBool() ? u"1"_s : u"0"_s;
-    case QMetaType::QByteArray:
-        return u"0x"_s + QString::fromLatin1(value.toByteArray().toHex().toUpper());
-    default:
-        return value.toString();
+    case QMetaType::QDateTime: return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+    case QMetaType::QDate: return value.toDate().toString(u"yyyy-MM-dd"_s);
+    case QMetaType::Double: return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Bool: return value.toBool() ? u"1"_s : u"0"_s;
+    case QMetaType::QByteArray: return u"0x"_s + QString::fromLatin1(value.toByteArray().toHex().toUpper());
+    default: return value.toString();
     }
 }
 
@@ -38,10 +32,8 @@ bool IsNumber(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
+    case QMetaType::Double: return true;
+    default: return false;
     }
 }
 
@@ -94,8 +86,8 @@ void PrintResult(QTextStream& out, const ado::Result& result)
 
 void PrintError(QTextStream& err, const sqlsrv::SqlError& error, int line)
 {
-    err << "Msg " << error.number() << ", Level " << error.severity() << ", State " << error.state() << ", Line " << line
-        << "\n" << error.message() << "\n";
+    err << "Msg " << error.number() << ", Level " << error.severity() << ", State " << error.state() << ", Line " << line << "\n"
+        << error.message() << "\n";
 }
 
 } // namespace rzsql

@@ -68,8 +68,7 @@ void Command::setActiveConnection(const QString& connectionString)
     m_connection = std::move(connection);
 }
 
-Parameter Command::CreateParameter(const QString& name, int type, int direction, qint32 size,
-                                   const QVariant& value) const
+Parameter Command::CreateParameter(const QString& name, int type, int direction, qint32 size, const QVariant& value) const
 {
     return Parameter{name, type, direction, size, value};
 }

@@ -118,8 +118,8 @@ void Connection::setDefaultDatabase(const QString& database)
     Guarded([&] { m_session->setCurrentDatabase(database); });
 }
 
-QList<Result> Connection::Run(const QString& text, const QList<Parameter>& parameters, int options,
-                              int timeoutSeconds, const QString& caller)
+QList<Result> Connection::Run(const QString& text, const QList<Parameter>& parameters, int options, int timeoutSeconds,
+                              const QString& caller)
 {
     if (!m_session)
         Raise(err::InvalidConnection, caller);
@@ -131,9 +131,7 @@ QList<Result> Connection::Run(const QString& text, const QList<Parameter>& param
     case adCmdTable:
         Guarded([&] { results = m_session->Execute(u"select * from "_s + text.trimmed(), parameters, timeoutSeconds); });
         break;
-    default:
-        Guarded([&] { results = m_session->Execute(text, parameters, timeoutSeconds); });
-        break;
+    default: Guarded([&] { results = m_session->Execute(text, parameters, timeoutSeconds); }); break;
     }
     return results;
 }

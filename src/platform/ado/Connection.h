@@ -48,16 +48,15 @@ public:
     int State() const { return m_session ? adStateOpen : adStateClosed; }
 
     // userId and password, when given, take the place of those in the string.
-    void Open(const QString& connectionString = QString(), const QString& userId = QString(),
-              const QString& password = QString(), int options = adOptionUnspecified);
+    void Open(const QString& connectionString = QString(), const QString& userId = QString(), const QString& password = QString(),
+              int options = adOptionUnspecified);
     void Close();
 
     // Runs a command text (or with adCmdStoredProc a procedure, with adCmdTable a table's
     // rows). Gives the first result that has rows, or a closed recordset; nothing at all
     // with adExecuteNoRecords. recordsAffected receives the counts of the statements
     // passed over (-1 when none reported one).
-    RecordsetPtr Execute(const QString& commandText, qint64* recordsAffected = nullptr,
-                         int options = adOptionUnspecified);
+    RecordsetPtr Execute(const QString& commandText, qint64* recordsAffected = nullptr, int options = adOptionUnspecified);
 
     // BeginTrans gives the new nesting level.
     int BeginTrans();

@@ -118,8 +118,8 @@ QMap<QString, QString> ParseConnectionString(const QString& connectionString)
 
 QString QuoteConnectionValue(const QString& value)
 {
-    const bool needsQuotes = value.contains(u';') || value.contains(u'"') || value.contains(u'\'')
-        || value.trimmed().size() != value.size();
+    const bool needsQuotes =
+        value.contains(u';') || value.contains(u'"') || value.contains(u'\'') || value.trimmed().size() != value.size();
     if (!needsQuotes)
         return value;
     if (value.contains(u'"') && !value.contains(u'\''))

@@ -139,9 +139,8 @@ QDateTime ToDateTime(const QVariant& value)
         return value.toDate().startOfDay();
     const QString text = value.toString().trimmed();
     static const QString formats[] = {
-        u"M/d/yyyy H:m:s"_s, u"M/d/yyyy H:m"_s, u"M/d/yyyy"_s,
-        u"yyyy-M-d H:m:s"_s, u"yyyy-M-d H:m"_s, u"yyyy-M-d"_s,
-        u"yyyy/M/d H:m:s"_s, u"yyyy/M/d"_s,
+        u"M/d/yyyy H:m:s"_s, u"M/d/yyyy H:m"_s, u"M/d/yyyy"_s,       u"yyyy-M-d H:m:s"_s,
+        u"yyyy-M-d H:m"_s,   u"yyyy-M-d"_s,     u"yyyy/M/d H:m:s"_s, u"yyyy/M/d"_s,
     };
     for (const QString& format : formats) {
         const QDateTime parsed = QDateTime::fromString(text, format);
@@ -157,8 +156,8 @@ std::optional<double> ToNumber(const QVariant& value)
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? -1.0 : 0.0;
     bool ok = false;
-    const double number = value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                                        : value.toDouble(&ok);
+    const double number =
+        value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
     return ok ? std::optional<double>(number) : std::nullopt;
 }
 
@@ -172,7 +171,8 @@ bool Holds(FilterCriteria::Operator op, int order)
 {
     using Op = FilterCriteria::Operator;
     switch (op) {
-    case Op::Equal: case Op::Like: return order == 0;
+    case Op::Equal:
+    case Op::Like: return order == 0;
     case Op::NotEqual: return order != 0;
     case Op::Less: return order < 0;
     case Op::Greater: return order > 0;
@@ -192,10 +192,7 @@ public:
     using Operator = FilterCriteria::Operator;
     using Comparison = FilterCriteria::Comparison;
 
-    FilterParser(const QString& criteria, const QVector<Column>& columns) : m_lexer(criteria), m_columns(columns)
-    {
-        advance();
-    }
+    FilterParser(const QString& criteria, const QVector<Column>& columns) : m_lexer(criteria), m_columns(columns) { advance(); }
 
     Node parse()
     {
@@ -276,9 +273,8 @@ private:
     Operator takeOperator()
     {
         static const QMap<QString, Operator> ops = {
-            {u"="_s, Operator::Equal},      {u"<>"_s, Operator::NotEqual},
-            {u"<"_s, Operator::Less},       {u">"_s, Operator::Greater},
-            {u"<="_s, Operator::LessOrEqual}, {u">="_s, Operator::GreaterOrEqual},
+            {u"="_s, Operator::Equal},   {u"<>"_s, Operator::NotEqual},    {u"<"_s, Operator::Less},
+            {u">"_s, Operator::Greater}, {u"<="_s, Operator::LessOrEqual}, {u">="_s, Operator::GreaterOrEqual},
         };
         Operator op;
         if (m_token.kind == Token::Like)
@@ -318,9 +314,7 @@ private:
             if (value.kind == Token::Number || !clause.date.isValid())
                 RaiseMalformed();
             break;
-        case Comparison::Text:
-            clause.text = value.text;
-            break;
+        case Comparison::Text: clause.text = value.text; break;
         }
     }
 
@@ -352,8 +346,7 @@ private:
 
 FilterCriteria::FilterCriteria(const QString& criteria, const QVector<Column>& columns)
     : m_root(FilterParser(criteria, columns).parse())
-{
-}
+{}
 
 bool FilterCriteria::Matches(const QVector<QVariant>& row) const
 {
@@ -363,8 +356,7 @@ bool FilterCriteria::Matches(const QVector<QVariant>& row) const
 bool FilterCriteria::Evaluate(const Node& node, const QVector<QVariant>& row)
 {
     switch (node.kind) {
-    case Node::Leaf:
-        return Test(node.clause, row.value(node.clause.column));
+    case Node::Leaf: return Test(node.clause, row.value(node.clause.column));
     case Node::All:
         return std::all_of(node.children.cbegin(), node.children.cend(),
                            [&row](const Node& child) { return Evaluate(child, row); });
@@ -391,8 +383,7 @@ bool FilterCriteria::Test(const Clause& clause, const QVariant& value)
         const QDateTime date = ToDateTime(value);
         return date.isValid() && Holds(clause.op, Order(date, clause.date));
     }
-    case Comparison::Text:
-        break;
+    case Comparison::Text: break;
     }
     const QString text = value.toString();
     if (clause.op != Operator::Like)

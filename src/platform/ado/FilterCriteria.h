@@ -35,7 +35,7 @@ private:
         bool isNull = false; // "= NULL" / "<> NULL"
         double number = 0;
         QDateTime date;
-        QString text;        // for LIKE: the pattern without its wildcards
+        QString text; // for LIKE: the pattern without its wildcards
         bool leadingWildcard = false;
         bool trailingWildcard = false;
     };

@@ -30,9 +30,8 @@ struct RecordingProvider::State
         if (kind != CallKind::Statement && kind != CallKind::Procedure)
             return {};
         unscripted.append(text);
-        throw ProviderError(ErrorRecord{qint32(0x80004005u), 0, u"HY000"_s,
-                                        u"RecordingProvider"_s,
-                                        u"No answer is scripted for: "_s + text});
+        throw ProviderError(
+            ErrorRecord{qint32(0x80004005u), 0, u"HY000"_s, u"RecordingProvider"_s, u"No answer is scripted for: "_s + text});
     }
 };
 

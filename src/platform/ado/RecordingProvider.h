@@ -38,7 +38,7 @@ public:
     class Expectation
     {
     public:
-        Expectation& Return(RowSet rows);        // adds a row set to the answer
+        Expectation& Return(RowSet rows);         // adds a row set to the answer
         Expectation& Affect(qint64 rowsAffected); // adds a count to the answer
         Expectation& Fail(QList<ErrorRecord> records);
         Expectation& Fail(const ErrorRecord& record) { return Fail(QList<ErrorRecord>{record}); }

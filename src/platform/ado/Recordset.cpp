@@ -96,16 +96,14 @@ RecordsetPtr Recordset::FromRowSet(RowSet rows)
     return recordset;
 }
 
-void Recordset::Open(const QString& source, const ConnectionPtr& activeConnection, int cursorType, int lockType,
-                     int options)
+void Recordset::Open(const QString& source, const ConnectionPtr& activeConnection, int cursorType, int lockType, int options)
 {
     if (m_open)
         Raise(err::ObjectOpen, progid::Recordset());
     OpenOn(activeConnection ? activeConnection : m_connection, source, options);
 }
 
-void Recordset::Open(const QString& source, const QString& connectionString, int cursorType, int lockType,
-                     int options)
+void Recordset::Open(const QString& source, const QString& connectionString, int cursorType, int lockType, int options)
 {
     if (m_open)
         Raise(err::ObjectOpen, progid::Recordset());

@@ -72,11 +72,11 @@ public:
     // Runs source (a command text, a table name with adCmdTable, a procedure with
     // adCmdStoredProc) on the given connection, or on ActiveConnection when none is given.
     // A source that yields no rows leaves the recordset closed.
-    void Open(const QString& source, const ConnectionPtr& activeConnection = nullptr,
-              int cursorType = adOpenUnspecified, int lockType = adLockUnspecified, int options = adOptionUnspecified);
+    void Open(const QString& source, const ConnectionPtr& activeConnection = nullptr, int cursorType = adOpenUnspecified,
+              int lockType = adLockUnspecified, int options = adOptionUnspecified);
     // The same on a connection of its own, opened with the connection string.
-    void Open(const QString& source, const QString& connectionString,
-              int cursorType = adOpenUnspecified, int lockType = adLockUnspecified, int options = adOptionUnspecified);
+    void Open(const QString& source, const QString& connectionString, int cursorType = adOpenUnspecified,
+              int lockType = adLockUnspecified, int options = adOptionUnspecified);
     void Close();
     int State() const { return m_open ? adStateOpen : adStateClosed; }
 

@@ -30,11 +30,17 @@ constexpr bool IsBinary(int t)
 constexpr bool IsNumber(int t)
 {
     switch (t) {
-    case SmallInt: case Integer: case Single: case Double: case Currency:
-    case Boolean: case Decimal: case TinyInt: case BigInt: case Numeric:
-        return true;
-    default:
-        return false;
+    case SmallInt:
+    case Integer:
+    case Single:
+    case Double:
+    case Currency:
+    case Boolean:
+    case Decimal:
+    case TinyInt:
+    case BigInt:
+    case Numeric: return true;
+    default: return false;
     }
 }
 

@@ -175,7 +175,7 @@ IDispatch* CreateDispatchObject(const QString& progId)
     if (Failed(hr)) {
         const vb::Error cause = ErrorFromErrorInfo(hr);
         QString description = vb::ErrorText(vb::err::CantCreateObject) + u" ("_s + progId + u": 0x"_s
-            + QString::number(quint32(hr), 16).toUpper() + u')';
+                              + QString::number(quint32(hr), 16).toUpper() + u')';
         if (!cause.description().isEmpty())
             description += u": "_s + cause.description();
         throw vb::Error(vb::err::CantCreateObject, progId, description);

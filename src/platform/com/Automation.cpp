@@ -12,8 +12,7 @@ namespace com {
 
 QString GUID::toString() const
 {
-    const QUuid uuid(Data1, Data2, Data3, Data4[0], Data4[1], Data4[2], Data4[3], Data4[4], Data4[5], Data4[6],
-                     Data4[7]);
+    const QUuid uuid(Data1, Data2, Data3, Data4[0], Data4[1], Data4[2], Data4[3], Data4[4], Data4[5], Data4[6], Data4[7]);
     return uuid.toString(QUuid::WithBraces).toUpper();
 }
 
@@ -76,16 +75,13 @@ void VariantInit(VARIANT* v)
 void VariantClear(VARIANT* v)
 {
     switch (v->vt) {
-    case VT_BSTR:
-        SysFreeString(v->bstrVal);
-        break;
+    case VT_BSTR: SysFreeString(v->bstrVal); break;
     case VT_UNKNOWN:
     case VT_DISPATCH:
         if (v->punkVal)
             v->punkVal->Release();
         break;
-    default:
-        break;
+    default: break;
     }
     VariantInit(v);
 }
@@ -128,22 +124,14 @@ vb::Variant FromVARIANT(const VARIANT& v)
         vb::Raise(vb::err::TypeMismatch, u"FromVARIANT"_s);
     }
     switch (v.vt) {
-    case VT_EMPTY:
-        return vb::Empty();
-    case VT_NULL:
-        return vb::Null();
-    case VT_I2:
-        return QVariant::fromValue<qint16>(v.iVal);
-    case VT_I4:
-        return qint32(v.lVal);
-    case VT_R8:
-        return v.dblVal;
-    case VT_BOOL:
-        return v.boolVal != VARIANT_FALSE;
-    case VT_BSTR:
-        return FromBSTR(v.bstrVal);
-    default:
-        vb::Raise(vb::err::TypeMismatch, u"FromVARIANT"_s);
+    case VT_EMPTY: return vb::Empty();
+    case VT_NULL: return vb::Null();
+    case VT_I2: return QVariant::fromValue<qint16>(v.iVal);
+    case VT_I4: return qint32(v.lVal);
+    case VT_R8: return v.dblVal;
+    case VT_BOOL: return v.boolVal != VARIANT_FALSE;
+    case VT_BSTR: return FromBSTR(v.bstrVal);
+    default: vb::Raise(vb::err::TypeMismatch, u"FromVARIANT"_s);
     }
 }
 
@@ -175,10 +163,7 @@ namespace {
 class ErrorInfo final : public IErrorInfo
 {
 public:
-    ErrorInfo(QString source, QString description)
-        : m_source(std::move(source)), m_description(std::move(description))
-    {
-    }
+    ErrorInfo(QString source, QString description) : m_source(std::move(source)), m_description(std::move(description)) {}
 
     HRESULT QueryInterface(const IID& iid, void** object) override
     {
@@ -207,10 +192,7 @@ public:
         return description ? (*description = SysAllocString(m_description), S_OK) : E_POINTER;
     }
     HRESULT GetHelpFile(BSTR* helpFile) override { return helpFile ? (*helpFile = nullptr, S_OK) : E_POINTER; }
-    HRESULT GetHelpContext(quint32* helpContext) override
-    {
-        return helpContext ? (*helpContext = 0, S_OK) : E_POINTER;
-    }
+    HRESULT GetHelpContext(quint32* helpContext) override { return helpContext ? (*helpContext = 0, S_OK) : E_POINTER; }
 
 private:
     std::atomic<quint32> m_refs{1};
@@ -267,8 +249,8 @@ vb::Error ErrorFromExcepInfo(HRESULT hr, EXCEPINFO& excepInfo)
 {
     if (hr != DISP_E_EXCEPTION)
         return ErrorFromErrorInfo(hr);
-    vb::Error error(ErrNumberOf(excepInfo.scode ? excepInfo.scode : HResultOf(excepInfo.wCode)),
-                    FromBSTR(excepInfo.bstrSource), FromBSTR(excepInfo.bstrDescription));
+    vb::Error error(ErrNumberOf(excepInfo.scode ? excepInfo.scode : HResultOf(excepInfo.wCode)), FromBSTR(excepInfo.bstrSource),
+                    FromBSTR(excepInfo.bstrDescription));
     SysFreeString(excepInfo.bstrSource);
     SysFreeString(excepInfo.bstrDescription);
     SysFreeString(excepInfo.bstrHelpFile);

@@ -61,7 +61,10 @@ constexpr HRESULT DISP_E_EXCEPTION = qint32(0x80020009);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = qint32(0x8002000E);
 constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = qint32(0x8002000F);
 
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
+constexpr bool Failed(HRESULT hr)
+{
+    return hr < 0;
+}
 
 // The member kind of IDispatch::Invoke the class answers.
 constexpr quint16 DISPATCH_METHOD = 1;
@@ -91,7 +94,8 @@ struct VARIANT
 {
     VARTYPE vt = VT_EMPTY;
     quint16 wReserved1 = 0, wReserved2 = 0, wReserved3 = 0;
-    union {
+    union
+    {
         qint16 iVal;
         qint32 lVal;
         double dblVal;
@@ -110,7 +114,7 @@ static_assert(sizeof(VARIANT) == 8 + 2 * sizeof(void*));
 
 struct DISPPARAMS
 {
-    VARIANT* rgvarg = nullptr;          // the arguments, last first
+    VARIANT* rgvarg = nullptr; // the arguments, last first
     DISPID* rgdispidNamedArgs = nullptr;
     quint32 cArgs = 0;
     quint32 cNamedArgs = 0;
@@ -142,10 +146,9 @@ struct IDispatch : IUnknown
 {
     virtual HRESULT GetTypeInfoCount(quint32* count) = 0;
     virtual HRESULT GetTypeInfo(quint32 index, LCID lcid, ITypeInfo** typeInfo) = 0;
-    virtual HRESULT GetIDsOfNames(const IID& reserved, char16_t** names, quint32 count, LCID lcid,
-                                  DISPID* dispIds) = 0;
-    virtual HRESULT Invoke(DISPID member, const IID& reserved, LCID lcid, quint16 flags, DISPPARAMS* params,
-                           VARIANT* result, EXCEPINFO* excepInfo, quint32* argErr) = 0;
+    virtual HRESULT GetIDsOfNames(const IID& reserved, char16_t** names, quint32 count, LCID lcid, DISPID* dispIds) = 0;
+    virtual HRESULT Invoke(DISPID member, const IID& reserved, LCID lcid, quint16 flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* excepInfo, quint32* argErr) = 0;
 };
 
 struct IClassFactory : IUnknown

@@ -43,8 +43,7 @@ ObjectPtr CreateObject(const QString& progId)
     return object;
 }
 
-ScopedRegistration::ScopedRegistration(const QString& progId, Factory factory)
-    : m_progId(progId), m_previous(Lookup(progId))
+ScopedRegistration::ScopedRegistration(const QString& progId, Factory factory) : m_progId(progId), m_previous(Lookup(progId))
 {
     Register(progId, std::move(factory));
 }

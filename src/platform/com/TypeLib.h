@@ -29,8 +29,8 @@ enum TypeFlag : quint32 {
 struct ParamDesc
 {
     QString name;
-    VARTYPE type;   // VT_BYREF marks a parameter passed by reference
-    quint16 flags;  // ParamFlag
+    VARTYPE type;  // VT_BYREF marks a parameter passed by reference
+    quint16 flags; // ParamFlag
 };
 
 struct FuncDesc

@@ -29,7 +29,7 @@ struct Value
 
 struct Key
 {
-    QString path; // as first written
+    QString path;                    // as first written
     std::map<QString, Value> values; // by lower-case name
 };
 
@@ -48,7 +48,8 @@ struct FileStamp
 
 FileStamp StampOf(const QString& file)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         return {};
     return {true, st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
@@ -116,8 +117,7 @@ void Load(Store& s)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(f.readAll(), &parseError);
     if (!document.isObject())
-        RaiseAccessError(s, file, parseError.error == QJsonParseError::NoError ? u"not a registry"_s
-                                                                                 : parseError.errorString());
+        RaiseAccessError(s, file, parseError.error == QJsonParseError::NoError ? u"not a registry"_s : parseError.errorString());
     const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         Key key;

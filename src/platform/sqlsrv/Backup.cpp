@@ -26,8 +26,7 @@ namespace {
 
 SqlError Terminating(bool log)
 {
-    return SqlError(3013, log ? u"BACKUP LOG is terminating abnormally."_s
-                              : u"BACKUP DATABASE is terminating abnormally."_s);
+    return SqlError(3013, log ? u"BACKUP LOG is terminating abnormally."_s : u"BACKUP DATABASE is terminating abnormally."_s);
 }
 
 // The host path of the backup device; 3201 when its folder cannot be reached or it is a
@@ -57,20 +56,18 @@ void WriteBackupTables(SqliteFile& copy, const BackupSetInfo& set)
     copy.exec(u"PRAGMA synchronous=OFF"_s);
     copy.exec(u"BEGIN"_s);
     copy.exec(u"CREATE TABLE %1 (position int, name nvarchar(128), description nvarchar(255), "
-                             "backup_type int, database_name nvarchar(128), server_name nvarchar(128), "
-                             "backup_start_date datetime, backup_finish_date datetime, backup_set_uuid char(38), "
-                             "differential_base_guid char(38), checksum varchar(10))"_s.arg(QLatin1String(BackupSetTable)));
+              "backup_type int, database_name nvarchar(128), server_name nvarchar(128), "
+              "backup_start_date datetime, backup_finish_date datetime, backup_set_uuid char(38), "
+              "differential_base_guid char(38), checksum varchar(10))"_s.arg(QLatin1String(BackupSetTable)));
     copy.exec(u"CREATE TABLE %1 (position int, file_id int, logical_name nvarchar(128), "
-                             "physical_name nvarchar(260), file_type char(1))"_s.arg(QLatin1String(BackupFileTable)));
+              "physical_name nvarchar(260), file_type char(1))"_s.arg(QLatin1String(BackupFileTable)));
     copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupSetTable)),
               {set.position, set.name, set.description, set.backupType, set.databaseName, set.serverName,
                set.started.toString(BackupDateFormat), set.finished.toString(BackupDateFormat), set.backupSetUuid,
-               set.differentialBase.isEmpty() ? QVariant() : QVariant(set.differentialBase),
-               QLatin1String(ChecksumKind)});
+               set.differentialBase.isEmpty() ? QVariant() : QVariant(set.differentialBase), QLatin1String(ChecksumKind)});
     for (const DatabaseFile& file : set.files) {
         copy.exec(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?)"_s.arg(QLatin1String(BackupFileTable)),
-                  {set.position, file.fileId, file.logicalName, file.physicalName,
-                   file.isLog ? u"L"_s : u"D"_s});
+                  {set.position, file.fileId, file.logicalName, file.physicalName, file.isLog ? u"L"_s : u"D"_s});
     }
     copy.exec(u"COMMIT"_s);
 }
@@ -139,18 +136,18 @@ BackupHistory::BackupHistory(const Server& server)
     : m_file(server.dataFolder() + u'/' + QLatin1String(Master::FileName), SqliteFile::Mode::ReadWrite)
 {
     m_file.exec(u"CREATE TABLE IF NOT EXISTS sqlsrv_backuphistory (database_name nvarchar(128) NOT NULL, "
-                               "database_creation_date datetime NOT NULL, backup_type int NOT NULL, "
-                               "backup_finish_date datetime NOT NULL, physical_device_name nvarchar(260) NOT NULL, "
-                               "backup_set_uuid char(38) NOT NULL)"_s);
+                "database_creation_date datetime NOT NULL, backup_type int NOT NULL, "
+                "backup_finish_date datetime NOT NULL, physical_device_name nvarchar(260) NOT NULL, "
+                "backup_set_uuid char(38) NOT NULL)"_s);
     m_file.exec(u"CREATE TABLE IF NOT EXISTS sqlsrv_restorehistory (destination_database_name nvarchar(128) "
-                               "NOT NULL, restore_date datetime NOT NULL, backup_set_uuid char(38) NOT NULL)"_s);
+                "NOT NULL, restore_date datetime NOT NULL, backup_set_uuid char(38) NOT NULL)"_s);
 }
 
 std::optional<QString> BackupHistory::lastFullBackup(const DatabaseRecord& database)
 {
     const auto rows = m_file.query(u"SELECT backup_set_uuid FROM sqlsrv_backuphistory WHERE database_name = ? "
-                                                  "COLLATE NOCASE AND database_creation_date = ? AND backup_type = ? "
-                                                  "ORDER BY rowid DESC LIMIT 1"_s,
+                                   "COLLATE NOCASE AND database_creation_date = ? AND backup_type = ? "
+                                   "ORDER BY rowid DESC LIMIT 1"_s,
                                    {database.name, database.created.toString(BackupDateFormat), int(FullBackup)});
     return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
 }
@@ -165,7 +162,7 @@ void BackupHistory::recordBackup(const DatabaseRecord& database, const BackupSet
 std::optional<QString> BackupHistory::restoredFullBackup(const QString& database)
 {
     const auto rows = m_file.query(u"SELECT backup_set_uuid FROM sqlsrv_restorehistory WHERE "
-                                                  "destination_database_name = ? COLLATE NOCASE ORDER BY rowid DESC LIMIT 1"_s,
+                                   "destination_database_name = ? COLLATE NOCASE ORDER BY rowid DESC LIMIT 1"_s,
                                    {database.trimmed()});
     return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
 }
@@ -193,8 +190,8 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     const QString device = DeviceHostPath(server, statement);
     if (!statement.init && QFileInfo::exists(device))
         throw SqlErrors({SqlError(3098, u"The backup cannot be performed because appending to the existing "
-                                                       "backup set on '%1' is not supported. Use WITH INIT to overwrite "
-                                                       "it, or back up to a new file."_s.arg(statement.disk)),
+                                        "backup set on '%1' is not supported. Use WITH INIT to overwrite "
+                                        "it, or back up to a new file."_s.arg(statement.disk)),
                          Terminating(statement.log)});
 
     BackupHistory history(server);
@@ -211,9 +208,9 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
         const std::optional<QString> base = history.lastFullBackup(record);
         if (!base)
             throw SqlErrors({SqlError(3035, u"Cannot perform a differential backup for database \"%1\", because "
-                                                           "a current database backup does not exist. Perform a full database "
-                                                           "backup by reissuing BACKUP DATABASE, omitting the WITH "
-                                                           "DIFFERENTIAL option."_s.arg(record.name)),
+                                            "a current database backup does not exist. Perform a full database "
+                                            "backup by reissuing BACKUP DATABASE, omitting the WITH "
+                                            "DIFFERENTIAL option."_s.arg(record.name)),
                              Terminating(statement.log)});
         set.differentialBase = *base;
     }
@@ -227,9 +224,9 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
         claim.emplace(server.claimsFolder(), QStringList{partial});
         CreatePrivateFile(partial);
     } catch (const OsFailure& failure) {
-        throw SqlErrors({CannotOpenBackupDevice(statement.disk, failure.error == EEXIST ? OsError::SharingViolation
-                                                                                          : OsError::AccessDenied),
-                         Terminating(statement.log)});
+        throw SqlErrors(
+            {CannotOpenBackupDevice(statement.disk, failure.error == EEXIST ? OsError::SharingViolation : OsError::AccessDenied),
+             Terminating(statement.log)});
     }
     try {
         {

@@ -37,10 +37,10 @@ struct BackupSetInfo
     QString serverName;
     QDateTime started;
     QDateTime finished;
-    QList<DatabaseFile> files;   // as the database had them when it was backed up
-    QString backupSetUuid;       // this set's own identity
-    QString differentialBase;    // a differential set's full backup: its backupSetUuid
-    QString checksum;            // the checksum's kind; empty in a backup made without one
+    QList<DatabaseFile> files; // as the database had them when it was backed up
+    QString backupSetUuid;     // this set's own identity
+    QString differentialBase;  // a differential set's full backup: its backupSetUuid
+    QString checksum;          // the checksum's kind; empty in a backup made without one
 };
 
 // How the backup tables and the history write dates.

@@ -11,9 +11,9 @@ namespace sqlsrv {
 // One file of a database as sysfiles and RESTORE ... MOVE see it.
 struct DatabaseFile
 {
-    int fileId = 1;          // 1 data, 2 log
-    QString logicalName;     // e.g. "AIS20260101_Data"
-    QString physicalName;    // as the server was told, e.g. "D:\Data\AIS20260101_Data.mdf"
+    int fileId = 1;       // 1 data, 2 log
+    QString logicalName;  // e.g. "AIS20260101_Data"
+    QString physicalName; // as the server was told, e.g. "D:\Data\AIS20260101_Data.mdf"
     bool isLog = false;
 };
 

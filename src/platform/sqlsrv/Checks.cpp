@@ -21,9 +21,13 @@ void SingleStep(sqlite3_context* context, int, sqlite3_value** argv)
     if (!single)
         return sqlite3_result_error_nomem(context);
     if (single->seen) {
-        const QByteArray message = FunctionErrorText(512, QStringLiteral(
-            "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, >= "
-            "or when the subquery is used as an expression.")).toUtf8();
+        const QByteArray message =
+            FunctionErrorText(
+                512,
+                QStringLiteral(
+                    "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, >= "
+                    "or when the subquery is used as an expression."))
+                .toUtf8();
         sqlite3_result_error(context, message.constData(), int(message.size()));
         return;
     }

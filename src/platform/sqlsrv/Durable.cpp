@@ -154,9 +154,8 @@ void SyncFolderOf(const QString& hostPath)
 void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath)
 {
     SyncFile(temporaryHostPath);
-    Attempt("rename", targetHostPath, [&] {
-        return ::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0;
-    });
+    Attempt("rename", targetHostPath,
+            [&] { return ::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0; });
     SyncFolderOf(targetHostPath);
 }
 
@@ -215,8 +214,9 @@ Claim::Claim(const QString& folder, const QStringList& lines)
     if (m_descriptor < 0)
         Raise("claim", pending, errno);
     const QByteArray content = lines.join(u'\n').toUtf8();
-    if (::flock(m_descriptor, LOCK_EX) != 0 || ::write(m_descriptor, content.constData(), size_t(content.size())) != content.size()
-        || ::fsync(m_descriptor) != 0 || ::rename(Native(pending).constData(), Native(m_path).constData()) != 0) {
+    if (::flock(m_descriptor, LOCK_EX) != 0
+        || ::write(m_descriptor, content.constData(), size_t(content.size())) != content.size() || ::fsync(m_descriptor) != 0
+        || ::rename(Native(pending).constData(), Native(m_path).constData()) != 0) {
         const int error = errno;
         ::unlink(Native(pending).constData());
         ::close(m_descriptor);
@@ -245,7 +245,9 @@ void SweepClaims(const QString& folder, const std::function<bool(const QStringLi
         const int descriptor = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
         if (descriptor < 0)
             continue;
-        struct stat opened {}, current {};
+        struct stat opened
+        {
+        }, current{};
         // A claim still locked is a live process's; one renamed or removed meanwhile was
         // released.
         const bool abandoned = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0

@@ -153,7 +153,8 @@ void Engine::Private::registerSessionFunctions()
     sqlite3_create_function_v2(db, "tsql_object_id", 2, SQLITE_UTF8, this, &ObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_object_name", 1, SQLITE_UTF8, this, &ObjectNameOf, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_objectproperty", 2, SQLITE_UTF8, this, &ObjectProperty, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "tsql_type_fact", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &TypeFact, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_type_fact", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &TypeFact, nullptr, nullptr,
+                               nullptr);
     sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
 }
 
@@ -189,14 +190,22 @@ QVariant Engine::Private::lookup(const QString& name)
 {
     if (name.startsWith(u"@__"_s)) {
         const QString global = name.mid(3);
-        if (global == u"rowcount"_s) return rowCount;
-        if (global == u"identity"_s) return identity ? QVariant(identity) : QVariant();
-        if (global == u"error"_s) return lastError;
-        if (global == u"trancount"_s) return tranCount;
-        if (global == u"version"_s) return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_s;
-        if (global == u"servername"_s) return QString();
-        if (global == u"spid"_s) return 51;
-        if (global == u"fetch_status"_s) return fetchStatus;
+        if (global == u"rowcount"_s)
+            return rowCount;
+        if (global == u"identity"_s)
+            return identity ? QVariant(identity) : QVariant();
+        if (global == u"error"_s)
+            return lastError;
+        if (global == u"trancount"_s)
+            return tranCount;
+        if (global == u"version"_s)
+            return u"Microsoft SQL Server (embedded, on SQLite " SQLITE_VERSION ")"_s;
+        if (global == u"servername"_s)
+            return QString();
+        if (global == u"spid"_s)
+            return 51;
+        if (global == u"fetch_status"_s)
+            return fetchStatus;
         return 0;
     }
     if (!types.contains(name))
@@ -235,10 +244,8 @@ QVariant Engine::Private::ReadCell(sqlite3_stmt* stmt, int i)
     case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, i));
     case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
     case SQLITE_NULL: return QVariant();
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+    default: return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
     }
 }
 
@@ -308,7 +315,11 @@ void Engine::Private::runDeclare(const TsqlNode& node)
     for (int i = 0; i < node.variables.size(); ++i) {
         const QString& name = node.variables.at(i);
         if (types.contains(name))
-            throw SqlError(134, u"The variable name '%1' has already been declared. Variable names must be unique within a query batch or stored procedure."_s.arg(name), 15);
+            throw SqlError(
+                134,
+                u"The variable name '%1' has already been declared. Variable names must be unique within a query batch or stored procedure."_s
+                    .arg(name),
+                15);
         types.insert(name, node.types.at(i));
         variables.insert(name, QVariant());
         if (!node.initialValues.at(i).isEmpty())
@@ -385,7 +396,8 @@ void Engine::Private::runCursor(const TsqlNode& node)
         }
         const QList<QVariant>& row = c.rows.at(c.position++);
         if (row.size() != node.variables.size())
-            throw SqlError(16924, u"Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."_s);
+            throw SqlError(
+                16924, u"Cursorfetch: The number of variables declared in the INTO list must match that of selected columns."_s);
         for (int i = 0; i < row.size(); ++i)
             assign(node.variables.at(i), row.at(i));
         fetchStatus = 0;
@@ -458,8 +470,10 @@ void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
         return;
     for (const QString& column : insert.names)
         if (valueTypes.value(column.toLower()) == u"INTEGER"_s)
-            throw SqlError(544, QStringLiteral("Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF.")
-                                    .arg(insert.object.name));
+            throw SqlError(
+                544, QStringLiteral(
+                         "Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF.")
+                         .arg(insert.object.name));
 }
 
 // An INSERT naming no columns gives values to every column but the IDENTITY one (unless
@@ -476,7 +490,9 @@ void Engine::Private::omitIdentityColumn(const TsqlNode& insert)
     BindValue(info.handle(), 2, schema);
     QStringList columns;
     while (info.step()) {
-        const auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), i))); };
+        const auto text = [&](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), i)));
+        };
         valueTypes.insert(u'#' + QString::number(columns.size()), text(1));
         columns.append(QuoteName(text(0)));
     }
@@ -490,7 +506,8 @@ void Engine::Private::setIdentityInsert(const TsqlNode& node)
     if (types.isEmpty())
         throw InvalidObjectName(node.object.name);
     if (std::find(types.cbegin(), types.cend(), u"INTEGER"_s) == types.cend())
-        throw SqlError(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET operation.").arg(node.object.name));
+        throw SqlError(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET operation.")
+                                 .arg(node.object.name));
     if (node.flag)
         identityInsert.insert(node.object.name.toLower());
     else
@@ -501,16 +518,14 @@ Flow Engine::Private::run(const TsqlNode& node)
 {
     // A compound statement leaves @@ERROR to the statements inside it.
     static const QList<TsqlNode::Kind> compound = {TsqlNode::If, TsqlNode::While, TsqlNode::Block, TsqlNode::Exec,
-                                                  TsqlNode::ExecDynamic};
+                                                   TsqlNode::ExecDynamic};
     return guarded(!compound.contains(node.kind), [&] { return carryOut(node); });
 }
 
 Flow Engine::Private::carryOut(const TsqlNode& node)
 {
     switch (node.kind) {
-    case TsqlNode::Query:
-        runQuery(node);
-        return Flow::Next;
+    case TsqlNode::Query: runQuery(node); return Flow::Next;
     case TsqlNode::Change: {
         refreshTriggers();
         valueTypes = columnTypes(node.object);
@@ -532,21 +547,18 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         });
         return Flow::Next;
     }
-    case TsqlNode::SelectAssign:
-        runSelectAssign(node);
-        return Flow::Next;
-    case TsqlNode::SelectInto:
-        runSelectInto(node);
-        return Flow::Next;
-    case TsqlNode::CreateTable:
-        runCreateTable(node);
-        return Flow::Next;
+    case TsqlNode::SelectAssign: runSelectAssign(node); return Flow::Next;
+    case TsqlNode::SelectInto: runSelectInto(node); return Flow::Next;
+    case TsqlNode::CreateTable: runCreateTable(node); return Flow::Next;
     case TsqlNode::AlterTableAdd: {
         const QString target = tableReference(node.object, false);
         atomically([&] {
             for (const ColumnDefinition& column : node.columns) {
                 if (column.identity || column.primaryKey || column.unique)
-                    throw SqlError(4901, u"ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column. Column '%1' cannot be added here."_s.arg(column.name));
+                    throw SqlError(
+                        4901,
+                        u"ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column. Column '%1' cannot be added here."_s
+                            .arg(column.name));
                 Exec(db, u"ALTER TABLE "_s + target + u" ADD COLUMN "_s + columnSql(column, false), node.text, current);
             }
         });
@@ -568,9 +580,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             if (!object.isTemp())
                 syncTriggers(schemaOf(object.database));
         return Flow::Next;
-    case TsqlNode::TriggerSwitch:
-        runTriggerSwitch(node);
-        return Flow::Next;
+    case TsqlNode::TriggerSwitch: runTriggerSwitch(node); return Flow::Next;
     case TsqlNode::Truncate: {
         const QString target = tableReference(node.object, false);
         const QString schema = target.left(target.lastIndexOf(u'.'));
@@ -588,8 +598,8 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             }
             Exec(db, u"DELETE FROM "_s + target, node.text, current);
             if (switched) {
-                Prepared on(db, u"DELETE FROM"_s + switchSql + u"WHERE table_name = ?1 AND trigger_name = '*'"_s,
-                            node.text, current);
+                Prepared on(db, u"DELETE FROM"_s + switchSql + u"WHERE table_name = ?1 AND trigger_name = '*'"_s, node.text,
+                            current);
                 BindValue(on.handle(), 1, node.object.name);
                 on.run();
             }
@@ -617,18 +627,11 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
                 return flow;
         }
         return Flow::Next;
-    case TsqlNode::Block:
-        return runBlock(node.children);
-    case TsqlNode::Break:
-        return Flow::Break;
-    case TsqlNode::Continue:
-        return Flow::Continue;
-    case TsqlNode::Declare:
-        runDeclare(node);
-        return Flow::Next;
-    case TsqlNode::SetVariable:
-        assign(node.variables.first(), evaluate(node.sql, node));
-        return Flow::Next;
+    case TsqlNode::Block: return runBlock(node.children);
+    case TsqlNode::Break: return Flow::Break;
+    case TsqlNode::Continue: return Flow::Continue;
+    case TsqlNode::Declare: runDeclare(node); return Flow::Next;
+    case TsqlNode::SetVariable: assign(node.variables.first(), evaluate(node.sql, node)); return Flow::Next;
     case TsqlNode::SetOption:
         if (node.name == u"nocount"_s)
             noCount = node.flag;
@@ -637,18 +640,10 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         else if (node.name == u"identity_insert"_s)
             setIdentityInsert(node);
         return Flow::Next;
-    case TsqlNode::Print:
-        evaluate(node.sql, node);
-        return Flow::Next;
-    case TsqlNode::Return:
-        returnValue = node.sql.isEmpty() ? QVariant(0) : evaluate(node.sql, node);
-        return Flow::Return;
-    case TsqlNode::Exec:
-        runExec(node);
-        return Flow::Next;
-    case TsqlNode::ExecDynamic:
-        runExecDynamic(node);
-        return Flow::Next;
+    case TsqlNode::Print: evaluate(node.sql, node); return Flow::Next;
+    case TsqlNode::Return: returnValue = node.sql.isEmpty() ? QVariant(0) : evaluate(node.sql, node); return Flow::Return;
+    case TsqlNode::Exec: runExec(node); return Flow::Next;
+    case TsqlNode::ExecDynamic: runExecDynamic(node); return Flow::Next;
     case TsqlNode::InsertExec:
         refreshTriggers();
         runInsertExec(node);
@@ -674,31 +669,20 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         tranCount = 0;
         Exec(db, u"ROLLBACK"_s);
         return Flow::Next;
-    case TsqlNode::CreateProcedure:
-        runCreateProcedure(node);
-        return Flow::Next;
-    case TsqlNode::DropProcedure:
-        runDropObject(node, u"__tsql_procedures"_s, u"procedure"_s);
-        return Flow::Next;
-    case TsqlNode::CreateTrigger:
-        runCreateTrigger(node);
-        return Flow::Next;
+    case TsqlNode::CreateProcedure: runCreateProcedure(node); return Flow::Next;
+    case TsqlNode::DropProcedure: runDropObject(node, u"__tsql_procedures"_s, u"procedure"_s); return Flow::Next;
+    case TsqlNode::CreateTrigger: runCreateTrigger(node); return Flow::Next;
     case TsqlNode::DropTrigger:
         runDropObject(node, u"__tsql_triggers"_s, u"trigger"_s);
         syncTriggers(schemaOf(node.object.database));
         return Flow::Next;
-    case TsqlNode::RaiseError:
-        raiseError(node);
-        return Flow::Next;
+    case TsqlNode::RaiseError: raiseError(node); return Flow::Next;
     case TsqlNode::DeclareCursor:
     case TsqlNode::OpenCursor:
     case TsqlNode::FetchCursor:
     case TsqlNode::CloseCursor:
-    case TsqlNode::DeallocateCursor:
-        runCursor(node);
-        return Flow::Next;
-    case TsqlNode::Nothing:
-        return Flow::Next;
+    case TsqlNode::DeallocateCursor: runCursor(node); return Flow::Next;
+    case TsqlNode::Nothing: return Flow::Next;
     case TsqlNode::Admin:
         if (!adminHandler)
             throw SqlError(50000, u"This statement is carried out by the server."_s);
@@ -873,7 +857,10 @@ void Engine::InitializeDatabaseFile(const QString& hostPath)
     if (sqlite3_open_v2(hostPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
-        throw SqlError(5123, u"CREATE FILE encountered operating system error while attempting to open or create the physical file '%1': %2"_s.arg(hostPath, message));
+        throw SqlError(
+            5123,
+            u"CREATE FILE encountered operating system error while attempting to open or create the physical file '%1': %2"_s.arg(
+                hostPath, message));
     }
     try {
         CreateSystemTables(db, u"main"_s);

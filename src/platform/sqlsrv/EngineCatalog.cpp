@@ -87,15 +87,18 @@ void Engine::Private::ObjectProperty(sqlite3_context* context, int, sqlite3_valu
         } else if (id >= 1000000) {
             kind = u"P"_s;
         } else {
-            Prepared query(self->db, u"SELECT type FROM "_s + self->schemaOf(QString())
-                                         + u".sqlite_master WHERE rowid = ?1 AND type IN ('table', 'view')"_s,
+            Prepared query(self->db,
+                           u"SELECT type FROM "_s + self->schemaOf(QString())
+                               + u".sqlite_master WHERE rowid = ?1 AND type IN ('table', 'view')"_s,
                            QString(), self->current);
             sqlite3_bind_int64(query.handle(), 1, id);
             if (query.step())
                 kind = sqlite3_column_text(query.handle(), 0)[0] == 'v' ? u"V"_s : u"U"_s;
         }
-        static const QHash<QString, QString> kinds = {{u"isusertable"_s, u"U"_s}, {u"isview"_s, u"V"_s},
-                                                      {u"isprocedure"_s, u"P"_s}, {u"istrigger"_s, u"TR"_s},
+        static const QHash<QString, QString> kinds = {{u"isusertable"_s, u"U"_s},
+                                                      {u"isview"_s, u"V"_s},
+                                                      {u"isprocedure"_s, u"P"_s},
+                                                      {u"istrigger"_s, u"TR"_s},
                                                       {u"istable"_s, u"U"_s}};
         if (kind.isEmpty() || !kinds.contains(property))
             sqlite3_result_null(context);
@@ -145,8 +148,7 @@ QString Engine::Private::SchemaName(const QString& schema)
 
 bool Engine::Private::exists(const QString& schema, const QString& table)
 {
-    Prepared query(ownStatements, db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s,
-                   current);
+    Prepared query(ownStatements, db, u"SELECT 1 FROM "_s + schema + u".sqlite_master WHERE name = ?1 COLLATE NOCASE"_s, current);
     BindValue(query.handle(), 1, table);
     return query.step();
 }
@@ -199,8 +201,8 @@ void Engine::Private::forgetCatalog()
 QString Engine::Private::valueConversion(const SqlPiece& mark) const
 {
     static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
-    static const QStringList numbers = {u"decimal"_s, u"numeric"_s, u"money"_s, u"smallmoney"_s,
-                                        u"int"_s, u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
+    static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
+                                        u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
     const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
     QString call;
     if (dates.contains(type.name))
@@ -306,24 +308,23 @@ QString Engine::Private::sysFiles(const QString& database)
 {
     QStringList rows;
     for (const DatabaseFile& file : catalog.databaseFiles(database))
-        rows.append(u"SELECT %1 AS fileid, %2 AS name, %3 AS filename, %4 AS status, %5 AS size, %6 AS groupid"_s
-                        .arg(file.fileId)
+        rows.append(u"SELECT %1 AS fileid, %2 AS name, %3 AS filename, %4 AS status, %5 AS size, %6 AS groupid"_s.arg(file.fileId)
                         .arg(QuoteText(file.logicalName), QuoteText(file.physicalName))
                         .arg(file.isLog ? 66 : 2)
                         .arg(filePages(database, file))
                         .arg(file.isLog ? 0 : 1));
     if (rows.isEmpty())
         rows.append(u"SELECT 0 AS fileid, '' AS name, '' AS filename, 0 AS status, 0 AS size, 0 AS groupid WHERE 0"_s);
-    return u"(SELECT fileid, name COLLATE NOCASE AS name, filename, status, size, groupid FROM ("_s
-           + rows.join(u" UNION ALL "_s) + u"))"_s;
+    return u"(SELECT fileid, name COLLATE NOCASE AS name, filename, status, size, groupid FROM ("_s + rows.join(u" UNION ALL "_s)
+           + u"))"_s;
 }
 
 QString Engine::Private::sysColumns(const QString& schema)
 {
     return u"(SELECT m.rowid AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, p.type AS typename, "
            "1 - p.\"notnull\" AS isnullable FROM %1.sqlite_master AS m JOIN pragma_table_info(m.name, %2) AS p "
-           "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_s
-        .arg(schema, QuoteText(SchemaName(schema)));
+           "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_s.arg(
+               schema, QuoteText(SchemaName(schema)));
 }
 
 QString Engine::Private::sysIndexes(const QString& schema)
@@ -372,7 +373,10 @@ void Engine::Private::helpText(const QString& object)
             definition = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
     }
     if (definition.isEmpty())
-        throw SqlError(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is invalid for this operation.").arg(object, current), 16);
+        throw SqlError(15009,
+                       QStringLiteral("The object '%1' does not exist in database '%2' or is invalid for this operation.")
+                           .arg(object, current),
+                       16);
     ado::Result result;
     result.hasRows = true;
     result.rowSet.columns.append(ado::Column{u"Text"_s, ado::type::VarWChar, 255});

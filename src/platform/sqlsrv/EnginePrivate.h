@@ -87,8 +87,8 @@ struct Engine::Private
     bool holdsUnicode(const SqlText& sql, const QString& column);
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
     void setIdentityInsert(const TsqlNode& node);
-    int lastError = 0;          // @@ERROR
-    QList<SqlError> errors;     // the failed statements' messages, for the session
+    int lastError = 0;      // @@ERROR
+    QList<SqlError> errors; // the failed statements' messages, for the session
     QDeadlineTimer deadline = QDeadlineTimer::Forever;
     void checkDeadline() const;
     static int Interrupt(void* self);
@@ -117,14 +117,14 @@ struct Engine::Private
         QString schema;
         QString name;
         TsqlNodePtr node;
-        QString inserted;   // temp table names
+        QString inserted; // temp table names
         QString deleted;
-        QString stash;      // old rows kept by the BEFORE trigger until the AFTER one fires
-        QString columns;    // the table's columns, quoted and joined
+        QString stash;   // old rows kept by the BEFORE trigger until the AFTER one fires
+        QString columns; // the table's columns, quoted and joined
     };
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
-    StatementCache ownStatements; // catalog look-ups and savepoints, made around every change of rows
+    StatementCache ownStatements;              // catalog look-ups and savepoints, made around every change of rows
     struct TableColumns
     {
         int schemaVersion;
@@ -226,10 +226,7 @@ struct Engine::Private
             current = database;
         return work();
     }
-    QString databaseOfSchema(const QString& schema) const
-    {
-        return schema == u"main"_s ? mainDatabase : SchemaName(schema);
-    }
+    QString databaseOfSchema(const QString& schema) const { return schema == u"main"_s ? mainDatabase : SchemaName(schema); }
 
     void addCount(qint64 count);
     QVariant evaluate(const SqlText& expression, const TsqlNode& node);

@@ -14,7 +14,9 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
 {
     const QString lower = name.name.toLower();
     if (lower == u"xp_cmdshell"_s)
-        throw SqlError(15281, u"SQL Server blocked access to procedure 'sys.xp_cmdshell' of component 'xp_cmdshell' because this component is turned off as part of the security configuration for this server. A system administrator can enable the use of 'xp_cmdshell' by using sp_configure. For more information about enabling 'xp_cmdshell', search for 'xp_cmdshell' in SQL Server Books Online."_s);
+        throw SqlError(
+            15281,
+            u"SQL Server blocked access to procedure 'sys.xp_cmdshell' of component 'xp_cmdshell' because this component is turned off as part of the security configuration for this server. A system administrator can enable the use of 'xp_cmdshell' by using sp_configure. For more information about enabling 'xp_cmdshell', search for 'xp_cmdshell' in SQL Server Books Online."_s);
     if (lower == u"sp_helptext"_s) {
         if (arguments.isEmpty())
             throw SqlError(201, u"Procedure or function 'sp_helptext' expects parameter '@objname', which was not supplied."_s);
@@ -59,7 +61,8 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
             }
             if (!value) {
                 if (!parameter.hasDefault)
-                    throw SqlError(201, u"Procedure or function '%1' expects parameter '%2', which was not supplied."_s.arg(name.name, parameter.name));
+                    throw SqlError(201, u"Procedure or function '%1' expects parameter '%2', which was not supplied."_s.arg(
+                                            name.name, parameter.name));
                 value = evaluate(parameter.defaultValue, *procedure);
             }
             assign(parameter.name, *value);
@@ -92,7 +95,8 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
 
 QStringList Engine::Private::tempTables()
 {
-    Prepared query(db, u"SELECT name FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_s, QString(), current);
+    Prepared query(db, u"SELECT name FROM temp.sqlite_master WHERE type = 'table' AND substr(name, 1, 1) = '#'"_s, QString(),
+                   current);
     QStringList names;
     while (query.step())
         names.append(ReadCell(query.handle(), 0).toString());
@@ -193,8 +197,10 @@ void Engine::Private::runInsertExec(const TsqlNode& node)
             QStringList columns;
             for (const QString& c : node.names)
                 columns.append(QuoteName(c));
-            Prepared insert(db, u"INSERT INTO "_s + target + (columns.isEmpty() ? QString() : u" ("_s + columns.join(u", "_s) + u')')
-                                    + u" VALUES ("_s + marks.join(u", "_s) + u')', node.text, current);
+            Prepared insert(db,
+                            u"INSERT INTO "_s + target + (columns.isEmpty() ? QString() : u" ("_s + columns.join(u", "_s) + u')')
+                                + u" VALUES ("_s + marks.join(u", "_s) + u')',
+                            node.text, current);
             for (const auto& row : result.rowSet.rows) {
                 sqlite3_reset(insert.handle());
                 for (int i = 0; i < row.size(); ++i)
@@ -222,8 +228,9 @@ void Engine::Private::runCreateProcedure(const TsqlNode& node)
             throw SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(node.object.name));
         if (replace && !present)
             throw InvalidObjectName(node.object.name);
-        Prepared store(db, u"INSERT OR REPLACE INTO "_s + schema + u".__tsql_procedures (name, definition, crdate) VALUES (?1, ?2, ?3)"_s,
-                       node.text, current);
+        Prepared store(
+            db, u"INSERT OR REPLACE INTO "_s + schema + u".__tsql_procedures (name, definition, crdate) VALUES (?1, ?2, ?3)"_s,
+            node.text, current);
         BindValue(store.handle(), 1, node.object.name);
         BindValue(store.handle(), 2, node.source);
         BindValue(store.handle(), 3, CurrentDateTimeText());
@@ -244,7 +251,10 @@ void Engine::Private::runDropObject(const TsqlNode& node, const QString& table, 
         });
     }
     if (!dropped)
-        throw SqlError(3701, u"Cannot drop the %1 '%2', because it does not exist or you do not have permission."_s.arg(kind, node.object.name), 11);
+        throw SqlError(
+            3701,
+            u"Cannot drop the %1 '%2', because it does not exist or you do not have permission."_s.arg(kind, node.object.name),
+            11);
 }
 
 } // namespace sqlsrv

@@ -9,12 +9,12 @@ namespace {
 
 struct TypeFacts
 {
-    QString name;            // DATA_TYPE
-    QVariant maximumLength;  // CHARACTER_MAXIMUM_LENGTH
-    QVariant octetLength;    // CHARACTER_OCTET_LENGTH
-    QVariant precision;      // NUMERIC_PRECISION
-    QVariant radix;          // NUMERIC_PRECISION_RADIX
-    QVariant scale;          // NUMERIC_SCALE
+    QString name;           // DATA_TYPE
+    QVariant maximumLength; // CHARACTER_MAXIMUM_LENGTH
+    QVariant octetLength;   // CHARACTER_OCTET_LENGTH
+    QVariant precision;     // NUMERIC_PRECISION
+    QVariant radix;         // NUMERIC_PRECISION_RADIX
+    QVariant scale;         // NUMERIC_SCALE
     QVariant datetimePrecision;
 };
 
@@ -27,7 +27,7 @@ TypeFacts FactsOf(const QString& declared)
     TypeFacts facts;
     facts.name = type.name;
     static const QHash<QString, QPair<int, int>> exact = {
-        {u"int"_s, {10, 0}}, {u"smallint"_s, {5, 0}}, {u"tinyint"_s, {3, 0}}, {u"bigint"_s, {19, 0}},
+        {u"int"_s, {10, 0}},   {u"smallint"_s, {5, 0}},    {u"tinyint"_s, {3, 0}}, {u"bigint"_s, {19, 0}},
         {u"money"_s, {19, 4}}, {u"smallmoney"_s, {10, 4}}, {u"bit"_s, {1, 0}},
     };
     if (type.isText() || type.name == u"binary"_s || type.name == u"varbinary"_s) {
@@ -58,8 +58,8 @@ TypeFacts FactsOf(const QString& declared)
 void Engine::Private::TypeFact(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const TypeFacts facts = FactsOf(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))));
-    const QVariant values[] = {facts.name, facts.maximumLength, facts.octetLength, facts.precision,
-                               facts.radix, facts.scale, facts.datetimePrecision};
+    const QVariant values[] = {facts.name,  facts.maximumLength, facts.octetLength,      facts.precision,
+                               facts.radix, facts.scale,         facts.datetimePrecision};
     const int index = sqlite3_value_int(argv[1]);
     const QVariant value = index >= 0 && index < int(std::size(values)) ? values[index] : QVariant();
     if (!value.isValid()) {
@@ -76,18 +76,21 @@ QString Engine::Private::informationSchema(const QString& view, const QString& d
 {
     const QString schema = schemaOf(database);
     const QString catalog = QuoteText(database.isEmpty() ? current : database);
-    const QString tables = u"%1.sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_')"_s.arg(schema);
+    const QString tables =
+        u"%1.sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_')"_s.arg(
+            schema);
     if (view == u"tables"_s)
         return u"(SELECT %1 AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME, "
                "CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE FROM %2)"_s.arg(catalog, tables);
     if (view == u"views"_s)
         return u"(SELECT %1 AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME, "
-               "m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE FROM %2 AND m.type = 'view')"_s
-            .arg(catalog, tables);
+               "m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE FROM %2 AND m.type = 'view')"_s.arg(
+                   catalog, tables);
     if (view == u"columns"_s) {
         QString facts;
-        static const char* const names[] = {"DATA_TYPE", "CHARACTER_MAXIMUM_LENGTH", "CHARACTER_OCTET_LENGTH", "NUMERIC_PRECISION",
-                                            "NUMERIC_PRECISION_RADIX", "NUMERIC_SCALE", "DATETIME_PRECISION"};
+        static const char* const names[] = {"DATA_TYPE",         "CHARACTER_MAXIMUM_LENGTH", "CHARACTER_OCTET_LENGTH",
+                                            "NUMERIC_PRECISION", "NUMERIC_PRECISION_RADIX",  "NUMERIC_SCALE",
+                                            "DATETIME_PRECISION"};
         for (int i = 0; i < int(std::size(names)); ++i)
             facts += u", tsql_type_fact(p.type, %1) AS %2"_s.arg(i).arg(QLatin1String(names[i]));
         return u"(SELECT %1 AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME, "
@@ -98,8 +101,8 @@ QString Engine::Private::informationSchema(const QString& view, const QString& d
                "NULL AS COLLATION_CATALOG, NULL AS COLLATION_SCHEMA, NULL AS COLLATION_NAME, "
                "NULL AS DOMAIN_CATALOG, NULL AS DOMAIN_SCHEMA, NULL AS DOMAIN_NAME "
                "FROM %3.sqlite_master AS m JOIN pragma_table_info(m.name, %4) AS p "
-               "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_s
-            .arg(catalog, facts, schema, QuoteText(SchemaName(schema)));
+               "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_s.arg(
+                   catalog, facts, schema, QuoteText(SchemaName(schema)));
     }
     throw InvalidObjectName(u"INFORMATION_SCHEMA."_s + view.toUpper());
 }

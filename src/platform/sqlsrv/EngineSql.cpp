@@ -58,9 +58,12 @@ SqlError OtherFailure(sqlite3* db, const QString& message)
         return SqlError(174, u"The %1 function requires a different number of arguments."_s.arg(m.captured(1)), 15);
     static const QRegularExpression position(uR"x(^(\d+)\w* ORDER BY term out of range)x"_s);
     if (const auto m = position.match(message); m.hasMatch())
-        return SqlError(108, u"The ORDER BY position number %1 is out of range of the number of items in the select list."_s.arg(m.captured(1)), 15);
-    if (message.startsWith(u"cannot modify "_s) || message.startsWith(u"cannot UPDATE view"_s) || message.startsWith(u"cannot DELETE from view"_s)
-        || message.startsWith(u"cannot INSERT into view"_s))
+        return SqlError(
+            108,
+            u"The ORDER BY position number %1 is out of range of the number of items in the select list."_s.arg(m.captured(1)),
+            15);
+    if (message.startsWith(u"cannot modify "_s) || message.startsWith(u"cannot UPDATE view"_s)
+        || message.startsWith(u"cannot DELETE from view"_s) || message.startsWith(u"cannot INSERT into view"_s))
         return SqlError(4405, u"View or function is not updatable because the modification affects multiple base tables."_s);
     if (message.startsWith(u"CHECK constraint failed"_s) || message.startsWith(u"FOREIGN KEY constraint failed"_s))
         return SqlError(547, u"The statement conflicted with a constraint."_s);
@@ -77,8 +80,11 @@ SqlError OtherFailure(sqlite3* db, const QString& message)
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_NOMEM: return SqlError(701, u"There is insufficient system memory to run this query."_s, 17);
     case SQLITE_READONLY: return SqlError(3906, u"Failed to update database because the database is read-only."_s);
-    case SQLITE_IOERR: case SQLITE_FULL: return SqlError(823, u"I/O error detected during read or write of the database file."_s, 24);
-    case SQLITE_CORRUPT: case SQLITE_NOTADB: return SqlError(824, u"SQL Server detected a logical consistency-based I/O error in the database file."_s, 24);
+    case SQLITE_IOERR:
+    case SQLITE_FULL: return SqlError(823, u"I/O error detected during read or write of the database file."_s, 24);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return SqlError(824, u"SQL Server detected a logical consistency-based I/O error in the database file."_s, 24);
     default: return SqlError(8624, u"Internal SQL Server error."_s);
     }
 }
@@ -134,40 +140,55 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     if (const auto m = indexExists.match(message); m.hasMatch()) {
         const QString name = m.captured(1);
         const int dot = int(name.indexOf(u'.'));
-        return SqlError(1913, u"The operation failed because an index or statistics with name '%1' already exists on table '%2'."_s
-                                  .arg(name.mid(dot + 1), name.left(qMax(dot, 0))));
+        return SqlError(1913,
+                        u"The operation failed because an index or statistics with name '%1' already exists on table '%2'."_s.arg(
+                            name.mid(dot + 1), name.left(qMax(dot, 0))));
     }
     const bool update = statement.trimmed().startsWith(u"update"_s, Qt::CaseInsensitive);
     if (message.startsWith(u"NOT NULL constraint failed: "_s)) {
         const QString column = after(u"NOT NULL constraint failed: "_s);
         const int dot = int(column.indexOf(u'.'));
-        return SqlError(515, u"Cannot insert the value NULL into column '%1', table '%2.dbo.%3'; column does not allow nulls. %4 fails."_s
-                                 .arg(column.mid(dot + 1), database, column.left(qMax(dot, 0)), update ? u"UPDATE"_s : u"INSERT"_s));
+        return SqlError(
+            515,
+            u"Cannot insert the value NULL into column '%1', table '%2.dbo.%3'; column does not allow nulls. %4 fails."_s.arg(
+                column.mid(dot + 1), database, column.left(qMax(dot, 0)), update ? u"UPDATE"_s : u"INSERT"_s));
     }
     if (message.startsWith(u"UNIQUE constraint failed: "_s) || message.startsWith(u"PRIMARY KEY constraint failed"_s)) {
         const bool uniqueKey = sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE;
         const QString columns = after(u"UNIQUE constraint failed: "_s);
         const QString table = columns.left(qMax(int(columns.indexOf(u'.')), 0));
         if (!uniqueKey)
-            return SqlError(2627, u"Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'."_s.arg(table), 14);
+            return SqlError(
+                2627,
+                u"Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate key in object 'dbo.%1'."_s.arg(table), 14);
         if (const QString index = UniqueIndexOn(db, table, columns); !index.isEmpty())
-            return SqlError(2601, u"Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'."_s.arg(table, index), 14);
-        return SqlError(2627, u"Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object 'dbo.%1'."_s.arg(table), 14);
+            return SqlError(
+                2601, u"Cannot insert duplicate key row in object 'dbo.%1' with unique index '%2'."_s.arg(table, index), 14);
+        return SqlError(
+            2627, u"Violation of UNIQUE KEY constraint 'UQ_%1'. Cannot insert duplicate key in object 'dbo.%1'."_s.arg(table),
+            14);
     }
     if (message.startsWith(u"no such function: "_s))
         return SqlError(195, u"'%1' is not a recognized built-in function name."_s.arg(after(u"no such function: "_s)), 15);
     if (message.startsWith(u"no such index: "_s))
-        return SqlError(3701, u"Cannot drop the index '%1', because it does not exist or you do not have permission."_s
-                                  .arg(WithoutSchema(after(u"no such index: "_s))), 11);
+        return SqlError(3701,
+                        u"Cannot drop the index '%1', because it does not exist or you do not have permission."_s.arg(
+                            WithoutSchema(after(u"no such index: "_s))),
+                        11);
     if (message.startsWith(u"no such view: "_s))
-        return SqlError(3701, u"Cannot drop the view '%1', because it does not exist or you do not have permission."_s
-                                  .arg(WithoutSchema(after(u"no such view: "_s))), 11);
+        return SqlError(3701,
+                        u"Cannot drop the view '%1', because it does not exist or you do not have permission."_s.arg(
+                            WithoutSchema(after(u"no such view: "_s))),
+                        11);
     if (message.contains(u"values were supplied"_s) || message.contains(u"values for"_s))
         return SqlError(213, u"Column name or number of supplied values does not match table definition."_s);
     if (message.startsWith(u"sub-select returns "_s))
-        return SqlError(116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_s);
+        return SqlError(
+            116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_s);
     if (message.contains(u"do not have the same number of result columns"_s))
-        return SqlError(205, u"All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists."_s);
+        return SqlError(
+            205,
+            u"All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists."_s);
     static const QRegularExpression near(uR"x(^near "(.*)": syntax error)x"_s);
     if (const auto m = near.match(message); m.hasMatch())
         return SyntaxErrorNear(m.captured(1));
@@ -178,7 +199,10 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return SqlError(1222, u"Lock request time out period exceeded."_s);
     if (message.startsWith(u"misuse of aggregate"_s))
-        return SqlError(147, u"An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."_s, 15);
+        return SqlError(
+            147,
+            u"An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."_s,
+            15);
     return OtherFailure(db, message);
 }
 
@@ -246,17 +270,19 @@ void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
         return;
     }
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
-        return;
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar:
-    case QMetaType::Long: case QMetaType::ULong:
-        sqlite3_bind_int64(stmt, index, value.toLongLong());
-        return;
-    case QMetaType::Double: case QMetaType::Float:
-        sqlite3_bind_double(stmt, index, value.toDouble());
-        return;
+    case QMetaType::Bool: sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong: sqlite3_bind_int64(stmt, index, value.toLongLong()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(stmt, index, value.toDouble()); return;
     case QMetaType::QDateTime: {
         const QByteArray text = FormatDateTime(value.toDateTime()).toUtf8();
         sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -328,16 +354,33 @@ ado::Column ColumnFor(const QString& name, const QString& declaredType)
         qint32 size; // 0: the declared length
     };
     static const QHash<QString, Kind> kinds = {
-        {u"int"_s, {Integer, 4}}, {u"integer"_s, {Integer, 4}}, {u"smallint"_s, {SmallInt, 2}},
-        {u"tinyint"_s, {17, 1}}, {u"bigint"_s, {BigInt, 8}}, {u"bit"_s, {Boolean, 2}},
-        {u"decimal"_s, {Numeric, 19}}, {u"numeric"_s, {Numeric, 19}}, {u"money"_s, {Currency, 8}},
-        {u"smallmoney"_s, {Currency, 4}}, {u"float"_s, {Double, 8}}, {u"real"_s, {Single, 4}},
-        {u"datetime"_s, {DBTimeStamp, 16}}, {u"smalldatetime"_s, {DBTimeStamp, 16}},
-        {u"date"_s, {DBTimeStamp, 16}}, {u"char"_s, {Char, 0}}, {u"varchar"_s, {VarChar, 0}},
-        {u"nchar"_s, {WChar, 0}}, {u"nvarchar"_s, {VarWChar, 0}}, {u"sysname"_s, {VarWChar, 128}},
-        {u"text"_s, {LongVarChar, 2147483647}}, {u"ntext"_s, {LongVarWChar, 1073741823}},
-        {u"image"_s, {LongVarBinary, 2147483647}}, {u"varbinary"_s, {VarBinary, 0}},
-        {u"binary"_s, {Binary, 0}}, {u"uniqueidentifier"_s, {Guid, 16}}, {u"timestamp"_s, {Binary, 8}},
+        {u"int"_s, {Integer, 4}},
+        {u"integer"_s, {Integer, 4}},
+        {u"smallint"_s, {SmallInt, 2}},
+        {u"tinyint"_s, {17, 1}},
+        {u"bigint"_s, {BigInt, 8}},
+        {u"bit"_s, {Boolean, 2}},
+        {u"decimal"_s, {Numeric, 19}},
+        {u"numeric"_s, {Numeric, 19}},
+        {u"money"_s, {Currency, 8}},
+        {u"smallmoney"_s, {Currency, 4}},
+        {u"float"_s, {Double, 8}},
+        {u"real"_s, {Single, 4}},
+        {u"datetime"_s, {DBTimeStamp, 16}},
+        {u"smalldatetime"_s, {DBTimeStamp, 16}},
+        {u"date"_s, {DBTimeStamp, 16}},
+        {u"char"_s, {Char, 0}},
+        {u"varchar"_s, {VarChar, 0}},
+        {u"nchar"_s, {WChar, 0}},
+        {u"nvarchar"_s, {VarWChar, 0}},
+        {u"sysname"_s, {VarWChar, 128}},
+        {u"text"_s, {LongVarChar, 2147483647}},
+        {u"ntext"_s, {LongVarWChar, 1073741823}},
+        {u"image"_s, {LongVarBinary, 2147483647}},
+        {u"varbinary"_s, {VarBinary, 0}},
+        {u"binary"_s, {Binary, 0}},
+        {u"uniqueidentifier"_s, {Guid, 16}},
+        {u"timestamp"_s, {Binary, 8}},
     };
     ado::Column column;
     column.name = name;
@@ -385,15 +428,22 @@ QVariant Typed(const QVariant& value, int type)
     if (vb::IsNull(value))
         return value;
     switch (type) {
-    case Integer: case SmallInt: case 17: return QVariant(value.toInt());
+    case Integer:
+    case SmallInt:
+    case 17: return QVariant(value.toInt());
     case BigInt: return QVariant(value.toLongLong());
     case Boolean: return QVariant(value.toLongLong() != 0);
-    case Numeric: case Currency: case Double: case Single: return QVariant(value.toDouble());
+    case Numeric:
+    case Currency:
+    case Double:
+    case Single: return QVariant(value.toDouble());
     case DBTimeStamp: {
         const QDateTime when = ParseDateTime(value.toString());
         return when.isValid() ? QVariant(when) : value;
     }
-    case Binary: case VarBinary: case LongVarBinary: return QVariant(value.toByteArray());
+    case Binary:
+    case VarBinary:
+    case LongVarBinary: return QVariant(value.toByteArray());
     default: return QVariant(value.toString());
     }
 }
@@ -420,9 +470,7 @@ void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, i
             if (type == Empty || type == Integer)
                 type = Double;
             break;
-        case QMetaType::QByteArray:
-            type = LongVarBinary;
-            break;
+        case QMetaType::QByteArray: type = LongVarBinary; break;
         default:
             type = VarWChar;
             allDates = allDates && LooksLikeStoredDateTime(v.toString());

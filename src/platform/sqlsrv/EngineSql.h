@@ -57,7 +57,11 @@ public:
     bool step();
     // Runs to the end, reading every row.
     ado::RowSet readAll();
-    void run() { while (step()) { } }
+    void run()
+    {
+        while (step()) {
+        }
+    }
 
 private:
     void prepare(const QByteArray& text);

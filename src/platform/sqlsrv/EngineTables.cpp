@@ -52,8 +52,8 @@ QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey
     if (column.notNull)
         sql += u" NOT NULL"_s;
     if (column.hasDefault)
-        sql += (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_s + QuoteName(column.defaultName))
-               + u" DEFAULT ("_s + defaultSql(column) + u')';
+        sql += (column.defaultName.isEmpty() ? QString() : u" CONSTRAINT "_s + QuoteName(column.defaultName)) + u" DEFAULT ("_s
+               + defaultSql(column) + u')';
     if (column.type.isText() || column.type.isExact() || column.type.name == u"uniqueidentifier"_s)
         sql += u" COLLATE tsql"_s;
     if (column.primaryKey)
@@ -168,14 +168,18 @@ void Engine::Private::rebuildTable(const TsqlNode& node, const std::function<voi
     QString table;
     QStringList dependents;
     {
-        Prepared query(db, u"SELECT sql, name FROM "_s + schema + u".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"_s,
-                       node.text, current);
+        Prepared query(
+            db, u"SELECT sql, name FROM "_s + schema + u".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"_s,
+            node.text, current);
         BindValue(query.handle(), 1, node.object.name);
         if (!query.step())
-            throw SqlError(4902, u"Cannot find the object \"%1\" because it does not exist or you do not have permissions."_s.arg(node.object.name));
+            throw SqlError(4902, u"Cannot find the object \"%1\" because it does not exist or you do not have permissions."_s.arg(
+                                     node.object.name));
         createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0)));
         table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 1)));
-        Prepared others(db, u"SELECT sql FROM "_s + schema + u".sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') AND sql IS NOT NULL"_s,
+        Prepared others(db,
+                        u"SELECT sql FROM "_s + schema
+                            + u".sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') AND sql IS NOT NULL"_s,
                         node.text, current);
         BindValue(others.handle(), 1, table);
         while (others.step())
@@ -193,11 +197,14 @@ void Engine::Private::rebuildTable(const TsqlNode& node, const std::function<voi
     const QString newSql = u"CREATE TABLE "_s + schema + u'.' + QuoteName(rebuilt) + u" ("_s + parts.join(u", "_s) + u')';
     atomically([&] {
         Exec(db, newSql, node.text, current);
-        Exec(db, u"INSERT INTO "_s + schema + u'.' + QuoteName(rebuilt) + u" ("_s + names.join(u", "_s) + u") SELECT "_s
-                     + names.join(u", "_s) + u" FROM "_s + schema + u'.' + QuoteName(table), node.text, current);
+        Exec(db,
+             u"INSERT INTO "_s + schema + u'.' + QuoteName(rebuilt) + u" ("_s + names.join(u", "_s) + u") SELECT "_s
+                 + names.join(u", "_s) + u" FROM "_s + schema + u'.' + QuoteName(table),
+             node.text, current);
         Exec(db, u"DROP TABLE "_s + schema + u'.' + QuoteName(table), node.text, current);
         Exec(db, u"PRAGMA legacy_alter_table = ON"_s);
-        Exec(db, u"ALTER TABLE "_s + schema + u'.' + QuoteName(rebuilt) + u" RENAME TO "_s + QuoteName(table), node.text, current);
+        Exec(db, u"ALTER TABLE "_s + schema + u'.' + QuoteName(rebuilt) + u" RENAME TO "_s + QuoteName(table), node.text,
+             current);
         Exec(db, u"PRAGMA legacy_alter_table = OFF"_s);
         for (const QString& sql : dependents) {
             // CREATE INDEX "t.i" ON "t" ...: put it back in the table's schema.
@@ -215,7 +222,8 @@ int Engine::Private::columnPart(const QStringList& parts, const TsqlNode& node, 
     for (int i = 0; i < parts.size(); ++i)
         if (ColumnOf(parts.at(i)).compare(column, Qt::CaseInsensitive) == 0)
             return i;
-    throw SqlError(4924, u"ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'."_s.arg(column, node.object.name));
+    throw SqlError(4924, u"ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'."_s.arg(
+                             column, node.object.name));
 }
 
 void Engine::Private::runAlterColumn(const TsqlNode& node)
@@ -273,12 +281,15 @@ void Engine::Private::runDropTable(const TsqlNode& node)
     for (const ObjectName& object : node.objects) {
         const QString schema = object.isTemp() ? u"temp"_s : schemaOf(object.database);
         if (!exists(schema, object.name))
-            throw SqlError(3701, u"Cannot drop the table '%1', because it does not exist or you do not have permission."_s.arg(object.name), 11);
+            throw SqlError(
+                3701, u"Cannot drop the table '%1', because it does not exist or you do not have permission."_s.arg(object.name),
+                11);
         atomically([&] {
             Exec(db, u"DROP TABLE "_s + schema + u'.' + QuoteName(object.name), node.text, current);
             if (exists(schema, u"__tsql_triggers"_s)) {
                 for (const char* table : {"__tsql_triggers", "__tsql_disabled_triggers"}) {
-                    Prepared forget(db, u"DELETE FROM "_s + schema + u'.' + QString::fromLatin1(table) + u" WHERE table_name = ?1"_s,
+                    Prepared forget(db,
+                                    u"DELETE FROM "_s + schema + u'.' + QString::fromLatin1(table) + u" WHERE table_name = ?1"_s,
                                     node.text, current);
                     BindValue(forget.handle(), 1, object.name);
                     forget.run();
@@ -292,7 +303,8 @@ void Engine::Private::runTriggerSwitch(const TsqlNode& node)
 {
     const QString schema = node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database);
     if (!exists(schema, node.object.name))
-        throw SqlError(4902, u"Cannot find the object \"%1\" because it does not exist or you do not have permissions."_s.arg(node.object.name));
+        throw SqlError(4902, u"Cannot find the object \"%1\" because it does not exist or you do not have permissions."_s.arg(
+                                 node.object.name));
     atomically([&] {
         ensureSystemTables(schema);
         const QStringList triggers = node.names.isEmpty() ? QStringList{u"*"_s} : node.names;
@@ -309,8 +321,9 @@ void Engine::Private::runTriggerSwitch(const TsqlNode& node)
             }
         } else {
             for (const QString& trigger : triggers) {
-                Prepared disable(db, u"INSERT OR IGNORE INTO "_s + schema
-                                         + u".__tsql_disabled_triggers (table_name, trigger_name) VALUES (?1, ?2)"_s,
+                Prepared disable(db,
+                                 u"INSERT OR IGNORE INTO "_s + schema
+                                     + u".__tsql_disabled_triggers (table_name, trigger_name) VALUES (?1, ?2)"_s,
                                  node.text, current);
                 BindValue(disable.handle(), 1, node.object.name);
                 BindValue(disable.handle(), 2, trigger);

@@ -18,8 +18,11 @@ void Engine::Private::runCreateTrigger(const TsqlNode& node)
         ensureSystemTables(schema);
         if (exists(schema, node.object.name))
             throw SqlError(2714, u"There is already an object named '%1' in the database."_s.arg(node.object.name));
-        Prepared store(db, u"INSERT INTO "_s + schema + u".__tsql_triggers (name, table_name, events, definition, crdate) "
-                                                       "VALUES (?1, ?2, ?3, ?4, ?5)"_s, node.text, current);
+        Prepared store(db,
+                       u"INSERT INTO "_s + schema
+                           + u".__tsql_triggers (name, table_name, events, definition, crdate) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5)"_s,
+                       node.text, current);
         BindValue(store.handle(), 1, node.object.name);
         BindValue(store.handle(), 2, node.table.name);
         BindValue(store.handle(), 3, node.names.join(u','));
@@ -39,8 +42,10 @@ void Engine::Private::forgetTriggers(const QString& schema)
     const QString key = SchemaName(schema);
     QStringList stale;
     {
-        Prepared query(db, u"SELECT name, type FROM temp.sqlite_master WHERE type IN ('trigger', 'table') AND substr(name, 1, length(?1)) = ?1"_s,
-                       QString(), current);
+        Prepared query(
+            db,
+            u"SELECT name, type FROM temp.sqlite_master WHERE type IN ('trigger', 'table') AND substr(name, 1, length(?1)) = ?1"_s,
+            QString(), current);
         BindValue(query.handle(), 1, QString(u"__tsql_"_s + key + u'_'));
         while (query.step())
             stale.append((sqlite3_column_text(query.handle(), 1)[1] == 'r' ? u"DROP TRIGGER temp."_s : u"DROP TABLE temp."_s)
@@ -95,29 +100,33 @@ void Engine::Private::syncTriggers(const QString& schema)
             BindValue(info.handle(), 1, row.table);
             BindValue(info.handle(), 2, key);
             while (info.step())
-                columns.append(QuoteName(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0)))));
+                columns.append(
+                    QuoteName(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0)))));
         }
         trigger.columns = columns.join(u", "_s);
         for (const QString& pseudo : {trigger.inserted, trigger.deleted})
             Exec(db, u"CREATE TEMP TABLE "_s + QuoteName(pseudo) + u" AS SELECT * FROM "_s + table + u" WHERE 0"_s);
-        Exec(db, u"CREATE TEMP TABLE "_s + QuoteName(trigger.stash) + u" AS SELECT rowid AS __tsql_rid, * FROM "_s + table + u" WHERE 0"_s);
+        Exec(db, u"CREATE TEMP TABLE "_s + QuoteName(trigger.stash) + u" AS SELECT rowid AS __tsql_rid, * FROM "_s + table
+                     + u" WHERE 0"_s);
         const int id = ++nextTrigger;
         triggers.insert(id, trigger);
-        const QString enabled = u" WHEN NOT EXISTS (SELECT 1 FROM "_s + schema + u".__tsql_disabled_triggers WHERE table_name = "_s
-                                + QuoteText(row.table) + u" AND trigger_name IN ('*', "_s + QuoteText(row.name) + u"))"_s;
+        const QString enabled = u" WHEN NOT EXISTS (SELECT 1 FROM "_s + schema
+                                + u".__tsql_disabled_triggers WHERE table_name = "_s + QuoteText(row.table)
+                                + u" AND trigger_name IN ('*', "_s + QuoteText(row.name) + u"))"_s;
         const QString keep = u" BEGIN INSERT INTO "_s + QuoteName(trigger.stash) + u" SELECT rowid, * FROM "_s + table
                              + u" WHERE rowid = OLD.rowid; END"_s;
         for (const QString& event : row.events.split(u',')) {
             const QString name = prefix + u'_' + event;
             const QString on = u" ON "_s + table + enabled;
             if (event == u"insert"_s) {
-                Exec(db, u"CREATE TEMP TRIGGER "_s + QuoteName(name) + u" AFTER INSERT"_s + on
-                             + u" BEGIN SELECT tsql_fire("_s + QString::number(id) + u", NEW.rowid, NULL); END"_s);
+                Exec(db, u"CREATE TEMP TRIGGER "_s + QuoteName(name) + u" AFTER INSERT"_s + on + u" BEGIN SELECT tsql_fire("_s
+                             + QString::number(id) + u", NEW.rowid, NULL); END"_s);
             } else {
                 const QString upper = event.toUpper();
                 Exec(db, u"CREATE TEMP TRIGGER "_s + QuoteName(name + u"_old"_s) + u" BEFORE "_s + upper + on + keep);
                 Exec(db, u"CREATE TEMP TRIGGER "_s + QuoteName(name) + u" AFTER "_s + upper + on + u" BEGIN SELECT tsql_fire("_s
-                             + QString::number(id) + (event == u"update"_s ? u", NEW.rowid"_s : u", NULL"_s) + u", OLD.rowid); END"_s);
+                             + QString::number(id) + (event == u"update"_s ? u", NEW.rowid"_s : u", NULL"_s)
+                             + u", OLD.rowid); END"_s);
             }
         }
     }
@@ -169,15 +178,18 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
     const QString table = trigger.schema + u'.' + QuoteName(node.table.name);
     Exec(db, u"DELETE FROM temp."_s + QuoteName(trigger.inserted) + u"; DELETE FROM temp."_s + QuoteName(trigger.deleted));
     if (sqlite3_value_type(newRow) != SQLITE_NULL) {
-        Prepared copy(db, u"INSERT INTO temp."_s + QuoteName(trigger.inserted) + u" SELECT * FROM "_s + table + u" WHERE rowid = ?1"_s,
-                      QString(), current);
+        Prepared copy(
+            db, u"INSERT INTO temp."_s + QuoteName(trigger.inserted) + u" SELECT * FROM "_s + table + u" WHERE rowid = ?1"_s,
+            QString(), current);
         sqlite3_bind_int64(copy.handle(), 1, sqlite3_value_int64(newRow));
         copy.run();
     }
     if (sqlite3_value_type(oldRow) != SQLITE_NULL) {
         const QString stash = u"temp."_s + QuoteName(trigger.stash);
-        Prepared copy(db, u"INSERT INTO temp."_s + QuoteName(trigger.deleted) + u" SELECT "_s + trigger.columns + u" FROM "_s
-                              + stash + u" WHERE __tsql_rid = ?1"_s, QString(), current);
+        Prepared copy(db,
+                      u"INSERT INTO temp."_s + QuoteName(trigger.deleted) + u" SELECT "_s + trigger.columns + u" FROM "_s + stash
+                          + u" WHERE __tsql_rid = ?1"_s,
+                      QString(), current);
         sqlite3_bind_int64(copy.handle(), 1, sqlite3_value_int64(oldRow));
         copy.run();
         Prepared forget(db, u"DELETE FROM "_s + stash + u" WHERE __tsql_rid = ?1"_s, QString(), current);

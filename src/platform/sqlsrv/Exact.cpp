@@ -275,8 +275,8 @@ Exact Exact::convertedTo(int newPrecision, int newScale, Kind newKind) const
         newPrecision = newKind == Money ? 19 : 10;
         newScale = 4;
     }
-    const Int128 result = newScale < scale ? DivideRounded(units, Pow10(scale - newScale))
-                                           : Scaled(units, newScale - scale, newKind);
+    const Int128 result =
+        newScale < scale ? DivideRounded(units, Pow10(scale - newScale)) : Scaled(units, newScale - scale, newKind);
     if (Abs(result) >= Pow10(newPrecision)) {
         if (newKind == Decimal)
             throw SqlError(8115, u"Arithmetic overflow error converting numeric to data type numeric."_s);

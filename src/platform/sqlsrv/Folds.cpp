@@ -21,7 +21,8 @@ void Folded(sqlite3_context* context, int argc, sqlite3_value** argv)
     if (!fold->step) {
         QByteArray sql("SELECT ");
         sql.append(fold->name).append("(?1, ?2)");
-        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &fold->step, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &fold->step, nullptr)
+            != SQLITE_OK) {
             sqlite3_result_error(context, sqlite3_errmsg(db), -1);
             return;
         }
@@ -60,7 +61,8 @@ constexpr const char* Names[] = {"tsql_add", "tsql_subtract", "tsql_multiply", "
 void RegisterFolds(sqlite3* db)
 {
     for (const char* name : Names)
-        sqlite3_create_function_v2(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new Fold{name}, &Folded, nullptr, nullptr, &Forget);
+        sqlite3_create_function_v2(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new Fold{name}, &Folded, nullptr, nullptr,
+                                   &Forget);
 }
 
 void ForgetFolds(sqlite3* db)

@@ -72,9 +72,11 @@ DateReading ReadDateTime(const QString& input, int style)
         const int first = m.captured(1).toInt(), second = m.captured(3).toInt();
         const int year = FullYear(m.captured(4));
         switch (style % 100) {
-        case 3: case 4: case 5: return Assemble(year, second, first, m, 5); // dd/mm/yy(yy)
+        case 3:
+        case 4:
+        case 5: return Assemble(year, second, first, m, 5);                                     // dd/mm/yy(yy)
         case 11: return Assemble(FullYear(m.captured(1)), second, m.captured(4).toInt(), m, 5); // yy/mm/dd
-        default: return Assemble(year, first, second, m, 5);            // mm/dd/yy(yy)
+        default: return Assemble(year, first, second, m, 5);                                    // mm/dd/yy(yy)
         }
     }
     if ((m = timeOnly.match(input)).hasMatch())
@@ -103,7 +105,8 @@ QDateTime DateTimeFromText(const QString& input, int style)
     if (!reading.wellFormed)
         throw SqlError(241, u"Conversion failed when converting date and/or time from character string."_s);
     if (!reading.value.isValid())
-        throw SqlError(242, u"The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."_s);
+        throw SqlError(242,
+                       u"The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."_s);
     return reading.value;
 }
 
@@ -146,14 +149,19 @@ QString StyledDate(const QDateTime& value, int style)
     case 102: return value.toString(u"yyyy.MM.dd"_s);
     case 10: return value.toString(u"MM-dd-yy"_s);
     case 110: return value.toString(u"MM-dd-yyyy"_s);
-    case 20: case 120: return value.toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    case 21: case 121: case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+    case 20:
+    case 120: return value.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    case 21:
+    case 121:
+    case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
     case 23: return value.toString(u"yyyy-MM-dd"_s);
-    case 8: case 24: case 108: return value.toString(u"HH:mm:ss"_s);
+    case 8:
+    case 24:
+    case 108: return value.toString(u"HH:mm:ss"_s);
     default: {
         const int hour = value.time().hour() % 12 == 0 ? 12 : value.time().hour() % 12;
-        return QLocale::c().toString(value.date(), u"MMM"_s) + QString::number(value.date().day()).rightJustified(3, u' ')
-               + u' ' + QString::number(value.date().year()) + QString::number(hour).rightJustified(3, u' ') + u':'
+        return QLocale::c().toString(value.date(), u"MMM"_s) + QString::number(value.date().day()).rightJustified(3, u' ') + u' '
+               + QString::number(value.date().year()) + QString::number(hour).rightJustified(3, u' ') + u':'
                + value.toString(u"mm"_s) + (value.time().hour() < 12 ? u"AM"_s : u"PM"_s);
     }
     }
@@ -194,7 +202,8 @@ void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value*
     if (type == u"date"_s)
         when.setTime(QTime(0, 0));
     if (type == u"smalldatetime"_s)
-        when = when.addSecs(when.time().second() >= 30 ? 60 - when.time().second() : -when.time().second()).addMSecs(-when.time().msec());
+        when = when.addSecs(when.time().second() >= 30 ? 60 - when.time().second() : -when.time().second())
+                   .addMSecs(-when.time().msec());
     ResultText(context, FormatDateTime(when));
 }
 
@@ -226,8 +235,10 @@ bool IsAlreadyOfType(sqlite3_value* value, const TsqlType& type)
     const int size = sqlite3_value_bytes(value);
     if (sqlite3_value_type(value) != SQLITE_TEXT || !IsExactText(reinterpret_cast<const unsigned char*>(text), size))
         return false;
-    const char kind = type.name == u"money"_s ? Exact::Money : type.name == u"smallmoney"_s ? Exact::SmallMoney
-                      : type.name == u"decimal"_s || type.name == u"numeric"_s ? Exact::Decimal : 0;
+    const char kind = type.name == u"money"_s                                  ? Exact::Money
+                      : type.name == u"smallmoney"_s                           ? Exact::SmallMoney
+                      : type.name == u"decimal"_s || type.name == u"numeric"_s ? Exact::Decimal
+                                                                               : 0;
     if (kind == 0 || text[1] != kind)
         return false;
     if (kind != Exact::Decimal)
@@ -424,8 +435,14 @@ void LeftOrRight(sqlite3_context* context, int argc, sqlite3_value** argv, bool 
     ResultText(context, left ? text.left(n) : text.right(n));
 }
 
-void Left(sqlite3_context* c, int n, sqlite3_value** v) { LeftOrRight(c, n, v, true); }
-void Right(sqlite3_context* c, int n, sqlite3_value** v) { LeftOrRight(c, n, v, false); }
+void Left(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    LeftOrRight(c, n, v, true);
+}
+void Right(sqlite3_context* c, int n, sqlite3_value** v)
+{
+    LeftOrRight(c, n, v, false);
+}
 
 void Upper(sqlite3_context* context, int, sqlite3_value** argv)
 {
@@ -533,17 +550,28 @@ void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)
     const QDate d = when.date();
     const QTime t = when.time();
     qint64 result = 0;
-    if (part == u"year"_s) result = d.year();
-    else if (part == u"quarter"_s) result = (d.month() - 1) / 3 + 1;
-    else if (part == u"month"_s) result = d.month();
-    else if (part == u"dayofyear"_s) result = d.dayOfYear();
-    else if (part == u"day"_s) result = d.day();
-    else if (part == u"weekday"_s) result = d.dayOfWeek() % 7 + 1; // Sunday is 1
-    else if (part == u"week"_s) result = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
-    else if (part == u"hour"_s) result = t.hour();
-    else if (part == u"minute"_s) result = t.minute();
-    else if (part == u"second"_s) result = t.second();
-    else if (part == u"millisecond"_s) result = t.msec();
+    if (part == u"year"_s)
+        result = d.year();
+    else if (part == u"quarter"_s)
+        result = (d.month() - 1) / 3 + 1;
+    else if (part == u"month"_s)
+        result = d.month();
+    else if (part == u"dayofyear"_s)
+        result = d.dayOfYear();
+    else if (part == u"day"_s)
+        result = d.day();
+    else if (part == u"weekday"_s)
+        result = d.dayOfWeek() % 7 + 1; // Sunday is 1
+    else if (part == u"week"_s)
+        result = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
+    else if (part == u"hour"_s)
+        result = t.hour();
+    else if (part == u"minute"_s)
+        result = t.minute();
+    else if (part == u"second"_s)
+        result = t.second();
+    else if (part == u"millisecond"_s)
+        result = t.msec();
     sqlite3_result_int64(context, result);
 }
 
@@ -558,15 +586,24 @@ void DateAdd(sqlite3_context* context, int argc, sqlite3_value** argv)
         return;
     const QString part = Text(argv[0]);
     const qint64 n = sqlite3_value_int64(argv[1]);
-    if (part == u"year"_s) when = when.addYears(int(n));
-    else if (part == u"quarter"_s) when = when.addMonths(int(n * 3));
-    else if (part == u"month"_s) when = when.addMonths(int(n));
-    else if (part == u"day"_s || part == u"dayofyear"_s || part == u"weekday"_s) when = when.addDays(n);
-    else if (part == u"week"_s) when = when.addDays(n * 7);
-    else if (part == u"hour"_s) when = when.addSecs(n * 3600);
-    else if (part == u"minute"_s) when = when.addSecs(n * 60);
-    else if (part == u"second"_s) when = when.addSecs(n);
-    else if (part == u"millisecond"_s) when = when.addMSecs(n);
+    if (part == u"year"_s)
+        when = when.addYears(int(n));
+    else if (part == u"quarter"_s)
+        when = when.addMonths(int(n * 3));
+    else if (part == u"month"_s)
+        when = when.addMonths(int(n));
+    else if (part == u"day"_s || part == u"dayofyear"_s || part == u"weekday"_s)
+        when = when.addDays(n);
+    else if (part == u"week"_s)
+        when = when.addDays(n * 7);
+    else if (part == u"hour"_s)
+        when = when.addSecs(n * 3600);
+    else if (part == u"minute"_s)
+        when = when.addSecs(n * 60);
+    else if (part == u"second"_s)
+        when = when.addSecs(n);
+    else if (part == u"millisecond"_s)
+        when = when.addMSecs(n);
     ResultText(context, FormatDateTime(when));
 }
 
@@ -583,18 +620,26 @@ void DateDiff(sqlite3_context* context, int argc, sqlite3_value** argv)
     const QString part = Text(argv[0]);
     const qint64 days = a.date().daysTo(b.date());
     qint64 result = 0;
-    if (part == u"year"_s) result = b.date().year() - a.date().year();
-    else if (part == u"quarter"_s) result = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
-    else if (part == u"month"_s) result = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
-    else if (part == u"day"_s || part == u"dayofyear"_s || part == u"weekday"_s) result = days;
+    if (part == u"year"_s)
+        result = b.date().year() - a.date().year();
+    else if (part == u"quarter"_s)
+        result = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    else if (part == u"month"_s)
+        result = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    else if (part == u"day"_s || part == u"dayofyear"_s || part == u"weekday"_s)
+        result = days;
     else if (part == u"week"_s) {
         const QDate sundayA = a.date().addDays(-(a.date().dayOfWeek() % 7));
         const QDate sundayB = b.date().addDays(-(b.date().dayOfWeek() % 7));
         result = sundayA.daysTo(sundayB) / 7;
-    } else if (part == u"hour"_s) result = days * 24 + b.time().hour() - a.time().hour();
-    else if (part == u"minute"_s) result = (days * 24 + b.time().hour() - a.time().hour()) * 60 + b.time().minute() - a.time().minute();
-    else if (part == u"second"_s) result = a.secsTo(b);
-    else if (part == u"millisecond"_s) result = a.msecsTo(b);
+    } else if (part == u"hour"_s)
+        result = days * 24 + b.time().hour() - a.time().hour();
+    else if (part == u"minute"_s)
+        result = (days * 24 + b.time().hour() - a.time().hour()) * 60 + b.time().minute() - a.time().minute();
+    else if (part == u"second"_s)
+        result = a.secsTo(b);
+    else if (part == u"millisecond"_s)
+        result = a.msecsTo(b);
     sqlite3_result_int64(context, result);
 }
 
@@ -676,24 +721,38 @@ void RegisterFunctions(sqlite3* db)
         bool deterministic;
     };
     static const Entry entries[] = {
-        {"tsql_datelike", 2, DateLike, true}, {"tsql_convert", 2, Convert, true},
-        {"tsql_convert", 3, Convert, true},   {"tsql_power", 2, Power, true},
-        {"tsql_len", 1, Len, true},           {"tsql_datalength", 1, DataLength, true},
-        {"tsql_datalength", 2, DataLength, true}, {"tsql_charindex", 2, CharIndex, true},
-        {"tsql_charindex", 3, CharIndex, true}, {"tsql_substring", 3, Substring, true},
-        {"tsql_left", 2, Left, true},         {"tsql_right", 2, Right, true},
-        {"tsql_upper", 1, Upper, true},       {"tsql_lower", 1, Lower, true},
-        {"tsql_replace", 3, Replace, true},   {"tsql_str", 1, Str, true},
-        {"tsql_str", 2, Str, true},           {"tsql_str", 3, Str, true},
-        {"tsql_replicate", 2, Replicate, true}, {"tsql_reverse", 1, Reverse, true},
-        {"tsql_isnumeric", 1, IsNumeric, true}, {"tsql_newid", 0, NewId, false},
-        {"tsql_datepart", 2, DatePart, true}, {"tsql_dateadd", 3, DateAdd, true},
-        {"tsql_datediff", 3, DateDiff, true}, {"like", 2, LikeFunction, true},
-        {"like", 3, LikeFunction, true},      {"tsql_fit", 2, Fit, true},
+        {"tsql_datelike", 2, DateLike, true},
+        {"tsql_convert", 2, Convert, true},
+        {"tsql_convert", 3, Convert, true},
+        {"tsql_power", 2, Power, true},
+        {"tsql_len", 1, Len, true},
+        {"tsql_datalength", 1, DataLength, true},
+        {"tsql_datalength", 2, DataLength, true},
+        {"tsql_charindex", 2, CharIndex, true},
+        {"tsql_charindex", 3, CharIndex, true},
+        {"tsql_substring", 3, Substring, true},
+        {"tsql_left", 2, Left, true},
+        {"tsql_right", 2, Right, true},
+        {"tsql_upper", 1, Upper, true},
+        {"tsql_lower", 1, Lower, true},
+        {"tsql_replace", 3, Replace, true},
+        {"tsql_str", 1, Str, true},
+        {"tsql_str", 2, Str, true},
+        {"tsql_str", 3, Str, true},
+        {"tsql_replicate", 2, Replicate, true},
+        {"tsql_reverse", 1, Reverse, true},
+        {"tsql_isnumeric", 1, IsNumeric, true},
+        {"tsql_newid", 0, NewId, false},
+        {"tsql_datepart", 2, DatePart, true},
+        {"tsql_dateadd", 3, DateAdd, true},
+        {"tsql_datediff", 3, DateDiff, true},
+        {"like", 2, LikeFunction, true},
+        {"like", 3, LikeFunction, true},
+        {"tsql_fit", 2, Fit, true},
     };
     for (const Entry& e : entries)
-        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0),
-                                   nullptr, e.function, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
+                                   e.function, nullptr, nullptr, nullptr);
     functions::RegisterExactFunctions(db);
     RegisterCollation(db);
 }

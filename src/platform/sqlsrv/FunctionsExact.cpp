@@ -31,9 +31,7 @@ std::optional<Number> NumberOf(sqlite3_value* v)
 {
     Number n;
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        n.integer = sqlite3_value_int64(v);
-        return n;
+    case SQLITE_INTEGER: n.integer = sqlite3_value_int64(v); return n;
     case SQLITE_FLOAT:
         n.type = Number::Float;
         n.real = sqlite3_value_double(v);
@@ -401,8 +399,14 @@ void FloorOrCeiling(sqlite3_context* context, sqlite3_value* v, bool up)
     }
 }
 
-void Floor(sqlite3_context* c, int, sqlite3_value** v) { FloorOrCeiling(c, v[0], false); }
-void Ceiling(sqlite3_context* c, int, sqlite3_value** v) { FloorOrCeiling(c, v[0], true); }
+void Floor(sqlite3_context* c, int, sqlite3_value** v)
+{
+    FloorOrCeiling(c, v[0], false);
+}
+void Ceiling(sqlite3_context* c, int, sqlite3_value** v)
+{
+    FloorOrCeiling(c, v[0], true);
+}
 
 void AbsOrSign(sqlite3_context* context, sqlite3_value* v, bool sign)
 {
@@ -421,16 +425,22 @@ void AbsOrSign(sqlite3_context* context, sqlite3_value* v, bool sign)
             n.real = sign ? s : std::fabs(n.real);
         else
             n.exact = sign ? Exact::FromInteger(s).convertedTo(n.exact.precision, n.exact.scale, n.exact.kind)
-                           : Exact::OfType(n.exact.units < 0 ? -n.exact.units : n.exact.units, n.exact.precision,
-                                           n.exact.scale, n.exact.kind);
+                           : Exact::OfType(n.exact.units < 0 ? -n.exact.units : n.exact.units, n.exact.precision, n.exact.scale,
+                                           n.exact.kind);
         ResultNumber(context, n);
     } catch (const SqlError& error) {
         Fail(context, error);
     }
 }
 
-void Abs(sqlite3_context* c, int, sqlite3_value** v) { AbsOrSign(c, v[0], false); }
-void Sign(sqlite3_context* c, int, sqlite3_value** v) { AbsOrSign(c, v[0], true); }
+void Abs(sqlite3_context* c, int, sqlite3_value** v)
+{
+    AbsOrSign(c, v[0], false);
+}
+void Sign(sqlite3_context* c, int, sqlite3_value** v)
+{
+    AbsOrSign(c, v[0], true);
+}
 
 // ---- aggregates ----------------------------------------------------------------------
 
@@ -485,8 +495,8 @@ void AddToTotal(Total& total, const Number& n)
             total.scale = n.exact.scale;
         }
     } else if (n.type == Number::Float && total.type != Total::Float) {
-        total.real = total.type == Total::Integer ? double(total.integer)
-                                                  : Exact::OfType(total.units, 38, total.scale).toDouble();
+        total.real =
+            total.type == Total::Integer ? double(total.integer) : Exact::OfType(total.units, 38, total.scale).toDouble();
         total.type = Total::Float;
     } else if (n.type == Number::Decimal && total.type == Total::Integer) {
         total.units = total.integer;
@@ -500,9 +510,7 @@ void AddToTotal(Total& total, const Number& n)
         if (__builtin_add_overflow(total.integer, n.integer, &total.integer))
             IntegerOverflow("bigint");
         return;
-    case Total::Float:
-        total.real += n.asDouble();
-        return;
+    case Total::Float: total.real += n.asDouble(); return;
     default: {
         if (n.type == Number::Decimal && n.exact.kind == Exact::Decimal)
             total.kind = Exact::Decimal;
@@ -512,8 +520,7 @@ void AddToTotal(Total& total, const Number& n)
             total.scale = value.scale;
         }
         value = value.rescaled(total.scale);
-        if (__builtin_add_overflow(total.units, value.units, &total.units)
-            || total.units >= Limit || total.units <= -Limit)
+        if (__builtin_add_overflow(total.units, value.units, &total.units) || total.units >= Limit || total.units <= -Limit)
             throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_s);
     }
     }
@@ -699,17 +706,23 @@ void RegisterExactFunctions(sqlite3* db)
         void (*function)(sqlite3_context*, int, sqlite3_value**);
     };
     static const Entry entries[] = {
-        {"tsql_add", 2, ArithmeticFunction<Op::Add>},           {"tsql_subtract", 2, ArithmeticFunction<Op::Subtract>},
-        {"tsql_multiply", 2, ArithmeticFunction<Op::Multiply>}, {"tsql_div", 2, ArithmeticFunction<Op::Divide>},
-        {"tsql_mod", 2, ArithmeticFunction<Op::Modulo>},        {"tsql_negate", 1, Negate},
-        {"tsql_compare", 2, Compare},                            {"tsql_round", 2, Round},
-        {"tsql_round", 3, Round},                                {"tsql_floor", 1, Floor},
-        {"tsql_ceiling", 1, Ceiling},                            {"tsql_abs", 1, Abs},
+        {"tsql_add", 2, ArithmeticFunction<Op::Add>},
+        {"tsql_subtract", 2, ArithmeticFunction<Op::Subtract>},
+        {"tsql_multiply", 2, ArithmeticFunction<Op::Multiply>},
+        {"tsql_div", 2, ArithmeticFunction<Op::Divide>},
+        {"tsql_mod", 2, ArithmeticFunction<Op::Modulo>},
+        {"tsql_negate", 1, Negate},
+        {"tsql_compare", 2, Compare},
+        {"tsql_round", 2, Round},
+        {"tsql_round", 3, Round},
+        {"tsql_floor", 1, Floor},
+        {"tsql_ceiling", 1, Ceiling},
+        {"tsql_abs", 1, Abs},
         {"tsql_sign", 1, Sign},
     };
     for (const Entry& e : entries)
-        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, e.function,
-                                   nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, e.function, nullptr, nullptr,
+                                   nullptr);
     const auto aggregate = [db](const char* name, void (*step)(sqlite3_context*, int, sqlite3_value**),
                                 void (*final)(sqlite3_context*)) {
         sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, step, final, nullptr);

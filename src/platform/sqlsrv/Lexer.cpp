@@ -150,8 +150,7 @@ private:
         while (true) {
             if (pos >= s.size()) {
                 line = startLine;
-                throw SqlError(105, u"Unclosed quotation mark after the character string '%1'."_s
-                                         .arg(t.text), 15);
+                throw SqlError(105, u"Unclosed quotation mark after the character string '%1'."_s.arg(t.text), 15);
             }
             const QChar c = s.at(pos);
             if (c == close) {

@@ -12,20 +12,20 @@ namespace sqlsrv {
 struct Token
 {
     enum Kind {
-        Word,          // a plain name or keyword, also #temp names
-        QuotedName,    // [x] or "x"; text holds the name without its quotes
-        String,        // text holds the value, quotes removed and '' undone
+        Word,       // a plain name or keyword, also #temp names
+        QuotedName, // [x] or "x"; text holds the name without its quotes
+        String,     // text holds the value, quotes removed and '' undone
         Number,
-        Binary,        // 0x...; text holds the hex digits
-        Variable,      // @x; text holds "@x"
-        Global,        // @@x; text holds "@@x"
-        Marker,        // ?
-        Symbol,        // operators and punctuation
+        Binary,   // 0x...; text holds the hex digits
+        Variable, // @x; text holds "@x"
+        Global,   // @@x; text holds "@@x"
+        Marker,   // ?
+        Symbol,   // operators and punctuation
         End,
     };
     Kind kind = End;
     QString text;
-    int begin = 0;     // offsets of the token's source text in the batch
+    int begin = 0; // offsets of the token's source text in the batch
     int end = 0;
     int line = 1;
     bool unicode = false; // N'...'

@@ -20,7 +20,7 @@ constexpr int HashBytes = 32;
 constexpr int SaltBytes = 16;
 constexpr int RestoringStatus = 32; // the "loading" bit of sysdatabases.status
 constexpr int MasterDbid = 1;
-constexpr int FirstUserDbid = 7;    // dbids below are the system databases'
+constexpr int FirstUserDbid = 7; // dbids below are the system databases'
 
 const QString DateFormat = u"yyyy-MM-dd HH:mm:ss.zzz"_s;
 
@@ -85,8 +85,7 @@ void Master::Create(const QString& dataFolder, const QString& login, const QStri
     DatabaseRecord record;
     record.name = u"master"_s;
     record.dbid = MasterDbid;
-    record.files = {{1, u"master"_s, winfs::ToWindowsPath(path), false},
-                    {2, u"mastlog"_s, winfs::ToWindowsPath(logPath), true}};
+    record.files = {{1, u"master"_s, winfs::ToWindowsPath(path), false}, {2, u"mastlog"_s, winfs::ToWindowsPath(logPath), true}};
     master.add(record);
     master.addLogin(login, password);
 }
@@ -99,23 +98,22 @@ void Master::CreateTables(SqliteFile& file)
     file.exec(u"COMMIT"_s);
 }
 
-Master::Master(const QString& dataFolder)
-    : m_file(dataFolder + u'/' + QLatin1String(FileName), SqliteFile::Mode::ReadWrite)
-{
-}
+Master::Master(const QString& dataFolder) : m_file(dataFolder + u'/' + QLatin1String(FileName), SqliteFile::Mode::ReadWrite)
+{}
 
 void Master::addLogin(const QString& login, const QString& password)
 {
     const PasswordHash made = PasswordHash::Make(password);
     m_file.exec(u"INSERT OR REPLACE INTO sysxlogins (name, isntuser, salt, iterations, password) "
-                               "VALUES (?, 0, ?, ?, ?)"_s,
+                "VALUES (?, 0, ?, ?, ?)"_s,
                 {login, made.salt, made.iterations, made.hash});
 }
 
 bool Master::checkPassword(const QString& login, const QString& password)
 {
     const auto rows = m_file.query(u"SELECT salt, iterations, password FROM sysxlogins "
-                                                  "WHERE name = ? AND isntuser = 0"_s, {login});
+                                   "WHERE name = ? AND isntuser = 0"_s,
+                                   {login});
     if (rows.isEmpty())
         return false;
     const PasswordHash stored{rows[0][0].toByteArray(), rows[0][1].toInt(), rows[0][2].toByteArray()};
@@ -140,7 +138,8 @@ DatabaseRecord Master::toRecord(const QVariantList& row)
     record.created = QDateTime::fromString(row[2].toString(), DateFormat);
     record.restoring = (row[3].toInt() & RestoringStatus) != 0;
     const auto files = m_file.query(u"SELECT fileid, rtrim(name), rtrim(filename) FROM sysaltfiles "
-                                                   "WHERE dbid = ? ORDER BY fileid"_s, {record.dbid});
+                                    "WHERE dbid = ? ORDER BY fileid"_s,
+                                    {record.dbid});
     for (const QVariantList& file : files)
         record.files.append({file[0].toInt(), file[1].toString(), file[2].toString(), file[0].toInt() == 2});
     return record;
@@ -148,8 +147,7 @@ DatabaseRecord Master::toRecord(const QVariantList& row)
 
 std::optional<DatabaseRecord> Master::database(const QString& name)
 {
-    const auto rows = m_file.query(u"SELECT name, dbid, crdate, status FROM sysdatabases WHERE name = ?"_s,
-                                   {name.trimmed()});
+    const auto rows = m_file.query(u"SELECT name, dbid, crdate, status FROM sysdatabases WHERE name = ?"_s, {name.trimmed()});
     if (rows.isEmpty())
         return std::nullopt;
     return toRecord(rows[0]);
@@ -203,20 +201,18 @@ void Master::insert(DatabaseRecord& record)
         record.created = QDateTime::currentDateTime();
     const QString created = record.created.toString(DateFormat);
     m_file.exec(u"INSERT INTO sysdatabases (name, dbid, status, crdate, reserved, filename) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"_s,
-                {record.name, record.dbid, record.restoring ? RestoringStatus : 0, created, created,
-                 record.dataFile()});
+                "VALUES (?, ?, ?, ?, ?, ?)"_s,
+                {record.name, record.dbid, record.restoring ? RestoringStatus : 0, created, created, record.dataFile()});
     for (const DatabaseFile& file : record.files) {
         m_file.exec(u"INSERT INTO sysaltfiles (dbid, fileid, groupid, name, filename) "
-                                   "VALUES (?, ?, ?, ?, ?)"_s,
+                    "VALUES (?, ?, ?, ?, ?)"_s,
                     {record.dbid, file.fileId, file.isLog ? 0 : 1, file.logicalName, file.physicalName});
     }
 }
 
 void Master::erase(const QString& name)
 {
-    m_file.exec(u"DELETE FROM sysaltfiles WHERE dbid IN (SELECT dbid FROM sysdatabases WHERE name = ?)"_s,
-                {name});
+    m_file.exec(u"DELETE FROM sysaltfiles WHERE dbid IN (SELECT dbid FROM sysdatabases WHERE name = ?)"_s, {name});
     m_file.exec(u"DELETE FROM sysdatabases WHERE name = ?"_s, {name});
 }
 

@@ -22,10 +22,10 @@ struct DatabaseRecord
     QString name;
     int dbid = 0;
     QDateTime created;
-    bool restoring = false;      // RESTORE ... WITH NORECOVERY left it unopenable
-    QList<DatabaseFile> files;   // data file first, then the log file
+    bool restoring = false;    // RESTORE ... WITH NORECOVERY left it unopenable
+    QList<DatabaseFile> files; // data file first, then the log file
 
-    QString dataFile() const;    // the data file's Windows path
+    QString dataFile() const; // the data file's Windows path
 };
 
 class Master

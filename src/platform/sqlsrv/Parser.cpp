@@ -39,8 +39,7 @@ SqlText& SqlText::append(const QString& text)
         if (!last.isEmpty() && WouldJoin(last.back(), text.front()))
             last += u' ';
         last += text;
-    }
-    else
+    } else
         m_pieces.append({SqlPiece::Text, text, {}, false});
     return *this;
 }
@@ -102,11 +101,11 @@ QString TsqlType::declaration() const
     // datetimes and GUIDs as text (exact numbers in the form of Exact.h; a date like
     // 20260101 is not turned into a number), binaries as blobs.
     static const QHash<QString, QString> affinity = {
-        {u"decimal"_s, u" text"_s}, {u"numeric"_s, u" text"_s}, {u"money"_s, u" text"_s},
-        {u"smallmoney"_s, u" text"_s}, {u"datetime"_s, u" text"_s}, {u"smalldatetime"_s, u" text"_s},
-        {u"date"_s, u" text"_s}, {u"uniqueidentifier"_s, u" text"_s}, {u"bit"_s, u" int"_s},
-        {u"image"_s, u" blob"_s}, {u"varbinary"_s, u" blob"_s}, {u"binary"_s, u" blob"_s},
-        {u"timestamp"_s, u" blob"_s}, {u"sysname"_s, u" text"_s},
+        {u"decimal"_s, u" text"_s},    {u"numeric"_s, u" text"_s},          {u"money"_s, u" text"_s},
+        {u"smallmoney"_s, u" text"_s}, {u"datetime"_s, u" text"_s},         {u"smalldatetime"_s, u" text"_s},
+        {u"date"_s, u" text"_s},       {u"uniqueidentifier"_s, u" text"_s}, {u"bit"_s, u" int"_s},
+        {u"image"_s, u" blob"_s},      {u"varbinary"_s, u" blob"_s},        {u"binary"_s, u" blob"_s},
+        {u"timestamp"_s, u" blob"_s},  {u"sysname"_s, u" text"_s},
     };
     QString text = name + affinity.value(name);
     if (length == -2)
@@ -125,8 +124,7 @@ bool TsqlType::isExact() const
 
 bool TsqlType::isText() const
 {
-    static const QStringList texts = {u"char"_s, u"varchar"_s, u"nchar"_s, u"nvarchar"_s,
-                                      u"text"_s, u"ntext"_s, u"sysname"_s};
+    static const QStringList texts = {u"char"_s, u"varchar"_s, u"nchar"_s, u"nvarchar"_s, u"text"_s, u"ntext"_s, u"sysname"_s};
     return texts.contains(name);
 }
 
@@ -135,10 +133,11 @@ namespace parsing {
 const QStringList& KnownTypes()
 {
     static const QStringList types = {
-        u"int"_s, u"integer"_s, u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s, u"decimal"_s,
-        u"numeric"_s, u"money"_s, u"smallmoney"_s, u"float"_s, u"real"_s, u"datetime"_s,
-        u"smalldatetime"_s, u"date"_s, u"char"_s, u"varchar"_s, u"nchar"_s, u"nvarchar"_s,
-        u"text"_s, u"ntext"_s, u"image"_s, u"varbinary"_s, u"binary"_s, u"uniqueidentifier"_s,
+        u"int"_s,       u"integer"_s, u"smallint"_s,  u"tinyint"_s,       u"bigint"_s,
+        u"bit"_s,       u"decimal"_s, u"numeric"_s,   u"money"_s,         u"smallmoney"_s,
+        u"float"_s,     u"real"_s,    u"datetime"_s,  u"smalldatetime"_s, u"date"_s,
+        u"char"_s,      u"varchar"_s, u"nchar"_s,     u"nvarchar"_s,      u"text"_s,
+        u"ntext"_s,     u"image"_s,   u"varbinary"_s, u"binary"_s,        u"uniqueidentifier"_s,
         u"timestamp"_s, u"sysname"_s,
     };
     return types;
@@ -156,8 +155,7 @@ std::shared_ptr<TsqlNode> Parser::make(TsqlNode::Kind kind)
     auto node = std::make_shared<TsqlNode>();
     node->kind = kind;
     node->line = m_tokens.at(m_begin).line;
-    node->text = m_batch.mid(m_tokens.at(m_begin).begin,
-                             m_tokens.at(m_end - 1).end - m_tokens.at(m_begin).begin);
+    node->text = m_batch.mid(m_tokens.at(m_begin).begin, m_tokens.at(m_end - 1).end - m_tokens.at(m_begin).begin);
     return node;
 }
 
@@ -291,8 +289,7 @@ TsqlType ParseType(const QString& text)
     return type;
 }
 
-TsqlNodePtr ParseStatement(const QString& batch, const QList<Token>& tokens, int begin, int end, int& markers,
-                           bool firstInBatch)
+TsqlNodePtr ParseStatement(const QString& batch, const QList<Token>& tokens, int begin, int end, int& markers, bool firstInBatch)
 {
     parsing::Parser parser(batch, tokens, begin, end, markers);
     return parser.statement(firstInBatch);

@@ -23,7 +23,7 @@ struct ObjectName
 {
     QString database; // empty: the current database
     QString name;
-    QString owner;    // dbo, INFORMATION_SCHEMA; empty when not named
+    QString owner; // dbo, INFORMATION_SCHEMA; empty when not named
     bool isTemp() const { return name.startsWith(u'#'); }
 };
 
@@ -99,9 +99,9 @@ struct ProcedureParameter
 
 struct ExecArgument
 {
-    QString parameter;  // "@p" when passed by name, lower case
-    SqlText value;      // empty for DEFAULT
-    QString variable;   // the caller's variable for OUTPUT
+    QString parameter; // "@p" when passed by name, lower case
+    SqlText value;     // empty for DEFAULT
+    QString variable;  // the caller's variable for OUTPUT
     bool output = false;
     bool isDefault = false;
 };
@@ -112,46 +112,46 @@ using TsqlNodePtr = std::shared_ptr<const TsqlNode>;
 struct TsqlNode
 {
     enum Kind {
-        Query,          // sql returns rows
-        Change,         // sql changes rows (INSERT, UPDATE, DELETE); counts them
-        Definition,     // sql changes the schema (CREATE INDEX, DROP ..., CREATE VIEW)
-        SelectAssign,   // sql's last row goes into `variables`
-        SelectInto,     // sql's rows go into the new table `object`
+        Query,        // sql returns rows
+        Change,       // sql changes rows (INSERT, UPDATE, DELETE); counts them
+        Definition,   // sql changes the schema (CREATE INDEX, DROP ..., CREATE VIEW)
+        SelectAssign, // sql's last row goes into `variables`
+        SelectInto,   // sql's rows go into the new table `object`
         CreateTable,
         AlterTableAdd,
         AlterColumn,
-        AlterConstraint,// name: "default" (columns[0]), "key" (constraintSql[0]) or "drop" (names[0])
+        AlterConstraint, // name: "default" (columns[0]), "key" (constraintSql[0]) or "drop" (names[0])
         DropTable,
-        TriggerSwitch,  // ALTER TABLE t ENABLE|DISABLE TRIGGER ...
+        TriggerSwitch, // ALTER TABLE t ENABLE|DISABLE TRIGGER ...
         Truncate,
-        If,             // sql = condition; children: then [, else]
-        While,          // sql = condition; children: body
+        If,    // sql = condition; children: then [, else]
+        While, // sql = condition; children: body
         Block,
         Break,
         Continue,
-        Declare,        // declarations
-        SetVariable,    // variables[0] = sql
-        SetOption,      // option name in `name`, `flag` = ON
+        Declare,     // declarations
+        SetVariable, // variables[0] = sql
+        SetOption,   // option name in `name`, `flag` = ON
         Print,
-        Return,         // sql may be empty
-        Exec,           // object = procedure, arguments, variables[0] = return value's variable
-        ExecDynamic,    // sql = the text to run; arguments for sp_executesql
-        InsertExec,     // object = table, columns, children[0] = the Exec
+        Return,      // sql may be empty
+        Exec,        // object = procedure, arguments, variables[0] = return value's variable
+        ExecDynamic, // sql = the text to run; arguments for sp_executesql
+        InsertExec,  // object = table, columns, children[0] = the Exec
         Use,
         BeginTran,
         CommitTran,
         RollbackTran,
-        CreateProcedure,// object, parameters, children = body, source = definition text
+        CreateProcedure, // object, parameters, children = body, source = definition text
         DropProcedure,
-        CreateTrigger,  // object = trigger, table, events, children = body
+        CreateTrigger, // object = trigger, table, events, children = body
         DropTrigger,
-        RaiseError,     // sql = message; values = severity, state, the message's arguments
-        Nothing,        // accepted and without effect (GRANT, RECONFIGURE, CHECKPOINT)
+        RaiseError, // sql = message; values = severity, state, the message's arguments
+        Nothing,    // accepted and without effect (GRANT, RECONFIGURE, CHECKPOINT)
         Admin,
-        DeclareCursor,  // name, sql = the cursor's query
-        OpenCursor,     // name
-        FetchCursor,    // name, variables = INTO
-        CloseCursor,    // name
+        DeclareCursor, // name, sql = the cursor's query
+        OpenCursor,    // name
+        FetchCursor,   // name, variables = INTO
+        CloseCursor,   // name
         DeallocateCursor,
     };
     Kind kind = Nothing;
@@ -163,14 +163,14 @@ struct TsqlNode
     ObjectName object;
     ObjectName table;
     QList<ColumnDefinition> columns;
-    QStringList constraintSql;        // PRIMARY KEY (...), UNIQUE (...)
-    QList<ObjectName> objects;        // DROP TABLE a, b
-    QList<TsqlType> types;            // Declare: one per variable
-    QList<SqlText> initialValues;     // Declare: empty when none
-    QList<SqlText> values;            // RaiseError: severity, state, arguments
+    QStringList constraintSql;    // PRIMARY KEY (...), UNIQUE (...)
+    QList<ObjectName> objects;    // DROP TABLE a, b
+    QList<TsqlType> types;        // Declare: one per variable
+    QList<SqlText> initialValues; // Declare: empty when none
+    QList<SqlText> values;        // RaiseError: severity, state, arguments
     QList<ProcedureParameter> parameters;
     QList<ExecArgument> arguments;
-    QStringList names;                // INSERT columns; trigger events; trigger names
+    QStringList names; // INSERT columns; trigger events; trigger names
     QString name;
     QString source;
     bool flag = false;
@@ -179,8 +179,7 @@ struct TsqlNode
 
 // Compiles one statement (the tokens of a range the splitter found). `markers` counts the
 // "?" markers met so far in the batch, so that each is bound to its own parameter.
-TsqlNodePtr ParseStatement(const QString& batch, const QList<Token>& tokens, int begin, int end,
-                           int& markers, bool firstInBatch);
+TsqlNodePtr ParseStatement(const QString& batch, const QList<Token>& tokens, int begin, int end, int& markers, bool firstInBatch);
 
 // A name quoted for SQLite ("x"), and a text as an SQL literal ('x'), quotes doubled.
 QString QuoteName(const QString& name);

@@ -73,8 +73,8 @@ TsqlNodePtr Parser::backupStatement()
                 backup.description = (expectSymbol("="), literalText());
             else if (option == u"stats"_s)
                 backup.stats = acceptSymbol("=") ? literalText().toInt() : 10;
-            else if (!QStringList{u"skip"_s, u"noskip"_s, u"noformat"_s, u"unload"_s, u"nounload"_s,
-                                  u"rewind"_s, u"norewind"_s}.contains(option))
+            else if (!QStringList{u"skip"_s, u"noskip"_s, u"noformat"_s, u"unload"_s, u"nounload"_s, u"rewind"_s, u"norewind"_s}
+                          .contains(option))
                 RaiseSyntaxErrorAt(m_tokens.at(m_pos - 1));
         } while (acceptSymbol(","));
     }

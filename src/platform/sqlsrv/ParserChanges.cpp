@@ -166,8 +166,8 @@ TsqlNodePtr Parser::updateStatement()
     const ObjectName table = names.at(index).second;
     if (table.name.isEmpty())
         throw InvalidObjectName(target.name);
-    SqlText gathered = SqlText(u"WITH \"__u\" AS MATERIALIZED (SELECT "_s) << QuoteName(names.at(index).first)
-                       << u".rowid AS \"__rid\""_s;
+    SqlText gathered = SqlText(u"WITH \"__u\" AS MATERIALIZED (SELECT "_s)
+                       << QuoteName(names.at(index).first) << u".rowid AS \"__rid\""_s;
     for (int i = 0; i < sets.size(); ++i) {
         gathered << u", "_s;
         gathered.appendValue(sets.at(i).column, sets.at(i).value) << u" AS \"__v"_s + QString::number(i) + u'"';
@@ -179,7 +179,8 @@ TsqlNodePtr Parser::updateStatement()
     gathered << where << u") UPDATE "_s;
     gathered.appendTable(table, false) << u" SET "_s;
     for (int i = 0; i < sets.size(); ++i)
-        gathered << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = \"__u\".\"__v"_s + QString::number(i) + u'"';
+        gathered << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column)
+                 << u" = \"__u\".\"__v"_s + QString::number(i) + u'"';
     gathered << u" FROM \"__u\" WHERE \"__u\".\"__rid\" = "_s << QuoteName(table.name) << u".rowid"_s;
     node->sql = gathered;
     node->object = table;
@@ -207,8 +208,8 @@ TsqlNodePtr Parser::deleteStatement()
     if (index < 0 || names.at(index).second.name.isEmpty())
         throw InvalidObjectName(target.name);
     const ObjectName table = names.at(index).second;
-    SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(table, false) << u" WHERE rowid IN (SELECT "_s
-                  << QuoteName(names.at(index).first) << u".rowid FROM "_s << from;
+    SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(table, false)
+                  << u" WHERE rowid IN (SELECT "_s << QuoteName(names.at(index).first) << u".rowid FROM "_s << from;
     if (accept("where"))
         sql << u" WHERE "_s << condition();
     node->sql = sql << u")"_s;

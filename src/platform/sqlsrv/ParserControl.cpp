@@ -11,8 +11,8 @@ TsqlNodePtr Parser::cursorDeclaration()
     auto node = make(TsqlNode::DeclareCursor);
     node->name = identifier().toLower();
     expect("cursor");
-    static const QStringList options = {u"local"_s, u"global"_s, u"forward_only"_s, u"static"_s,
-                                        u"keyset"_s, u"fast_forward"_s, u"read_only"_s, u"insensitive"_s};
+    static const QStringList options = {u"local"_s,  u"global"_s,       u"forward_only"_s, u"static"_s,
+                                        u"keyset"_s, u"fast_forward"_s, u"read_only"_s,    u"insensitive"_s};
     while (peek().kind == Token::Word && options.contains(peek().text.toLower()))
         next();
     expect("for");
@@ -23,7 +23,7 @@ TsqlNodePtr Parser::cursorDeclaration()
 TsqlNodePtr Parser::cursorStatement()
 {
     const Token verb = next();
-    TsqlNode::Kind kind = verb.is("open") ? TsqlNode::OpenCursor
+    TsqlNode::Kind kind = verb.is("open")    ? TsqlNode::OpenCursor
                           : verb.is("fetch") ? TsqlNode::FetchCursor
                           : verb.is("close") ? TsqlNode::CloseCursor
                                              : TsqlNode::DeallocateCursor;
@@ -73,8 +73,7 @@ TsqlNodePtr Parser::setStatement()
         if (acceptSymbol("+=")) {
             const Expr value = expression();
             node->sql = Apply(Plus(self, value), self.sql, value.sql);
-        }
-        else if (acceptSymbol("-="))
+        } else if (acceptSymbol("-="))
             node->sql = SqlText(u"("_s + variable + u" - "_s) << expression().sql << u")"_s;
         else {
             expectSymbol("=");
@@ -89,9 +88,10 @@ std::shared_ptr<TsqlNode> Parser::sessionOption()
 {
     auto node = make(TsqlNode::SetOption);
     static const QStringList onOff = {
-        u"nocount"_s, u"ansi_nulls"_s, u"quoted_identifier"_s, u"ansi_warnings"_s, u"ansi_padding"_s,
-        u"arithabort"_s, u"concat_null_yields_null"_s, u"xact_abort"_s, u"ansi_null_dflt_on"_s,
-        u"numeric_roundabort"_s, u"implicit_transactions"_s, u"identity_insert"_s, u"fmtonly"_s,
+        u"nocount"_s,           u"ansi_nulls"_s,         u"quoted_identifier"_s,       u"ansi_warnings"_s,
+        u"ansi_padding"_s,      u"arithabort"_s,         u"concat_null_yields_null"_s, u"xact_abort"_s,
+        u"ansi_null_dflt_on"_s, u"numeric_roundabort"_s, u"implicit_transactions"_s,   u"identity_insert"_s,
+        u"fmtonly"_s,
     };
     const Token option = next();
     if (option.kind != Token::Word)
@@ -103,8 +103,8 @@ std::shared_ptr<TsqlNode> Parser::sessionOption()
         if (!peek().is("on") && !peek().is("off"))
             fail();
         node->flag = next().is("on");
-        if ((node->name == u"numeric_roundabort"_s || node->name == u"implicit_transactions"_s
-             || node->name == u"fmtonly"_s) && node->flag)
+        if ((node->name == u"numeric_roundabort"_s || node->name == u"implicit_transactions"_s || node->name == u"fmtonly"_s)
+            && node->flag)
             RaiseSyntaxErrorAt(option);
         return node;
     }
@@ -155,8 +155,8 @@ TsqlNodePtr Parser::execStatement(bool implicit)
     }
     node->object = objectName();
     const QString procedure = node->object.name.toLower();
-    static const QStringList serverProcedures = {u"sp_detach_db"_s, u"sp_attach_single_file_db"_s,
-                                                 u"sp_attach_db"_s, u"sp_configure"_s, u"sp_dboption"_s};
+    static const QStringList serverProcedures = {u"sp_detach_db"_s, u"sp_attach_single_file_db"_s, u"sp_attach_db"_s,
+                                                 u"sp_configure"_s, u"sp_dboption"_s};
     if (serverProcedures.contains(procedure)) {
         ServerProcedureStatement call;
         call.procedure = procedure;

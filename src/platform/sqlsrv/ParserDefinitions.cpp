@@ -153,8 +153,8 @@ QList<SqlText> Parser::viewChanges(const ObjectName& view, int from)
     const int end = m_pos;
     m_pos = from;
     const auto restore = qScopeGuard([&] { m_pos = end; });
-    QStringList shown;   // the view's columns
-    QStringList stored;  // the table's columns they show
+    QStringList shown;  // the view's columns
+    QStringList stored; // the table's columns they show
     if (!accept("select"))
         return {};
     do {
@@ -198,7 +198,9 @@ QList<SqlText> Parser::viewChanges(const ObjectName& view, int from)
     }
     const auto trigger = [&](const QString& event) {
         return SqlText(u"CREATE TRIGGER "_s + QuoteName(u"__tsql_"_s + event.toLower() + u'_' + view.name) + u" INSTEAD OF "_s
-                       + event + u" ON "_s).appendTable(view, false) << u" BEGIN "_s;
+                       + event + u" ON "_s)
+                   .appendTable(view, false)
+               << u" BEGIN "_s;
     };
     SqlText update = trigger(u"UPDATE"_s) << u"UPDATE "_s;
     update.appendTable(table, false) << u" SET "_s + sets.join(u", "_s) + u" WHERE "_s << rows << u"; END"_s;
@@ -379,8 +381,8 @@ TsqlNodePtr Parser::dropStatement()
         const QStringList parts = nameParts();
         if (parts.size() < 2)
             fail();
-        ObjectName index{parts.size() >= 4 ? parts.at(parts.size() - 4) : QString(),
-                         parts.at(parts.size() - 2) + u'.' + parts.last(), {}};
+        ObjectName index{
+            parts.size() >= 4 ? parts.at(parts.size() - 4) : QString(), parts.at(parts.size() - 2) + u'.' + parts.last(), {}};
         node->sql = SqlText(u"DROP INDEX "_s).appendTable(index, false);
         return finish(node);
     }

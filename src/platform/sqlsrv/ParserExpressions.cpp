@@ -114,7 +114,10 @@ Expr Parser::ExactLiteral(const QString& digits)
     Expr e;
     const auto exact = Exact::FromText(digits);
     if (!exact)
-        throw SqlError(1007, QStringLiteral("The number '%1' is out of the range for numeric representation (maximum precision 38).").arg(digits), 15);
+        throw SqlError(
+            1007,
+            QStringLiteral("The number '%1' is out of the range for numeric representation (maximum precision 38).").arg(digits),
+            15);
     e.sql = QuoteText(QString::fromLatin1(exact->encoded()));
     e.kind = Expr::Exact;
     e.literal = digits;
@@ -126,9 +129,8 @@ Expr Parser::predicate()
     Expr left = additive();
     const Token& t = peek();
     static const QHash<QString, QString> comparisons = {
-        {u"="_s, u"="_s}, {u"<>"_s, u"<>"_s}, {u"!="_s, u"<>"_s}, {u"<"_s, u"<"_s},
-        {u">"_s, u">"_s}, {u"<="_s, u"<="_s}, {u">="_s, u">="_s}, {u"!<"_s, u">="_s},
-        {u"!>"_s, u"<="_s},
+        {u"="_s, u"="_s},   {u"<>"_s, u"<>"_s}, {u"!="_s, u"<>"_s}, {u"<"_s, u"<"_s},   {u">"_s, u">"_s},
+        {u"<="_s, u"<="_s}, {u">="_s, u">="_s}, {u"!<"_s, u">="_s}, {u"!>"_s, u"<="_s},
     };
     if (t.kind == Token::Symbol && comparisons.contains(t.text)) {
         ++m_pos;
@@ -161,9 +163,9 @@ Expr Parser::predicate()
         const Expr from = DateLiteralFor(left, low, true);
         if (!NativeComparison(left, from) || !NativeComparison(left, high))
             return Wrap(SqlText(u"("_s) << no << u" (tsql_compare("_s << left.sql << u", "_s << from.sql
-                                         << u") >= 0 AND tsql_compare("_s << left.sql << u", "_s << high.sql << u") <= 0))"_s);
-        return Wrap(SqlText(u"("_s) << left.sql << Collation(left, low) << no << u" BETWEEN "_s << from.sql
-                                     << u" AND "_s << high.sql << u")"_s);
+                                        << u") >= 0 AND tsql_compare("_s << left.sql << u", "_s << high.sql << u") <= 0))"_s);
+        return Wrap(SqlText(u"("_s) << left.sql << Collation(left, low) << no << u" BETWEEN "_s << from.sql << u" AND "_s
+                                    << high.sql << u")"_s);
     }
     if (accept("in")) {
         expectSymbol("(");
@@ -225,8 +227,8 @@ Expr Parser::additive()
             ++m_pos;
             chain.close();
             const Expr right = multiplicative();
-            left = Wrap(SqlText(u"(("_s) << left.sql << u" | "_s << right.sql << u") - ("_s << left.sql << u" & "_s
-                                          << right.sql << u"))"_s);
+            left = Wrap(SqlText(u"(("_s) << left.sql << u" | "_s << right.sql << u") - ("_s << left.sql << u" & "_s << right.sql
+                                         << u"))"_s);
         } else {
             chain.close();
             return left;
@@ -359,8 +361,8 @@ Expr Parser::primary()
             ++m_pos;
             if (peek().is("select")) {
                 // A subquery as a value: its one row's value, NULL without rows, 512 with more.
-                e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_s) << query(false)
-                        << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_s;
+                e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_s)
+                        << query(false) << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_s;
             } else {
                 e = expression();
                 if (e.kind == Expr::Column || e.kind == Expr::Derived)
@@ -373,18 +375,16 @@ Expr Parser::primary()
         }
         fail();
     case Token::Word:
-    case Token::QuotedName:
-        return wordExpression();
-    case Token::End:
-        fail();
+    case Token::QuotedName: return wordExpression();
+    case Token::End: fail();
     }
     fail();
 }
 
 QString Parser::GlobalVariable(const Token& t) const
 {
-    static const QStringList known = {u"rowcount"_s, u"error"_s, u"identity"_s, u"trancount"_s,
-                                      u"version"_s, u"servername"_s, u"spid"_s, u"fetch_status"_s};
+    static const QStringList known = {u"rowcount"_s, u"error"_s,      u"identity"_s, u"trancount"_s,
+                                      u"version"_s,  u"servername"_s, u"spid"_s,     u"fetch_status"_s};
     const QString name = t.text.mid(2).toLower();
     if (!known.contains(name))
         RaiseSyntaxErrorAt(t);
@@ -494,8 +494,9 @@ TsqlType Parser::type()
 TsqlType Parser::declaredType()
 {
     TsqlType t = type();
-    if (t.length == -1 && (t.name == u"char"_s || t.name == u"nchar"_s || t.name == u"varchar"_s
-                           || t.name == u"nvarchar"_s || t.name == u"binary"_s || t.name == u"varbinary"_s))
+    if (t.length == -1
+        && (t.name == u"char"_s || t.name == u"nchar"_s || t.name == u"varchar"_s || t.name == u"nvarchar"_s
+            || t.name == u"binary"_s || t.name == u"varbinary"_s))
         t.length = 1;
     return t;
 }
@@ -503,16 +504,35 @@ TsqlType Parser::declaredType()
 QString Parser::datePart()
 {
     static const QHash<QString, QString> parts = {
-        {u"year"_s, u"year"_s}, {u"yy"_s, u"year"_s}, {u"yyyy"_s, u"year"_s},
-        {u"quarter"_s, u"quarter"_s}, {u"qq"_s, u"quarter"_s}, {u"q"_s, u"quarter"_s},
-        {u"month"_s, u"month"_s}, {u"mm"_s, u"month"_s}, {u"m"_s, u"month"_s},
-        {u"dayofyear"_s, u"dayofyear"_s}, {u"dy"_s, u"dayofyear"_s}, {u"y"_s, u"dayofyear"_s},
-        {u"day"_s, u"day"_s}, {u"dd"_s, u"day"_s}, {u"d"_s, u"day"_s},
-        {u"week"_s, u"week"_s}, {u"wk"_s, u"week"_s}, {u"ww"_s, u"week"_s},
-        {u"weekday"_s, u"weekday"_s}, {u"dw"_s, u"weekday"_s},
-        {u"hour"_s, u"hour"_s}, {u"hh"_s, u"hour"_s}, {u"minute"_s, u"minute"_s},
-        {u"mi"_s, u"minute"_s}, {u"n"_s, u"minute"_s}, {u"second"_s, u"second"_s},
-        {u"ss"_s, u"second"_s}, {u"s"_s, u"second"_s}, {u"millisecond"_s, u"millisecond"_s},
+        {u"year"_s, u"year"_s},
+        {u"yy"_s, u"year"_s},
+        {u"yyyy"_s, u"year"_s},
+        {u"quarter"_s, u"quarter"_s},
+        {u"qq"_s, u"quarter"_s},
+        {u"q"_s, u"quarter"_s},
+        {u"month"_s, u"month"_s},
+        {u"mm"_s, u"month"_s},
+        {u"m"_s, u"month"_s},
+        {u"dayofyear"_s, u"dayofyear"_s},
+        {u"dy"_s, u"dayofyear"_s},
+        {u"y"_s, u"dayofyear"_s},
+        {u"day"_s, u"day"_s},
+        {u"dd"_s, u"day"_s},
+        {u"d"_s, u"day"_s},
+        {u"week"_s, u"week"_s},
+        {u"wk"_s, u"week"_s},
+        {u"ww"_s, u"week"_s},
+        {u"weekday"_s, u"weekday"_s},
+        {u"dw"_s, u"weekday"_s},
+        {u"hour"_s, u"hour"_s},
+        {u"hh"_s, u"hour"_s},
+        {u"minute"_s, u"minute"_s},
+        {u"mi"_s, u"minute"_s},
+        {u"n"_s, u"minute"_s},
+        {u"second"_s, u"second"_s},
+        {u"ss"_s, u"second"_s},
+        {u"s"_s, u"second"_s},
+        {u"millisecond"_s, u"millisecond"_s},
         {u"ms"_s, u"millisecond"_s},
     };
     const Token& t = peek();
@@ -585,8 +605,7 @@ Expr Parser::functionCall()
         e.sql = sql << u")"_s;
         return e;
     }
-    static const QStringList aggregates = {u"count"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s,
-                                           u"count_big"_s};
+    static const QStringList aggregates = {u"count"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s, u"count_big"_s};
     if (aggregates.contains(name)) {
         const QString function = name == u"count_big"_s ? u"count"_s : name;
         if (function == u"count"_s && acceptSymbol("*")) {
@@ -601,9 +620,11 @@ Expr Parser::functionCall()
         expectSymbol(")");
         // SUM and AVG are exact; MIN and MAX of a column are SQLite's own (its collation
         // orders exact numbers, and an index can answer them), of anything else T-SQL's.
-        const bool own = function == u"count"_s || ((function == u"min"_s || function == u"max"_s) && (argument.kind == Expr::Column || argument.kind == Expr::Derived));
-        e.sql = SqlText((own ? function : u"tsql_"_s + function) + u'(') << (distinct ? u"DISTINCT "_s : QString())
-                << argument.sql << u")"_s;
+        const bool own = function == u"count"_s
+                         || ((function == u"min"_s || function == u"max"_s)
+                             && (argument.kind == Expr::Column || argument.kind == Expr::Derived));
+        e.sql = SqlText((own ? function : u"tsql_"_s + function) + u'(')
+                << (distinct ? u"DISTINCT "_s : QString()) << argument.sql << u")"_s;
         return e;
     }
     struct Function
@@ -613,27 +634,48 @@ Expr Parser::functionCall()
         int maxArgs;
     };
     static const QHash<QString, Function> functions = {
-        {u"isnull"_s, {"ifnull", 2, 2}},          {u"coalesce"_s, {"coalesce", 2, 99}},
-        {u"nullif"_s, {"nullif", 2, 2}},          {u"abs"_s, {"tsql_abs", 1, 1}},
-        {u"round"_s, {"tsql_round", 2, 3}},       {u"floor"_s, {"tsql_floor", 1, 1}},
-        {u"ceiling"_s, {"tsql_ceiling", 1, 1}},   {u"sign"_s, {"tsql_sign", 1, 1}},
+        {u"isnull"_s, {"ifnull", 2, 2}},
+        {u"coalesce"_s, {"coalesce", 2, 99}},
+        {u"nullif"_s, {"nullif", 2, 2}},
+        {u"abs"_s, {"tsql_abs", 1, 1}},
+        {u"round"_s, {"tsql_round", 2, 3}},
+        {u"floor"_s, {"tsql_floor", 1, 1}},
+        {u"ceiling"_s, {"tsql_ceiling", 1, 1}},
+        {u"sign"_s, {"tsql_sign", 1, 1}},
         {u"len"_s, {"tsql_len", 1, 1}},
-        {u"charindex"_s, {"tsql_charindex", 2, 3}}, {u"substring"_s, {"tsql_substring", 3, 3}},
-        {u"left"_s, {"tsql_left", 2, 2}},         {u"right"_s, {"tsql_right", 2, 2}},
-        {u"ltrim"_s, {"ltrim", 1, 1}},            {u"rtrim"_s, {"rtrim", 1, 1}},
-        {u"upper"_s, {"tsql_upper", 1, 1}},       {u"lower"_s, {"tsql_lower", 1, 1}},
-        {u"replace"_s, {"tsql_replace", 3, 3}},   {u"year"_s, {"tsql_datepart%year", 1, 1}},
-        {u"month"_s, {"tsql_datepart%month", 1, 1}}, {u"day"_s, {"tsql_datepart%day", 1, 1}},
-        {u"getdate"_s, {"", 0, 0}},               {u"str"_s, {"tsql_str", 1, 3}},
-        {u"space"_s, {"tsql_replicate%' '", 1, 1}}, {u"replicate"_s, {"tsql_replicate", 2, 2}},
-        {u"newid"_s, {"tsql_newid", 0, 0}},       {u"db_name"_s, {"tsql_db_name", 0, 1}},
-        {u"object_id"_s, {"tsql_object_id", 1, 2}}, {u"suser_sname"_s, {"tsql_suser_sname", 0, 1}},
-        {u"objectproperty"_s, {"tsql_objectproperty", 2, 2}}, {u"object_name"_s, {"tsql_object_name", 1, 1}},
-        {u"scope_identity"_s, {"", 0, 0}}, {u"suser_name"_s, {"tsql_suser_sname", 0, 1}}, {u"user_name"_s, {"tsql_suser_sname", 0, 1}},
-        {u"ascii"_s, {"unicode", 1, 1}},          {u"unicode"_s, {"unicode", 1, 1}},
-        {u"char"_s, {"char", 1, 1}},              {u"nchar"_s, {"char", 1, 1}},
-        {u"isnumeric"_s, {"tsql_isnumeric", 1, 1}}, {u"reverse"_s, {"tsql_reverse", 1, 1}},
-        {u"power"_s, {"tsql_power", 2, 2}},       {u"getutcdate"_s, {"", 0, 0}},
+        {u"charindex"_s, {"tsql_charindex", 2, 3}},
+        {u"substring"_s, {"tsql_substring", 3, 3}},
+        {u"left"_s, {"tsql_left", 2, 2}},
+        {u"right"_s, {"tsql_right", 2, 2}},
+        {u"ltrim"_s, {"ltrim", 1, 1}},
+        {u"rtrim"_s, {"rtrim", 1, 1}},
+        {u"upper"_s, {"tsql_upper", 1, 1}},
+        {u"lower"_s, {"tsql_lower", 1, 1}},
+        {u"replace"_s, {"tsql_replace", 3, 3}},
+        {u"year"_s, {"tsql_datepart%year", 1, 1}},
+        {u"month"_s, {"tsql_datepart%month", 1, 1}},
+        {u"day"_s, {"tsql_datepart%day", 1, 1}},
+        {u"getdate"_s, {"", 0, 0}},
+        {u"str"_s, {"tsql_str", 1, 3}},
+        {u"space"_s, {"tsql_replicate%' '", 1, 1}},
+        {u"replicate"_s, {"tsql_replicate", 2, 2}},
+        {u"newid"_s, {"tsql_newid", 0, 0}},
+        {u"db_name"_s, {"tsql_db_name", 0, 1}},
+        {u"object_id"_s, {"tsql_object_id", 1, 2}},
+        {u"suser_sname"_s, {"tsql_suser_sname", 0, 1}},
+        {u"objectproperty"_s, {"tsql_objectproperty", 2, 2}},
+        {u"object_name"_s, {"tsql_object_name", 1, 1}},
+        {u"scope_identity"_s, {"", 0, 0}},
+        {u"suser_name"_s, {"tsql_suser_sname", 0, 1}},
+        {u"user_name"_s, {"tsql_suser_sname", 0, 1}},
+        {u"ascii"_s, {"unicode", 1, 1}},
+        {u"unicode"_s, {"unicode", 1, 1}},
+        {u"char"_s, {"char", 1, 1}},
+        {u"nchar"_s, {"char", 1, 1}},
+        {u"isnumeric"_s, {"tsql_isnumeric", 1, 1}},
+        {u"reverse"_s, {"tsql_reverse", 1, 1}},
+        {u"power"_s, {"tsql_power", 2, 2}},
+        {u"getutcdate"_s, {"", 0, 0}},
     };
     const auto found = functions.constFind(name);
     if (found == functions.constEnd())

@@ -30,8 +30,8 @@ struct Expr
     enum Kind { Other, Number, Exact, String, Null, Column, Variable, Derived };
     SqlText sql;
     Kind kind = Other;
-    QString columnName; // for Column: the column's own name
-    QString literal;    // for Number and Exact: the literal as written
+    QString columnName;   // for Column: the column's own name
+    QString literal;      // for Number and Exact: the literal as written
     bool unicode = false; // an N'...' literal or a CONVERT to nchar/nvarchar
 };
 
@@ -46,6 +46,7 @@ public:
     }
 
     TsqlNodePtr statement(bool firstInBatch);
+
 private:
     // ---- tokens ----------------------------------------------------------------------
     const Token& peek(int ahead = 0) const

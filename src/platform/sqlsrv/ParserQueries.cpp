@@ -61,8 +61,8 @@ void Parser::noteColumn(const QString& name)
 
 Parser::AggregateSpan::AggregateSpan(Parser& parser, const QString& function) : grouping(nullptr)
 {
-    static const QStringList aggregates = {u"count"_s, u"count_big"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s,
-                                           u"stdev"_s, u"stdevp"_s, u"var"_s, u"varp"_s, u"checksum_agg"_s};
+    static const QStringList aggregates = {u"count"_s, u"count_big"_s, u"sum"_s, u"avg"_s,  u"min"_s,         u"max"_s,
+                                           u"stdev"_s, u"stdevp"_s,    u"var"_s, u"varp"_s, u"checksum_agg"_s};
     if (!parser.m_grouping || !aggregates.contains(function))
         return;
     grouping = parser.m_grouping;
@@ -105,7 +105,8 @@ void Parser::checkGrouping(const Grouping& grouping, bool grouped) const
         for (const QString& column : item.columns)
             if (!groupColumns.contains(column))
                 throw SqlError(8120, QStringLiteral("Column '%1' is invalid in the select list because it is not contained in "
-                                                    "either an aggregate function or the GROUP BY clause.").arg(column));
+                                                    "either an aggregate function or the GROUP BY clause.")
+                                         .arg(column));
     }
 }
 
@@ -201,7 +202,9 @@ SqlText Parser::selectList(SelectParts* parts)
         ++index;
     } while (acceptSymbol(","));
     if (parts && !parts->assignedVariables.isEmpty() && parts->assignedVariables.size() != index)
-        throw SqlError(141, u"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."_s, 15);
+        throw SqlError(
+            141, u"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."_s,
+            15);
     return sql;
 }
 
@@ -231,7 +234,9 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         return expression().sql;
     }
     if (parts && !parts->assignedVariables.isEmpty())
-        throw SqlError(141, u"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."_s, 15);
+        throw SqlError(
+            141, u"A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."_s,
+            15);
     QString alias;
     if ((isName(peek()) || peek().kind == Token::String) && peek(1).isSymbol("=")) {
         alias = next().text;
@@ -248,7 +253,8 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         }
     }
     if (!target.isEmpty())
-        return SqlText().appendValue(target, e.sql) << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
+        return SqlText().appendValue(target, e.sql)
+               << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
     const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
     if (alias.isEmpty() && !column)
         alias = u"__noname"_s + QString::number(index);
@@ -307,9 +313,9 @@ QString Parser::alias()
 void Parser::tableHints()
 {
     // WITH (NOLOCK), (NOLOCK): locking hints mean nothing to SQLite's locking.
-    static const QStringList hints = {u"nolock"_s, u"readuncommitted"_s, u"rowlock"_s, u"tablock"_s,
-                                      u"tablockx"_s, u"updlock"_s, u"holdlock"_s, u"paglock"_s,
-                                      u"readpast"_s, u"xlock"_s, u"index"_s};
+    static const QStringList hints = {u"nolock"_s,   u"readuncommitted"_s, u"rowlock"_s,  u"tablock"_s,
+                                      u"tablockx"_s, u"updlock"_s,         u"holdlock"_s, u"paglock"_s,
+                                      u"readpast"_s, u"xlock"_s,           u"index"_s};
     const bool with = peek().is("with") && peek(1).isSymbol("(");
     const int start = with ? 1 : 0;
     if (!peek(start).isSymbol("(") || !hints.contains(peek(start + 1).text.toLower()))

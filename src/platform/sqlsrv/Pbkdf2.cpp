@@ -7,8 +7,7 @@
 
 namespace sqlsrv {
 
-QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations,
-                            int keyLength)
+QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int keyLength)
 {
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
     QByteArray key;

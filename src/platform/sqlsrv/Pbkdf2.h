@@ -7,7 +7,6 @@
 namespace sqlsrv {
 
 // The derived key of `keyLength` bytes for a password and salt after `iterations` rounds.
-QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations,
-                            int keyLength);
+QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int keyLength);
 
 } // namespace sqlsrv

@@ -44,16 +44,16 @@ SqlError Terminating(const QString& kind)
 {
     Fail({cause,
           SqlError(3156, u"File '%1' cannot be restored to '%2'. Use WITH MOVE to identify a valid location "
-                                        "for the file."_s.arg(file.logicalName, target)),
+                         "for the file."_s.arg(file.logicalName, target)),
           SqlError(3119, u"Problems were identified while planning for the RESTORE statement. Previous "
-                                        "messages provide details."_s)},
+                         "messages provide details."_s)},
          kind);
 }
 
 // One file of the restored database: the backed-up file and where it goes.
 struct TargetFile
 {
-    DatabaseFile file;   // physicalName is the target's Windows path
+    DatabaseFile file; // physicalName is the target's Windows path
     QString hostPath;
 };
 
@@ -67,7 +67,7 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
         });
         if (!known)
             Fail({SqlError(3234, u"Logical file '%1' is not part of database '%2'. Use RESTORE FILELISTONLY "
-                                                "to list the logical file names."_s.arg(logical, statement.database))},
+                                 "to list the logical file names."_s.arg(logical, statement.database))},
                  kind);
     }
     // Files of other databases, and the backup being read, must not be overwritten.
@@ -102,23 +102,25 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
         if (canonical == device)
             FailPlanning(CannotOpenBackupDevice(statement.disk, OsError::SharingViolation), file, file.physicalName, kind);
         if (owners.contains(canonical))
-            FailPlanning(SqlError(1834, u"The file '%1' cannot be overwritten.  It is being used by database '%2'."_s
-                                            .arg(file.physicalName, owners.value(canonical))),
+            FailPlanning(SqlError(1834, u"The file '%1' cannot be overwritten.  It is being used by database '%2'."_s.arg(
+                                            file.physicalName, owners.value(canonical))),
                          file, file.physicalName, kind);
         if (QFileInfo::exists(*host) && !statement.replace && !replaceable.contains(canonical))
             Fail({SqlError(3142, u"File \"%1\" cannot be restored over the existing \"%2\". Reissue the RESTORE "
-                                                "statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to "
-                                                "identify an alternate location."_s.arg(file.logicalName, file.physicalName)),
+                                 "statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to "
+                                 "identify an alternate location."_s.arg(file.logicalName, file.physicalName)),
                   SqlError(3119, u"Problems were identified while planning for the RESTORE statement. Previous "
-                                                "messages provide details."_s)},
+                                 "messages provide details."_s)},
                  kind);
         for (const TargetFile& other : targets) {
             if (Server::CanonicalPath(other.hostPath) == canonical)
-                FailPlanning(SqlError(3176, u"File '%1' is claimed by '%2'(%3) and '%4'(%5). The WITH MOVE clause "
-                                                           "can be used to relocate one or more files."_s
-                                                .arg(file.physicalName, other.file.logicalName).arg(other.file.fileId)
-                                                .arg(file.logicalName).arg(file.fileId)),
-                             file, file.physicalName, kind);
+                FailPlanning(
+                    SqlError(3176, u"File '%1' is claimed by '%2'(%3) and '%4'(%5). The WITH MOVE clause "
+                                   "can be used to relocate one or more files."_s.arg(file.physicalName, other.file.logicalName)
+                                       .arg(other.file.fileId)
+                                       .arg(file.logicalName)
+                                       .arg(file.fileId)),
+                    file, file.physicalName, kind);
         }
         targets.append({file, *host});
     }
@@ -126,14 +128,14 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
 }
 
 // May the backup set go onto the target name as it stands?
-void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
-                 const std::optional<DatabaseRecord>& existing, const QString& kind)
+void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set, const std::optional<DatabaseRecord>& existing,
+                 const QString& kind)
 {
     const bool sameDatabase = set.databaseName.compare(statement.database, Qt::CaseInsensitive) == 0;
     if (statement.log || set.backupType == DifferentialBackup) {
         if (!existing || !existing->restoring)
             Fail({SqlError(3117, u"The log or differential backup cannot be restored because no files are "
-                                                "ready to rollforward."_s)},
+                                 "ready to rollforward."_s)},
                  kind);
     }
     // A database left restoring takes the next backup of its chain.
@@ -141,19 +143,19 @@ void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set,
         return;
     if (!sameDatabase)
         Fail({SqlError(3154, u"The backup set holds a backup of a database other than the existing '%1' "
-                                            "database."_s.arg(existing->name))},
+                             "database."_s.arg(existing->name))},
              kind);
     Fail({SqlError(3159, u"The tail of the log for the database \"%1\" has not been backed up. Use BACKUP "
-                                            "LOG WITH NORECOVERY to backup the log if it contains work you do not want to "
-                                            "lose. Use the WITH REPLACE or WITH STOPAT clause of the RESTORE statement to "
-                                            "just overwrite the contents of the log."_s.arg(existing->name))},
-             kind);
+                         "LOG WITH NORECOVERY to backup the log if it contains work you do not want to "
+                         "lose. Use the WITH REPLACE or WITH STOPAT clause of the RESTORE statement to "
+                         "just overwrite the contents of the log."_s.arg(existing->name))},
+         kind);
 }
 
 SqlError IncorrectlyFormed(const QString& device)
 {
     return SqlError(3241, u"The media family on device '%1' is incorrectly formed. SQL Server cannot "
-                                         "process this media family."_s.arg(device));
+                          "process this media family."_s.arg(device));
 }
 
 // A file whose checksum is not the one BACKUP recorded was damaged or cut short since.
@@ -231,19 +233,15 @@ ado::Result Header(const BackupSetInfo& set, qint64 size)
 {
     ado::Result result;
     result.hasRows = true;
-    result.rowSet.columns = {{u"BackupName"_s, ado::type::VarWChar, 128},
-                             {u"BackupDescription"_s, ado::type::VarWChar, 255},
-                             {u"BackupType"_s, ado::type::SmallInt, 2},
-                             {u"Position"_s, ado::type::SmallInt, 2},
-                             {u"DeviceType"_s, ado::type::TinyInt, 1},
-                             {u"ServerName"_s, ado::type::VarWChar, 128},
-                             {u"DatabaseName"_s, ado::type::VarWChar, 128},
-                             {u"BackupSize"_s, ado::type::Numeric, 20},
-                             {u"BackupStartDate"_s, ado::type::DBTimeStamp, 16},
-                             {u"BackupFinishDate"_s, ado::type::DBTimeStamp, 16}};
+    result.rowSet.columns = {
+        {u"BackupName"_s, ado::type::VarWChar, 128},        {u"BackupDescription"_s, ado::type::VarWChar, 255},
+        {u"BackupType"_s, ado::type::SmallInt, 2},          {u"Position"_s, ado::type::SmallInt, 2},
+        {u"DeviceType"_s, ado::type::TinyInt, 1},           {u"ServerName"_s, ado::type::VarWChar, 128},
+        {u"DatabaseName"_s, ado::type::VarWChar, 128},      {u"BackupSize"_s, ado::type::Numeric, 20},
+        {u"BackupStartDate"_s, ado::type::DBTimeStamp, 16}, {u"BackupFinishDate"_s, ado::type::DBTimeStamp, 16}};
     auto textOrNull = [](const QString& text) { return text.isEmpty() ? vb::Null() : QVariant(text); };
-    result.rowSet.rows.append({textOrNull(set.name), textOrNull(set.description), set.backupType, set.position, 2,
-                               set.serverName, set.databaseName, size, set.started, set.finished});
+    result.rowSet.rows.append({textOrNull(set.name), textOrNull(set.description), set.backupType, set.position, 2, set.serverName,
+                               set.databaseName, size, set.started, set.finished});
     return result;
 }
 
@@ -261,27 +259,38 @@ BackupSetInfo ReadBackupSet(const QString& windowsPath, int position, const QStr
         if (!file.hasTable(QLatin1String(BackupSetTable)) || !file.hasTable(QLatin1String(BackupFileTable)))
             Fail({foreign}, kind);
         const auto rows = file.query(u"SELECT position, name, description, backup_type, database_name, "
-                                                    "server_name, backup_start_date, backup_finish_date, backup_set_uuid, "
-                                                    "differential_base_guid FROM %1 WHERE position = ?"_s
-                                         .arg(QLatin1String(BackupSetTable)),
+                                     "server_name, backup_start_date, backup_finish_date, backup_set_uuid, "
+                                     "differential_base_guid FROM %1 WHERE position = ?"_s.arg(QLatin1String(BackupSetTable)),
                                      {position});
         if (rows.isEmpty())
             Fail({SqlError(4038, u"Cannot find file ID %1 on device '%2'."_s.arg(position).arg(windowsPath))}, kind);
         const QVariantList& row = rows.first();
-        set = {row[0].toInt(), row[1].toString(), row[2].toString(), row[3].toInt(), row[4].toString(), row[5].toString(),
+        set = {row[0].toInt(),
+               row[1].toString(),
+               row[2].toString(),
+               row[3].toInt(),
+               row[4].toString(),
+               row[5].toString(),
                QDateTime::fromString(row[6].toString(), BackupDateFormat),
-               QDateTime::fromString(row[7].toString(), BackupDateFormat), {}, row[8].toString(), row[9].toString(), {}};
+               QDateTime::fromString(row[7].toString(), BackupDateFormat),
+               {},
+               row[8].toString(),
+               row[9].toString(),
+               {}};
         const auto files = file.query(u"SELECT file_id, logical_name, physical_name, file_type FROM %1 "
-                                                     "WHERE position = ? ORDER BY file_id"_s.arg(QLatin1String(BackupFileTable)),
+                                      "WHERE position = ? ORDER BY file_id"_s.arg(QLatin1String(BackupFileTable)),
                                       {position});
         for (const QVariantList& f : files)
             set.files.append({f[0].toInt(), f[1].toString(), f[2].toString(), f[3].toString() == u"L"});
-        const bool checksummed = !file.query(u"SELECT 1 FROM pragma_table_info('%1') WHERE name = 'checksum'"_s
-                                                 .arg(QLatin1String(BackupSetTable))).isEmpty();
+        const bool checksummed =
+            !file.query(u"SELECT 1 FROM pragma_table_info('%1') WHERE name = 'checksum'"_s.arg(QLatin1String(BackupSetTable)))
+                 .isEmpty();
         if (checksummed) {
-            set.checksum = file.query(u"SELECT checksum FROM %1 WHERE position = ?"_s
-                                          .arg(QLatin1String(BackupSetTable)), {position})
-                               .value(0).value(0).toString();
+            set.checksum =
+                file.query(u"SELECT checksum FROM %1 WHERE position = ?"_s.arg(QLatin1String(BackupSetTable)), {position})
+                    .value(0)
+                    .value(0)
+                    .toString();
         }
     } catch (const SqlError&) {
         Fail({foreign}, kind); // not a SQLite file at all
@@ -307,16 +316,15 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
 
     if ((set.backupType == LogBackup) != statement.log)
         Fail({SqlError(3135, u"The backup set in file '%1' was created by %2 and cannot be used for this "
-                                            "restore operation."_s
-                                 .arg(statement.disk, set.backupType == LogBackup ? u"BACKUP LOG"_s
-                                                                          : u"BACKUP DATABASE"_s))},
+                             "restore operation."_s.arg(statement.disk,
+                                                        set.backupType == LogBackup ? u"BACKUP LOG"_s : u"BACKUP DATABASE"_s))},
              kind);
     const std::optional<DatabaseRecord> existing = server.master().database(statement.database);
     CheckTarget(statement, set, existing, kind);
     BackupHistory history(server);
     if (set.backupType == DifferentialBackup && history.restoredFullBackup(existing->name) != set.differentialBase)
         Fail({SqlError(3136, u"This differential backup cannot be restored because the database has not "
-                                            "been restored to the correct earlier state."_s)},
+                             "been restored to the correct earlier state."_s)},
              kind);
     const QList<TargetFile> targets = PlanTargets(server, statement, set, existing, kind);
 

@@ -59,7 +59,7 @@ QString NewFileHostPath(const QString& windowsPath)
         throw SqlErrors({DirectoryLookupFailed(windowsPath), CreateDatabaseFailed()});
     if (QFileInfo::exists(*host))
         throw SqlErrors({SqlError(5170, u"Cannot create file '%1' because it already exists. Change the "
-                                                       "file path or the file name, and retry the operation."_s.arg(windowsPath)),
+                                        "file path or the file name, and retry the operation."_s.arg(windowsPath)),
                          CreateDatabaseFailed()});
     return *host;
 }
@@ -70,7 +70,7 @@ void CreateEmptyFile(const QString& hostPath)
         CreatePrivateFile(hostPath);
     } catch (const OsFailure&) {
         throw SqlError(5123, u"CREATE FILE encountered operating system error 5(Access is denied.) while "
-                                            "attempting to open or create the physical file '%1'."_s.arg(hostPath));
+                             "attempting to open or create the physical file '%1'."_s.arg(hostPath));
     }
 }
 
@@ -80,18 +80,13 @@ QString WindowsErrorText(int error)
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return u"112(There is not enough space on the disk.)"_s;
+    case EFBIG: return u"112(There is not enough space on the disk.)"_s;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return u"5(Access is denied.)"_s;
-    case ENOENT:
-        return u"2(The system cannot find the file specified.)"_s;
-    case EIO:
-        return u"23(Data error (cyclic redundancy check).)"_s;
-    default:
-        return u"1117(The request could not be performed because of an I/O device error.)"_s;
+    case EROFS: return u"5(Access is denied.)"_s;
+    case ENOENT: return u"2(The system cannot find the file specified.)"_s;
+    case EIO: return u"23(Data error (cyclic redundancy check).)"_s;
+    default: return u"1117(The request could not be performed because of an I/O device error.)"_s;
     }
 }
 
@@ -100,7 +95,7 @@ QString WindowsErrorText(int error)
 SqlError DirectoryLookupFailed(const QString& windowsPath)
 {
     return SqlError(5133, u"Directory lookup for the file \"%1\" failed with the operating system error "
-                                         "3(The system cannot find the path specified.)."_s.arg(windowsPath));
+                          "3(The system cannot find the path specified.)."_s.arg(windowsPath));
 }
 
 SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error)
@@ -111,8 +106,9 @@ SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error)
         {OsError::AccessDenied, u"Access is denied."_s},
         {OsError::SharingViolation, u"The process cannot access the file because it is being used by another process."_s},
     };
-    return SqlError(3201, u"Cannot open backup device '%1'. Operating system error %2(%3)."_s
-                              .arg(windowsPath).arg(int(error)).arg(reasons.value(error)));
+    return SqlError(3201, u"Cannot open backup device '%1'. Operating system error %2(%3)."_s.arg(windowsPath)
+                              .arg(int(error))
+                              .arg(reasons.value(error)));
 }
 
 SqlError WriteFailed(const QString& windowsPath, int error)
@@ -154,12 +150,11 @@ void Server::Create(const QString& name, const QString& login, const QString& pa
         Master::Create(DataFolder(name), login, password);
     } catch (const OsFailure& failure) {
         throw SqlError(5123, u"CREATE FILE encountered operating system error %1 while attempting to open or "
-                                            "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
+                             "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
     }
 }
 
-Server::Server(const QString& name)
-    : m_name(CanonicalName(name)), m_master(ExistingDataFolder(DataFolder(name)))
+Server::Server(const QString& name) : m_name(CanonicalName(name)), m_master(ExistingDataFolder(DataFolder(name)))
 {
     // Servers made before their folders were private are made so on their next use.
     MakePrivateFolder(QFileInfo(dataFolder()).path());
@@ -251,10 +246,10 @@ void Server::createDatabase(const CreateDatabaseStatement& statement)
 {
     if (m_master.database(statement.name))
         throw SqlError(1801, u"Database '%1' already exists."_s.arg(statement.name));
-    const DatabaseFileSpec data = statement.data.value_or(
-        DatabaseFileSpec{statement.name, windowsPathInDataFolder(statement.name + u".mdf")});
-    const DatabaseFileSpec log = statement.log.value_or(
-        DatabaseFileSpec{statement.name + u"_log", windowsPathInDataFolder(statement.name + u"_log.ldf")});
+    const DatabaseFileSpec data =
+        statement.data.value_or(DatabaseFileSpec{statement.name, windowsPathInDataFolder(statement.name + u".mdf")});
+    const DatabaseFileSpec log =
+        statement.log.value_or(DatabaseFileSpec{statement.name + u"_log", windowsPathInDataFolder(statement.name + u"_log.ldf")});
     const QString dataHost = NewFileHostPath(data.fileName);
     const QString logHost = NewFileHostPath(log.fileName);
     try {
@@ -276,7 +271,8 @@ void Server::dropDatabase(const QString& name)
 {
     const std::optional<DatabaseRecord> record = m_master.database(name);
     if (!record)
-        throw SqlError(3701, u"Cannot drop the database '%1', because it does not exist or you do not have permission."_s.arg(name), 11);
+        throw SqlError(
+            3701, u"Cannot drop the database '%1', because it does not exist or you do not have permission."_s.arg(name), 11);
     if (record->dbid < 7)
         throw SqlError(3708, u"Cannot drop the database '%1' because it is a system database."_s.arg(record->name));
     m_master.remove(record->name);
@@ -290,7 +286,10 @@ void Server::detachDatabase(const QString& name)
 {
     const std::optional<DatabaseRecord> record = m_master.database(name);
     if (!record)
-        throw SqlError(15010, u"The database '%1' does not exist. Supply a valid database name. To see available databases, use sys.databases."_s.arg(name));
+        throw SqlError(
+            15010,
+            u"The database '%1' does not exist. Supply a valid database name. To see available databases, use sys.databases."_s
+                .arg(name));
     if (record->dbid < 7)
         throw SqlError(7940, u"System databases master, model, msdb, and tempdb cannot be detached."_s);
     m_master.remove(record->name);
@@ -303,7 +302,7 @@ void Server::attachDatabase(const QString& name, const QString& dataFile, const 
     const std::optional<QString> dataHost = HostPath(dataFile);
     if (!dataHost || !QFileInfo(*dataHost).isFile())
         throw SqlError(5120, u"Unable to open the physical file \"%1\". Operating system error 2: "
-                                            "\"2(The system cannot find the file specified.)\"."_s.arg(dataFile));
+                             "\"2(The system cannot find the file specified.)\"."_s.arg(dataFile));
     const QString logFile = givenLogFile.isEmpty() ? dataFile.left(dataFile.lastIndexOf(u'.')) + u"_log.ldf" : givenLogFile;
     if (const std::optional<QString> logHost = HostPath(logFile); logHost && !QFileInfo::exists(*logHost))
         CreateEmptyFile(*logHost);

@@ -25,12 +25,12 @@ using namespace Qt::StringLiterals;
 
 // SQL Server's messages for the operating system's "path not found" on a file and a backup
 // device.
-SqlError DirectoryLookupFailed(const QString& windowsPath);                    // 5133
+SqlError DirectoryLookupFailed(const QString& windowsPath); // 5133
 enum class OsError { FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, SharingViolation = 32 };
-SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error);     // 3201
+SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error); // 3201
 // SQL Server's message for a failed write of a backup or a restored file, with the
 // operating system's error (errno) as Windows names it: 112 for a full disk.
-SqlError WriteFailed(const QString& windowsPath, int error);                    // 3202
+SqlError WriteFailed(const QString& windowsPath, int error); // 3202
 
 class Server : public Catalog
 {

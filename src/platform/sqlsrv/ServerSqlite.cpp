@@ -24,12 +24,8 @@ void Bind(sqlite3_stmt* statement, int index, const QVariant& value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Bool:
-    case QMetaType::UInt:
-        sqlite3_bind_int64(statement, index, value.toLongLong());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(statement, index, value.toDouble());
-        break;
+    case QMetaType::UInt: sqlite3_bind_int64(statement, index, value.toLongLong()); break;
+    case QMetaType::Double: sqlite3_bind_double(statement, index, value.toDouble()); break;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
@@ -48,15 +44,12 @@ void Bind(sqlite3_stmt* statement, int index, const QVariant& value)
 QVariant Column(sqlite3_stmt* statement, int index)
 {
     switch (sqlite3_column_type(statement, index)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(statement, index));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, index);
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, index);
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, index)),
                           sqlite3_column_bytes(statement, index));
-    case SQLITE_NULL:
-        return QVariant();
+    case SQLITE_NULL: return QVariant();
     default:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, index)),
                                  sqlite3_column_bytes(statement, index));
@@ -79,28 +72,33 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
         return std::nullopt;
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_FULL:
-        return SqlError(1105, u"Could not allocate space for object in database '%1' because the 'PRIMARY' "
-                                             "filegroup is full. Create disk space by deleting unneeded files, dropping "
-                                             "objects in the filegroup, adding additional files to the filegroup, or "
-                                             "setting autogrowth on for existing files in the filegroup."_s.arg(database), 17, 2);
+        return SqlError(1105,
+                        u"Could not allocate space for object in database '%1' because the 'PRIMARY' "
+                        "filegroup is full. Create disk space by deleting unneeded files, dropping "
+                        "objects in the filegroup, adding additional files to the filegroup, or "
+                        "setting autogrowth on for existing files in the filegroup."_s.arg(database),
+                        17, 2);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return SqlError(824, u"SQL Server detected a logical consistency-based I/O error: %1. It occurred "
-                                            "during a read in file '%2'. Complete a full database consistency check "
-                                            "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)), 24, 2);
+        return SqlError(824,
+                        u"SQL Server detected a logical consistency-based I/O error: %1. It occurred "
+                        "during a read in file '%2'. Complete a full database consistency check "
+                        "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)),
+                        24, 2);
     case SQLITE_IOERR:
-        return SqlError(823, u"The operating system returned an error (%1) to SQL Server during an I/O in "
-                                            "file '%2'. This is a severe system-level error condition that threatens "
-                                            "database integrity and must be corrected immediately."_s
-                                 .arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)), 24, 2);
-    default:
-        return std::nullopt;
+        return SqlError(
+            823,
+            u"The operating system returned an error (%1) to SQL Server during an I/O in "
+            "file '%2'. This is a severe system-level error condition that threatens "
+            "database integrity and must be corrected immediately."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)),
+            24, 2);
+    default: return std::nullopt;
     }
 }
 
 SqliteFile::SqliteFile(const QString& hostPath, Mode mode) : m_path(hostPath)
 {
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+    const int flags = mode == Mode::ReadOnly    ? SQLITE_OPEN_READONLY
                       : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(hostPath.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
@@ -119,8 +117,7 @@ void SqliteFile::fail(const QString& what) const
     if (std::optional<SqlError> storage = StorageError(m_db, QFileInfo(m_path).completeBaseName()))
         throw *storage;
     const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
-    throw SqlError(823, u"I/O error (%1) detected during %2 of file '%3'."_s
-                            .arg(reason, what, m_path), 24);
+    throw SqlError(823, u"I/O error (%1) detected during %2 of file '%3'."_s.arg(reason, what, m_path), 24);
 }
 
 QList<QVariantList> SqliteFile::query(const QString& sql, const QVariantList& arguments)
@@ -153,8 +150,7 @@ void SqliteFile::copyTo(const QString& targetHostPath)
 {
     // A write-ahead log would hold committed pages outside the database file.
     if (query(u"PRAGMA journal_mode"_s).value(0).value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0)
-        throw SqlError(823, u"I/O error (write-ahead log in use) detected during copy of file '%1'."_s
-                                .arg(m_path), 24);
+        throw SqlError(823, u"I/O error (write-ahead log in use) detected during copy of file '%1'."_s.arg(m_path), 24);
     exec(u"BEGIN"_s);
     try {
         exec(u"SELECT count(*) FROM sqlite_master"_s); // takes the shared lock

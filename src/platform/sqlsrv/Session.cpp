@@ -60,8 +60,7 @@ QString BareProcedureName(const QString& name)
 
 bool IsServerProcedure(const QString& bareName)
 {
-    static const QStringList names = {u"sp_detach_db"_s, u"sp_attach_db"_s,
-                                      u"sp_attach_single_file_db"_s, u"sp_configure"_s,
+    static const QStringList names = {u"sp_detach_db"_s, u"sp_attach_db"_s, u"sp_attach_single_file_db"_s, u"sp_configure"_s,
                                       u"sp_dboption"_s};
     return names.contains(bareName);
 }
@@ -111,8 +110,7 @@ Session::~Session()
 
 bool Session::uses(const QString& database) const
 {
-    return m_engine.currentDatabase().compare(database.trimmed(), Qt::CaseInsensitive) == 0
-           || m_engine.holds(database.trimmed());
+    return m_engine.currentDatabase().compare(database.trimmed(), Qt::CaseInsensitive) == 0 || m_engine.holds(database.trimmed());
 }
 
 void Session::claimExclusive(const QString& database, const SqlError& refusal)
@@ -204,7 +202,8 @@ QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
         const bool writes = !restore->fileListOnly && !restore->headerOnly && !restore->verifyOnly;
         if (writes && m_server.master().database(restore->database)) {
             try {
-                claimExclusive(restore->database, SqlError(3101, u"Exclusive access could not be obtained because the database is in use."_s));
+                claimExclusive(restore->database,
+                               SqlError(3101, u"Exclusive access could not be obtained because the database is in use."_s));
             } catch (const SqlError& refusal) {
                 throw SqlErrors({refusal, SqlError(3013, (restore->log ? u"RESTORE LOG"_s : u"RESTORE DATABASE"_s)
                                                              + u" is terminating abnormally."_s)});
@@ -224,7 +223,8 @@ QList<ado::Result> Session::runServerProcedure(const ServerProcedureStatement& s
         if (arguments.isEmpty())
             throw WrongArgumentCount(statement.procedure);
         if (m_server.master().database(arguments[0]))
-            claimExclusive(arguments[0], SqlError(3703, u"Cannot detach the database '%1' because it is currently in use."_s.arg(arguments[0])));
+            claimExclusive(arguments[0], SqlError(3703, u"Cannot detach the database '%1' because it is currently in use."_s.arg(
+                                                            arguments[0])));
         m_server.detachDatabase(arguments[0]);
     } else if (statement.procedure == u"sp_attach_single_file_db" || statement.procedure == u"sp_attach_db") {
         if (arguments.size() < 2)

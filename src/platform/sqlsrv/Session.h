@@ -36,8 +36,7 @@ class BatchError : public std::exception
 public:
     BatchError(QList<SqlError> errors, int line, QList<ado::Result> completed)
         : m_errors(std::move(errors)), m_line(line), m_completed(std::move(completed))
-    {
-    }
+    {}
     const QList<SqlError>& errors() const { return m_errors; }
     int line() const { return m_line; }
     const QList<ado::Result>& completed() const { return m_completed; }
@@ -63,7 +62,8 @@ public:
     QList<ado::Result> runProcedure(const QString& name, const QList<ado::Parameter>& parameters);
 
     QList<ado::Result> Execute(const QString& text, const QList<ado::Parameter>& parameters, int timeoutSeconds) override;
-    QList<ado::Result> ExecuteProcedure(const QString& name, const QList<ado::Parameter>& parameters, int timeoutSeconds) override;
+    QList<ado::Result> ExecuteProcedure(const QString& name, const QList<ado::Parameter>& parameters,
+                                        int timeoutSeconds) override;
     void BeginTrans() override;
     void CommitTrans() override;
     void RollbackTrans() override;

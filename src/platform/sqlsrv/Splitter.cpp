@@ -14,12 +14,11 @@ namespace {
 const QSet<QString>& StatementKeywords()
 {
     static const QSet<QString> words = {
-        u"select"_s, u"insert"_s, u"update"_s, u"delete"_s, u"create"_s, u"alter"_s, u"drop"_s,
-        u"if"_s, u"while"_s, u"begin"_s, u"declare"_s, u"set"_s, u"exec"_s, u"execute"_s,
-        u"print"_s, u"use"_s, u"backup"_s, u"restore"_s, u"truncate"_s, u"return"_s, u"grant"_s,
-        u"revoke"_s, u"deny"_s, u"commit"_s, u"rollback"_s, u"save"_s, u"break"_s, u"continue"_s,
-        u"raiserror"_s, u"reconfigure"_s, u"checkpoint"_s, u"dbcc"_s, u"goto"_s, u"waitfor"_s,
-        u"open"_s, u"close"_s, u"fetch"_s, u"deallocate"_s, u"kill"_s,
+        u"select"_s,   u"insert"_s,  u"update"_s,   u"delete"_s,   u"create"_s,    u"alter"_s,       u"drop"_s,       u"if"_s,
+        u"while"_s,    u"begin"_s,   u"declare"_s,  u"set"_s,      u"exec"_s,      u"execute"_s,     u"print"_s,      u"use"_s,
+        u"backup"_s,   u"restore"_s, u"truncate"_s, u"return"_s,   u"grant"_s,     u"revoke"_s,      u"deny"_s,       u"commit"_s,
+        u"rollback"_s, u"save"_s,    u"break"_s,    u"continue"_s, u"raiserror"_s, u"reconfigure"_s, u"checkpoint"_s, u"dbcc"_s,
+        u"goto"_s,     u"waitfor"_s, u"open"_s,     u"close"_s,    u"fetch"_s,     u"deallocate"_s,  u"kill"_s,
     };
     return words;
 }
@@ -141,16 +140,17 @@ bool IsReservedWord(const QString& word)
 {
     static const QSet<QString> words = [] {
         QSet<QString> set = StatementKeywords();
-        for (const char* w : {"add", "all", "and", "any", "as", "asc", "between", "by", "case", "check",
-                              "clustered", "collate", "column", "constraint", "convert", "cross", "current",
-                              "cursor", "database", "default", "desc", "distinct", "else", "end", "escape",
-                              "except", "exists", "foreign", "for", "from", "full", "function", "group",
-                              "having", "identity", "in", "index", "inner", "intersect", "into", "is", "join",
-                              "key", "left", "like", "nonclustered", "not", "null", "of", "off", "on",
-                              "option", "or", "order", "outer", "over", "percent", "primary", "proc",
-                              "procedure", "references", "right", "some", "table", "then", "to", "top",
-                              "tran", "transaction", "trigger", "union", "unique", "values", "view", "when",
-                              "where", "with", "user"})
+        for (const char* w :
+             {"add",     "all",     "and",       "any",       "as",          "asc",          "between",   "by",
+              "case",    "check",   "clustered", "collate",   "column",      "constraint",   "convert",   "cross",
+              "current", "cursor",  "database",  "default",   "desc",        "distinct",     "else",      "end",
+              "escape",  "except",  "exists",    "foreign",   "for",         "from",         "full",      "function",
+              "group",   "having",  "identity",  "in",        "index",       "inner",        "intersect", "into",
+              "is",      "join",    "key",       "left",      "like",        "nonclustered", "not",       "null",
+              "of",      "off",     "on",        "option",    "or",          "order",        "outer",     "over",
+              "percent", "primary", "proc",      "procedure", "references",  "right",        "some",      "table",
+              "then",    "to",      "top",       "tran",      "transaction", "trigger",      "union",     "unique",
+              "values",  "view",    "when",      "where",     "with",        "user"})
             set.insert(QString::fromLatin1(w));
         return set;
     }();
@@ -189,8 +189,7 @@ int StatementEnd(const QList<Token>& tokens, int begin, int end)
         return i;
     }
     // A procedure's or trigger's body runs to the end of the batch.
-    if ((t.is("create") || t.is("alter"))
-        && (next.is("procedure") || next.is("proc") || next.is("trigger")))
+    if ((t.is("create") || t.is("alter")) && (next.is("procedure") || next.is("proc") || next.is("trigger")))
         return end;
     if (!BeginsStatement(t) && t.kind != Token::Word)
         RaiseSyntaxErrorAt(t);

@@ -12,7 +12,9 @@ SqlError SyntaxErrorNear(const QString& token)
 
 SqlError NestedTooDeeply()
 {
-    return SqlError(191, u"Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."_s, 15);
+    return SqlError(
+        191, u"Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."_s,
+        15);
 }
 
 SqlError QueryTimeout()

@@ -17,8 +17,7 @@ class SqlError : public std::exception
 public:
     SqlError(qint32 number, QString message, int severity = 16, int state = 1)
         : m_number(number), m_severity(severity), m_state(state), m_message(std::move(message))
-    {
-    }
+    {}
     qint32 number() const { return m_number; }
     int severity() const { return m_severity; }
     int state() const { return m_state; }
@@ -52,12 +51,12 @@ private:
 };
 
 // SQL Server's messages that more than one part of the server raises.
-SqlError SyntaxErrorNear(const QString& token);          // 102 Incorrect syntax near '%.*ls'.
-SqlError InvalidObjectName(const QString& name);         // 208
-SqlError NestedTooDeeply();                              // 191
-SqlError QueryTimeout();                                 // the command ran past its timeout
-SqlError CouldNotFindProcedure(const QString& name);     // 2812
-SqlError DatabaseDoesNotExist(const QString& name);      // 911
+SqlError SyntaxErrorNear(const QString& token);                         // 102 Incorrect syntax near '%.*ls'.
+SqlError InvalidObjectName(const QString& name);                        // 208
+SqlError NestedTooDeeply();                                             // 191
+SqlError QueryTimeout();                                                // the command ran past its timeout
+SqlError CouldNotFindProcedure(const QString& name);                    // 2812
+SqlError DatabaseDoesNotExist(const QString& name);                     // 911
 SqlError CannotOpenDatabase(const QString& name, const QString& login); // 4060
 
 } // namespace sqlsrv

@@ -69,15 +69,16 @@ ado::ProviderError ToProviderError(const QList<SqlError>& errors)
 
 void RegisterProvider()
 {
-    ado::RegisterProvider(QLatin1String(ProviderName), [](const ado::ConnectProperties& properties) -> std::unique_ptr<ado::Session> {
-        try {
-            return std::make_unique<Session>(ConnectionSettings::From(properties));
-        } catch (const SqlError& error) {
-            throw ToProviderError({error});
-        } catch (const SqlErrors& errors) {
-            throw ToProviderError(errors.errors());
-        }
-    });
+    ado::RegisterProvider(QLatin1String(ProviderName),
+                          [](const ado::ConnectProperties& properties) -> std::unique_ptr<ado::Session> {
+                              try {
+                                  return std::make_unique<Session>(ConnectionSettings::From(properties));
+                              } catch (const SqlError& error) {
+                                  throw ToProviderError({error});
+                              } catch (const SqlErrors& errors) {
+                                  throw ToProviderError(errors.errors());
+                              }
+                          });
 }
 
 } // namespace sqlsrv

@@ -17,35 +17,35 @@ namespace sqlsrv {
 
 struct BackupStatement
 {
-    bool log = false;            // BACKUP LOG
+    bool log = false; // BACKUP LOG
     QString database;
-    QString disk;                // TO DISK = '...'
-    bool init = false;           // INIT (overwrite) vs NOINIT (append)
-    bool differential = false;   // WITH DIFFERENTIAL: the changes since the last full backup
-    bool noLog = false;          // WITH NO_LOG / TRUNCATE_ONLY: nothing written
-    QString name;                // NAME = '...'
-    QString description;         // DESCRIPTION = '...'
-    int stats = 0;               // STATS = n (progress messages)
+    QString disk;              // TO DISK = '...'
+    bool init = false;         // INIT (overwrite) vs NOINIT (append)
+    bool differential = false; // WITH DIFFERENTIAL: the changes since the last full backup
+    bool noLog = false;        // WITH NO_LOG / TRUNCATE_ONLY: nothing written
+    QString name;              // NAME = '...'
+    QString description;       // DESCRIPTION = '...'
+    int stats = 0;             // STATS = n (progress messages)
 };
 
 struct RestoreStatement
 {
-    bool log = false;            // RESTORE LOG
+    bool log = false; // RESTORE LOG
     QString database;
-    QString disk;                // FROM DISK = '...'
-    int file = 1;                // FILE = n
-    bool recovery = true;        // RECOVERY (default) / NORECOVERY
+    QString disk;         // FROM DISK = '...'
+    int file = 1;         // FILE = n
+    bool recovery = true; // RECOVERY (default) / NORECOVERY
     bool replace = false;
     QList<QPair<QString, QString>> moves; // MOVE 'logical' TO 'physical'
-    bool fileListOnly = false;   // RESTORE FILELISTONLY
-    bool headerOnly = false;     // RESTORE HEADERONLY
-    bool verifyOnly = false;     // RESTORE VERIFYONLY
+    bool fileListOnly = false;            // RESTORE FILELISTONLY
+    bool headerOnly = false;              // RESTORE HEADERONLY
+    bool verifyOnly = false;              // RESTORE VERIFYONLY
 };
 
 struct DatabaseFileSpec
 {
-    QString logicalName;         // NAME = x
-    QString fileName;            // FILENAME = '...'
+    QString logicalName; // NAME = x
+    QString fileName;    // FILENAME = '...'
 };
 
 struct CreateDatabaseStatement
@@ -64,19 +64,19 @@ struct DropDatabaseStatement
 // sp_attach_db, sp_configure, sp_dboption; arguments as texts, in order.
 struct ServerProcedureStatement
 {
-    QString procedure;           // lower case
+    QString procedure; // lower case
     QStringList arguments;
 };
 
-using AdminStatement = std::variant<BackupStatement, RestoreStatement, CreateDatabaseStatement,
-                                    DropDatabaseStatement, ServerProcedureStatement>;
+using AdminStatement =
+    std::variant<BackupStatement, RestoreStatement, CreateDatabaseStatement, DropDatabaseStatement, ServerProcedureStatement>;
 
 // One statement of a batch. `admin` is set for the statements the server carries out;
 // otherwise the Engine runs `text` (with its parsed form kept inside the engine).
 struct Statement
 {
-    QString text;                // the statement's own source text
-    int line = 1;                // its first line in the batch, for error messages
+    QString text; // the statement's own source text
+    int line = 1; // its first line in the batch, for error messages
     std::optional<AdminStatement> admin;
     std::shared_ptr<const void> parsed; // the engine's own parsed form
 };

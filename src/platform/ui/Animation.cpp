@@ -15,8 +15,7 @@ namespace {
 constexpr qint32 InvalidFileFormat = 321;
 }
 
-Animation::Animation(QWidget* parent)
-    : QLabel(parent)
+Animation::Animation(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
 }

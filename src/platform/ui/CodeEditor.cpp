@@ -19,10 +19,8 @@ bool IsWordCharacter(QChar c)
 
 } // namespace
 
-KeywordHighlighter::KeywordHighlighter(QTextDocument* document)
-    : QSyntaxHighlighter(document)
-{
-}
+KeywordHighlighter::KeywordHighlighter(QTextDocument* document) : QSyntaxHighlighter(document)
+{}
 
 void KeywordHighlighter::ClearKeywords()
 {
@@ -58,7 +56,7 @@ bool KeywordHighlighter::MatchesAt(const Keyword& keyword, const QString& text, 
     const bool wordStart = IsWordCharacter(keyword.text.front());
     const bool wordEnd = IsWordCharacter(keyword.text.back());
     return !(wordStart && at > 0 && IsWordCharacter(text[at - 1]))
-        && !(wordEnd && end < text.size() && IsWordCharacter(text[end]));
+           && !(wordEnd && end < text.size() && IsWordCharacter(text[end]));
 }
 
 void KeywordHighlighter::highlightBlock(const QString& text)
@@ -81,9 +79,7 @@ void KeywordHighlighter::highlightBlock(const QString& text)
     }
 }
 
-CodeEditor::CodeEditor(QWidget* parent)
-    : QPlainTextEdit(parent)
-    , m_highlighter(new KeywordHighlighter(document()))
+CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent), m_highlighter(new KeywordHighlighter(document()))
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
 }

@@ -43,9 +43,7 @@ Item* FindByKey(std::vector<Item>& items, const QString& key)
 
 } // namespace
 
-CommandBar::CommandBar(QWidget* parent)
-    : QWidget(parent)
-    , m_layout(new QVBoxLayout(this))
+CommandBar::CommandBar(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

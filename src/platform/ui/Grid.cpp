@@ -140,8 +140,7 @@ public:
 class GridHeader : public QHeaderView
 {
 public:
-    explicit GridHeader(QWidget* parent)
-        : QHeaderView(Qt::Horizontal, parent)
+    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
     {
         setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
         setTextElideMode(Qt::ElideNone);
@@ -174,12 +173,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     bool overflow = true;
     // The button cell held down by the mouse, drawn sunk in.
@@ -196,8 +193,8 @@ private:
     bool PaintOverflow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     enum class Cut { Clip, Elide };
-    static void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell,
-                          const QRect& textRect, const QRect& clip, Cut cut);
+    static void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell, const QRect& textRect,
+                          const QRect& clip, Cut cut);
     static void PaintBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     void PaintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     static void PaintCombo(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
@@ -208,23 +205,15 @@ private:
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     switch (KindOf(index.data(KindRole))) {
-    case CellKind::Button:
-        PaintButton(painter, option, index);
-        break;
-    case CellKind::Combo:
-        PaintCombo(painter, option, index);
-        break;
-    case CellKind::Picture:
-        PaintPicture(painter, option, index);
-        break;
+    case CellKind::Button: PaintButton(painter, option, index); break;
+    case CellKind::Combo: PaintCombo(painter, option, index); break;
+    case CellKind::Picture: PaintPicture(painter, option, index); break;
     case CellKind::StaticText:
         if (PaintOverflow(painter, option, index))
             break;
         QStyledItemDelegate::paint(painter, option, index);
         break;
-    case CellKind::Edit:
-        QStyledItemDelegate::paint(painter, option, index);
-        break;
+    case CellKind::Edit: QStyledItemDelegate::paint(painter, option, index); break;
     }
     PaintGridLines(painter, option, index);
     PaintBorders(painter, option.rect, index);
@@ -323,8 +312,7 @@ void GridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewItem& opti
     if (font.isValid())
         painter->setFont(font.value<QFont>());
     const QVariant foreground = cell.data(Qt::ForegroundRole);
-    painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color()
-                                                     : option.palette.color(QPalette::Text));
+    painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color() : option.palette.color(QPalette::Text));
     painter->setClipRect(clip);
     const QString text = cell.data().toString();
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -422,10 +410,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             // Tab leaves the cell, as in every other cell.
             editor->setTabChangesFocus(true);
             if (maxLength > 0)
-                QObject::connect(editor, &QPlainTextEdit::textChanged, editor,
-                                 [editor, maxLength, accepted = qsizetype(-1)]() mutable {
-                                     LimitTypedText(editor, maxLength, accepted);
-                                 });
+                QObject::connect(
+                    editor, &QPlainTextEdit::textChanged, editor,
+                    [editor, maxLength, accepted = qsizetype(-1)]() mutable { LimitTypedText(editor, maxLength, accepted); });
             return editor;
         } else {
             auto* editor = new QLineEdit(parent);
@@ -450,8 +437,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     }
     case CellKind::StaticText:
     case CellKind::Button:
-    case CellKind::Picture:
-        break;
+    case CellKind::Picture: break;
     }
     return nullptr;
 }
@@ -488,10 +474,7 @@ void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
     editor->setGeometry(rect);
 }
 
-Grid::Grid(QWidget* parent)
-    : QWidget(parent)
-    , m_view(new QTableWidget(this))
-    , m_delegate(new GridDelegate(this))
+Grid::Grid(QWidget* parent) : QWidget(parent), m_view(new QTableWidget(this)), m_delegate(new GridDelegate(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -911,9 +894,8 @@ void Grid::SortRows(int row, int row2, int keyCol)
             line.cells.push_back(m_view->takeItem(r - 1, c - 1));
         lines.push_back(std::move(line));
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return QString::compare(a.key, b.key, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return QString::compare(a.key, b.key, Qt::CaseInsensitive) < 0; });
     for (int r = rows.first; r <= rows.last; ++r) {
         const Line& line = lines[r - rows.first];
         for (int c = 1; c <= MaxCols(); ++c)
@@ -1013,7 +995,8 @@ void Grid::OnCellClicked(const QModelIndex& index)
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+    if (watched == m_view->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex under = m_view->indexAt(mouse->position().toPoint());
         const bool press = event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton;
@@ -1025,8 +1008,7 @@ bool Grid::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         Q_EMIT KeyDown(key->key(), key->modifiers());
         // Space presses the active button cell, as it presses a focused button.
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier
-            && IsPressableButton(ActiveCol(), ActiveRow())) {
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && IsPressableButton(ActiveCol(), ActiveRow())) {
             Q_EMIT ButtonClicked(ActiveCol(), ActiveRow());
             return true;
         }

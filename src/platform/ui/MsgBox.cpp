@@ -24,9 +24,8 @@ MsgBoxResponder& Responder()
 }
 
 constexpr std::pair<int, QMessageBox::StandardButton> kResultButtons[] = {
-    {result::OK, QMessageBox::Ok},       {result::Cancel, QMessageBox::Cancel},
-    {result::Abort, QMessageBox::Abort}, {result::Retry, QMessageBox::Retry},
-    {result::Ignore, QMessageBox::Ignore}, {result::Yes, QMessageBox::Yes},
+    {result::OK, QMessageBox::Ok},       {result::Cancel, QMessageBox::Cancel}, {result::Abort, QMessageBox::Abort},
+    {result::Retry, QMessageBox::Retry}, {result::Ignore, QMessageBox::Ignore}, {result::Yes, QMessageBox::Yes},
     {result::No, QMessageBox::No},
 };
 
@@ -50,9 +49,7 @@ std::vector<QMessageBox::StandardButton> ButtonGroup(int buttons)
     case mb::YesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
     case mb::YesNo: return {QMessageBox::Yes, QMessageBox::No};
     case mb::RetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
-    default:
-        throw Error(err::InvalidCall, u"MsgBox"_s,
-                    u"Invalid MsgBox button style %1"_s.arg(buttons & 15));
+    default: throw Error(err::InvalidCall, u"MsgBox"_s, u"Invalid MsgBox button style %1"_s.arg(buttons & 15));
     }
 }
 
@@ -129,8 +126,7 @@ int MsgBox(const QString& prompt, int buttons, const QString& title, const QStri
     if (responderFailure)
         std::rethrow_exception(responderFailure);
     if (refusedAnswer)
-        throw Error(err::InvalidCall, u"MsgBox"_s,
-                    u"The box has no button for the answer %1"_s.arg(*refusedAnswer));
+        throw Error(err::InvalidCall, u"MsgBox"_s, u"The box has no button for the answer %1"_s.arg(*refusedAnswer));
     // Closing the box without a button counts as its Cancel.
     QAbstractButton* clicked = box.clickedButton();
     return clicked ? MsgBoxResult(box.standardButton(clicked)) : result::Cancel;

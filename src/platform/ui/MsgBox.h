@@ -25,7 +25,7 @@ constexpr int Information = 64;
 constexpr int DefaultButton1 = 0;
 constexpr int DefaultButton2 = 256;
 constexpr int DefaultButton3 = 512;
-}
+} // namespace mb
 
 // MsgBox's results: the button pressed.
 namespace result {
@@ -36,7 +36,7 @@ constexpr int Retry = 4;
 constexpr int Ignore = 5;
 constexpr int Yes = 6;
 constexpr int No = 7;
-}
+} // namespace result
 
 // One MsgBox call as the caller made it.
 struct MsgBoxCall
@@ -61,7 +61,7 @@ int MsgBoxResult(QMessageBox::StandardButton button);
 // Shows the box modally and returns the result code of the button pressed. An empty title
 // shows the application's name. A responder answer naming a button the box does not have
 // raises error 5 once the box is closed.
-int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString(),
-           const QString& helpFile = {}, int context = 0);
+int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString(), const QString& helpFile = {},
+           int context = 0);
 
 } // namespace vb

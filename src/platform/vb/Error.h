@@ -16,8 +16,7 @@ public:
     Error() = default;
     Error(qint32 number, QString source, QString description)
         : m_number(number), m_source(std::move(source)), m_description(std::move(description))
-    {
-    }
+    {}
 
     qint32 number() const { return m_number; }
     const QString& source() const { return m_source; }
@@ -44,7 +43,7 @@ private:
 
 // VB's own run-time errors that the system relies on.
 namespace err {
-constexpr qint32 InvalidCall = 5;          // Invalid procedure call or argument
+constexpr qint32 InvalidCall = 5; // Invalid procedure call or argument
 constexpr qint32 Overflow = 6;
 constexpr qint32 SubscriptOutOfRange = 9;
 constexpr qint32 TypeMismatch = 13;
@@ -63,7 +62,7 @@ constexpr qint32 MethodNotSupported = 438; // Object doesn't support this proper
 constexpr qint32 InvalidUseOfNull = 94;
 constexpr qint32 ObjectVariableNotSet = 91;
 constexpr qint32 RpcServerUnavailable = 462; // The remote server machine does not exist or is unavailable
-}
+} // namespace err
 
 // VB's standard description of one of its own error numbers ("Overflow", ...).
 QString ErrorText(qint32 number);

@@ -11,7 +11,7 @@ void DoEvents();
 namespace pointer {
 constexpr int Default = 0;
 constexpr int Hourglass = 11;
-}
+} // namespace pointer
 
 // Screen.MousePointer: 11 shows the hour-glass over every window of the application.
 void SetMousePointer(int pointer);

@@ -134,8 +134,8 @@ QDateTime ToDateTime(const QVariant& value)
         return value.toDate().startOfDay();
     if (value.typeId() == QMetaType::QString) {
         const QString t = value.toString().trimmed();
-        for (const auto* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss",
-                              "yyyy-MM-dd", "yyyy/M/d H:m:s", "yyyy/M/d"}) {
+        for (const auto* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd",
+                              "yyyy/M/d H:m:s", "yyyy/M/d"}) {
             const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
             if (dt.isValid())
                 return dt;
@@ -155,8 +155,7 @@ bool MeansMinutes(const QString& pattern, qsizetype first, qsizetype last)
     qsizetype after = last + 1;
     while (after < pattern.size() && !pattern[after].isLetter())
         ++after;
-    return (before >= 0 && pattern[before].toLower() == u'h')
-        || (after < pattern.size() && pattern[after].toLower() == u's');
+    return (before >= 0 && pattern[before].toLower() == u'h') || (after < pattern.size() && pattern[after].toLower() == u's');
 }
 
 // VB's date pattern letters in Qt's: y, d, h and s keep their meaning, "n" is the minute

@@ -30,8 +30,7 @@ QString Right(const QString& s, int length);
 QString UCase(const QString& s);
 QString LCase(const QString& s);
 QString Space(int count);
-QString Replace(const QString& s, const QString& find, const QString& with,
-                Compare compare = Compare::Binary);
+QString Replace(const QString& s, const QString& find, const QString& with, Compare compare = Compare::Binary);
 QStringList Split(const QString& s, const QString& delimiter);
 
 // Format for the patterns the system uses on dates ("yyyy-mm-dd", "yyyymmdd", "hhmmss", "yyyy")

@@ -51,8 +51,7 @@ double ToNumber(const Variant& v)
     if (IsNull(v))
         Raise(err::InvalidUseOfNull);
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? -1 : 0; // VB's True is -1
+    case QMetaType::Bool: return v.toBool() ? -1 : 0; // VB's True is -1
     case QMetaType::QString: {
         double d = 0;
         if (!ParseNumber(v.toString(), d))
@@ -60,10 +59,8 @@ double ToNumber(const Variant& v)
         return d;
     }
     case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        Raise(err::TypeMismatch);
-    default:
-        break;
+    case QMetaType::QDate: Raise(err::TypeMismatch);
+    default: break;
     }
     bool ok = false;
     const double d = v.toDouble(&ok);
@@ -101,14 +98,12 @@ bool IsNumeric(const Variant& v)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::UChar:
-    case QMetaType::Char:
-        return true;
+    case QMetaType::Char: return true;
     case QMetaType::QString: {
         double d = 0;
         return ParseNumber(v.toString(), d);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -208,24 +203,19 @@ QString CStr(const Variant& v)
     if (IsNull(v))
         Raise(err::InvalidUseOfNull);
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? u"True"_s : u"False"_s;
+    case QMetaType::Bool: return v.toBool() ? u"True"_s : u"False"_s;
     // VB prints up to 15 significant digits of a Double and 7 of a Single, without a
     // trailing ".0", and a large or small number as "1E+20".
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15).toUpper();
-    case QMetaType::Float:
-        return QString::number(v.toFloat(), 'g', 7).toUpper();
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15).toUpper();
+    case QMetaType::Float: return QString::number(v.toFloat(), 'g', 7).toUpper();
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
             return dt.date().toString(u"yyyy-MM-dd"_s);
         return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
     }
-    case QMetaType::QDate:
-        return v.toDate().toString(u"yyyy-MM-dd"_s);
-    default:
-        return v.toString();
+    case QMetaType::QDate: return v.toDate().toString(u"yyyy-MM-dd"_s);
+    default: return v.toString();
     }
 }
 

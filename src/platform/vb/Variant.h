@@ -17,10 +17,16 @@ struct NullValue
 
 using Variant = QVariant;
 
-inline Variant Empty() { return QVariant(); }
+inline Variant Empty()
+{
+    return QVariant();
+}
 Variant Null();
 
-inline bool IsEmpty(const Variant& v) { return !v.isValid(); }
+inline bool IsEmpty(const Variant& v)
+{
+    return !v.isValid();
+}
 bool IsNull(const Variant& v);
 bool IsNumeric(const Variant& v);
 

@@ -29,7 +29,8 @@ DriveType GetDriveType(const QString& driveSpec)
 
 DiskSpace GetDiskSpace(const QString& windowsPath)
 {
-    struct statvfs fs {};
+    struct statvfs fs
+    {};
     if (statvfs(QFile::encodeName(ToHostPath(windowsPath)).constData(), &fs) != 0)
         RaiseFor(vb::err::PathNotFound, windowsPath);
     const qint64 unit = qint64(fs.f_frsize);

@@ -26,7 +26,7 @@ DriveType GetDriveType(const QString& driveSpec);
 struct DiskSpace
 {
     qint64 availableToUser = 0; // what this user may still write
-    qint64 free = 0; // including what is reserved for the administrator
+    qint64 free = 0;            // including what is reserved for the administrator
     qint64 total = 0;
 };
 

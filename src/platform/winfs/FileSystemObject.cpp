@@ -76,8 +76,7 @@ QRegularExpression WildcardExpression(const QString& pattern)
     }
     if (pattern.endsWith(u".*"_s))
         expression = u"(?:" + expression + u")|(?:" + WildcardExpression(pattern.chopped(2)).pattern() + u')';
-    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                              QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression), QRegularExpression::CaseInsensitiveOption);
 }
 
 // The host files (or folders) that a path pattern names; its last component may hold wildcards.
@@ -114,7 +113,7 @@ bool HoldsReadOnlyEntries(const QString& hostFolder)
     if (IsReadOnly(hostFolder))
         return true;
     QDirIterator it(hostFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         if (IsReadOnly(it.next()))
             return true;
@@ -298,11 +297,10 @@ QString FileSystemObject::GetSpecialFolder(int folder) const
 QString FileSystemObject::GetTempName()
 {
     return u"rad"_s + QString::number(QRandomGenerator::global()->bounded(0x100000), 16).toUpper().rightJustified(5, u'0')
-        + u".tmp"_s;
+           + u".tmp"_s;
 }
 
-std::unique_ptr<TextStream> FileSystemObject::OpenTextFile(const QString& fileSpec, int ioMode, bool create,
-    int format) const
+std::unique_ptr<TextStream> FileSystemObject::OpenTextFile(const QString& fileSpec, int ioMode, bool create, int format) const
 {
     if ((ioMode != ForReading && ioMode != ForWriting && ioMode != ForAppending)
         || (format != TristateFalse && format != TristateTrue && format != TristateUseDefault))
@@ -327,8 +325,7 @@ std::unique_ptr<TextStream> FileSystemObject::OpenTextFile(const QString& fileSp
     return std::make_unique<TextStream>(host, fileSpec, IOMode(ioMode), Tristate(format));
 }
 
-std::unique_ptr<TextStream> FileSystemObject::CreateTextFile(const QString& fileSpec, bool overwrite,
-    bool unicode) const
+std::unique_ptr<TextStream> FileSystemObject::CreateTextFile(const QString& fileSpec, bool overwrite, bool unicode) const
 {
     const QString host = ToHostPath(fileSpec);
     const QFileInfo info(host);

@@ -40,10 +40,9 @@ public:
     // A file name for a temporary file, "radXXXXX.tmp".
     static QString GetTempName();
 
-    std::unique_ptr<TextStream> OpenTextFile(const QString& fileSpec, int ioMode = ForReading,
-        bool create = false, int format = TristateFalse) const;
-    std::unique_ptr<TextStream> CreateTextFile(const QString& fileSpec, bool overwrite = true,
-        bool unicode = false) const;
+    std::unique_ptr<TextStream> OpenTextFile(const QString& fileSpec, int ioMode = ForReading, bool create = false,
+                                             int format = TristateFalse) const;
+    std::unique_ptr<TextStream> CreateTextFile(const QString& fileSpec, bool overwrite = true, bool unicode = false) const;
 };
 
 } // namespace winfs

@@ -26,8 +26,8 @@ std::vector<DirEntry> ListFolder(const QString& windowsPath)
     if (!folder.exists())
         RaiseFor(vb::err::PathNotFound, windowsPath);
     std::vector<DirEntry> entries;
-    const QFileInfoList infos = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-        | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList infos = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                     QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& info : infos)
         entries.push_back(EntryOf(info));
     return entries;

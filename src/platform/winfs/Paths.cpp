@@ -65,10 +65,10 @@ QString ExistingSpelling(const QString& folder, const QString& name)
 {
     if (QFileInfo::exists(Child(folder, name)))
         return name;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-        | QDir::NoDotAndDotDot, QDir::Name);
-    const auto match = std::find_if(entries.begin(), entries.end(),
-        [&](const QString& e) { return e.compare(name, Qt::CaseInsensitive) == 0; });
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const auto match =
+        std::find_if(entries.begin(), entries.end(), [&](const QString& e) { return e.compare(name, Qt::CaseInsensitive) == 0; });
     return match == entries.end() ? QString() : *match;
 }
 
@@ -149,8 +149,7 @@ void MapDrive(const QString& letter, const QString& hostFolder)
 {
     const QString root = DriveRoot(letter);
     if (root.isEmpty() || root == u"Z:" || !QDir::isAbsolutePath(hostFolder))
-        throw vb::Error(vb::err::InvalidCall, u"MapDrive"_s,
-            u"Cannot map drive \"" + letter + u"\" to \"" + hostFolder + u"\"");
+        throw vb::Error(vb::err::InvalidCall, u"MapDrive"_s, u"Cannot map drive \"" + letter + u"\" to \"" + hostFolder + u"\"");
     registry::Write(DrivesKey, root, AbsoluteFolder(hostFolder));
 }
 
@@ -158,8 +157,7 @@ void MapShare(const QString& unc, const QString& hostFolder)
 {
     const QString root = ShareRoot(unc);
     if (root.isEmpty() || !QDir::isAbsolutePath(hostFolder))
-        throw vb::Error(vb::err::InvalidCall, u"MapShare"_s,
-            u"Cannot map share \"" + unc + u"\" to \"" + hostFolder + u"\"");
+        throw vb::Error(vb::err::InvalidCall, u"MapShare"_s, u"Cannot map share \"" + unc + u"\" to \"" + hostFolder + u"\"");
     registry::Write(SharesKey, root, AbsoluteFolder(hostFolder));
 }
 

@@ -27,7 +27,7 @@ QString FolderWithBackslash(const QString& folder);
 // One Windows root and the host folder it stands for.
 struct Mapping
 {
-    QString root; // "C:", "Z:" or "\\SERVER\SHARE", upper case
+    QString root;       // "C:", "Z:" or "\\SERVER\SHARE", upper case
     QString hostFolder; // absolute, without a trailing slash except for "/"
     bool isShare = false;
 };

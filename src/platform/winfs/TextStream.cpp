@@ -24,8 +24,7 @@ QString Decode(QByteArray bytes, bool unicode)
     const QByteArray& bom = unicode ? Utf16Bom : Utf8Bom;
     if (bytes.startsWith(bom))
         bytes.remove(0, bom.size());
-    QStringDecoder decoder(unicode ? QStringDecoder::Utf16LE : QStringDecoder::Utf8,
-        QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(unicode ? QStringDecoder::Utf16LE : QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decoder(bytes);
 }
 

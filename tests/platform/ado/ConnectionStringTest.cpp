@@ -37,16 +37,15 @@ TEST(ConnectionString, ReadsEntriesByAdosRules)
 
 TEST(ConnectionString, RefusesMalformedStrings)
 {
-    const QString cases[] = {u"Server"_s, u"Server=x;Database"_s, u"=x"_s, u"Password=\"abc"_s,
-                             u"Password=\"abc\"def;x=1"_s};
+    const QString cases[] = {u"Server"_s, u"Server=x;Database"_s, u"=x"_s, u"Password=\"abc"_s, u"Password=\"abc\"def;x=1"_s};
     for (const QString& text : cases)
         EXPECT_EQ(ErrorNumberOf([&] { ado::ParseConnectionString(text); }), qint32(0x80040E73u)) << text.toStdString();
 }
 
 TEST(ConnectionString, QuotedValuesComeBackUnchanged)
 {
-    const QString values[] = {u"plain"_s, u"a;b"_s, u"it's"_s, u"say \"hi\""_s, u"both ' and \" ;"_s,
-                              u" lead"_s, u""_s, u"密码;1"_s};
+    const QString values[] = {u"plain"_s,           u"a;b"_s,   u"it's"_s, u"say \"hi\""_s,
+                              u"both ' and \" ;"_s, u" lead"_s, u""_s,     u"密码;1"_s};
     for (const QString& value : values) {
         const QString text = u"User ID=sa;Password="_s + ado::QuoteConnectionValue(value) + u";Server=x"_s;
         const QMap<QString, QString> entries = ado::ParseConnectionString(text);
@@ -86,16 +85,14 @@ TEST(ProviderRegistry, MatchesNamesWithoutCaseAndWithOptionalVersion)
         bool found;
     };
     const Case cases[] = {
-        {u"SQLOLEDB"_s, u"SQLOLEDB.1"_s, true},  {u"SQLOLEDB"_s, u"sqloledb"_s, true},
-        {u"MSDAORA.1"_s, u"msdaora"_s, true},    {u"MSDAORA.1"_s, u"MSDAORA.1"_s, true},
-        {u"MSDAORA.1"_s, u"MSDAORA.2"_s, false}, {u"SQLOLEDB"_s, u"SQLOLEDBX"_s, false},
+        {u"SQLOLEDB"_s, u"SQLOLEDB.1"_s, true}, {u"SQLOLEDB"_s, u"sqloledb"_s, true},    {u"MSDAORA.1"_s, u"msdaora"_s, true},
+        {u"MSDAORA.1"_s, u"MSDAORA.1"_s, true}, {u"MSDAORA.1"_s, u"MSDAORA.2"_s, false}, {u"SQLOLEDB"_s, u"SQLOLEDBX"_s, false},
     };
     for (const Case& c : cases) {
         ado::RecordingProvider provider(c.registered);
         auto cn = std::make_shared<ado::Connection>();
         const qint32 number = ErrorNumberOf([&] { cn->Open(u"Provider="_s + c.requested + u";Data Source=x"_s); });
-        EXPECT_EQ(number, c.found ? 0 : ado::HResult(3706))
-            << c.registered.toStdString() << " / " << c.requested.toStdString();
+        EXPECT_EQ(number, c.found ? 0 : ado::HResult(3706)) << c.registered.toStdString() << " / " << c.requested.toStdString();
     }
 }
 
@@ -120,7 +117,7 @@ TEST(SqlOleDbConnectString, KeepsTheLoginPartAndEntryOrderAndQuotesWhatMustBe)
     EXPECT_EQ(ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(true, {}, {}), {{u"Server"_s, u"DB1"_s}}),
               u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=DB1"_s);
     const QString text = ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(false, u"sa"_s, u"a;b'c"_s),
-                                                     {{u"Data Source"_s, u"DB1"_s}, {u"Initial Catalog"_s, u" x "_s}});
+                                                    {{u"Data Source"_s, u"DB1"_s}, {u"Initial Catalog"_s, u" x "_s}});
     EXPECT_EQ(text, u"Provider=SQLOLEDB.1;User ID=sa;Password=\"a;b'c\";Data Source=DB1;Initial Catalog=\" x \""_s);
     const QMap<QString, QString> entries = ado::ParseConnectionString(text);
     EXPECT_EQ(entries.value(u"password"_s), u"a;b'c"_s);

@@ -148,8 +148,8 @@ TEST_F(AdoSession, StateTransactionsAndDefaultDatabase)
     QList<Kind> kinds;
     for (const auto& call : provider.Calls())
         kinds.append(call.kind);
-    EXPECT_EQ(kinds, (QList<Kind>{Kind::Connect, Kind::UseDatabase, Kind::BeginTrans, Kind::CommitTrans,
-                                  Kind::BeginTrans, Kind::RollbackTrans}));
+    EXPECT_EQ(kinds, (QList<Kind>{Kind::Connect, Kind::UseDatabase, Kind::BeginTrans, Kind::CommitTrans, Kind::BeginTrans,
+                                  Kind::RollbackTrans}));
     EXPECT_EQ(provider.Calls(Kind::Connect).first().properties.connectionTimeout, 0);
 
     const std::pair<const char*, std::function<void()>> closedOperations[] = {
@@ -174,8 +174,8 @@ TEST_F(AdoSession, CommandParametersReachTheProviderInOrder)
     cmd.setCommandText(text);
     cmd.Parameters().Append(cmd.CreateParameter(u"FCategory"_s, ado::type::VarChar, ado::adParamInput, 30, u"GL"_s));
     cmd.Parameters().Append(cmd.CreateParameter(u"FKey"_s, ado::type::WChar, ado::adParamInput, 128, u"CurrentYear"_s));
-    cmd.Parameters().Append(cmd.CreateParameter(u"FileName1"_s, ado::type::LongVarBinary, ado::adParamInput, 3,
-                                                QByteArray("\x00\x01\x02", 3)));
+    cmd.Parameters().Append(
+        cmd.CreateParameter(u"FileName1"_s, ado::type::LongVarBinary, ado::adParamInput, 3, QByteArray("\x00\x01\x02", 3)));
     auto rs = cmd.Execute();
     EXPECT_EQ(rs->Fields()[u"FValue"_s].Value().toString(), u"2026"_s);
     EXPECT_EQ(rs->ActiveConnection(), cmd.ActiveConnection());

@@ -19,15 +19,16 @@ const qint32 BadArguments = ado::HResult(3001);
 // Five sets of the account-set manager's list, with the types a server would declare.
 ado::RowSet AccountRows()
 {
-    return adotest::Rows(
-        {{u"FID"_s, ado::type::Integer, 4}, {u"FAcctName"_s, ado::type::VarWChar, 80},
-         {u"FDBName"_s, ado::type::VarChar, 128}, {u"FBuildDate"_s, ado::type::DBTimeStamp, 16},
-         {u"FNote"_s, ado::type::VarChar, 50}},
-        {{1, u"Demo"_s, u"AIS2026"_s, QDate(2025, 12, 31), u"first"_s},
-         {2, u"Test"_s, u"AIS2026"_s, QDate(2026, 1, 1), vb::Null()},
-         {3, u"O'Brien"_s, u"AIS2025"_s, QDate(2026, 3, 15), u"Demo set"_s},
-         {4, u"Demo"_s, u"AIS2024"_s, u"2024-06-30 08:00:00"_s, vb::Null()},
-         {5, u"总账"_s, u"AIS2023"_s, QDate(2023, 2, 1), u"zz"_s}});
+    return adotest::Rows({{u"FID"_s, ado::type::Integer, 4},
+                          {u"FAcctName"_s, ado::type::VarWChar, 80},
+                          {u"FDBName"_s, ado::type::VarChar, 128},
+                          {u"FBuildDate"_s, ado::type::DBTimeStamp, 16},
+                          {u"FNote"_s, ado::type::VarChar, 50}},
+                         {{1, u"Demo"_s, u"AIS2026"_s, QDate(2025, 12, 31), u"first"_s},
+                          {2, u"Test"_s, u"AIS2026"_s, QDate(2026, 1, 1), vb::Null()},
+                          {3, u"O'Brien"_s, u"AIS2025"_s, QDate(2026, 3, 15), u"Demo set"_s},
+                          {4, u"Demo"_s, u"AIS2024"_s, u"2024-06-30 08:00:00"_s, vb::Null()},
+                          {5, u"总账"_s, u"AIS2023"_s, QDate(2023, 2, 1), u"zz"_s}});
 }
 
 QList<int> VisibleIds(ado::Recordset& rs)
@@ -90,7 +91,7 @@ TEST(Recordset, FieldsByNameAndIndexCarryTheProvidersColumns)
     EXPECT_EQ(fields[u"FACCTNAME"_s].Type(), ado::type::VarWChar);
     EXPECT_EQ(fields[u"fdbname"_s].DefinedSize(), 128);
     EXPECT_EQ(fields[u"FID"_s].DefinedSize(), 4);
-    EXPECT_EQ(fields[u"FAcctName"_s].ActualSize(), 8);     // wide text: two bytes a character
+    EXPECT_EQ(fields[u"FAcctName"_s].ActualSize(), 8); // wide text: two bytes a character
     EXPECT_EQ(fields[u"FDBName"_s].ActualSize(), 7);
     EXPECT_EQ(fields[u"FID"_s].ActualSize(), 4);
     rs->MoveNext();

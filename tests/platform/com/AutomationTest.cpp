@@ -25,9 +25,8 @@ TEST(Bstr, KeepsLengthAndEveryCharacter)
 TEST(Variant, CarriesTheSubsetBothWays)
 {
     const std::pair<vb::Variant, VARTYPE> cases[] = {
-        {vb::Empty(), VT_EMPTY},          {vb::Null(), VT_NULL},
-        {QVariant::fromValue<qint16>(-7), VT_I2}, {qint32(0x60030000), VT_I4},
-        {2.5, VT_R8},                     {true, VT_BOOL},
+        {vb::Empty(), VT_EMPTY},        {vb::Null(), VT_NULL}, {QVariant::fromValue<qint16>(-7), VT_I2},
+        {qint32(0x60030000), VT_I4},    {2.5, VT_R8},          {true, VT_BOOL},
         {u"/S srv /N 账套"_s, VT_BSTR},
     };
     for (const auto& [value, type] : cases) {

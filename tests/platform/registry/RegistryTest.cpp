@@ -46,7 +46,8 @@ TEST(Registry, KeysAndValuesIgnoreLetterCaseAndKeepTheirFirstSpelling)
 {
     registry::Write(Sarnova + u"\\BKPath"_s, u"SRV1"_s, u"D:\\Backup\\"_s);
     const QString spellings[] = {u"hkey_local_machine\\software\\sarnova\\bkpath"_s,
-        u"HKEY_LOCAL_MACHINE/SOFTWARE/SARNOVA/BKPATH/"_s, u"\\HKEY_LOCAL_MACHINE\\\\SOFTWARE\\Sarnova\\BKPath"_s};
+                                 u"HKEY_LOCAL_MACHINE/SOFTWARE/SARNOVA/BKPATH/"_s,
+                                 u"\\HKEY_LOCAL_MACHINE\\\\SOFTWARE\\Sarnova\\BKPath"_s};
     for (const QString& key : spellings)
         EXPECT_EQ(registry::Read(key, u"srv1"_s).value_or(QVariant()).toString(), u"D:\\Backup\\"_s) << key.toStdString();
 
@@ -86,7 +87,7 @@ TEST(Registry, ValuesKeepTheirTypeInTheFile)
     const QString key = Sarnova + u"\\Types"_s;
     const std::pair<QString, QVariant> values[] = {
         {u"Text"_s, u"账套"_s}, {u"Number"_s, 16394}, {u"Large"_s, qint64(5000000000)},
-        {u"Fraction"_s, 2.5}, {u"Flag"_s, true}, {u"Empty"_s, u""_s},
+        {u"Fraction"_s, 2.5},   {u"Flag"_s, true},    {u"Empty"_s, u""_s},
     };
     for (const auto& [name, value] : values)
         registry::Write(key, name, value);
@@ -117,8 +118,7 @@ TEST(Registry, SeesWhatAnotherProcessWrote)
     EXPECT_EQ(registry::Read(Sarnova + u"\\Shared"_s, u"Value"_s).value_or(QVariant()).toString(), u"them"_s);
     // Our next change keeps theirs.
     registry::Write(Sarnova + u"\\Shared"_s, u"Other"_s, 1);
-    EXPECT_EQ(StoredKeys()[u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\Shared"_s].toObject()[u"Value"_s].toString(),
-              u"them"_s);
+    EXPECT_EQ(StoredKeys()[u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\Shared"_s].toObject()[u"Value"_s].toString(), u"them"_s);
 }
 
 TEST(Registry, AStoreThatCannotBeReadIsRaisedAndNeverWrittenOver)

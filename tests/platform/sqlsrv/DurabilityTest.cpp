@@ -165,44 +165,57 @@ protected:
 
 TEST_F(Durability, AFailingBackupStepLeavesTheEarlierBackupOrTheNewOneWhole)
 {
-    struct Case { const char* step; int error; bool newInPlace; };
+    struct Case
+    {
+        const char* step;
+        int error;
+        bool newInPlace;
+    };
     const Case cases[] = {
-        {"copy-child", ENOSPC, false}, {"copy", EIO, false}, {"fsync", EIO, false},
+        {"copy-child", ENOSPC, false}, {"copy", EIO, false},        {"fsync", EIO, false},
         {"rename", EACCES, false},     {"fsync-folder", EIO, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        expectABackupWholeAfter([&] {
-            SetFaultHook(FailAt(c.step, c.error));
-            try {
-                backup();
-                ADD_FAILURE() << "the backup succeeded";
-            } catch (const SqlErrors& errors) {
-                ASSERT_EQ(errors.errors().size(), 2);
-                EXPECT_EQ(errors.errors()[0].number(), 3202);
-                EXPECT_EQ(errors.errors()[1].number(), 3013);
-                if (c.error == ENOSPC) {
-                    EXPECT_TRUE(errors.errors()[0].message().contains(u"112(There is not enough space on the disk.)"));
+        expectABackupWholeAfter(
+            [&] {
+                SetFaultHook(FailAt(c.step, c.error));
+                try {
+                    backup();
+                    ADD_FAILURE() << "the backup succeeded";
+                } catch (const SqlErrors& errors) {
+                    ASSERT_EQ(errors.errors().size(), 2);
+                    EXPECT_EQ(errors.errors()[0].number(), 3202);
+                    EXPECT_EQ(errors.errors()[1].number(), 3013);
+                    if (c.error == ENOSPC) {
+                        EXPECT_TRUE(errors.errors()[0].message().contains(u"112(There is not enough space on the disk.)"));
+                    }
                 }
-            }
-            SetFaultHook({});
-        }, c.newInPlace);
+                SetFaultHook({});
+            },
+            c.newInPlace);
     }
 }
 
 TEST_F(Durability, ABackupKilledAtAnyStepLeavesABackupWholeAndNothingElse)
 {
-    struct Case { const char* step; bool newInPlace; };
+    struct Case
+    {
+        const char* step;
+        bool newInPlace;
+    };
     const Case cases[] = {{"copy", false}, {"fsync", false}, {"rename", false}, {"fsync-folder", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        expectABackupWholeAfter([&] {
-            KilledIn([&] {
-                SetFaultHook(FailAt(c.step, Kill));
-                BackupDatabase(*ServerInChild(), backupStatement());
-            });
-            useServerAgain();
-        }, c.newInPlace);
+        expectABackupWholeAfter(
+            [&] {
+                KilledIn([&] {
+                    SetFaultHook(FailAt(c.step, Kill));
+                    BackupDatabase(*ServerInChild(), backupStatement());
+                });
+                useServerAgain();
+            },
+            c.newInPlace);
     }
 }
 
@@ -279,8 +292,7 @@ TEST_F(Durability, AFailingRestoreStepRegistersNothingAndLeavesNoFile)
     for (const char* step : steps) {
         SCOPED_TRACE(step);
         SetFaultHook(FailAt(step, ENOSPC));
-        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(u"Copy"_s)); }),
-                  (QList<qint32>{3202, 3013}));
+        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(u"Copy"_s)); }), (QList<qint32>{3202, 3013}));
         SetFaultHook({});
         expectNothingRestoredThenARetry(rows);
     }
@@ -327,9 +339,20 @@ TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
     backup();
     const QString bak = hostPath(u"Ledger.bak"_s);
     QFile::copy(bak, hostPath(u"Whole.bak"_s));
-    struct Case { const char* name; std::function<void(QFile&)> damage; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(QFile&)> damage;
+    };
     const Case cases[] = {
-        {"a byte changed in the body", [](QFile& f) { f.seek(f.size() / 2); char c; f.getChar(&c); f.seek(f.size() / 2); f.putChar(char(c ^ 0x20)); }},
+        {"a byte changed in the body",
+         [](QFile& f) {
+             f.seek(f.size() / 2);
+             char c;
+             f.getChar(&c);
+             f.seek(f.size() / 2);
+             f.putChar(char(c ^ 0x20));
+         }},
         {"cut to half", [](QFile& f) { f.resize(f.size() / 2); }},
         {"cut inside the header", [](QFile& f) { f.resize(50); }},
     };
@@ -345,8 +368,7 @@ TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         c.damage(file);
         file.close();
-        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(u"Copy"_s)); }),
-                  (QList<qint32>{3241, 3013}));
+        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(u"Copy"_s)); }), (QList<qint32>{3241, 3013}));
         EXPECT_FALSE(server->master().database(u"Copy"_s));
         EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy.mdf"_s)));
         EXPECT_FALSE(QFileInfo::exists(hostPath(u"Copy_log.ldf"_s)));
@@ -405,15 +427,16 @@ TEST(PrivateFiles, EveryFileTheServerWritesIsTheOwnersAloneWhateverTheUmask)
     const QString home = registry::ProductHome();
     const QString data = Server::DataFolder(u"(local)"_s);
     auto modeOf = [](const QString& path) {
-        struct stat status {};
+        struct stat status
+        {};
         ::stat(QFile::encodeName(path).constData(), &status);
         return status.st_mode & 0777;
     };
     for (const QString& path : QStringList{home, home + u"/servers", data})
         EXPECT_EQ(modeOf(path), 0700u) << path.toStdString();
-    const QString files[] = {home + u"/registry.json", data + u"/master.mdf", data + u"/mastlog.ldf", data + u"/Ledger.mdf",
-                             data + u"/Ledger_log.ldf", folder.path() + u"/Ledger.bak", folder.path() + u"/Copy.mdf",
-                             folder.path() + u"/Copy_log.ldf"};
+    const QString files[] = {home + u"/registry.json",     data + u"/master.mdf",           data + u"/mastlog.ldf",
+                             data + u"/Ledger.mdf",        data + u"/Ledger_log.ldf",       folder.path() + u"/Ledger.bak",
+                             folder.path() + u"/Copy.mdf", folder.path() + u"/Copy_log.ldf"};
     for (const QString& path : files)
         EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
 }
@@ -453,8 +476,7 @@ TEST_F(Durability, ErrorsNameTheirRealCause)
     master.exec(u"CREATE TABLE filler (x blob)"_s);
     const qint64 pages = master.query(u"PRAGMA page_count"_s)[0][0].toLongLong();
     master.exec(u"PRAGMA max_page_count = %1"_s.arg(pages));
-    EXPECT_EQ(errorNumbers([&] { master.exec(u"INSERT INTO filler VALUES (zeroblob(100000))"_s); }),
-              QList<qint32>{1105});
+    EXPECT_EQ(errorNumbers([&] { master.exec(u"INSERT INTO filler VALUES (zeroblob(100000))"_s); }), QList<qint32>{1105});
 
     // An unreadable registry store: named, not taken for a missing file.
     QFile store(registry::ProductHome() + u"/registry.json");

@@ -60,11 +60,12 @@ TEST_F(EngineTest, GivesColumnsTheirAdoTypesAndSizes)
     run(u"create table t (a int, b varchar(80), c nvarchar(10), d decimal(18,2), e datetime, f bit, "
         "g char(3), h money, i float, j text, k smallint, l tinyint)\n"
         "insert t values (1, 'x', N'y', 1.5, '2026-01-01', 1, 'abc', 2, 3.5, 'long', 7, 8)"_s);
-    const QList<ado::Result> results = run(u"select a, b, c, d, e, f, g, h, i, j, k, l, count(*) as n from t group by a, b, c, d, e, f, g, h, i, j, k, l"_s);
+    const QList<ado::Result> results =
+        run(u"select a, b, c, d, e, f, g, h, i, j, k, l, count(*) as n from t group by a, b, c, d, e, f, g, h, i, j, k, l"_s);
     ASSERT_EQ(results.size(), 1);
     const auto& columns = results.first().rowSet.columns;
-    const std::pair<int, int> expected[] = {{3, 4}, {200, 80}, {202, 10}, {131, 19}, {135, 16}, {11, 2},
-                                            {129, 3}, {6, 8}, {5, 8}, {201, 2147483647}, {2, 2}, {17, 1}, {3, 4}};
+    const std::pair<int, int> expected[] = {{3, 4}, {200, 80}, {202, 10},         {131, 19}, {135, 16}, {11, 2}, {129, 3},
+                                            {6, 8}, {5, 8},    {201, 2147483647}, {2, 2},    {17, 1},   {3, 4}};
     ASSERT_EQ(columns.size(), 13);
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(columns.at(i).type, expected[i].first) << i;
@@ -132,7 +133,8 @@ TEST_F(EngineTest, EvaluatesTsqlExpressions)
         {u"select convert(varchar(10), convert(datetime, '2025-12-31') + 1, 120)"_s, u"2026-01-01"_s},
         {u"select convert(varchar(10), convert(datetime, '2026-03-01') - 1, 120)"_s, u"2026-02-28"_s},
         {u"select 10 - 2 - 3"_s, u"5"_s},
-        {u"select count(*) from (select 1 as a union all select top 1 2 from (select 1 as x union all select 2) as s) as u"_s, u"2"_s},
+        {u"select count(*) from (select 1 as a union all select top 1 2 from (select 1 as x union all select 2) as s) as u"_s,
+         u"2"_s},
         {u"select top 1 a from (select 3 as a union all select 1 union all select 2) as s order by a"_s, u"1"_s},
     };
     for (const auto& [sql, expected] : cases)
@@ -183,7 +185,8 @@ TEST_F(EngineTest, ReportsSqlServerErrors)
         {u"use NoSuchDb"_s, 911},
         {u"select a from t where a in (select a, b from t)"_s, 116},
         {u"create table u (a int, b int unique) insert u values (1, 1) insert u values (2, 1)"_s, 2627},
-        {u"create table k (a int primary key, b int) create unique index ix_k on k (b) insert k values (1, 1) insert k values (2, 1)"_s, 2601},
+        {u"create table k (a int primary key, b int) create unique index ix_k on k (b) insert k values (1, 1) insert k values (2, 1)"_s,
+         2601},
     };
     for (const auto& [sql, number] : cases)
         EXPECT_EQ(errorOf(sql), number) << sql.toStdString() << " " << lastError.toStdString();
@@ -197,7 +200,8 @@ TEST_F(EngineTest, RaisesErrorsWithTheirArgumentsAndOnlyFromSeverity11)
 {
     run(u"create table t (a int)"_s);
     EXPECT_EQ(errorOf(u"insert t values (1)\nraiserror('Row %d of %s failed: 100%%', 16, 1, 7, 'ledger') with nowait\n"
-                      "insert t values (2)"_s), 50000);
+                      "insert t values (2)"_s),
+              50000);
     EXPECT_EQ(lastError, u"Row 7 of ledger failed: 100%"_s);
     EXPECT_EQ(rows(u"raiserror('only a note', 10, 1) insert t values (3) select count(*) from t"_s), QStringList{u"2"_s});
     EXPECT_EQ(errorOf(u"raiserror('no severity')"_s), 102);
@@ -238,19 +242,21 @@ TEST_F(EngineTest, StoresValuesByTheColumnsTypesAsTheyAreNow)
 TEST_F(EngineTest, KeepsStatementsBeforeARuntimeFailureAndNoTraceOfTheFailedOne)
 {
     run(u"create table t (a int primary key)"_s);
-    EXPECT_EQ(errorOf(u"insert t values (1)\ninsert t values (2)\ninsert t select 3 union all select 1\ninsert t values (4)"_s), 2627);
+    EXPECT_EQ(errorOf(u"insert t values (1)\ninsert t values (2)\ninsert t select 3 union all select 1\ninsert t values (4)"_s),
+              2627);
     EXPECT_EQ(rows(u"select a from t order by a"_s), (QStringList{u"1"_s, u"2"_s}));
 }
 
 TEST_F(EngineTest, RunsControlFlowAndVariables)
 {
     run(u"create table t (a int, b varchar(10))"_s);
-    EXPECT_EQ(rows(u"declare @i int, @s varchar(20)\n"
-                   "set @i = 0 set @s = ''\n"
-                   "while @i < 3 begin set @i = @i + 1 set @s = @s + convert(varchar(2), @i) end\n"
-                   "if not exists (select 1 from t where a = 1) begin insert t values (1, 'x') end else insert t values (9, 'y')\n"
-                   "select @s, count(*) from t"_s),
-              QStringList{u"123|1"_s});
+    EXPECT_EQ(
+        rows(u"declare @i int, @s varchar(20)\n"
+             "set @i = 0 set @s = ''\n"
+             "while @i < 3 begin set @i = @i + 1 set @s = @s + convert(varchar(2), @i) end\n"
+             "if not exists (select 1 from t where a = 1) begin insert t values (1, 'x') end else insert t values (9, 'y')\n"
+             "select @s, count(*) from t"_s),
+        QStringList{u"123|1"_s});
     EXPECT_EQ(rows(u"declare @n int\nselect @n = count(*) from t\nselect @n + 10"_s), QStringList{u"11"_s});
     EXPECT_EQ(rows(u"insert t values (2, 'z')\nselect @@rowcount"_s), QStringList{u"1"_s});
     EXPECT_EQ(rows(u"if exists (select 1 from t) return\ninsert t values (3, 'no')\nselect 1"_s), QStringList());

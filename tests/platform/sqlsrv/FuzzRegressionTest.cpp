@@ -22,7 +22,8 @@ TEST(FuzzRegression, FailedInputsEndWithSqlServersErrors)
         {"while 1 = 1 print 'x'", {0}},
         // Nesting past the parser's limit, and past SQLite's.
         {"select " + QByteArray(300, '(') + "1" + QByteArray(300, ')'), {191}},
-        {"select 1 where not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not 1 = 1", {191}},
+        {"select 1 where not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not 1 = 1",
+         {191}},
     };
     for (const Regression& c : cases)
         EXPECT_EQ(RunTsqlInput(c.input), c.errors) << c.input.left(80).constData();

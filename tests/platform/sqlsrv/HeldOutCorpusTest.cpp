@@ -14,11 +14,11 @@ namespace {
 
 struct CorpusCase
 {
-    std::string name;       // file-case, for the test's name
+    std::string name; // file-case, for the test's name
     QStringList batches;
     QList<qint32> errors;
     std::optional<QStringList> rows;
-    QString skip;           // why the server does not do this yet
+    QString skip; // why the server does not do this yet
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* out)
@@ -83,8 +83,7 @@ QString Shown(const QVariant& value)
 }
 
 class HeldOutCorpus : public ServerFixture, public ::testing::WithParamInterface<CorpusCase>
-{
-};
+{};
 
 TEST_P(HeldOutCorpus, EndsAsSqlServerDoes)
 {

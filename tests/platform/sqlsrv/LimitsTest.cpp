@@ -51,21 +51,19 @@ TEST_F(LimitsTest, NestingTooDeepFailsWithSqlServersError)
     };
     for (const QString& sql : cases) {
         EXPECT_EQ(errorOf(sql), 191) << sql.left(60).toStdString();
-        EXPECT_EQ(lastError, u"Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."_s);
+        EXPECT_EQ(
+            lastError,
+            u"Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."_s);
     }
 }
 
 TEST_F(LimitsTest, NegatedOperandsAreNotComments)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"select - - 21"_s, u"21"_s},
-        {u"select 79 - - - 6"_s, u"73"_s},
-        {u"select -(-(3))"_s, u"3"_s},
-        {u"select 2 - -2"_s, u"4"_s},
-        {u"select 8 / - - 2"_s, u"4"_s},
-        {u"select - - - - 1 * - - 5"_s, u"5"_s},
-        {u"select 'a' + 'b'"_s, u"ab"_s},
-        {u"select 1 where not not 1 = 1"_s, u"1"_s},
+        {u"select - - 21"_s, u"21"_s},    {u"select 79 - - - 6"_s, u"73"_s},
+        {u"select -(-(3))"_s, u"3"_s},    {u"select 2 - -2"_s, u"4"_s},
+        {u"select 8 / - - 2"_s, u"4"_s},  {u"select - - - - 1 * - - 5"_s, u"5"_s},
+        {u"select 'a' + 'b'"_s, u"ab"_s}, {u"select 1 where not not 1 = 1"_s, u"1"_s},
     };
     for (const auto& [sql, value] : cases)
         EXPECT_EQ(rows(sql), QStringList{value}) << sql.toStdString();

@@ -44,8 +44,7 @@ TEST(MasterPasswordHash, IsSaltedAndMatchesOnlyItsPassword)
 }
 
 class MasterLogins : public ServerFixture
-{
-};
+{};
 
 TEST_F(MasterLogins, KeepsHashesAndAdmitsListedOsUsers)
 {

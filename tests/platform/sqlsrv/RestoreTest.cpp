@@ -88,7 +88,7 @@ TEST_F(RestoreFixture, AWrongLogicalNameInMoveRestoresNothing)
         ASSERT_EQ(errors.errors().size(), 2);
         EXPECT_EQ(errors.errors()[0].number(), 3234);
         EXPECT_EQ(errors.errors()[0].message(), u"Logical file 'Source_Data' is not part of database 'New'. Use RESTORE "
-                                                 u"FILELISTONLY to list the logical file names.");
+                                                u"FILELISTONLY to list the logical file names.");
         EXPECT_EQ(errors.errors()[1].number(), 3013);
         EXPECT_EQ(errors.errors()[1].message(), u"RESTORE DATABASE is terminating abnormally.");
     }
@@ -217,8 +217,9 @@ TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
     } catch (const SqlErrors& errors) {
         ASSERT_EQ(errors.errors().size(), 2);
         EXPECT_EQ(errors.errors()[0].number(), 3201);
-        EXPECT_EQ(errors.errors()[0].message(), u"Cannot open backup device '" + backup.disk
-                                                    + u"'. Operating system error 3(The system cannot find the path specified.).");
+        EXPECT_EQ(errors.errors()[0].message(),
+                  u"Cannot open backup device '" + backup.disk
+                      + u"'. Operating system error 3(The system cannot find the path specified.).");
         EXPECT_EQ(errors.errors()[1].message(), u"BACKUP DATABASE is terminating abnormally.");
     }
     // A backup never lands on a database's own file.
@@ -263,8 +264,8 @@ TEST_F(RestoreFixture, BackupAndRestoreFailWithSqlServersMessages)
 struct ChainCase
 {
     const char* name;
-    QList<BackupType> backups;   // taken in this order
-    QList<int> restored;         // indexes into backups, in the order they are restored
+    QList<BackupType> backups; // taken in this order
+    QList<int> restored;       // indexes into backups, in the order they are restored
 };
 
 // Shown by GoogleTest in place of the case's bytes.
@@ -274,8 +275,7 @@ void PrintTo(const ChainCase& chain, std::ostream* out)
 }
 
 class RestoreChain : public RestoreFixture, public ::testing::WithParamInterface<ChainCase>
-{
-};
+{};
 
 TEST_P(RestoreChain, EndsWithExactlyTheDataOfTheLastBackupRestored)
 {
@@ -337,16 +337,14 @@ TEST_F(RestoreFixture, ADifferentialBackupNeedsAFullBackupOfTheSameDatabase)
 
     // A log backup does not count as one; a full backup does.
     backup(u"Fresh"_s, u"Fresh.trn"_s, true);
-    EXPECT_EQ(errorNumbers([&] { backup(u"Fresh"_s, u"Fresh.dif"_s, false, true); }),
-              (QList<qint32>{3035, 3013}));
+    EXPECT_EQ(errorNumbers([&] { backup(u"Fresh"_s, u"Fresh.dif"_s, false, true); }), (QList<qint32>{3035, 3013}));
     backup(u"Fresh"_s, u"Fresh.bak"_s);
     EXPECT_EQ(errorNumbers([&] { backup(u"Fresh"_s, u"Fresh.dif"_s, false, true); }), QList<qint32>{});
 
     // A new database of the same name has no backup yet.
     server->dropDatabase(u"Fresh"_s);
     createDatabase(u"Fresh"_s);
-    EXPECT_EQ(errorNumbers([&] { backup(u"Fresh"_s, u"Again.dif"_s, false, true); }),
-              (QList<qint32>{3035, 3013}));
+    EXPECT_EQ(errorNumbers([&] { backup(u"Fresh"_s, u"Again.dif"_s, false, true); }), (QList<qint32>{3035, 3013}));
 }
 
 TEST_F(RestoreFixture, ADifferentialRestoresOnlyOntoARestoringDatabase)

@@ -47,8 +47,9 @@ TEST_F(RewriterTest, ClearsLineLinksThroughTheHead)
     run(u"update b set FOrderInterID= 0,FSourceInterID=0 from ICStockBill as a left join ICStockBillEntry as b "
         "on a.FInterID= b.FInterID where FTranType=21 and b.FSourceTranType=71 and  b.FOrderInterID>0 "
         "AND not exists (select 1 from POOrder where  b.FOrderInterID=FInterID)"_s);
-    EXPECT_EQ(rows(u"select FInterID, FOrderInterID, FSourceInterID from ICStockBillEntry where FEntryID = 1 order by FInterID"_s),
-              (QStringList{u"1|100|100"_s, u"2|0|0"_s, u"3|0|0"_s, u"9|0|0"_s}));
+    EXPECT_EQ(
+        rows(u"select FInterID, FOrderInterID, FSourceInterID from ICStockBillEntry where FEntryID = 1 order by FInterID"_s),
+        (QStringList{u"1|100|100"_s, u"2|0|0"_s, u"3|0|0"_s, u"9|0|0"_s}));
 }
 
 TEST_F(RewriterTest, ClearsOrderLinksWithCaseAssignmentsSeeingOldValues)
@@ -94,8 +95,9 @@ TEST_F(RewriterTest, DeletesBillsInHeadForm)
 TEST_F(RewriterTest, DropsTheSettlementTablesWhenTheyExist)
 {
     run(u"create table T_BillSettle (FBillType int)"_s);
-    const QString batch = u"if exists (select 1 from sysobjects where xtype='U' and name ='T_BillSettle')\r\n\tdrop table T_BillSettle\r\n"
-                          "if exists (select 1 from sysobjects where xtype='U' and name ='T_BillDepend')\r\n\tdrop table T_BillDepend"_s;
+    const QString batch =
+        u"if exists (select 1 from sysobjects where xtype='U' and name ='T_BillSettle')\r\n\tdrop table T_BillSettle\r\n"
+        "if exists (select 1 from sysobjects where xtype='U' and name ='T_BillDepend')\r\n\tdrop table T_BillDepend"_s;
     run(batch);
     EXPECT_EQ(rows(u"select count(*) from sysobjects where name = 't_billsettle'"_s), QStringList{u"0"_s});
     EXPECT_EQ(rows(u"select count(*) from sysobjects where xtype = 'U' and name = 'icstockbill'"_s), QStringList{u"1"_s});
@@ -107,8 +109,10 @@ TEST_F(RewriterTest, RunsTheSystemsOtherStatementForms)
     run(u"create table t_rp_systemprofile (fcategory varchar(20), fkey varchar(40), fvalue varchar(255))\n"
         "insert into t_rp_systemprofile values ('ARP', 'FFinishInitAP', '1')\n"
         "insert into t_rp_systemprofile values ('arp', 'FFinishInitAR', '1')"_s);
-    EXPECT_EQ(rows(u"select sum(convert(int,fvalue))as FIsUsed from t_rp_systemprofile where fcategory='arp' and fkey in('FFinishInitAP','FFinishInitAR')"_s),
-              QStringList{u"2"_s});
+    EXPECT_EQ(
+        rows(
+            u"select sum(convert(int,fvalue))as FIsUsed from t_rp_systemprofile where fcategory='arp' and fkey in('FFinishInitAP','FFinishInitAR')"_s),
+        QStringList{u"2"_s});
     run(u"If NOT Exists(select 1 from t_rp_systemprofile where fkey = 'New') Update t_rp_systemprofile set fvalue = '0' where fkey = 'FFinishInitAP'"_s);
     run(u"Delete from t_rp_systemprofile where fkey='FFinishInitAR' Insert into t_rp_systemprofile values ('arp', 'FFinishInitAR', '5')"_s);
     run(u"Update t_rp_systemprofile set fvalue = fvalue + '0' where fkey = 'FFinishInitAR'\r\nUpdate t_rp_systemprofile set fcategory = 'X' where fkey = 'FFinishInitAP'\r\n"_s);
@@ -218,8 +222,9 @@ TEST_F(RewriterTest, StoresAndRunsProcedures)
     EXPECT_EQ(rows(u"select xtype from sysobjects where name = 'P_COUNT'"_s), QStringList{u"P"_s});
     EXPECT_EQ(rows(u"sp_helptext p_Count"_s).size(), 4);
     EXPECT_EQ(errorOf(u"create procedure p_Count as select 1"_s), 2714);
-    EXPECT_EQ(rows(u"select object_id('p_Count') - 1000000 > 0, object_id('ICStockBill') > 0, isnull(object_id('nothing'), -1)"_s),
-              QStringList{u"1|1|-1"_s});
+    EXPECT_EQ(
+        rows(u"select object_id('p_Count') - 1000000 > 0, object_id('ICStockBill') > 0, isnull(object_id('nothing'), -1)"_s),
+        QStringList{u"1|1|-1"_s});
     EXPECT_EQ(rows(u"select object_name(object_id('[dbo].[icstockbill]'))"_s), QStringList{u"ICStockBill"_s});
     run(u"drop procedure p_Count"_s);
     EXPECT_EQ(errorOf(u"exec p_Count 21"_s), 2812);
@@ -268,7 +273,9 @@ TEST_F(RewriterTest, FiresTriggersForEachRowUntilSwitchedOff)
 
     // A trigger another session creates fires here too.
     Engine other(*catalog, u"AIS2026"_s);
-    for (const Statement& statement : ParseBatch(u"create trigger tr_Order on POOrder for insert as insert t_Log (FInterID, FEvent) select FInterID, 'order' from inserted"_s))
+    for (
+        const Statement& statement : ParseBatch(
+            u"create trigger tr_Order on POOrder for insert as insert t_Log (FInterID, FEvent) select FInterID, 'order' from inserted"_s))
         other.execute(statement, {});
     run(u"insert POOrder values (300, '2026-01-01')"_s);
     EXPECT_EQ(rows(u"select count(*) from t_Log where FEvent = 'order'"_s), QStringList{u"1"_s});

@@ -13,10 +13,7 @@ class SemanticsTest : public TsqlTest
 {
 protected:
     // The value of one expression, as text.
-    QString shown(const QString& expression)
-    {
-        return rows(u"select convert(varchar(60), "_s + expression + u')').value(0);
-    }
+    QString shown(const QString& expression) { return rows(u"select convert(varchar(60), "_s + expression + u')').value(0); }
 };
 
 // A voucher of 0.10 + 0.20 on one side and 0.30 on the other balances, and its sum shows
@@ -47,8 +44,7 @@ TEST_F(SemanticsTest, ComputesExactlyWithSqlServersResultTypes)
         {u"convert(decimal(10,2), '1234.5')"_s, u"1234.50"_s},
         {u"convert(decimal(10,2), 1.005)"_s, u"1.01"_s},
         {u"convert(decimal(10,2), -1.005)"_s, u"-1.01"_s},
-        {u"convert(decimal(38,2), 123456789012345678901234567890123456) + 0.01"_s,
-         u"123456789012345678901234567890123456.01"_s},
+        {u"convert(decimal(38,2), 123456789012345678901234567890123456) + 0.01"_s, u"123456789012345678901234567890123456.01"_s},
         {u"convert(decimal(38,20), 123.45678901234567890123)"_s, u"123.45678901234567890123"_s},
         {u"convert(decimal(38,0), 10000000000000000000)"_s, u"10000000000000000000"_s},
         {u"convert(decimal(38,19), -0.0000000000000000001)"_s, u"-0.0000000000000000001"_s},
@@ -172,14 +168,26 @@ TEST_F(SemanticsTest, ConvertsDatetimesInTheStylesOfAccountingPrograms)
 {
     const QString when = u"convert(datetime, '2026-03-04 05:06:07.123')"_s;
     const std::pair<int, QString> styles[] = {
-        {1, u"03/04/26"_s}, {101, u"03/04/2026"_s}, {3, u"04/03/26"_s}, {103, u"04/03/2026"_s},
-        {11, u"26/03/04"_s}, {111, u"2026/03/04"_s}, {12, u"260304"_s}, {112, u"20260304"_s},
-        {20, u"2026-03-04 05:06:07"_s}, {120, u"2026-03-04 05:06:07"_s}, {21, u"2026-03-04 05:06:07.123"_s},
-        {121, u"2026-03-04 05:06:07.123"_s}, {102, u"2026.03.04"_s}, {108, u"05:06:07"_s},
+        {1, u"03/04/26"_s},
+        {101, u"03/04/2026"_s},
+        {3, u"04/03/26"_s},
+        {103, u"04/03/2026"_s},
+        {11, u"26/03/04"_s},
+        {111, u"2026/03/04"_s},
+        {12, u"260304"_s},
+        {112, u"20260304"_s},
+        {20, u"2026-03-04 05:06:07"_s},
+        {120, u"2026-03-04 05:06:07"_s},
+        {21, u"2026-03-04 05:06:07.123"_s},
+        {121, u"2026-03-04 05:06:07.123"_s},
+        {102, u"2026.03.04"_s},
+        {108, u"05:06:07"_s},
     };
     for (const auto& [style, expected] : styles)
-        EXPECT_EQ(rows(u"select convert(varchar(30), %1, %2) + '|'"_s.arg(when).arg(style)), QStringList{expected + u'|'}) << style;
-    EXPECT_EQ(rows(u"select convert(varchar(30), convert(datetime, '2026-01-01 13:05'))"_s), QStringList{u"Jan  1 2026  1:05PM"_s});
+        EXPECT_EQ(rows(u"select convert(varchar(30), %1, %2) + '|'"_s.arg(when).arg(style)), QStringList{expected + u'|'})
+            << style;
+    EXPECT_EQ(rows(u"select convert(varchar(30), convert(datetime, '2026-01-01 13:05'))"_s),
+              QStringList{u"Jan  1 2026  1:05PM"_s});
     const std::pair<QString, QString> inputs[] = {
         {u"'04/03/2026', 103"_s, u"2026-03-04 00:00:00.000"_s},
         {u"'04/03/26', 3"_s, u"2026-03-04 00:00:00.000"_s},
@@ -195,7 +203,8 @@ TEST_F(SemanticsTest, ConvertsDatetimesInTheStylesOfAccountingPrograms)
         {u"'05:06:07', 108"_s, u"1900-01-01 05:06:07.000"_s},
     };
     for (const auto& [input, expected] : inputs)
-        EXPECT_EQ(rows(u"select convert(varchar(30), convert(datetime, %1), 121) + '|'"_s.arg(input)), QStringList{expected + u'|'})
+        EXPECT_EQ(rows(u"select convert(varchar(30), convert(datetime, %1), 121) + '|'"_s.arg(input)),
+                  QStringList{expected + u'|'})
             << input.toStdString();
     EXPECT_EQ(errorOf(u"select convert(datetime, '2026-02-30')"_s), 242);
     EXPECT_EQ(errorOf(u"create table d (x datetime) insert d values ('20261301')"_s), 242);
@@ -212,8 +221,7 @@ TEST_F(SemanticsTest, TextIgnoresTrailingBlanksAndKeepsSqlServersLengths)
         {u"select count(*) from (select distinct a from t) as x"_s, {u"1"_s}},
         {u"select count(*) from t group by a"_s, {u"3"_s}},
         {u"select c + '|', datalength(c), len(c) from t where c = 'abc'"_s, {u"abc  ||5|3"_s}},
-        {u"select len('ab  '), datalength('ab  '), datalength(N'ab'), datalength('中'), datalength(N'中')"_s,
-         {u"2|4|4|2|2"_s}},
+        {u"select len('ab  '), datalength('ab  '), datalength(N'ab'), datalength('中'), datalength(N'中')"_s, {u"2|4|4|2|2"_s}},
         {u"select datalength(1), datalength(convert(decimal(18,2), 1)), datalength(convert(money, 1))"_s, {u"4|9|8"_s}},
         {u"select count(*) from t where '5' = 5"_s, {u"3"_s}},
         {u"declare @v varchar(3) set @v = 'abcdef' select @v + '|'"_s, {u"abc|"_s}},

@@ -57,8 +57,7 @@ TEST_F(ServerDatabases, CreateDatabaseNamesItsFilesAsSqlServerDoes)
     EXPECT_TRUE(QFileInfo::exists(server->dataFolder() + u"/Acc2010.mdf"));
     EXPECT_TRUE(QFileInfo::exists(server->dataFolder() + u"/Acc2010_log.ldf"));
 
-    EXPECT_EQ(errorNumbers([&] { server->createDatabase({u"ACC2010"_s, std::nullopt, std::nullopt}); }),
-              QList<qint32>{1801});
+    EXPECT_EQ(errorNumbers([&] { server->createDatabase({u"ACC2010"_s, std::nullopt, std::nullopt}); }), QList<qint32>{1801});
 }
 
 TEST_F(ServerDatabases, CreateDatabaseOnNamedFiles)
@@ -70,9 +69,7 @@ TEST_F(ServerDatabases, CreateDatabaseOnNamedFiles)
 
     // A file that exists already, or a folder that does not, creates nothing.
     const auto again = [&](const QString& data) {
-        return errorNumbers([&] {
-            server->createDatabase({u"Y"_s, DatabaseFileSpec{u"Y"_s, data}, std::nullopt});
-        });
+        return errorNumbers([&] { server->createDatabase({u"Y"_s, DatabaseFileSpec{u"Y"_s, data}, std::nullopt}); });
     };
     EXPECT_EQ(again(windowsPath(u"X_Data.mdf"_s)), (QList<qint32>{5170, 1802}));
     EXPECT_EQ(again(windowsPath(u"missing/Y.mdf"_s)), (QList<qint32>{5133, 1802}));
@@ -106,8 +103,7 @@ TEST_F(ServerDatabases, DetachKeepsTheFileAndAttachRegistersItAgain)
     EXPECT_FALSE(server->master().database(u"Moving"_s));
     server->attachDatabase(u"Moved"_s, data);
     EXPECT_EQ(rowsOf(u"Moved"_s), (QList<QVariantList>{{7, u"seven"_s}}));
-    EXPECT_EQ(errorNumbers([&] { server->attachDatabase(u"Ghost"_s, windowsPath(u"none.mdf"_s)); }),
-              QList<qint32>{5120});
+    EXPECT_EQ(errorNumbers([&] { server->attachDatabase(u"Ghost"_s, windowsPath(u"none.mdf"_s)); }), QList<qint32>{5120});
 }
 
 } // namespace sqlsrv::test

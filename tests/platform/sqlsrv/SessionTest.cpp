@@ -52,10 +52,16 @@ protected:
 TEST_F(SessionLogins, ConnectsWithEachFormOfConnectionString)
 {
     const ado::ConnectProperties forms[] = {
-        Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, Login}, {u"Password"_s, Password},
-                    {u"Server"_s, u"(local)"_s}, {u"database"_s, u"Ledger"_s}}),
-        Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"UID"_s, Login}, {u"PWD"_s, Password},
-                    {u"Data Source"_s, u"."_s}, {u"Initial Catalog"_s, u"ledger"_s}}),
+        Properties({{u"Provider"_s, u"SQLOLEDB.1"_s},
+                    {u"User ID"_s, Login},
+                    {u"Password"_s, Password},
+                    {u"Server"_s, u"(local)"_s},
+                    {u"database"_s, u"Ledger"_s}}),
+        Properties({{u"Provider"_s, u"SQLOLEDB.1"_s},
+                    {u"UID"_s, Login},
+                    {u"PWD"_s, Password},
+                    {u"Data Source"_s, u"."_s},
+                    {u"Initial Catalog"_s, u"ledger"_s}}),
     };
     for (const ado::ConnectProperties& properties : forms) {
         const std::unique_ptr<ado::Session> session = ado::OpenSession(properties);
@@ -63,8 +69,8 @@ TEST_F(SessionLogins, ConnectsWithEachFormOfConnectionString)
         EXPECT_EQ(session->currentDatabase(), u"Ledger");
     }
     // No database named: master.
-    const auto session = ado::OpenSession(Properties({{u"Provider"_s, u"SQLOLEDB"_s}, {u"User ID"_s, u"SA"_s},
-                                                      {u"Password"_s, Password}, {u"Server"_s, u"localhost"_s}}));
+    const auto session = ado::OpenSession(Properties(
+        {{u"Provider"_s, u"SQLOLEDB"_s}, {u"User ID"_s, u"SA"_s}, {u"Password"_s, Password}, {u"Server"_s, u"localhost"_s}}));
     EXPECT_EQ(session->currentDatabase(), u"master");
 }
 
@@ -87,8 +93,10 @@ TEST_F(SessionLogins, RefusalsCarrySqlServersNumbersAndTexts)
          u"Cannot open database \"Missing\" requested by the login. The login failed."_s},
     };
     for (const Case& c : cases) {
-        const QList<ado::ErrorRecord> records = refusal(Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, c.user},
-                                                                    {u"Password"_s, c.password}, {u"Server"_s, c.server},
+        const QList<ado::ErrorRecord> records = refusal(Properties({{u"Provider"_s, u"SQLOLEDB.1"_s},
+                                                                    {u"User ID"_s, c.user},
+                                                                    {u"Password"_s, c.password},
+                                                                    {u"Server"_s, c.server},
                                                                     {u"database"_s, c.database}}));
         ASSERT_FALSE(records.isEmpty()) << c.description.toStdString();
         EXPECT_EQ(records[0].nativeError, c.native);
@@ -111,8 +119,8 @@ TEST_F(SessionLogins, AQuotedPasswordWithSeparatorsAndQuotesLogsIn)
     EXPECT_EQ(connection.State(), ado::adStateOpen);
     connection.Close();
 
-    const ado::ConnectProperties wrong = Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, u"carol"_s},
-                                                     {u"Password"_s, u"p"_s}, {u"Server"_s, u"(local)"_s}});
+    const ado::ConnectProperties wrong = Properties(
+        {{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, u"carol"_s}, {u"Password"_s, u"p"_s}, {u"Server"_s, u"(local)"_s}});
     const QList<ado::ErrorRecord> records = refusal(wrong);
     ASSERT_FALSE(records.isEmpty());
     EXPECT_EQ(records[0].nativeError, 18456);
@@ -121,8 +129,8 @@ TEST_F(SessionLogins, AQuotedPasswordWithSeparatorsAndQuotesLogsIn)
 TEST_F(SessionLogins, IntegratedSecurityAdmitsOnlyListedOsUsers)
 {
     for (const auto& flag : {std::pair{u"Integrated Security"_s, u"SSPI"_s}, std::pair{u"Trusted_Connection"_s, u"yes"_s}}) {
-        const ado::ConnectProperties properties = Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, flag,
-                                                              {u"Server"_s, u"(local)"_s}, {u"database"_s, u"Ledger"_s}});
+        const ado::ConnectProperties properties =
+            Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, flag, {u"Server"_s, u"(local)"_s}, {u"database"_s, u"Ledger"_s}});
         const QList<ado::ErrorRecord> records = refusal(properties);
         ASSERT_FALSE(records.isEmpty());
         EXPECT_EQ(records[0].nativeError, 18456);
@@ -143,8 +151,11 @@ TEST_F(SessionLogins, ARestoringDatabaseCannotBeOpened)
     restore.recovery = false;
     restore.moves = {{u"Ledger"_s, windowsPath(u"P.mdf"_s)}, {u"Ledger_log"_s, windowsPath(u"P.ldf"_s)}};
     RestoreDatabase(*server, restore);
-    const QList<ado::ErrorRecord> records = refusal(Properties({{u"Provider"_s, u"SQLOLEDB.1"_s}, {u"User ID"_s, Login}, {u"Password"_s, Password},
-                                                                {u"Server"_s, u"(local)"_s}, {u"database"_s, u"Pending"_s}}));
+    const QList<ado::ErrorRecord> records = refusal(Properties({{u"Provider"_s, u"SQLOLEDB.1"_s},
+                                                                {u"User ID"_s, Login},
+                                                                {u"Password"_s, Password},
+                                                                {u"Server"_s, u"(local)"_s},
+                                                                {u"database"_s, u"Pending"_s}}));
     ASSERT_FALSE(records.isEmpty());
     EXPECT_EQ(records[0].nativeError, 927);
     EXPECT_EQ(records[0].description, u"Database 'Pending' cannot be opened. It is in the middle of a restore.");
@@ -164,7 +175,8 @@ TEST_F(SessionLogins, ABatchEndsAtAMissingTableAndKeepsWhatRanBefore)
 {
     auto session = connect(u"Ledger"_s);
     try {
-        session->run(u"insert into t (a, b) values (2, 'two')\nselect * from t_Missing\ninsert into t (a, b) values (3, 'three')"_s, {});
+        session->run(
+            u"insert into t (a, b) values (2, 'two')\nselect * from t_Missing\ninsert into t (a, b) values (3, 'three')"_s, {});
         FAIL();
     } catch (const BatchError& error) {
         EXPECT_EQ(error.errors()[0].number(), 208);
@@ -183,7 +195,8 @@ TEST_F(SessionLogins, AdoReceivesEveryFailureOfABatchThatRanOn)
     session->Execute(u"create unique index ix_a on t (a)"_s, {}, 30);
     try {
         session->Execute(u"insert t values (1, 'again')\ninsert t values (4, 'four')\n"
-                         "create table n (a int not null)\ninsert n values (null)\ninsert t values (5, 'five')"_s, {}, 30);
+                         "create table n (a int not null)\ninsert n values (null)\ninsert t values (5, 'five')"_s,
+                         {}, 30);
         FAIL();
     } catch (const ado::ProviderError& error) {
         ASSERT_EQ(error.records().size(), 2);
@@ -198,8 +211,12 @@ TEST_F(SessionLogins, AdoReceivesEveryFailureOfABatchThatRanOn)
 TEST_F(SessionLogins, SysfilesGivesTheFilesSizesInPages)
 {
     auto session = connect(u"Ledger"_s);
-    session->run(u"BEGIN TRAN DECLARE @i int SET @i = 0 WHILE @i < 2000 BEGIN INSERT INTO t (a, b) VALUES (@i, 'row') SET @i = @i + 1 END COMMIT"_s, {});
-    const auto sizeOf = [&](const QString& query) { return session->run(query, {}).first().rowSet.rows.first().first().toLongLong(); };
+    session->run(
+        u"BEGIN TRAN DECLARE @i int SET @i = 0 WHILE @i < 2000 BEGIN INSERT INTO t (a, b) VALUES (@i, 'row') SET @i = @i + 1 END COMMIT"_s,
+        {});
+    const auto sizeOf = [&](const QString& query) {
+        return session->run(query, {}).first().rowSet.rows.first().first().toLongLong();
+    };
 
     const qint64 dataBytes = QFileInfo(server->hostDataFile(u"Ledger"_s)).size();
     ASSERT_GT(dataBytes, 8192);
@@ -217,7 +234,6 @@ TEST_F(SessionLogins, SysfilesGivesTheFilesSizesInPages)
 class SessionInUse : public SessionLogins
 {
 protected:
-
     static QList<qint32> batchErrors(Session& session, const QString& batch)
     {
         try {
@@ -286,7 +302,8 @@ TEST_F(SessionInUse, ServerStatementsInsideCompoundStatementsReachTheServer)
     auto admin = connect(u"master"_s);
     const QString disk = windowsPath(u"Inside.bak"_s);
     EXPECT_EQ(batchErrors(*admin, u"IF EXISTS (SELECT name FROM master..sysdatabases WHERE name = 'Ledger')\n"
-                                  "BEGIN\n  BACKUP DATABASE [Ledger] TO DISK = N'"_s + disk + u"' WITH INIT\nEND"_s),
+                                  "BEGIN\n  BACKUP DATABASE [Ledger] TO DISK = N'"_s
+                                      + disk + u"' WITH INIT\nEND"_s),
               QList<qint32>{});
     EXPECT_TRUE(QFileInfo::exists(hostPath(u"Inside.bak"_s)));
     EXPECT_EQ(batchErrors(*admin, u"EXEC ('BACKUP DATABASE Ledger TO DISK = ''"_s + windowsPath(u"Dynamic.bak"_s) + u"''')"_s),
@@ -307,7 +324,8 @@ TEST_F(SessionInUse, ServerStatementsInsideCompoundStatementsReachTheServer)
 TEST_F(SessionInUse, RestoreOverADatabaseInUseIsRefused)
 {
     auto admin = connect(u"master"_s);
-    EXPECT_EQ(batchErrors(*admin, u"BACKUP DATABASE [Ledger] TO DISK = N'" + windowsPath(u"L.bak"_s) + u"' WITH  INIT"), QList<qint32>{});
+    EXPECT_EQ(batchErrors(*admin, u"BACKUP DATABASE [Ledger] TO DISK = N'" + windowsPath(u"L.bak"_s) + u"' WITH  INIT"),
+              QList<qint32>{});
     auto user = connect(u"Ledger"_s);
     EXPECT_EQ(batchErrors(*admin, u"RESTORE DATABASE Ledger FROM DISK = '" + windowsPath(u"L.bak"_s) + u"' WITH REPLACE"),
               (QList<qint32>{3101, 3013}));

@@ -87,9 +87,9 @@ protected:
             for (const auto& row : it->rowSet.rows) {
                 QStringList values;
                 for (const QVariant& v : row)
-                    values.append(vb::IsNull(v) ? u"NULL"_s
+                    values.append(vb::IsNull(v)                        ? u"NULL"_s
                                   : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)
-                                                                         : v.toString());
+                                                                       : v.toString());
                 lines.append(values.join(u'|'));
             }
             break;

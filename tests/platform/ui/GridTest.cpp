@@ -143,8 +143,7 @@ TEST(Grid, OnlyUnlockedEditAndComboCellsCanBeEdited)
         grid.SetCellKind(GridBlock(1, 1), kind);
         grid.SetLocked(GridBlock(1, 1), locked);
         EXPECT_EQ(grid.IsLocked(1, 1), locked);
-        EXPECT_EQ(bool(grid.view()->item(0, 0)->flags() & Qt::ItemIsEditable), editable)
-            << int(kind) << " locked " << locked;
+        EXPECT_EQ(bool(grid.view()->item(0, 0)->flags() & Qt::ItemIsEditable), editable) << int(kind) << " locked " << locked;
     }
 }
 
@@ -241,8 +240,8 @@ TEST(Grid, TypingIntoAMultiLineEditStopsAtItsMaximumLength)
 TEST(Grid, ASingleLineEditCutsNeitherTypingNorAnOverlongTextBeyondItsLimit)
 {
     const std::tuple<QString, QString, QString> cases[] = {
-        {u"ab"_s, u"cde"_s, u"abcd"_s},       // typing stops at the limit of 4
-        {u"abcdef"_s, u"g"_s, u"abcdef"_s},   // a longer text set by the program stays whole
+        {u"ab"_s, u"cde"_s, u"abcd"_s},     // typing stops at the limit of 4
+        {u"abcdef"_s, u"g"_s, u"abcdef"_s}, // a longer text set by the program stays whole
     };
     for (const auto& [before, typed, after] : cases) {
         ShownGrid shown(1, 1);

@@ -15,10 +15,8 @@ using testing_support::MsgBoxRecorder;
 TEST(MsgBox, ShowsTheIconAndTitleOfItsStyle)
 {
     const std::pair<int, QMessageBox::Icon> cases[] = {
-        {vb::mb::Critical, QMessageBox::Critical},
-        {vb::mb::Question, QMessageBox::Question},
-        {vb::mb::Exclamation, QMessageBox::Warning},
-        {vb::mb::Information, QMessageBox::Information},
+        {vb::mb::Critical, QMessageBox::Critical},   {vb::mb::Question, QMessageBox::Question},
+        {vb::mb::Exclamation, QMessageBox::Warning}, {vb::mb::Information, QMessageBox::Information},
         {vb::mb::OKOnly, QMessageBox::NoIcon},
     };
     MsgBoxRecorder recorder;
@@ -53,11 +51,19 @@ TEST(MsgBox, ReturnsTheResultCodeOfThePressedButton)
         int pressed;
     };
     const Case cases[] = {
-        {vb::mb::OKOnly, 1},           {vb::mb::OKCancel, 1},         {vb::mb::OKCancel, 2},
-        {vb::mb::AbortRetryIgnore, 3}, {vb::mb::AbortRetryIgnore, 4}, {vb::mb::AbortRetryIgnore, 5},
-        {vb::mb::YesNoCancel, 6},      {vb::mb::YesNoCancel, 7},      {vb::mb::YesNoCancel, 2},
-        {vb::mb::YesNo + vb::mb::Question, 6}, {vb::mb::YesNo + vb::mb::Question, 7},
-        {vb::mb::RetryCancel, 4},      {vb::mb::RetryCancel, 2},
+        {vb::mb::OKOnly, 1},
+        {vb::mb::OKCancel, 1},
+        {vb::mb::OKCancel, 2},
+        {vb::mb::AbortRetryIgnore, 3},
+        {vb::mb::AbortRetryIgnore, 4},
+        {vb::mb::AbortRetryIgnore, 5},
+        {vb::mb::YesNoCancel, 6},
+        {vb::mb::YesNoCancel, 7},
+        {vb::mb::YesNoCancel, 2},
+        {vb::mb::YesNo + vb::mb::Question, 6},
+        {vb::mb::YesNo + vb::mb::Question, 7},
+        {vb::mb::RetryCancel, 4},
+        {vb::mb::RetryCancel, 2},
     };
     MsgBoxRecorder recorder;
     for (const auto& c : cases) {
@@ -105,10 +111,9 @@ TEST(MsgBox, TheResponderItselfAnswersWithWhatItHolds)
 {
     // The responder's own state must still be there while the box is up.
     const QString expectedPrompt = u"请确认"_s + QString(200, u'!');
-    vb::MsgBoxResponder previous = vb::SetMsgBoxResponder(
-        [expectedPrompt](QMessageBox& box, const vb::MsgBoxCall& call) {
-            return box.text() == expectedPrompt && call.prompt == expectedPrompt ? vb::result::No : vb::result::Yes;
-        });
+    vb::MsgBoxResponder previous = vb::SetMsgBoxResponder([expectedPrompt](QMessageBox& box, const vb::MsgBoxCall& call) {
+        return box.text() == expectedPrompt && call.prompt == expectedPrompt ? vb::result::No : vb::result::Yes;
+    });
     const int answer = vb::MsgBox(expectedPrompt, vb::mb::YesNo);
     vb::SetMsgBoxResponder(std::move(previous));
     EXPECT_EQ(answer, vb::result::No);
@@ -117,7 +122,6 @@ TEST(MsgBox, TheResponderItselfAnswersWithWhatItHolds)
 TEST(MsgBox, ABoxNoTestExpectedFailsTheTestInsteadOfWaiting)
 {
     // Outside a recorder the box is answered with its default button, and the test fails.
-    EXPECT_NONFATAL_FAILURE(
-        EXPECT_EQ(vb::MsgBox(u"意外"_s, vb::mb::YesNo + vb::mb::DefaultButton2), vb::result::No),
-        "unexpected message box");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(vb::MsgBox(u"意外"_s, vb::mb::YesNo + vb::mb::DefaultButton2), vb::result::No),
+                            "unexpected message box");
 }

@@ -29,14 +29,15 @@ TEST(Variant, EmptyAndNullStayApart)
 TEST(Variant, IntegerConversionsRoundHalfToEvenAndOverflow)
 {
     const std::pair<QVariant, qint32> cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {2.51, 3},
-        {u" 42 "_s, 42}, {u"3.5"_s, 4}, {true, -1}, {u"&H10"_s, 16},
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {2.51, 3}, {u" 42 "_s, 42}, {u"3.5"_s, 4}, {true, -1}, {u"&H10"_s, 16},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(vb::CLng(in), out) << in.toString().toStdString();
 
     const std::pair<QVariant, qint32> failures[] = {
-        {2147483648.0, vb::err::Overflow}, {u"abc"_s, vb::err::TypeMismatch}, {u""_s, vb::err::TypeMismatch},
+        {2147483648.0, vb::err::Overflow},
+        {u"abc"_s, vb::err::TypeMismatch},
+        {u""_s, vb::err::TypeMismatch},
     };
     for (const auto& [in, number] : failures) {
         try {
@@ -56,8 +57,16 @@ TEST(Variant, IntegerConversionsRoundHalfToEvenAndOverflow)
 TEST(Variant, CStrWritesNumbersAsVbDoes)
 {
     const std::pair<QVariant, QString> cases[] = {
-        {2.5, u"2.5"_s}, {100.0, u"100"_s}, {-1.25, u"-1.25"_s}, {0.1 + 0.2, u"0.3"_s},
-        {1e20, u"1E+20"_s}, {1.5e-7, u"1.5E-07"_s}, {0.1f, u"0.1"_s}, {42, u"42"_s}, {true, u"True"_s}, {false, u"False"_s},
+        {2.5, u"2.5"_s},
+        {100.0, u"100"_s},
+        {-1.25, u"-1.25"_s},
+        {0.1 + 0.2, u"0.3"_s},
+        {1e20, u"1E+20"_s},
+        {1.5e-7, u"1.5E-07"_s},
+        {0.1f, u"0.1"_s},
+        {42, u"42"_s},
+        {true, u"True"_s},
+        {false, u"False"_s},
         {QDate(2026, 3, 7), u"2026-03-07"_s},
     };
     for (const auto& [in, out] : cases)
@@ -67,9 +76,8 @@ TEST(Variant, CStrWritesNumbersAsVbDoes)
 TEST(Variant, ValReadsTheLeadingNumber)
 {
     const std::pair<QString, double> cases[] = {
-        {u"  12abc"_s, 12}, {u"1 2 3"_s, 123}, {u"-3.5e2x"_s, -350}, {u"abc"_s, 0},
-        {u"&HFF"_s, 255}, {u"2009"_s, 2009}, {u""_s, 0}, {u"1.2.3"_s, 1.2},
-        {u"1\r\n2\t3"_s, 123}, {u"- 5"_s, -5}, {u"1e"_s, 1}, {u"-"_s, 0},
+        {u"  12abc"_s, 12}, {u"1 2 3"_s, 123}, {u"-3.5e2x"_s, -350},  {u"abc"_s, 0},  {u"&HFF"_s, 255}, {u"2009"_s, 2009},
+        {u""_s, 0},         {u"1.2.3"_s, 1.2}, {u"1\r\n2\t3"_s, 123}, {u"- 5"_s, -5}, {u"1e"_s, 1},     {u"-"_s, 0},
     };
     for (const auto& [in, out] : cases)
         EXPECT_DOUBLE_EQ(vb::Val(in), out) << in.toStdString();

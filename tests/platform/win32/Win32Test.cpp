@@ -40,8 +40,7 @@ TEST(SplitCommandLine, FollowsWindowsQuotingRules)
 {
     const std::pair<QString, QStringList> cases[] = {
         {u"Regsvr32 -s C:\\x\\dsnmaker.dll"_s, {u"Regsvr32"_s, u"-s"_s, u"C:\\x\\dsnmaker.dll"_s}},
-        {u"\"C:\\Program Files\\a.exe\" \"two words\"  tail"_s,
-            {u"C:\\Program Files\\a.exe"_s, u"two words"_s, u"tail"_s}},
+        {u"\"C:\\Program Files\\a.exe\" \"two words\"  tail"_s, {u"C:\\Program Files\\a.exe"_s, u"two words"_s, u"tail"_s}},
         {u"p a\\\\\\\"b c\\\\\"d e\""_s, {u"p"_s, u"a\\\"b"_s, u"c\\d e"_s}},
         {u"p C:\\dir\\ \"x\"\"y\""_s, {u"p"_s, u"C:\\dir\\"_s, u"x\"y"_s}},
         {u"p \"\""_s, {u"p"_s, u""_s}},

@@ -7,8 +7,7 @@ using namespace Qt::StringLiterals;
 
 TEST(Ansi, CountsCharactersFrom256AsTwoBytes)
 {
-    const std::pair<QString, int> cases[] = {
-        {u""_s, 0}, {u"abc"_s, 3}, {u"é\u00FF"_s, 2}, {u"\u0100"_s, 2}, {u"账套01"_s, 6}};
+    const std::pair<QString, int> cases[] = {{u""_s, 0}, {u"abc"_s, 3}, {u"é\u00FF"_s, 2}, {u"\u0100"_s, 2}, {u"账套01"_s, 6}};
     for (const auto& [text, bytes] : cases)
         EXPECT_EQ(winfs::AnsiLength(text), bytes) << text.toStdString();
 }

@@ -19,12 +19,8 @@ TEST(Drives, ListsMappedLettersAndTellsTheirTypes)
     EXPECT_EQ(winfs::LogicalDriveStrings(), (QStringList{u"C:\\"_s, u"D:\\"_s, u"Z:\\"_s}));
 
     const std::pair<QString, winfs::DriveType> cases[] = {
-        {u"C:\\"_s, winfs::DriveFixed},
-        {u"d:"_s, winfs::DriveFixed},
-        {u"Z"_s, winfs::DriveFixed},
-        {u"\\\\DB\\BAK"_s, winfs::DriveRemote},
-        {u"Q:\\"_s, winfs::DriveNoRootDir},
-        {u"nonsense"_s, winfs::DriveNoRootDir},
+        {u"C:\\"_s, winfs::DriveFixed},         {u"d:"_s, winfs::DriveFixed},       {u"Z"_s, winfs::DriveFixed},
+        {u"\\\\DB\\BAK"_s, winfs::DriveRemote}, {u"Q:\\"_s, winfs::DriveNoRootDir}, {u"nonsense"_s, winfs::DriveNoRootDir},
     };
     for (const auto& [root, type] : cases)
         EXPECT_EQ(winfs::GetDriveType(root), type) << root.toStdString();

@@ -37,10 +37,7 @@ protected:
         QFile f(dir.path() + u'/' + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    void MakeReadOnly(const QString& name) const
-    {
-        QFile::setPermissions(dir.path() + u'/' + name, QFileDevice::ReadOwner);
-    }
+    void MakeReadOnly(const QString& name) const { QFile::setPermissions(dir.path() + u'/' + name, QFileDevice::ReadOwner); }
 
     QTemporaryDir dir;
     winfs::FileSystemObject fso;

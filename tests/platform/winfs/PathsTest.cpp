@@ -58,8 +58,8 @@ TEST(ToHostPath, ResolvesMappedDrivesAndShares)
 
 TEST(ToHostPath, RefusesPathsNoMappingCovers)
 {
-    const QString cases[] = {u"Q:\\Data"_s, u"\\\\nowhere\\share\\f"_s, u"relative\\file.txt"_s,
-        u"\\rooted"_s, u""_s, u"\\\\serveronly"_s};
+    const QString cases[] = {u"Q:\\Data"_s, u"\\\\nowhere\\share\\f"_s, u"relative\\file.txt"_s, u"\\rooted"_s,
+                             u""_s,         u"\\\\serveronly"_s};
     for (const QString& path : cases) {
         try {
             winfs::ToHostPath(path);

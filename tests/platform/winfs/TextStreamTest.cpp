@@ -78,11 +78,15 @@ TEST_F(TextStreamTest, AppendingKeepsTheFilesEncoding)
 {
     fso.CreateTextFile(WindowsPath(u"u.txt"_s), true, true)->WriteLine(u"a"_s);
     fso.OpenTextFile(WindowsPath(u"u.txt"_s), winfs::ForAppending, false, winfs::TristateUseDefault)->WriteLine(u"b"_s);
-    EXPECT_EQ(Bytes(u"u.txt"_s), QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0", 14));
+    EXPECT_EQ(Bytes(u"u.txt"_s), QByteArray("\xFF\xFE"
+                                            "a\0\r\0\n\0b\0\r\0\n\0",
+                                            14));
 
     // Appending Unicode to a new file starts it with the byte-order mark, once.
     fso.OpenTextFile(WindowsPath(u"n.txt"_s), winfs::ForAppending, true, winfs::TristateTrue)->Write(u"c"_s);
-    EXPECT_EQ(Bytes(u"n.txt"_s), QByteArray("\xFF\xFE" "c\0", 4));
+    EXPECT_EQ(Bytes(u"n.txt"_s), QByteArray("\xFF\xFE"
+                                            "c\0",
+                                            4));
 }
 
 TEST_F(TextStreamTest, EmptyFileHasNothingToRead)
