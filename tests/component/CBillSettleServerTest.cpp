@@ -22,6 +22,14 @@
 using namespace Qt::StringLiterals;
 using namespace com;
 
+// This test links the suite's libraries and loads libMirovane.so, which holds its own copy of
+// them; the library binds to the copies this executable exports, as it does in the host, so
+// the sanitizer's check for one definition twice does not apply here.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_odr_violation=0";
+}
+
 namespace {
 
 QString LibraryPath()

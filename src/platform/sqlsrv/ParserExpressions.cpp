@@ -44,10 +44,18 @@ void Parser::Chain::close()
 // Deeper than this, SQL Server's own parser gives up too; the limit keeps a statement's
 // stack and memory small whatever its text.
 constexpr int MaxNesting = 256;
+// A level costs a dozen frames of the descent; this bounds their stack whatever they weigh
+// (a sanitizer's frames are several times a release build's).
+constexpr std::uintptr_t MaxStackBytes = 1024 * 1024;
 
 Parser::Nesting::Nesting(Parser& parser) : m_depth(parser.m_depth)
 {
-    if (++m_depth > MaxNesting) {
+    const char here = 0;
+    const auto position = reinterpret_cast<std::uintptr_t>(&here);
+    if (m_depth == 0)
+        parser.m_stackBase = position;
+    const std::uintptr_t used = parser.m_stackBase > position ? parser.m_stackBase - position : 0;
+    if (++m_depth > MaxNesting || used > MaxStackBytes) {
         --m_depth;
         throw NestedTooDeeply();
     }

@@ -8,6 +8,8 @@
 // BACKUP, RESTORE).
 #pragma once
 
+#include <cstdint>
+
 #include "sqlsrv/Exact.h"
 #include "sqlsrv/Parser.h"
 #include "sqlsrv/Splitter.h"
@@ -167,8 +169,9 @@ private:
     {
         return SqlText(join.open) << left << join.separator << right << u")"_s;
     }
-    // Counts a level of nesting for as long as it lives; past SQL Server's limit the
-    // statement fails with 191 (so that no input can exhaust the stack).
+    // Counts a level of nesting for as long as it lives; past SQL Server's limit, or past
+    // the stack the descent may use, the statement fails with 191 (so that no input can
+    // exhaust the stack, whatever a build's frame sizes or a thread's stack).
     class Nesting
     {
     public:
@@ -321,6 +324,7 @@ private:
     QStringList m_insertTargets; // the columns an INSERT ... SELECT writes, for its query
     QStringList m_selectTargets; // the same, for the select list about to be read
     int m_depth = 0;
+    std::uintptr_t m_stackBase = 0; // where the outermost level of nesting began
 
     // What a grouped SELECT's check needs (8120): each select item's text and the columns it
     // names outside an aggregate, and the GROUP BY items' texts and columns.
