@@ -13,7 +13,7 @@
 // run carries it into a new set of its own, which is dropped after the run. --small makes
 // the test-size set instead, to try the benchmark out.
 #include "fixtures/SampleSet.h"
-#include "carry/ResultPage.h"
+#include "carry/ResultReporter.h"
 #include "registry/Registry.h"
 #include "shared/mdSysPath.h"
 #include "sqlsrv/Server.h"

@@ -9,7 +9,7 @@
 #include "ado/Command.h"
 #include "ado/Connection.h"
 #include "carry/BaseTransactState.h"
-#include "carry/ResultPage.h"
+#include "carry/ResultReporter.h"
 #include "vb/Variant.h"
 #include <QString>
 #include <memory>

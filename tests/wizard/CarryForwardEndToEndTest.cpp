@@ -6,7 +6,7 @@
 // the carry-forward leaves the source database's file as it was.
 #include "WizardFixture.h"
 
-#include "carry/ResultPage.h"
+#include "carry/ResultReporter.h"
 #include "check/frmCheckResult.h"
 #include "check/frmDisplaySQL.h"
 #include "ui/CommandBar.h"

@@ -1,5 +1,5 @@
 // The one reporter of the process the carry-forward steps report through.
-#include "carry/ResultPage.h"
+#include "carry/ResultReporter.h"
 
 namespace BaseTransact {
 
