@@ -31,6 +31,7 @@ void CreateSystemTables(sqlite3* db, const QString& schema)
 {
     for (const char* sql : SystemTables)
         Exec(db, QString::fromLatin1(sql).arg(schema));
+    CreateIdentityTable(db, schema);
 }
 
 void Engine::Private::ObjectId(sqlite3_context* context, int, sqlite3_value** argv)
@@ -230,13 +231,17 @@ QString Engine::Private::render(const SqlText& sql, bool local)
 {
     QString text;
     bool first = true;
+    const SqlPiece* columnList = nullptr;
+    qsizetype sourceAt = 0;
     for (const SqlPiece& piece : sql.pieces()) {
         if (piece.kind == SqlPiece::Text)
             text += piece.text;
         else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
             text += valueConversion(piece);
-        else if (piece.kind == SqlPiece::ColumnList)
-            text += insertColumns;
+        else if (piece.kind == SqlPiece::ColumnList) {
+            columnList = &piece;
+            sourceAt = text.size();
+        }
         else if (piece.kind == SqlPiece::UnicodeColumn)
             text += holdsUnicode(sql, piece.text) ? u'1' : u'0';
         else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
@@ -245,6 +250,9 @@ QString Engine::Private::render(const SqlText& sql, bool local)
             text += tableReference(piece.object, piece.source);
         first = first && piece.kind == SqlPiece::Text;
     }
+    // An INSERT's columns, with its rows: the numbering of an IDENTITY column may take both.
+    if (columnList)
+        return text.left(sourceAt) + insertion(columnList->text, text.mid(sourceAt));
     return text;
 }
 

@@ -182,6 +182,11 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
                         11);
     if (message.contains(u"values were supplied"_s) || message.contains(u"values for"_s))
         return SqlError(213, u"Column name or number of supplied values does not match table definition."_s);
+    static const QRegularExpression viewColumns(uR"x(^expected (\d+) columns for '(.*)' but got (\d+))x"_s);
+    if (const auto m = viewColumns.match(message); m.hasMatch())
+        return m.captured(3).toInt() > m.captured(1).toInt()
+                   ? SqlError(8158, u"'%1' has more columns than were specified in the column list."_s.arg(m.captured(2)))
+                   : SqlError(8159, u"'%1' has fewer columns than were specified in the column list."_s.arg(m.captured(2)));
     if (message.startsWith(u"sub-select returns "_s))
         return SqlError(
             116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_s);

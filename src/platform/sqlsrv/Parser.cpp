@@ -61,9 +61,12 @@ SqlText& SqlText::appendTable(const ObjectName& object, bool source)
     return *this;
 }
 
-SqlText& SqlText::appendColumnList()
+SqlText& SqlText::appendColumnList(const QStringList& columns)
 {
-    m_pieces.append({SqlPiece::ColumnList, QString(), {}, false});
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted.append(QuoteName(column));
+    m_pieces.append({SqlPiece::ColumnList, quoted.join(u", "_s), {}, false});
     return *this;
 }
 

@@ -32,7 +32,10 @@ struct SqlPiece
     // ValueOpen and ValueClose enclose a value written into the column named by `text`
     // ("#2": the third column) of the statement's target: the engine converts a value for
     // a datetime column to the stored form there. ColumnList stands where an INSERT names
-    // no columns: the engine lists the columns that take values there (all but IDENTITY).
+    // its columns (`text`: those the statement names, quoted and joined; empty when it names
+    // none): the engine lists the columns that take values there (when none are named, all
+    // but IDENTITY), the IDENTITY column first when it draws that column's values for the
+    // rows of the source that follows (" VALUES ...", " SELECT ..." or " DEFAULT VALUES").
     // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
     // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
     enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn };
@@ -51,7 +54,7 @@ public:
     SqlText& append(const SqlText& other);
     SqlText& appendTable(const ObjectName& object, bool source);
     SqlText& appendValue(const QString& column, const SqlText& value);
-    SqlText& appendColumnList();
+    SqlText& appendColumnList(const QStringList& columns = {});
     SqlText& appendUnicodeColumn(const QString& column);
     SqlText& operator<<(const QString& text) { return append(text); }
     SqlText& operator<<(const SqlText& other) { return append(other); }
@@ -80,6 +83,7 @@ struct ColumnDefinition
     TsqlType type;
     bool identity = false;
     qint64 identitySeed = 1;
+    qint64 identityIncrement = 1;
     bool notNull = false;
     bool primaryKey = false;
     bool unique = false;

@@ -44,14 +44,7 @@ TsqlNodePtr Parser::insertStatement()
     if (peek().isSymbol("(") && !peek(1).is("select"))
         columns = columnList();
     SqlText sql = SqlText(u"INSERT INTO "_s).appendTable(target, false);
-    if (!columns.isEmpty()) {
-        QStringList quoted;
-        for (const QString& c : columns)
-            quoted.append(QuoteName(c));
-        sql << u" ("_s + quoted.join(u", "_s) + u')';
-    } else {
-        sql.appendColumnList();
-    }
+    sql.appendColumnList(columns);
     if (peek().is("exec") || peek().is("execute")) {
         auto node = make(TsqlNode::InsertExec);
         node->object = target;

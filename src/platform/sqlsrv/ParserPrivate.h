@@ -275,10 +275,11 @@ private:
     ColumnDefinition columnDefinition();
     // PRIMARY KEY (a, b) and UNIQUE (a) of a table; returns the SQLite text.
     QString tableConstraint(const QString& name = QString());
+    qint64 wholeNumber();
     TsqlNodePtr createStatement();
     // Storage options (WITH FILLFACTOR = 90, ON [PRIMARY]) mean nothing to one SQLite file.
     void skipWithOptions();
-    QList<SqlText> viewChanges(const ObjectName& view, int from);
+    QList<SqlText> viewChanges(const ObjectName& view, int from, const QStringList& names);
     TsqlNodePtr procedureDefinition();
     QList<TsqlNodePtr> body();
     TsqlNodePtr triggerDefinition();
