@@ -437,7 +437,7 @@ Expr Parser::wordExpression()
     const bool derived = parts.size() > 1 && m_derivedTables.contains(parts.at(parts.size() - 2).toLower());
     e.kind = derived ? Expr::Derived : Expr::Column;
     e.columnName = parts.last();
-    noteColumn(parts.last());
+    noteColumn(parts);
     if (parts.size() == 1)
         e.sql = QuoteName(parts.last());
     else

@@ -236,7 +236,8 @@ private:
     SqlText query(bool topLevel, SelectParts* parts = nullptr);
     SqlText orderItem();
     SqlText groupItem();
-    SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true);
+    struct Grouping;
+    SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true, Grouping* kept = nullptr);
     SqlText selectList(SelectParts* parts);
     // `target`: the column of an INSERT that the item's value goes into, converted to its type.
     SqlText selectItem(SelectParts* parts, int index, const QString& target = QString());
@@ -327,24 +328,40 @@ private:
     int m_depth = 0;
     std::uintptr_t m_stackBase = 0; // where the outermost level of nesting began
 
-    // What a grouped SELECT's check needs (8120): each select item's text and the columns it
-    // names outside an aggregate, and the GROUP BY items' texts and columns.
+    // What a grouped SELECT's checks need (8120, 8121, 8127): the texts of its select items,
+    // GROUP BY items and ORDER BY items, the columns each names outside an aggregate, the
+    // columns HAVING names outside one, and the select list's aliases.
     struct Grouping
     {
+        struct Column
+        {
+            QString table; // as the query qualifies it; empty when it does not
+            QString name;
+            bool isIn(const QList<Column>& columns) const;
+            QString shown() const { return table.isEmpty() ? name : table + u'.' + name; }
+        };
         struct Item
         {
-            QString text;
-            QStringList columns;
+            QString text; // the expression's tokens, in lower case
+            QList<Column> columns;
         };
         QList<Item> items;
         QList<Item> groups;
-        QStringList* columns = nullptr; // where a column met now is noted, if anywhere
-        bool aggregate = false;         // the select list holds an aggregate
+        QList<Item> orders;
+        Item having;
+        QStringList aliases;
+        QList<Column>* columns = nullptr; // where a column met now is noted, if anywhere
+        bool aggregate = false;           // the select list holds an aggregate
+        bool hasHaving = false;
         int insideAggregate = 0;
+        bool grouped() const { return aggregate || hasHaving || !groups.isEmpty(); }
+        QList<Column> groupColumns() const;
+        QStringList groupTexts() const;
     };
     Grouping* m_grouping = nullptr;
-    // Notes a column met in the select list or the GROUP BY; marks an aggregate's span.
-    void noteColumn(const QString& name);
+    // Notes a column met in the select list, GROUP BY, HAVING or ORDER BY (`parts`: its name
+    // as written, qualified or not); marks an aggregate's span.
+    void noteColumn(const QStringList& parts);
     struct AggregateSpan
     {
         AggregateSpan(Parser& parser, const QString& function);
@@ -352,7 +369,8 @@ private:
         Grouping* grouping;
     };
     QString itemText(int from) const;
-    void checkGrouping(const Grouping& grouping, bool grouped) const;
+    void checkGrouping(const Grouping& grouping) const;
+    void checkOrder(const Grouping& grouping) const;
 };
 
 } // namespace sqlsrv::parsing
