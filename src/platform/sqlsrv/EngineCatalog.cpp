@@ -342,7 +342,7 @@ QString Engine::Private::sysIndexes(const QString& schema)
            "WHERE i.type = 'index' AND i.sql IS NOT NULL)"_s.arg(schema);
 }
 
-qint64 Engine::Private::objectId(const QString& qualified)
+ObjectName ObjectNamed(const QString& qualified)
 {
     const QList<Token> tokens = Tokenize(qualified);
     QStringList parts;
@@ -353,12 +353,18 @@ qint64 Engine::Private::objectId(const QString& qualified)
             parts.append(QString());
     }
     if (parts.isEmpty())
+        return ObjectName();
+    return ObjectName{parts.size() >= 3 ? parts.at(parts.size() - 3) : QString(), parts.last(), {}};
+}
+
+qint64 Engine::Private::objectId(const QString& qualified)
+{
+    const ObjectName object = ObjectNamed(qualified);
+    if (object.name.isEmpty())
         return 0;
-    const QString name = parts.last();
-    const QString database = parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
-    const QString schema = name.startsWith(u'#') ? u"temp"_s : schemaOf(database);
+    const QString schema = object.isTemp() ? u"temp"_s : schemaOf(object.database);
     Prepared query(db, u"SELECT name, id FROM "_s + sysObjects(schema) + u" AS o WHERE name = ?1"_s, QString(), current);
-    BindValue(query.handle(), 1, name);
+    BindValue(query.handle(), 1, object.name);
     return query.step() ? sqlite3_column_int64(query.handle(), 1) : 0;
 }
 

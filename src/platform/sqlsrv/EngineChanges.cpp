@@ -4,7 +4,6 @@
 // value given is kept in the database's __tsql_identity. As in SQL Server, a value once given
 // is not given again: a failed statement or a rolled-back transaction leaves a gap.
 #include "sqlsrv/EnginePrivate.h"
-#include "sqlsrv/Lexer.h"
 #include "sqlsrv/SqlError.h"
 
 #include <limits>
@@ -397,11 +396,7 @@ void Engine::Private::IdentityFact(sqlite3_context* context, int, sqlite3_value*
         return;
     }
     AnswerFunction(context, [&] {
-        QStringList parts;
-        for (const Token& t : Tokenize(QString::fromUtf8(name)))
-            if (t.kind == Token::Word || t.kind == Token::QuotedName)
-                parts.append(t.text);
-        ObjectName table{parts.size() >= 3 ? parts.at(parts.size() - 3) : QString(), parts.value(parts.size() - 1), {}};
+        const ObjectName table = ObjectNamed(QString::fromUtf8(name));
         const QString schema = table.isTemp() ? u"temp"_s : self->schemaOf(table.database);
         const std::shared_ptr<Identity> column =
             table.name.isEmpty() || !self->exists(schema, table.name) ? nullptr : self->identityOf(table);

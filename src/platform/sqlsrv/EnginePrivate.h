@@ -49,6 +49,10 @@ void CreateSystemTables(sqlite3* db, const QString& schema);
 // increment and the last value it gave.
 void CreateIdentityTable(sqlite3* db, const QString& schema);
 
+// The object a text such as "db.dbo.t", "db..t" or "t" names (the argument of OBJECT_ID and
+// IDENT_CURRENT); no name when it names none.
+ObjectName ObjectNamed(const QString& qualified);
+
 // Runs the work of a SQLite function that calls back into the engine; a failure becomes
 // the function's error (and so the failing statement's), never an exception through SQLite.
 template <typename Work>

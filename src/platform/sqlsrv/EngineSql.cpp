@@ -390,7 +390,8 @@ ado::Column ColumnFor(const QString& name, const QString& declaredType)
     ado::Column column;
     column.name = name;
     const auto found = kinds.constFind(type.name);
-    if (found == kinds.constEnd()) {
+    // An IDENTITY column ("INTEGER" in SQLite) of any whole-number type: its values decide.
+    if (found == kinds.constEnd() || declaredType == u"INTEGER"_s) {
         column.type = Empty; // decided by the values
         return column;
     }

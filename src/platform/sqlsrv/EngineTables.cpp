@@ -353,6 +353,8 @@ void Engine::Private::runSelectInto(const TsqlNode& node)
                 column.name = QString::fromUtf8(sqlite3_column_name(query->handle(), i));
                 const char* declared = sqlite3_column_decltype(query->handle(), i);
                 column.type = ParseType(declared ? QString::fromUtf8(declared) : QString());
+                if (column.type.name == u"integer"_s) // an IDENTITY column's values, without the property
+                    column.type.name = u"int"_s;
                 QString sql = columnSql(column, false);
                 if (column.type.name.isEmpty())
                     sql = QuoteName(column.name);
