@@ -193,6 +193,7 @@ void Engine::Private::forgetCatalog()
 {
     ownStatements.clear();
     tableColumns.clear();
+    knownIdentities.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
@@ -234,20 +235,22 @@ QString Engine::Private::render(const SqlText& sql, bool local)
     const SqlPiece* columnList = nullptr;
     qsizetype sourceAt = 0;
     for (const SqlPiece& piece : sql.pieces()) {
-        if (piece.kind == SqlPiece::Text)
+        if (piece.kind == SqlPiece::Text) {
             text += piece.text;
-        else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
+        } else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose) {
             text += valueConversion(piece);
-        else if (piece.kind == SqlPiece::ColumnList) {
+        } else if (piece.kind == SqlPiece::ColumnList) {
             columnList = &piece;
             sourceAt = text.size();
-        }
-        else if (piece.kind == SqlPiece::UnicodeColumn)
+        } else if (piece.kind == SqlPiece::RowStart) {
+            text += drawnValue();
+        } else if (piece.kind == SqlPiece::UnicodeColumn) {
             text += holdsUnicode(sql, piece.text) ? u'1' : u'0';
-        else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
+        } else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty()) {
             text += QuoteName(piece.object.name);
-        else
+        } else {
             text += tableReference(piece.object, piece.source);
+        }
         first = first && piece.kind == SqlPiece::Text;
     }
     // An INSERT's columns, with its rows: the numbering of an IDENTITY column may take both.

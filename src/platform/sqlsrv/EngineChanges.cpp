@@ -6,6 +6,7 @@
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
 
+#include <QScopeGuard>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -97,22 +98,15 @@ void Engine::Private::runChange(const TsqlNode& node)
     drawing = -1;
     qint64 changed = 0;
     qint64 lastRow = 0;
-    try {
-        atomically([&] {
-            prepare(sql, node)->run();
-            changed = sqlite3_changes64(db);
-            lastRow = sqlite3_last_insert_rowid(db);
-        });
-    } catch (...) {
-        finishInsert(values, false, 0, node.object);
-        throw;
-    }
-    if (list) {
-        finishInsert(values, true, changed, node.object);
-        // @@IDENTITY: the last row's value; none after rows put into a table without one.
-        if (changed > 0)
-            identity = IdentityColumn(valueTypes).isEmpty() ? QVariant() : QVariant(lastRow);
-    }
+    insertNumbered(values, node.object, [&] {
+        prepare(sql, node)->run();
+        changed = sqlite3_changes64(db);
+        lastRow = sqlite3_last_insert_rowid(db);
+        return changed;
+    });
+    // @@IDENTITY: the last row's value; none after rows put into a table without one.
+    if (list && changed > 0)
+        identity = values == IdentityValues::None ? QVariant() : QVariant(lastRow);
     addCount(changed);
 }
 
@@ -137,8 +131,9 @@ Engine::Private::IdentityValues Engine::Private::numberInsert(const TsqlNode& in
         return IdentityValues::Explicit;
     }
     if (namesIt)
-        throw SqlError(544, u"Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF."_s
-                                .arg(table));
+        throw SqlError(
+            544,
+            u"Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF."_s.arg(table));
     if (named.isEmpty() && !defaultValues) {
         // The values of an INSERT naming no columns go to every column but the IDENTITY one:
         // their positions skip it.
@@ -169,37 +164,54 @@ QString Engine::Private::insertion(const QString& named, const QString& source) 
     const QString columns = named.isEmpty() ? insertColumns : named;
     if (drawing < 0)
         return (columns.isEmpty() ? QString() : u" ("_s + columns + u')') + source;
-    const QString draw = u"tsql_identity("_s + QString::number(drawing) + u')';
     const QString identityColumn = QuoteName(numbering.at(drawing)->column);
     if (source == DefaultValues)
-        return u" ("_s + identityColumn + u") VALUES ("_s + draw + u')';
+        return u" ("_s + identityColumn + u") VALUES ("_s + drawnValue().chopped(2) + u')';
     const QString all = u" ("_s + identityColumn + (columns.isEmpty() ? QString() : u", "_s + columns) + u')';
-    if (source.startsWith(u" VALUES"_s))
-        return all + u" SELECT "_s + draw + u", * FROM ("_s + source.mid(1) + u')';
+    if (source.startsWith(u" VALUES"_s)) // each row opens with its drawn value
+        return all + source;
     // Kept whole first, so that the values follow the rows' order, an ORDER BY's included.
-    return all + u" WITH \"__tsql_rows\" AS MATERIALIZED ("_s + source.mid(1) + u") SELECT "_s + draw
-           + u", * FROM \"__tsql_rows\""_s;
+    return all + u" WITH \"__tsql_rows\" AS MATERIALIZED ("_s + source.mid(1) + u") SELECT "_s + drawnValue()
+           + u"* FROM \"__tsql_rows\""_s;
 }
 
-// After an INSERT: the values it drew are kept, succeeded or not; explicit values beyond the
-// last one given move the numbering on.
-void Engine::Private::finishInsert(IdentityValues values, bool succeeded, qint64 changed, const ObjectName& table)
+QString Engine::Private::drawnValue() const
 {
-    if (values == IdentityValues::Drawn) {
-        const std::shared_ptr<Identity> column = numbering.takeLast();
-        if (succeeded) {
-            keepIdentity(*column);
-            return;
-        }
+    return drawing < 0 ? QString() : u"tsql_identity("_s + QString::number(drawing) + u"), "_s;
+}
+
+// Runs an INSERT's work (giving the rows it put in) in its savepoint. The values it drew are
+// kept with its rows, or after its rollback when it fails; explicit values beyond the last
+// one given move the numbering on.
+void Engine::Private::insertNumbered(IdentityValues values, const ObjectName& table, const std::function<qint64()>& work)
+{
+    const std::shared_ptr<Identity> drawnColumn = values == IdentityValues::Drawn ? numbering.last() : nullptr;
+    const auto done = qScopeGuard([&] {
+        drawing = -1;
+        if (drawnColumn)
+            numbering.removeLast();
+    });
+    try {
+        atomically([&] {
+            const qint64 changed = work();
+            if (drawnColumn)
+                keepIdentity(*drawnColumn);
+            else if (values == IdentityValues::Explicit && changed > 0)
+                moveIdentityOn(table);
+        });
+    } catch (...) {
         try {
-            keepIdentity(*column);
+            if (drawnColumn)
+                keepIdentity(*drawnColumn);
         } catch (...) {
             // The statement's own failure is the one to report.
         }
-        return;
+        throw;
     }
-    if (values != IdentityValues::Explicit || !succeeded || changed == 0)
-        return;
+}
+
+void Engine::Private::moveIdentityOn(const ObjectName& table)
+{
     const std::shared_ptr<Identity> column = identityOf(table);
     Prepared extreme(ownStatements, db,
                      u"SELECT "_s + (column->increment > 0 ? u"max("_s : u"min("_s) + QuoteName(column->column) + u") FROM "_s
@@ -220,7 +232,8 @@ void Engine::Private::setIdentityInsert(const TsqlNode& node)
     if (types.isEmpty())
         throw InvalidObjectName(node.object.name);
     if (IdentityColumn(types).isEmpty())
-        throw SqlError(8106, u"Table '%1' does not have the identity property. Cannot perform SET operation."_s.arg(node.object.name));
+        throw SqlError(8106,
+                       u"Table '%1' does not have the identity property. Cannot perform SET operation."_s.arg(node.object.name));
     const QString table = node.object.name.toLower();
     if (!node.flag) {
         identityInsert.remove(table);
@@ -242,6 +255,12 @@ std::shared_ptr<Engine::Private::Identity> Engine::Private::identityOf(const Obj
     for (const std::shared_ptr<Identity>& drawing : std::as_const(numbering))
         if (drawing->key() == column->key())
             return drawing;
+    const QString schema = identitySchema(*column);
+    const int version = schemaVersion(schema);
+    const qint64 data = dataVersion(schema);
+    const auto known = knownIdentities.constFind(column->key());
+    if (known != knownIdentities.cend() && known->schemaVersion == version && known->dataVersion == data)
+        return std::make_shared<Identity>(known->identity);
     column->column = IdentityColumn(columnTypes(table));
     if (column->column.isEmpty())
         return nullptr;
@@ -249,7 +268,15 @@ std::shared_ptr<Engine::Private::Identity> Engine::Private::identityOf(const Obj
     const auto given = drawn.constFind(column->key());
     if (given != drawn.cend() && given->current && column->movedBy(*given->current))
         column->current = given->current;
+    knownIdentities.insert(column->key(), {*column, version, data});
     return column;
+}
+
+qint64 Engine::Private::dataVersion(const QString& schema)
+{
+    Prepared query(ownStatements, db, u"PRAGMA "_s + schema + u".data_version"_s, current);
+    query.step();
+    return sqlite3_column_int64(query.handle(), 0);
 }
 
 QString Engine::Private::identitySchema(const Identity& column)
@@ -279,11 +306,11 @@ void Engine::Private::readIdentity(Identity& column)
     }
     column.type = u"int"_s;
     const bool sequenced = exists(schema, u"sqlite_sequence"_s);
-    Prepared query(ownStatements, db,
-                   sequenced ? QString(u"SELECT seq FROM "_s + schema + u".sqlite_sequence WHERE name = ?1"_s)
-                             : QString(u"SELECT max("_s + QuoteName(column.column) + u") FROM "_s + schema + u'.'
-                                       + QuoteName(column.table)),
-                   current);
+    Prepared query(
+        ownStatements, db,
+        sequenced ? QString(u"SELECT seq FROM "_s + schema + u".sqlite_sequence WHERE name = ?1"_s)
+                  : QString(u"SELECT max("_s + QuoteName(column.column) + u") FROM "_s + schema + u'.' + QuoteName(column.table)),
+        current);
     if (sequenced)
         BindValue(query.handle(), 1, column.table);
     if (query.step() && sqlite3_column_type(query.handle(), 0) != SQLITE_NULL)
@@ -307,7 +334,10 @@ void Engine::Private::keepIdentity(Identity& column)
     BindValue(upsert.handle(), 5, column.current ? QVariant(*column.current) : QVariant());
     upsert.run();
     column.registered = true;
-    if (inTransaction())
+    if (const auto known = knownIdentities.find(column.key()); known != knownIdentities.end())
+        known->identity = column;
+    // Kept apart while a transaction or the statement firing a trigger may still roll it back.
+    if (tranCount > 0 || !firing.isEmpty())
         drawn.insert(column.key(), column);
 }
 
@@ -356,6 +386,7 @@ void Engine::Private::registerIdentity(const ObjectName& table, const ColumnDefi
     BindValue(replace.handle(), 4, identity.increment);
     replace.run();
     drawn.remove(identity.key());
+    knownIdentities.remove(identity.key());
 }
 
 void Engine::Private::forgetIdentityValues(const ObjectName& table, bool dropped)
@@ -364,6 +395,7 @@ void Engine::Private::forgetIdentityValues(const ObjectName& table, bool dropped
     identity.database = table.isTemp() ? QString() : (table.database.isEmpty() ? current : table.database);
     identity.table = table.name;
     drawn.remove(identity.key());
+    knownIdentities.remove(identity.key());
     const QString schema = identitySchema(identity);
     if (!exists(schema, u"__tsql_identity"_s))
         return;
@@ -405,10 +437,10 @@ void Engine::Private::IdentityFact(sqlite3_context* context, int, sqlite3_value*
             return;
         }
         const QByteArray which(fact);
-        sqlite3_result_int64(context, which == "seed"        ? column->seed
-                                      : which == "incr"      ? column->increment
-                                      : column->current      ? *column->current
-                                                             : column->seed);
+        sqlite3_result_int64(context, which == "seed"   ? column->seed
+                                      : which == "incr" ? column->increment
+                                      : column->current ? *column->current
+                                                        : column->seed);
     });
 }
 

@@ -121,6 +121,16 @@ struct Engine::Private
     // Values given inside a transaction: a value once given is not given again, so they are
     // written back when the transaction rolls back.
     QHash<QString, Identity> drawn;
+    // The numberings last read or written here, with the versions of their database then:
+    // read again once its schema changed or another connection changed its data.
+    struct KnownIdentity
+    {
+        Identity identity;
+        int schemaVersion;
+        qint64 dataVersion;
+    };
+    QHash<QString, KnownIdentity> knownIdentities;
+    qint64 dataVersion(const QString& schema);
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
     void runChange(const TsqlNode& node);
     // How an INSERT's rows get their IDENTITY values: none (the table has no IDENTITY
@@ -130,7 +140,9 @@ struct Engine::Private
     // its column list (insertColumns, drawing).
     IdentityValues numberInsert(const TsqlNode& insert, const QStringList& named, bool defaultValues);
     QString insertion(const QString& named, const QString& source) const;
-    void finishInsert(IdentityValues values, bool succeeded, qint64 changed, const ObjectName& table);
+    QString drawnValue() const; // "tsql_identity(n), " when the INSERT draws, else nothing
+    void insertNumbered(IdentityValues values, const ObjectName& table, const std::function<qint64()>& work);
+    void moveIdentityOn(const ObjectName& table);
     void setIdentityInsert(const TsqlNode& node);
     std::shared_ptr<Identity> identityOf(const ObjectName& table);
     void readIdentity(Identity& column);

@@ -192,34 +192,29 @@ void Engine::Private::runInsertExec(const TsqlNode& node)
     QStringList columns;
     for (const QString& c : node.names)
         columns.append(QuoteName(c));
-    try {
-        atomically([&] {
-            for (const ado::Result& result : produced) {
-                if (!result.hasRows)
-                    continue;
-                QStringList marks;
-                for (int i = 0; i < result.rowSet.columns.size(); ++i)
-                    marks.append(u'?' + QString::number(i + 1));
-                Prepared insert(db,
-                                u"INSERT INTO "_s + target
-                                    + insertion(columns.join(u", "_s), u" VALUES ("_s + marks.join(u", "_s) + u')'),
-                                node.text, current);
-                for (const auto& row : result.rowSet.rows) {
-                    sqlite3_reset(insert.handle());
-                    for (int i = 0; i < row.size(); ++i)
-                        BindValue(insert.handle(), i + 1, row.at(i));
-                    insert.run();
-                    ++count;
-                }
+    const int drew = drawing;
+    insertNumbered(values, node.object, [&] {
+        for (const ado::Result& result : produced) {
+            if (!result.hasRows)
+                continue;
+            drawing = drew; // a trigger's INSERT of the rows before renders its own
+            QStringList marks;
+            for (int i = 0; i < result.rowSet.columns.size(); ++i)
+                marks.append(u'?' + QString::number(i + 1));
+            Prepared insert(db,
+                            u"INSERT INTO "_s + target
+                                + insertion(columns.join(u", "_s), u" VALUES ("_s + drawnValue() + marks.join(u", "_s) + u')'),
+                            node.text, current);
+            for (const auto& row : result.rowSet.rows) {
+                sqlite3_reset(insert.handle());
+                for (int i = 0; i < row.size(); ++i)
+                    BindValue(insert.handle(), i + 1, row.at(i));
+                insert.run();
+                ++count;
             }
-        });
-    } catch (...) {
-        drawing = -1;
-        finishInsert(values, false, 0, node.object);
-        throw;
-    }
-    drawing = -1;
-    finishInsert(values, true, count, node.object);
+        }
+        return count;
+    });
     addCount(count);
 }
 

@@ -70,6 +70,12 @@ SqlText& SqlText::appendColumnList(const QStringList& columns)
     return *this;
 }
 
+SqlText& SqlText::appendRowStart()
+{
+    m_pieces.append({SqlPiece::RowStart, QString(), {}, false});
+    return *this;
+}
+
 SqlText& SqlText::appendUnicodeColumn(const QString& column)
 {
     m_pieces.append({SqlPiece::UnicodeColumn, column, {}, false});

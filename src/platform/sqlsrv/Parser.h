@@ -36,9 +36,11 @@ struct SqlPiece
     // none): the engine lists the columns that take values there (when none are named, all
     // but IDENTITY), the IDENTITY column first when it draws that column's values for the
     // rows of the source that follows (" VALUES ...", " SELECT ..." or " DEFAULT VALUES").
+    // RowStart opens each row of an INSERT's VALUES: the engine writes the row's IDENTITY
+    // value there when it draws one.
     // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
     // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
-    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn };
+    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, RowStart, UnicodeColumn };
     Kind kind = Text;
     QString text;
     ObjectName object;
@@ -55,6 +57,7 @@ public:
     SqlText& appendTable(const ObjectName& object, bool source);
     SqlText& appendValue(const QString& column, const SqlText& value);
     SqlText& appendColumnList(const QStringList& columns = {});
+    SqlText& appendRowStart();
     SqlText& appendUnicodeColumn(const QString& column);
     SqlText& operator<<(const QString& text) { return append(text); }
     SqlText& operator<<(const SqlText& other) { return append(other); }

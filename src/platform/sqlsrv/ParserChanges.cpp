@@ -60,6 +60,7 @@ TsqlNodePtr Parser::insertStatement()
         do {
             expectSymbol("(");
             sql << (first ? u"("_s : u", ("_s);
+            sql.appendRowStart();
             const QList<SqlText> values = arguments();
             for (int i = 0; i < values.size(); ++i) {
                 sql << (i ? u", "_s : QString());

@@ -38,7 +38,8 @@ TEST_F(IdentityTest, NumbersFromTheSeedByTheIncrement)
         run(u"create table t (id "_s + c.definition + u", name varchar(10))"_s);
         // one row, two rows of one VALUES, one row by SELECT, and one of DEFAULT VALUES
         run(u"insert t (name) values ('a')\ninsert t values ('b'), ('c')\ninsert t default values"_s);
-        EXPECT_EQ(rows(u"select id from t order by isnull(name, 'z')"_s), (QStringList{c.ids.at(0), c.ids.at(1), c.ids.at(2), c.ids.at(3)}))
+        EXPECT_EQ(rows(u"select id from t order by isnull(name, 'z')"_s),
+                  (QStringList{c.ids.at(0), c.ids.at(1), c.ids.at(2), c.ids.at(3)}))
             << c.definition.toStdString();
         run(u"drop table t"_s);
     }
