@@ -197,6 +197,8 @@ QVariant Engine::Private::lookup(const QString& name)
             return rowCount;
         if (global == u"identity"_s)
             return identity;
+        if (global == u"scope_identity"_s)
+            return scopeIdentity;
         if (global == u"error"_s)
             return lastError;
         if (global == u"trancount"_s)
@@ -690,6 +692,7 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
         d->returned = false;
         d->variables.clear();
         d->types.clear();
+        d->scopeIdentity = QVariant(); // a batch is a scope of its own
         d->attachNamed(parsed->batch->databases);
     }
     if (d->returned)

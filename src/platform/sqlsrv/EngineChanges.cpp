@@ -98,16 +98,30 @@ void Engine::Private::runChange(const TsqlNode& node)
     drawing = -1;
     qint64 changed = 0;
     qint64 lastRow = 0;
+    const qint64 givenBefore = identitiesGiven;
     insertNumbered(values, node.object, [&] {
         prepare(sql, node)->run();
         changed = sqlite3_changes64(db);
         lastRow = sqlite3_last_insert_rowid(db);
         return changed;
     });
-    // @@IDENTITY: the last row's value; none after rows put into a table without one.
-    if (list && changed > 0)
-        identity = values == IdentityValues::None ? QVariant() : QVariant(lastRow);
+    if (list)
+        noteIdentity(values, changed, lastRow, givenBefore);
     addCount(changed);
+}
+
+// @@IDENTITY and SCOPE_IDENTITY() after an INSERT: its last row's value, or none after rows
+// put into a table without an IDENTITY column; @@IDENTITY keeps a value its triggers gave.
+void Engine::Private::noteIdentity(IdentityValues values, qint64 changed, qint64 lastRow, qint64 givenBefore)
+{
+    if (changed == 0)
+        return;
+    const QVariant value = values == IdentityValues::None ? QVariant() : QVariant(lastRow);
+    if (identitiesGiven == givenBefore)
+        identity = value;
+    scopeIdentity = value;
+    if (values != IdentityValues::None)
+        ++identitiesGiven;
 }
 
 Engine::Private::IdentityValues Engine::Private::numberInsert(const TsqlNode& insert, const QStringList& named,

@@ -113,6 +113,8 @@ struct Engine::Private
         qint64 draw(); // the next value, which becomes the last given
     };
     QVariant identity;            // @@IDENTITY
+    QVariant scopeIdentity;       // SCOPE_IDENTITY(): this batch's, procedure's or trigger's own
+    qint64 identitiesGiven = 0;   // INSERTs that gave IDENTITY values, a trigger's included
     QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
     // The IDENTITY columns whose values the INSERTs in progress draw (a trigger's INSERT runs
     // inside its statement's): tsql_identity(n) gives the n-th its next value.
@@ -143,6 +145,7 @@ struct Engine::Private
     QString drawnValue() const; // "tsql_identity(n), " when the INSERT draws, else nothing
     void insertNumbered(IdentityValues values, const ObjectName& table, const std::function<qint64()>& work);
     void moveIdentityOn(const ObjectName& table);
+    void noteIdentity(IdentityValues values, qint64 changed, qint64 lastRow, qint64 givenBefore);
     void setIdentityInsert(const TsqlNode& node);
     std::shared_ptr<Identity> identityOf(const ObjectName& table);
     void readIdentity(Identity& column);

@@ -48,6 +48,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
     savedTypes.swap(types);
     ++procedureDepth;
     const QStringList outerTempTables = tempTables();
+    const QVariant savedScopeIdentity = std::exchange(scopeIdentity, QVariant());
     QVariant result = 0;
     try {
         for (int i = 0; i < procedure->parameters.size(); ++i) {
@@ -83,12 +84,14 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
         --procedureDepth;
         variables.swap(savedVariables);
         types.swap(savedTypes);
+        scopeIdentity = savedScopeIdentity;
         dropTempTablesBut(outerTempTables);
         throw;
     }
     --procedureDepth;
     variables.swap(savedVariables);
     types.swap(savedTypes);
+    scopeIdentity = savedScopeIdentity;
     dropTempTablesBut(outerTempTables);
     return result;
 }
@@ -193,6 +196,8 @@ void Engine::Private::runInsertExec(const TsqlNode& node)
     for (const QString& c : node.names)
         columns.append(QuoteName(c));
     const int drew = drawing;
+    const qint64 givenBefore = identitiesGiven;
+    qint64 lastRow = 0;
     insertNumbered(values, node.object, [&] {
         for (const ado::Result& result : produced) {
             if (!result.hasRows)
@@ -210,11 +215,13 @@ void Engine::Private::runInsertExec(const TsqlNode& node)
                 for (int i = 0; i < row.size(); ++i)
                     BindValue(insert.handle(), i + 1, row.at(i));
                 insert.run();
+                lastRow = sqlite3_last_insert_rowid(db);
                 ++count;
             }
         }
         return count;
     });
+    noteIdentity(values, count, lastRow, givenBefore);
     addCount(count);
 }
 

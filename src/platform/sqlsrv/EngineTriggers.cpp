@@ -201,6 +201,7 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
     savedVariables.swap(variables);
     savedTypes.swap(types);
     const qint64 savedRowCount = rowCount;
+    const QVariant savedScopeIdentity = std::exchange(scopeIdentity, QVariant());
     firing.append(id);
     try {
         inDatabase(databaseOfSchema(trigger.schema), [&] { return runBlock(node.children); });
@@ -208,12 +209,14 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
         firing.removeLast();
         variables.swap(savedVariables);
         types.swap(savedTypes);
+        scopeIdentity = savedScopeIdentity;
         throw;
     }
     firing.removeLast();
     variables.swap(savedVariables);
     types.swap(savedTypes);
     rowCount = savedRowCount;
+    scopeIdentity = savedScopeIdentity;
 }
 
 } // namespace sqlsrv

@@ -700,7 +700,7 @@ Expr Parser::functionCall()
         return e;
     }
     if (name == u"scope_identity"_s) {
-        e.sql = u"@__identity"_s;
+        e.sql = u"@__scope_identity"_s;
         return e;
     }
     if (name == u"getutcdate"_s) {

@@ -164,6 +164,24 @@ TEST_F(IdentityTest, NumbersEveryKindOfInsertAndTable)
     EXPECT_EQ(rows(u"select id, what from log order by id"_s), (QStringList{u"1000|x"_s, u"1001|y"_s, u"1002|z"_s}));
 }
 
+// @@IDENTITY is the session's last value, a trigger's included; SCOPE_IDENTITY() the last of
+// its own batch, procedure or trigger.
+TEST_F(IdentityTest, IdentityOfTheSessionAndOfTheScope)
+{
+    run(u"create table log (id int identity(1000, 1), what varchar(20))\n"
+        "create table t (id int identity(1, 1), name varchar(10))\ncreate table plain (a int)"_s);
+    run(u"create trigger t_log on t for insert as insert log (what) select name from inserted"_s);
+    run(u"create procedure add_t as insert t (name) values ('p')"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"insert t (name) values ('a') select @@identity, scope_identity()"_s, u"1000|1"_s},
+        {u"insert plain values (1) select @@identity, scope_identity()"_s, u"NULL|NULL"_s},
+        {u"insert log (what) values ('x') exec add_t select @@identity, scope_identity()"_s, u"1002|1001"_s},
+        {u"select @@identity, scope_identity()"_s, u"1002|NULL"_s},
+    };
+    for (const auto& [batch, values] : cases)
+        EXPECT_EQ(rows(batch), QStringList{values}) << batch.toStdString();
+}
+
 // A database made before the numbering was kept in __tsql_identity numbers on from where
 // SQLite's own numbering stopped.
 TEST_F(IdentityTest, TablesOfEarlierDatabasesNumberOn)
