@@ -40,23 +40,57 @@ void CollectDatabases(const TsqlNode& node, QStringList& databases)
 
 } // namespace
 
+// Compiles a text's statements one at a time, as they are asked for.
+class BatchCompiler
+{
+public:
+    explicit BatchCompiler(const QString& text) : m_text(text), m_reader(m_text) {}
+    TsqlNodePtr next()
+    {
+        if (!m_reader.next(m_tokens))
+            return nullptr;
+        TsqlNodePtr node = ParseStatement(m_text, m_tokens, 0, int(m_tokens.size()) - 1, m_markers, m_first);
+        m_first = false;
+        return node;
+    }
+
+private:
+    const QString m_text;
+    StatementReader m_reader;
+    QList<Token> m_tokens;
+    int m_markers = 0; // the "?" markers met so far, each bound to its own parameter
+    bool m_first = true;
+};
+
+BatchReader::BatchReader(const QString& text) : m_batch(std::make_shared<Batch>())
+{
+    BatchCompiler check(text);
+    while (const TsqlNodePtr node = check.next())
+        CollectDatabases(*node, m_batch->databases);
+    m_compiler = std::make_unique<BatchCompiler>(text);
+}
+
+BatchReader::~BatchReader() = default;
+
+std::optional<Statement> BatchReader::next()
+{
+    const TsqlNodePtr node = m_compiler->next();
+    if (!node)
+        return std::nullopt;
+    Statement statement;
+    statement.text = node->text;
+    statement.line = node->line;
+    statement.admin = node->admin;
+    statement.parsed = std::make_shared<Parsed>(Parsed{node, m_batch});
+    return statement;
+}
+
 QList<Statement> ParseBatch(const QString& text)
 {
-    const QList<Token> tokens = Tokenize(text);
-    const int end = int(tokens.size()) - 1; // without the End token
-    auto batch = std::make_shared<Batch>();
     QList<Statement> statements;
-    int markers = 0;
-    for (const TokenRange& range : SplitStatements(tokens, 0, end)) {
-        TsqlNodePtr node = ParseStatement(text, tokens, range.begin, range.end, markers, statements.isEmpty());
-        Statement statement;
-        statement.text = node->text;
-        statement.line = node->line;
-        statement.admin = node->admin;
-        statement.parsed = std::make_shared<Parsed>(Parsed{node, batch});
-        statements.append(statement);
-        CollectDatabases(*node, batch->databases);
-    }
+    BatchReader reader(text);
+    while (std::optional<Statement> statement = reader.next())
+        statements.append(std::move(*statement));
     return statements;
 }
 

@@ -129,9 +129,9 @@ void Session::claimExclusive(const QString& database, const SqlError& refusal)
 
 QList<ado::Result> Session::run(const QString& batch, const QList<ado::Parameter>& parameters)
 {
-    QList<Statement> statements;
+    std::optional<BatchReader> reader;
     try {
-        statements = ParseBatch(batch);
+        reader.emplace(batch);
     } catch (const SqlError& error) {
         throw BatchError({error}, 1, {});
     }
@@ -146,14 +146,14 @@ QList<ado::Result> Session::run(const QString& batch, const QList<ado::Parameter
             line = statement.line;
         errors += failed;
     };
-    for (const Statement& statement : statements) {
+    while (const std::optional<Statement> statement = reader->next()) {
         try {
-            results += m_engine.execute(statement, parameters);
+            results += m_engine.execute(*statement, parameters);
         } catch (const BatchAborted&) {
-            collect(statement);
+            collect(*statement);
             break;
         }
-        collect(statement);
+        collect(*statement);
     }
     if (!errors.isEmpty())
         throw BatchError(errors, line, results);

@@ -213,4 +213,69 @@ QList<TokenRange> SplitStatements(const QList<Token>& tokens, int begin, int end
     return ranges;
 }
 
+void StatementReader::fill(int count)
+{
+    if (m_exhausted || buffered() >= count)
+        return;
+    m_buffer.removeLast();
+    while (int(m_buffer.size()) < count) {
+        Token t = m_reader.next();
+        if (t.kind == Token::End) {
+            m_exhausted = true;
+            m_buffer.append(t);
+            return;
+        }
+        m_buffer.append(std::move(t));
+    }
+    // Where the tokens read so far end: a provisional end, read on when a statement needs more.
+    Token end;
+    end.begin = end.end = m_buffer.last().end;
+    end.line = m_buffer.last().line;
+    m_buffer.append(end);
+}
+
+bool StatementReader::next(QList<Token>& statement)
+{
+    while (true) {
+        fill(1);
+        if (buffered() == 0)
+            return false;
+        if (!m_buffer.first().isSymbol(";"))
+            break;
+        m_buffer.removeFirst();
+    }
+    const Token& t = m_buffer.first();
+    // A batch may begin with a procedure's name alone ("sp_helptext x").
+    const bool implicitExec = m_first && t.kind == Token::Word && !IsReservedWord(t.text);
+    if (!BeginsStatement(t) && !implicitExec)
+        RaiseSyntaxErrorAt(t);
+    m_first = false;
+    // Where a statement ends is told by the tokens up to the one after its end (an ELSE
+    // after semicolons, a SELECT continuing it): read on until those are there.
+    int wanted = 64;
+    int stop = 0;
+    while (true) {
+        fill(wanted);
+        const int end = buffered();
+        try {
+            stop = StatementEnd(m_buffer, 0, end);
+        } catch (const SqlError&) {
+            if (m_exhausted)
+                throw;
+            wanted *= 2;
+            continue;
+        }
+        if (m_exhausted || SkipSemicolons(m_buffer, stop, end) + 2 <= end)
+            break;
+        wanted *= 2;
+    }
+    statement = m_buffer.mid(0, stop);
+    Token end;
+    end.begin = end.end = statement.last().end;
+    end.line = statement.last().line;
+    statement.append(end);
+    m_buffer.remove(0, stop);
+    return true;
+}
+
 } // namespace sqlsrv

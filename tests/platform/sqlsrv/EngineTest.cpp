@@ -223,6 +223,27 @@ TEST_F(EngineTest, RefusesUnsupportedSyntaxAndRunsNothingOfTheBatch)
     EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"0"_s});
 }
 
+// A long batch runs statement by statement as it is read, yet a syntax error at its very
+// end still runs nothing of it.
+TEST_F(EngineTest, ASyntaxErrorAtTheEndOfALongBatchRunsNothingOfIt)
+{
+    run(u"create table t (a int)"_s);
+    QString batch;
+    for (int i = 0; i < 5000; ++i)
+        batch += u"insert t values (%1)\n"_s.arg(i);
+    const QPair<QString, int> endings[] = {
+        {u"insert t values (1) garbage"_s, 102},
+        {u"if 1 = 1 begin insert t values (1)"_s, 102},
+        {u"select 'unclosed"_s, 105},
+        {u"insert t values (1) insert t values (2) else"_s, 156},
+    };
+    for (const auto& [last, number] : endings)
+        EXPECT_EQ(errorOf(batch + last), number) << last.toStdString();
+    EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"0"_s});
+    run(u"begin transaction\n"_s + batch + u"commit transaction"_s);
+    EXPECT_EQ(rows(u"select count(*), sum(a) from t"_s), QStringList{u"5000|12497500"_s});
+}
+
 // Values are stored by their columns' types as they are now: after another connection
 // changed the table, and after a change of this one was rolled back.
 TEST_F(EngineTest, StoresValuesByTheColumnsTypesAsTheyAreNow)
