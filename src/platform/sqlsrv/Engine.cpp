@@ -108,6 +108,7 @@ void Engine::Private::open(const QString& database)
     attached.clear();
     triggers.clear();
     triggerSignatures.clear();
+    triggerChecks.clear();
     sqlite3_busy_timeout(db, 10000);
     sqlite3_progress_handler(db, 10000, &Interrupt, this);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
@@ -168,6 +169,7 @@ void Engine::Private::detach(const QString& database)
     const QString schema = attached.take(database.toLower());
     forgetTriggers(schema);
     triggerSignatures.remove(schema);
+    triggerChecks.remove(schema);
     forgetCatalog();
     Exec(db, u"DETACH DATABASE "_s + schema);
 }
@@ -465,6 +467,7 @@ bool EndsBatch(const SqlError& error)
 
 void Engine::Private::failed(const QList<SqlError>& failure)
 {
+    ++undoings;
     lastError = failure.last().number();
     errors += failure;
     const auto any = [&](bool (*test)(const SqlError&)) { return std::any_of(failure.cbegin(), failure.cend(), test); };
@@ -494,6 +497,19 @@ Flow Engine::Private::guarded(bool setsError, Work work)
         failed(failure.errors());
     }
     return Flow::Next;
+}
+
+bool Engine::Private::undoneWhole(const TsqlNode& change, bool insert)
+{
+    if (triggers.isEmpty())
+        return true;
+    // An insert changes only its own table (a foreign key's check changes nothing).
+    if (!insert || change.object.isTemp())
+        return false;
+    const QString schema = schemaOf(change.object.database);
+    return std::none_of(triggers.cbegin(), triggers.cend(), [&](const Trigger& trigger) {
+        return trigger.schema == schema && trigger.node->table.name.compare(change.object.name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 // The IDENTITY column is the table's only "INTEGER" one: the other declarations keep their
@@ -565,9 +581,20 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         valueTypes = columnTypes(node.object);
         checkIdentityValues(node);
         omitIdentityColumn(node);
-        const QString sql = render(node.sql);
-        atomically([&] { prepare(sql, node)->run(); });
-        if (node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
+        QList<Literal> literals;
+        const QString sql = render(node.sql, false, &literals);
+        const auto change = [&] {
+            Prepared statement(userStatements, db, sql, current, node.text);
+            statement.bind(
+                markers, [this](const QString& name) { return lookup(name); }, literals);
+            statement.run();
+        };
+        const bool insert = node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive);
+        if (undoneWhole(node, insert))
+            change();
+        else
+            atomically(change);
+        if (insert && sqlite3_changes64(db) > 0)
             identity = sqlite3_last_insert_rowid(db);
         addCount(sqlite3_changes64(db));
         return Flow::Next;
@@ -701,6 +728,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         if (tranCount == 0)
             throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         tranCount = 0;
+        ++undoings;
         Exec(db, u"ROLLBACK"_s);
         return Flow::Next;
     case TsqlNode::CreateProcedure: runCreateProcedure(node); return Flow::Next;
@@ -859,6 +887,7 @@ void Engine::rollbackTrans()
     if (d->tranCount == 0)
         throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
     d->tranCount = 0;
+    ++d->undoings;
     Exec(d->db, u"ROLLBACK"_s);
 }
 
