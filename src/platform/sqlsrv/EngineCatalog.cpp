@@ -217,9 +217,7 @@ QString Engine::Private::valueConversion(const SqlPiece& mark)
             open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
         call = conversionCalls.insert(declared, open);
     }
-    if (call->isEmpty())
-        return QString();
-    return mark.kind == SqlPiece::ValueOpen ? *call : u")"_s;
+    return *call;
 }
 
 // Whether a column of that name in one of the statement's tables holds Unicode text.
@@ -236,18 +234,21 @@ QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* 
 {
     QString text;
     bool first = true;
-    int values = 0;       // the depth of values written into columns
+    QStringList closings; // of the values written into columns, innermost last
     bool inQuery = false; // a value's sub-select, whose numbers may stand for positions
     for (const SqlPiece& piece : sql.pieces()) {
         if (piece.kind == SqlPiece::Text) {
-            if (literals && values > 0)
+            if (literals && !closings.isEmpty())
                 TakeLiterals(piece.text, text, *literals, inQuery);
             else
                 text += piece.text;
-        } else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose) {
-            text += valueConversion(piece);
-            values += piece.kind == SqlPiece::ValueOpen ? 1 : -1;
-            inQuery = inQuery && values > 0;
+        } else if (piece.kind == SqlPiece::ValueOpen) {
+            const QString call = valueConversion(piece);
+            text += call;
+            closings.append(call.isEmpty() ? QString() : u")"_s);
+        } else if (piece.kind == SqlPiece::ValueClose) {
+            text += closings.takeLast();
+            inQuery = inQuery && !closings.isEmpty();
         } else if (piece.kind == SqlPiece::ColumnList)
             text += insertColumns;
         else if (piece.kind == SqlPiece::UnicodeColumn)

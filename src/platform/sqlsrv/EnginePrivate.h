@@ -188,6 +188,8 @@ struct Engine::Private
     int schemaVersion(const QString& schema);
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
+    // The call that opens a value written into the column `mark` names (its ")" closes it);
+    // empty where the value is stored as it comes.
     QString valueConversion(const SqlPiece& mark);
     QHash<QString, QString> conversionCalls; // declared type -> the call that stores a value in it
     QString tableReference(const ObjectName& object, bool source);
