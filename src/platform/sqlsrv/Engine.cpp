@@ -6,7 +6,6 @@
 #include "sqlsrv/Exact.h"
 #include "sqlsrv/Checks.h"
 #include "sqlsrv/Folds.h"
-#include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Variant.h"
 
@@ -15,84 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
-
-namespace {
-
-// The databases a compiled statement names (db.dbo.t, db..t, USE db), nested ones included.
-void CollectDatabases(const TsqlNode& node, QStringList& databases)
-{
-    const auto add = [&](const QString& name) {
-        if (!name.isEmpty() && !databases.contains(name, Qt::CaseInsensitive))
-            databases.append(name);
-    };
-    for (const SqlPiece& piece : node.sql.pieces())
-        if (piece.kind == SqlPiece::Table)
-            add(piece.object.database);
-    add(node.object.database);
-    add(node.table.database);
-    for (const ObjectName& object : node.objects)
-        add(object.database);
-    if (node.kind == TsqlNode::Use)
-        add(node.name);
-    for (const TsqlNodePtr& child : node.children)
-        CollectDatabases(*child, databases);
-}
-
-} // namespace
-
-// Compiles a text's statements one at a time, as they are asked for.
-class BatchCompiler
-{
-public:
-    explicit BatchCompiler(const QString& text) : m_text(text), m_reader(m_text) {}
-    TsqlNodePtr next()
-    {
-        if (!m_reader.next(m_tokens))
-            return nullptr;
-        TsqlNodePtr node = ParseStatement(m_text, m_tokens, 0, int(m_tokens.size()) - 1, m_markers, m_first);
-        m_first = false;
-        return node;
-    }
-
-private:
-    const QString m_text;
-    StatementReader m_reader;
-    QList<Token> m_tokens;
-    int m_markers = 0; // the "?" markers met so far, each bound to its own parameter
-    bool m_first = true;
-};
-
-BatchReader::BatchReader(const QString& text) : m_batch(std::make_shared<Batch>())
-{
-    BatchCompiler check(text);
-    while (const TsqlNodePtr node = check.next())
-        CollectDatabases(*node, m_batch->databases);
-    m_compiler = std::make_unique<BatchCompiler>(text);
-}
-
-BatchReader::~BatchReader() = default;
-
-std::optional<Statement> BatchReader::next()
-{
-    const TsqlNodePtr node = m_compiler->next();
-    if (!node)
-        return std::nullopt;
-    Statement statement;
-    statement.text = node->text;
-    statement.line = node->line;
-    statement.admin = node->admin;
-    statement.parsed = std::make_shared<Parsed>(Parsed{node, m_batch});
-    return statement;
-}
-
-QList<Statement> ParseBatch(const QString& text)
-{
-    QList<Statement> statements;
-    BatchReader reader(text);
-    while (std::optional<Statement> statement = reader.next())
-        statements.append(std::move(*statement));
-    return statements;
-}
 
 // ---- connection ------------------------------------------------------------------
 void Engine::Private::open(const QString& database)

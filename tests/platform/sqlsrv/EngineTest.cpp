@@ -236,6 +236,7 @@ TEST_F(EngineTest, ASyntaxErrorAtTheEndOfALongBatchRunsNothingOfIt)
         {u"if 1 = 1 begin insert t values (1)"_s, 102},
         {u"select 'unclosed"_s, 105},
         {u"insert t values (1) insert t values (2) else"_s, 156},
+        {u"insert t values (1." + QString(40, u'5') + u")"_s, 1007},
     };
     for (const auto& [last, number] : endings)
         EXPECT_EQ(errorOf(batch + last), number) << last.toStdString();
@@ -244,12 +245,12 @@ TEST_F(EngineTest, ASyntaxErrorAtTheEndOfALongBatchRunsNothingOfIt)
     EXPECT_EQ(rows(u"select count(*), sum(a) from t"_s), QStringList{u"5000|12497500"_s});
 }
 
-// Statements of one shape share a prepared statement with their literals bound: a literal
-// still stores what it stores alone, in a fresh session, whatever kinds of literal the
-// shape was used with before it.
+// Statements of one shape share a prepared statement with their literals bound, and in one
+// batch one compiled form with each one's literals put in: a literal still stores what it
+// stores alone, in a fresh session, whatever literals the shape was used with before it.
 TEST_F(EngineTest, ALiteralStoresTheSameThroughAStatementOfOneShapeAsAlone)
 {
-    run(u"create table k (i int, b bigint, d decimal(5,2), m money, v varchar(5), n nvarchar(5), t datetime)"_s);
+    run(u"create table k (seq int, i int, b bigint, d decimal(5,2), m money, v varchar(5), n nvarchar(5), t datetime)"_s);
     struct Case
     {
         QString column, literal, stored;
@@ -257,6 +258,7 @@ TEST_F(EngineTest, ALiteralStoresTheSameThroughAStatementOfOneShapeAsAlone)
     };
     const Case cases[] = {
         {u"i"_s, u"1"_s, u"1"_s, 0},
+        {u"i"_s, u"2"_s, u"2"_s, 0},
         {u"i"_s, u"'2'"_s, u"2"_s, 0},
         {u"i"_s, u"1.5"_s, u"1"_s, 0},
         {u"i"_s, u"-7"_s, u"-7"_s, 0},
@@ -266,35 +268,59 @@ TEST_F(EngineTest, ALiteralStoresTheSameThroughAStatementOfOneShapeAsAlone)
         {u"b"_s, u"3000000000"_s, u"3000000000"_s, 0},
         {u"b"_s, u"'12'"_s, u"12"_s, 0},
         {u"d"_s, u"0.10"_s, u"0.10"_s, 0},
+        {u"d"_s, u"0.25"_s, u"0.25"_s, 0},
         {u"d"_s, u"1.5"_s, u"1.50"_s, 0},
         {u"d"_s, u"1.005"_s, u"1.01"_s, 0},
+        {u"d"_s, u"1.004"_s, u"1.00"_s, 0},
+        {u"d"_s, u"-1.005"_s, u"-1.01"_s, 0},
         {u"d"_s, u"7"_s, u"7.00"_s, 0},
         {u"d"_s, u"'2.25'"_s, u"2.25"_s, 0},
         {u"d"_s, u"12345"_s, {}, 8115},
         {u"m"_s, u"1.23456"_s, u"1.23"_s, 0},
         {u"m"_s, u"'3'"_s, u"3.00"_s, 0},
         {u"v"_s, u"'abc'"_s, u"abc"_s, 0},
+        {u"v"_s, u"'xyz'"_s, u"xyz"_s, 0},
         {u"v"_s, u"N'abc'"_s, u"abc"_s, 0},
         {u"v"_s, u"'it''s'"_s, u"it's"_s, 0},
         {u"v"_s, u"12"_s, u"12"_s, 0},
         {u"v"_s, u"'abcdef'"_s, {}, 8152},
         {u"n"_s, u"N'日本'"_s, u"日本"_s, 0},
+        {u"n"_s, u"N'本日'"_s, u"本日"_s, 0},
         {u"t"_s, u"'2026-01-02'"_s, u"2026-01-02 00:00:00"_s, 0},
+        {u"t"_s, u"'2026-03-04'"_s, u"2026-03-04 00:00:00"_s, 0},
         {u"t"_s, u"'20260102 13:45'"_s, u"2026-01-02 13:45:00"_s, 0},
         {u"t"_s, u"'x'"_s, {}, 241},
     };
-    const auto stores = [&](const Case& c) {
-        run(u"delete from k"_s);
-        const int error = errorOf(u"insert k (%1) values (%2)"_s.arg(c.column, c.literal));
-        // Exact numbers shown with their scale; datetimes as they are read.
-        const QString shown = c.column == u"t"_s ? c.column : u"convert(varchar(40), "_s + c.column + u')';
-        return std::pair{error, error ? QString() : rows(u"select "_s + shown + u" from k"_s).value(0)};
+    const auto insert = [](const Case& c, int seq) {
+        return u"insert k (seq, %1) values (%2, %3)\n"_s.arg(c.column).arg(seq).arg(c.literal);
     };
+    // Exact numbers shown with their scale; datetimes as they are read.
+    const auto stored = [&](const Case& c, int seq) {
+        const QString shown = c.column == u"t"_s ? c.column : u"convert(varchar(40), "_s + c.column + u')';
+        return rows(u"select "_s + shown + u" from k where seq = "_s + QString::number(seq)).value(0);
+    };
+    const auto alone = [&](const Case& c) {
+        run(u"delete from k"_s);
+        const int error = errorOf(insert(c, 0));
+        return std::pair{error, error ? QString() : stored(c, 0)};
+    };
+    QString batch;
+    int seq = 0;
     for (const Case& c : cases) {
-        const auto shared = stores(c);
+        const auto shared = alone(c);
         EXPECT_EQ(shared, std::pair(c.error, c.stored)) << c.literal.toStdString() << " into " << c.column.toStdString();
         engine = std::make_unique<Engine>(*catalog, u"AIS2026"_s);
-        EXPECT_EQ(stores(c), shared) << c.literal.toStdString() << " alone";
+        EXPECT_EQ(alone(c), shared) << c.literal.toStdString() << " alone";
+        if (!c.error)
+            batch += insert(c, ++seq);
+    }
+    run(u"delete from k"_s);
+    run(u"begin transaction\n"_s + batch + u"commit transaction"_s);
+    seq = 0;
+    for (const Case& c : cases) {
+        if (!c.error) {
+            EXPECT_EQ(stored(c, ++seq), c.stored) << c.literal.toStdString() << " in one batch";
+        }
     }
 }
 
