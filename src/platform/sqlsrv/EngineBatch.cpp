@@ -90,6 +90,7 @@ Shape ShapeOf(const QList<Token>& tokens, int end)
     bool values = false; // VALUES met at the statement's own level
     int value = -1;
     QString key;
+    key.reserve(end * 8);
     for (int i = 0; i < end; ++i) {
         const Token& t = tokens.at(i);
         QString masked;
@@ -114,11 +115,17 @@ Shape ShapeOf(const QList<Token>& tokens, int end)
             if (!masked.isEmpty())
                 shape.slots.append({i, value, negative});
         }
+        if (t.text.size() >= 0xffff)
+            return {};
+        // Each token as its kind, its text's length and its text, or its class when masked.
         key += QChar(u'A' + t.kind);
-        if (masked.isEmpty())
-            key += QString::number(t.text.size()) + u':' + t.text;
-        else
-            key += u'#' + masked;
+        if (masked.isEmpty()) {
+            key += QChar(char16_t(t.text.size()));
+            key += t.text;
+        } else {
+            key += QChar(char16_t(0xffff));
+            key += masked;
+        }
     }
     if (!shape.slots.isEmpty())
         shape.key = key;

@@ -298,7 +298,10 @@ bool StatementReader::next(QList<Token>& statement)
             break;
         wanted *= 2;
     }
-    statement = m_buffer.mid(0, stop);
+    statement.clear();
+    statement.reserve(stop + 1);
+    for (int i = 0; i < stop; ++i)
+        statement.append(std::move(m_buffer[i]));
     Token end;
     end.begin = end.end = statement.last().end;
     end.line = statement.last().line;
