@@ -207,6 +207,14 @@ void Engine::Private::forgetCatalog()
 // and a text only when it fits the column's length (8152 otherwise).
 QString Engine::Private::valueConversion(const SqlPiece& mark)
 {
+    // Each column's call is kept while the target's column types are the same.
+    if (!valueCalls.types.isSharedWith(valueTypes)) {
+        valueCalls.types = valueTypes;
+        valueCalls.calls.clear();
+    }
+    const auto known = valueCalls.calls.constFind(mark.text);
+    if (known != valueCalls.calls.cend())
+        return *known;
     const QString declared = valueTypes.value(mark.text.toLower());
     auto call = conversionCalls.constFind(declared);
     if (call == conversionCalls.cend()) {
@@ -223,6 +231,7 @@ QString Engine::Private::valueConversion(const SqlPiece& mark)
             open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
         call = conversionCalls.insert(declared, open);
     }
+    valueCalls.calls.insert(mark.text, *call);
     return *call;
 }
 

@@ -198,6 +198,11 @@ struct Engine::Private
     // empty where the value is stored as it comes.
     QString valueConversion(const SqlPiece& mark);
     QHash<QString, QString> conversionCalls; // declared type -> the call that stores a value in it
+    struct
+    {
+        QHash<QString, QString> types; // the value types the calls were found for
+        QHash<QString, QString> calls; // column as a statement names it -> its call
+    } valueCalls;
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);

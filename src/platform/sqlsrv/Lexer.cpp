@@ -197,10 +197,18 @@ void TokenReader::symbol(Token& t)
             return;
         }
     }
+    // One shared text per symbol: most tokens of a batch are symbols.
     static const QString single = u"(),.;=<>+-*/%&|^~!:"_s;
-    if (!single.contains(c))
+    static const QStringList texts = [] {
+        QStringList list;
+        for (const QChar symbol : single)
+            list.append(QString(symbol));
+        return list;
+    }();
+    const qsizetype index = single.indexOf(c);
+    if (index < 0)
         throw SyntaxErrorNear(QString(c));
-    t.text = c;
+    t.text = texts.at(index);
     ++pos;
 }
 
