@@ -8,14 +8,17 @@ using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
 
+// Both are asked of every token many times: the first character settles most answers.
 bool Token::is(const char* keyword) const
 {
-    return kind == Word && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+    return kind == Word && !text.isEmpty() && (text.front().unicode() | 0x20) == (keyword[0] | 0x20)
+           && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
 }
 
 bool Token::isSymbol(const char* symbol) const
 {
-    return kind == Symbol && text == QLatin1String(symbol);
+    return kind == Symbol && text.front() == QLatin1Char(symbol[0])
+           && (symbol[1] == 0 ? text.size() == 1 : text == QLatin1String(symbol));
 }
 
 namespace {
