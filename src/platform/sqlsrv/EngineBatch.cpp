@@ -55,16 +55,20 @@ namespace {
 
 QString LiteralClass(const Token& t, bool negative)
 {
-    if (t.kind == Token::String)
-        return (t.unicode ? u"n"_s : u"s"_s) + QString::number(t.text.size());
+    if (t.kind == Token::String) {
+        const QChar kindAndLength[] = {t.unicode ? u'n' : u's', QChar(char16_t(t.text.size()))};
+        return QString(kindAndLength, 2);
+    }
     if (t.kind != Token::Number || t.text.contains(u'e', Qt::CaseInsensitive))
         return QString();
     const qsizetype point = t.text.indexOf(u'.');
     bool whole = false;
     const qint64 value = t.text.toLongLong(&whole);
     const bool fitsInt = whole && value <= (negative ? qint64(2147483648) : qint64(2147483647));
-    return (negative ? u"-"_s : u"+"_s) + QString::number(point < 0 ? t.text.size() : point) + u'.'
-           + QString::number(point < 0 ? -1 : t.text.size() - point - 1) + (fitsInt ? u"i"_s : QString());
+    // Sign, digits before and after the point, and whether an int holds it.
+    const QChar digits[] = {negative ? u'-' : u'+', QChar(char16_t(point < 0 ? t.text.size() : point)),
+                            QChar(char16_t(point < 0 ? 0xffff : t.text.size() - point - 1)), fitsInt ? u'i' : u'.'};
+    return QString(digits, 4);
 }
 
 // The SQL the compiler writes for a literal standing alone as a value.
