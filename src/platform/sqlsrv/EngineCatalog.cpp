@@ -198,6 +198,7 @@ int Engine::Private::schemaVersion(const QString& schema)
 void Engine::Private::forgetCatalog()
 {
     ownStatements.clear();
+    userStatements.clear();
     tableColumns.clear();
     knownIdentities.clear();
 }
@@ -206,22 +207,34 @@ void Engine::Private::forgetCatalog()
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
 // with 241), a decimal rounded to the column's scale, a whole number without its fraction,
 // and a text only when it fits the column's length (8152 otherwise).
-QString Engine::Private::valueConversion(const SqlPiece& mark) const
+QString Engine::Private::valueConversion(const SqlPiece& mark)
 {
-    static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
-    static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
-                                        u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
-    const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
-    QString call;
-    if (dates.contains(type.name))
-        call = u"tsql_convert('datetime', "_s;
-    else if (numbers.contains(type.name))
-        call = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
-    else if (type.isText() && type.length > 0)
-        call = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
-    else
-        return QString();
-    return mark.kind == SqlPiece::ValueOpen ? call : u")"_s;
+    // Each column's call is kept while the target's column types are the same.
+    if (!valueCalls.types.isSharedWith(valueTypes)) {
+        valueCalls.types = valueTypes;
+        valueCalls.calls.clear();
+    }
+    const auto known = valueCalls.calls.constFind(mark.text);
+    if (known != valueCalls.calls.cend())
+        return *known;
+    const QString declared = valueTypes.value(mark.text.toLower());
+    auto call = conversionCalls.constFind(declared);
+    if (call == conversionCalls.cend()) {
+        static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
+        static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
+                                            u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
+        const TsqlType type = ParseType(declared);
+        QString open;
+        if (dates.contains(type.name))
+            open = u"tsql_convert('datetime', "_s;
+        else if (numbers.contains(type.name))
+            open = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
+        else if (type.isText() && type.length > 0)
+            open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
+        call = conversionCalls.insert(declared, open);
+    }
+    valueCalls.calls.insert(mark.text, *call);
+    return *call;
 }
 
 // Whether a column of that name in one of the statement's tables holds Unicode text.
@@ -234,17 +247,27 @@ bool Engine::Private::holdsUnicode(const SqlText& sql, const QString& column)
     return false;
 }
 
-QString Engine::Private::render(const SqlText& sql, bool local)
+QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals)
 {
     QString text;
     bool first = true;
     const SqlPiece* columnList = nullptr;
     qsizetype sourceAt = 0;
+    QStringList closings; // of the values written into columns, innermost last
+    bool inQuery = false; // a value's sub-select, whose numbers may stand for positions
     for (const SqlPiece& piece : sql.pieces()) {
         if (piece.kind == SqlPiece::Text) {
-            text += piece.text;
-        } else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose) {
-            text += valueConversion(piece);
+            if (literals && !closings.isEmpty())
+                TakeLiterals(piece.text, text, *literals, inQuery);
+            else
+                text += piece.text;
+        } else if (piece.kind == SqlPiece::ValueOpen) {
+            const QString call = valueConversion(piece);
+            text += call;
+            closings.append(call.isEmpty() ? QString() : u")"_s);
+        } else if (piece.kind == SqlPiece::ValueClose) {
+            text += closings.takeLast();
+            inQuery = inQuery && !closings.isEmpty();
         } else if (piece.kind == SqlPiece::ColumnList) {
             columnList = &piece;
             sourceAt = text.size();

@@ -94,13 +94,18 @@ void Engine::Private::runChange(const TsqlNode& node)
     const SqlPiece* list = ColumnListOf(node.sql);
     const IdentityValues values =
         list ? numberInsert(node, node.names, node.sql.pieces().last().text == DefaultValues) : IdentityValues::None;
-    const QString sql = render(node.sql);
+    QList<Literal> literals;
+    const QString sql = render(node.sql, false, &literals);
     drawing = -1;
     qint64 changed = 0;
     qint64 lastRow = 0;
     const qint64 givenBefore = identitiesGiven;
-    insertNumbered(values, node.object, [&] {
-        prepare(sql, node)->run();
+    const bool undone = values == IdentityValues::None && undoneWhole(node, list != nullptr);
+    changeRows(values, node.object, undone, [&] {
+        Prepared statement(userStatements, db, sql, current, node.text);
+        statement.bind(
+            markers, [this](const QString& name) { return lookup(name); }, literals);
+        statement.run();
         changed = sqlite3_changes64(db);
         lastRow = sqlite3_last_insert_rowid(db);
         return changed;
@@ -194,11 +199,16 @@ QString Engine::Private::drawnValue() const
     return drawing < 0 ? QString() : u"tsql_identity("_s + QString::number(drawing) + u"), "_s;
 }
 
-// Runs an INSERT's work (giving the rows it put in) in its savepoint. The values it drew are
-// kept with its rows, or after its rollback when it fails; explicit values beyond the last
-// one given move the numbering on.
-void Engine::Private::insertNumbered(IdentityValues values, const ObjectName& table, const std::function<qint64()>& work)
+// Runs a change's work (giving the rows it changed) in its savepoint, or without one when
+// SQLite's own rollback of the statement undoes it whole (`undone`). The values an INSERT
+// drew are kept with its rows, or after its rollback when it fails; explicit values beyond
+// the last one given move the numbering on.
+void Engine::Private::changeRows(IdentityValues values, const ObjectName& table, bool undone, const std::function<qint64()>& work)
 {
+    if (undone) {
+        work();
+        return;
+    }
     const std::shared_ptr<Identity> drawnColumn = values == IdentityValues::Drawn ? numbering.last() : nullptr;
     const auto done = qScopeGuard([&] {
         drawing = -1;
@@ -284,13 +294,6 @@ std::shared_ptr<Engine::Private::Identity> Engine::Private::identityOf(const Obj
         column->current = given->current;
     knownIdentities.insert(column->key(), {*column, version, data});
     return column;
-}
-
-qint64 Engine::Private::dataVersion(const QString& schema)
-{
-    Prepared query(ownStatements, db, u"PRAGMA "_s + schema + u".data_version"_s, current);
-    query.step();
-    return sqlite3_column_int64(query.handle(), 0);
 }
 
 QString Engine::Private::identitySchema(const Identity& column)

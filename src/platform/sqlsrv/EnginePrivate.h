@@ -135,7 +135,6 @@ struct Engine::Private
         qint64 dataVersion;
     };
     QHash<QString, KnownIdentity> knownIdentities;
-    qint64 dataVersion(const QString& schema);
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
     void runChange(const TsqlNode& node);
     // How an INSERT's rows get their IDENTITY values: none (the table has no IDENTITY
@@ -146,7 +145,7 @@ struct Engine::Private
     IdentityValues numberInsert(const TsqlNode& insert, const QStringList& named, bool defaultValues);
     QString insertion(const QString& named, const QString& source) const;
     QString drawnValue() const; // "tsql_identity(n), " when the INSERT draws, else nothing
-    void insertNumbered(IdentityValues values, const ObjectName& table, const std::function<qint64()>& work);
+    void changeRows(IdentityValues values, const ObjectName& table, bool undone, const std::function<qint64()>& work);
     void moveIdentityOn(const ObjectName& table);
     void noteIdentity(IdentityValues values, qint64 changed, qint64 lastRow, qint64 givenBefore);
     void setIdentityInsert(const TsqlNode& node);
@@ -199,6 +198,18 @@ struct Engine::Private
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
     StatementCache ownStatements;              // catalog look-ups and savepoints, made around every change of rows
+    StatementCache userStatements{256};        // changes of rows with their literals bound, by shape
+    // What the trigger signatures were last compared at, per schema: the file's data version
+    // (another connection's commit moves it) and this session's count of undoings (a failed
+    // statement or a rollback may have taken a trigger's creation or drop back).
+    struct TriggerCheck
+    {
+        qint64 dataVersion = -1;
+        int undoings = -1;
+        bool operator==(const TriggerCheck&) const = default;
+    };
+    QHash<QString, TriggerCheck> triggerChecks;
+    int undoings = 0;
     struct TableColumns
     {
         int schemaVersion;
@@ -245,13 +256,23 @@ struct Engine::Private
     // ---- rendering -------------------------------------------------------------------
     // SQLite text of a compiled statement. With `local`, tables of the statement's own
     // database are named without a schema (for views, which are stored in that file).
-    QString render(const SqlText& sql, bool local = false);
+    // With `literals`, the literals of the values written into columns are taken out into
+    // bound parameters (TakeLiterals).
+    QString render(const SqlText& sql, bool local = false, QList<Literal>* literals = nullptr);
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
     int schemaVersion(const QString& schema);
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
-    QString valueConversion(const SqlPiece& mark) const;
+    // The call that opens a value written into the column `mark` names (its ")" closes it);
+    // empty where the value is stored as it comes.
+    QString valueConversion(const SqlPiece& mark);
+    QHash<QString, QString> conversionCalls; // declared type -> the call that stores a value in it
+    struct
+    {
+        QHash<QString, QString> types; // the value types the calls were found for
+        QHash<QString, QString> calls; // column as a statement names it -> its call
+    } valueCalls;
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);
@@ -305,6 +326,10 @@ struct Engine::Private
     }
     QString databaseOfSchema(const QString& schema) const { return schema == u"main"_s ? mainDatabase : SchemaName(schema); }
 
+    // Whether SQLite's own statement rollback undoes a change of rows whole when it fails: no
+    // T-SQL trigger (which runs statements of its own) can fire from it.
+    bool undoneWhole(const TsqlNode& change, bool insert);
+    qint64 dataVersion(const QString& schema);
     void addCount(qint64 count);
     QVariant evaluate(const SqlText& expression, const TsqlNode& node);
     static QVariant ReadCell(sqlite3_stmt* stmt, int i);

@@ -139,9 +139,9 @@ void Engine::Private::runExec(const TsqlNode& node)
 
 void Engine::Private::runBatchText(const QString& text)
 {
-    const QList<Statement> statements = ParseBatch(text);
-    for (const Statement& statement : statements)
-        run(*std::static_pointer_cast<const Parsed>(statement.parsed)->node);
+    BatchReader reader(text);
+    while (const std::optional<Statement> statement = reader.next())
+        run(*std::static_pointer_cast<const Parsed>(statement->parsed)->node);
 }
 
 void Engine::Private::runExecDynamic(const TsqlNode& node)
@@ -198,7 +198,7 @@ void Engine::Private::runInsertExec(const TsqlNode& node)
     const int drew = drawing;
     const qint64 givenBefore = identitiesGiven;
     qint64 lastRow = 0;
-    insertNumbered(values, node.object, [&] {
+    changeRows(values, node.object, false, [&] {
         for (const ado::Result& result : produced) {
             if (!result.hasRows)
                 continue;

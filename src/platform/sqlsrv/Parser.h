@@ -62,6 +62,8 @@ public:
     SqlText& operator<<(const QString& text) { return append(text); }
     SqlText& operator<<(const SqlText& other) { return append(other); }
     bool isEmpty() const { return m_pieces.isEmpty(); }
+    // Puts other text in the place of the Text piece at `index`.
+    void replaceText(int index, const QString& text) { m_pieces[index].text = text; }
     const QList<SqlPiece>& pieces() const { return m_pieces; }
 
 private:

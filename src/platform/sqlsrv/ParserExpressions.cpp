@@ -140,7 +140,8 @@ Expr Parser::predicate()
         {u"="_s, u"="_s},   {u"<>"_s, u"<>"_s}, {u"!="_s, u"<>"_s}, {u"<"_s, u"<"_s},   {u">"_s, u">"_s},
         {u"<="_s, u"<="_s}, {u">="_s, u">="_s}, {u"!<"_s, u">="_s}, {u"!>"_s, u"<="_s},
     };
-    if (t.kind == Token::Symbol && comparisons.contains(t.text)) {
+    // Only "=", "<", ">" and "!" begin a comparison: most symbols after an operand need no look-up.
+    if (t.kind == Token::Symbol && QStringView(u"=<>!").contains(t.text.front()) && comparisons.contains(t.text)) {
         ++m_pos;
         const QString op = comparisons.value(t.text);
         Expr right = additive();
