@@ -3,6 +3,7 @@
 // database answers (sysobjects, sysfiles, syscolumns, sysindexes, master's sysdatabases),
 // with object_id, OBJECTPROPERTY and sp_helptext.
 #include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/EngineTypes.h"
 #include "sqlsrv/Lexer.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Error.h"
@@ -230,7 +231,16 @@ QString Engine::Private::render(const SqlText& sql, bool local)
 {
     QString text;
     bool first = true;
-    for (const SqlPiece& piece : sql.pieces()) {
+    // A view's text is kept: its forms must not depend on the column types of today.
+    Placement placement(*this, sql, !local);
+    renderPieces(sql.pieces(), sql, local, placement, text, first);
+    return text;
+}
+
+void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, const SqlText& sql, bool local, Placement& placement,
+                                   QString& text, bool& first)
+{
+    for (const SqlPiece& piece : pieces) {
         if (piece.kind == SqlPiece::Text)
             text += piece.text;
         else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
@@ -239,13 +249,16 @@ QString Engine::Private::render(const SqlText& sql, bool local)
             text += insertColumns;
         else if (piece.kind == SqlPiece::UnicodeColumn)
             text += holdsUnicode(sql, piece.text) ? u'1' : u'0';
+        else if (piece.kind == SqlPiece::Choice)
+            renderPieces(placement.part(piece).pieces(), sql, local, placement, text, first);
+        else if (piece.kind == SqlPiece::DerivedTable)
+            continue;
         else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
             text += QuoteName(piece.object.name);
         else
             text += tableReference(piece.object, piece.source);
-        first = first && piece.kind == SqlPiece::Text;
+        first = first && (piece.kind == SqlPiece::Text || piece.kind == SqlPiece::Choice);
     }
-    return text;
 }
 
 QString Engine::Private::tableReference(const ObjectName& object, bool source)

@@ -39,6 +39,8 @@ struct Parsed
 
 enum class Flow { Next, Break, Continue, Return };
 
+class Placement; // EngineTypes.h
+
 // A database's own tables for its procedures, its triggers and the switched-off triggers;
 // the "__tsql_" prefix keeps them apart from user tables and out of sysobjects.
 void CreateSystemTables(sqlite3* db, const QString& schema);
@@ -169,6 +171,8 @@ struct Engine::Private
     // SQLite text of a compiled statement. With `local`, tables of the statement's own
     // database are named without a schema (for views, which are stored in that file).
     QString render(const SqlText& sql, bool local = false);
+    void renderPieces(const QList<SqlPiece>& pieces, const SqlText& sql, bool local, Placement& placement, QString& text,
+                      bool& first);
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
     int schemaVersion(const QString& schema);

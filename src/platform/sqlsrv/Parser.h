@@ -27,6 +27,8 @@ struct ObjectName
     bool isTemp() const { return name.startsWith(u'#'); }
 };
 
+struct TypedForm;
+
 struct SqlPiece
 {
     // ValueOpen and ValueClose enclose a value written into the column named by `text`
@@ -35,11 +37,17 @@ struct SqlPiece
     // no columns: the engine lists the columns that take values there (all but IDENTITY).
     // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
     // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
-    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn };
+    // Choice is one part of a TypedForm: the engine writes the part of the form it chooses
+    // from the operands' types. DerivedTable names a derived table of the statement (`text`
+    // is its alias); it writes nothing.
+    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn, Choice, DerivedTable };
     Kind kind = Text;
     QString text;
     ObjectName object;
     bool source = false; // in a FROM clause: system tables may be answered by a sub-select
+    QString alias;       // Table: the name its columns are qualified with, when not its own
+    std::shared_ptr<const TypedForm> form; // Choice
+    int part = 0;                          // Choice: which of the form's parts
 };
 
 class SqlText
@@ -49,10 +57,14 @@ public:
     SqlText(const QString& text) { append(text); }
     SqlText& append(const QString& text);
     SqlText& append(const SqlText& other);
-    SqlText& appendTable(const ObjectName& object, bool source);
+    SqlText& appendTable(const ObjectName& object, bool source, const QString& alias = QString());
     SqlText& appendValue(const QString& column, const SqlText& value);
     SqlText& appendColumnList();
     SqlText& appendUnicodeColumn(const QString& column);
+    SqlText& appendDerivedTable(const QString& alias);
+    // The operands written between the parts of a form the engine chooses when it places
+    // the statement (see TypedForm).
+    static SqlText Typed(const std::shared_ptr<const TypedForm>& form, const QList<SqlText>& operands);
     SqlText& operator<<(const QString& text) { return append(text); }
     SqlText& operator<<(const SqlText& other) { return append(other); }
     bool isEmpty() const { return m_pieces.isEmpty(); }
@@ -72,6 +84,38 @@ struct TsqlType
     QString declaration() const; // as SQLite keeps it, e.g. "varchar(80)"
     bool isText() const;
     bool isExact() const; // decimal, numeric, money, smallmoney
+};
+
+// What a value's T-SQL type is known to be: a literal's and a conversion's when the statement
+// is parsed; a column's or a variable's only when the engine places the statement (from the
+// table the column belongs to, or the variable's declaration); an operator's from its
+// operands'. A null OperandTypePtr: nothing tells.
+struct OperandType;
+using OperandTypePtr = std::shared_ptr<const OperandType>;
+struct OperandType
+{
+    enum Kind { Known, Column, Variable, Operator };
+    Kind kind = Known;
+    TsqlType type;        // Known
+    bool literal = false; // Known: written as a literal (`value` holds a whole number's)
+    qint64 value = 0;
+    QString qualifier; // Column: the table or alias named before it, or empty
+    QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max
+    OperandTypePtr left, right;
+};
+
+// SQL that is written one of several ways, chosen when the statement is placed and its
+// operands' types are known: a native SQLite operator where SQLite's answer is T-SQL's (so
+// that an index can serve it), a T-SQL function where it is not. Each form is the text
+// before, between and after the operands, so the operands are written once whatever the
+// choice. `rule` names how the engine chooses (EngineTypes.cpp); `fallback` is the form when
+// the types are not known.
+struct TypedForm
+{
+    QString rule;
+    QList<OperandTypePtr> operands;
+    QList<QList<SqlText>> forms; // each: operands.size() + 1 parts
+    int fallback = 0;
 };
 
 struct ColumnDefinition

@@ -35,6 +35,8 @@ struct Expr
     QString columnName;   // for Column: the column's own name
     QString literal;      // for Number and Exact: the literal as written
     bool unicode = false; // an N'...' literal or a CONVERT to nchar/nvarchar
+    OperandTypePtr type;       // its T-SQL type as far as it can be known (see OperandType)
+    int typedDepth = 0;   // typed forms of arithmetic nested inside it
 };
 
 class Parser
@@ -193,6 +195,16 @@ private:
     // texts. Every other comparison goes through tsql_compare.
     static bool NativeComparison(const Expr& left, const Expr& right);
     static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
+    // The typed form of IN (a list of whole numbers) and BETWEEN (whole numbers) where a
+    // text compared with them must become a number: `native` is the form written today.
+    static SqlText NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
+                                        const QList<SqlText>& operands, const QString& afterConversion);
+    // `left op right` in the form the engine chooses by the operands' types (native integer
+    // arithmetic, checked against the result's type where it may overflow), else as `join`.
+    static Expr Arithmetic(const Expr& left, const QString& op, const Expr& right, const Join& join);
+    // `left op right` folded (two whole numbers), typed (see Arithmetic) or added to the chain.
+    static void Combine(Chain& chain, Expr& left, const QString& op, const Expr& right, const Join& join);
+    static bool Typable(const Expr& left, const Expr& right);
     static Expr ExactLiteral(const QString& digits);
     Expr predicate();
     // Datetimes are stored as "yyyy-mm-dd hh:mi:ss.mmm"; a date literal compared with a

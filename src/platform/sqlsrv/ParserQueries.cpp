@@ -343,7 +343,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
             if (names)
                 names->append({name, ObjectName()});
             m_derivedTables.append(name.toLower());
-            return sql << u" AS "_s << QuoteName(name);
+            return sql.appendDerivedTable(name) << u" AS "_s << QuoteName(name);
         }
         SqlText sql = SqlText(u"("_s) << tableSources(names) << u")"_s;
         expectSymbol(")");
@@ -357,7 +357,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
         name = object.name;
     if (names)
         names->append({name, object});
-    return SqlText().appendTable(object, true) << u" AS "_s << QuoteName(name);
+    return SqlText().appendTable(object, true, name) << u" AS "_s << QuoteName(name);
 }
 
 } // namespace sqlsrv::parsing
