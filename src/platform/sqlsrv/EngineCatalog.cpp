@@ -199,12 +199,14 @@ void Engine::Private::forgetCatalog()
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
 // with 241), a decimal rounded to the column's scale, a whole number without its fraction,
 // and a text only when it fits the column's length (8152 otherwise).
-QString Engine::Private::valueConversion(const SqlPiece& mark) const
+QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement) const
 {
     static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
     static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
                                         u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
     const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
+    if (placement.holdsAlready(mark.type, type))
+        return QString();
     QString call;
     if (dates.contains(type.name))
         call = u"tsql_convert('datetime', "_s;
@@ -244,7 +246,7 @@ void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, const SqlText&
         if (piece.kind == SqlPiece::Text)
             text += piece.text;
         else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
-            text += valueConversion(piece);
+            text += valueConversion(piece, placement);
         else if (piece.kind == SqlPiece::ColumnList)
             text += insertColumns;
         else if (piece.kind == SqlPiece::UnicodeColumn)

@@ -178,7 +178,7 @@ struct Engine::Private
     int schemaVersion(const QString& schema);
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
-    QString valueConversion(const SqlPiece& mark) const;
+    QString valueConversion(const SqlPiece& mark, Placement& placement) const;
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);

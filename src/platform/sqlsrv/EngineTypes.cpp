@@ -253,6 +253,20 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
     return Ranged(Named(money ? u"money"_s : u"decimal"_s));
 }
 
+bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column)
+{
+    if (!value || !m_typed || column.name.isEmpty())
+        return false;
+    const auto resolved = resolve(value);
+    if (!resolved)
+        return false;
+    const TsqlType& type = resolved->type;
+    if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer)
+        return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;
+    return type.name == column.name && type.length == column.length && type.precision == column.precision
+           && type.scale == column.scale;
+}
+
 const QList<Placement::Source>& Placement::sources()
 {
     if (m_sources)

@@ -28,6 +28,9 @@ public:
         __int128 high = 0;
     };
     std::optional<Resolved> resolve(const OperandTypePtr& type);
+    // Whether a value of type `value` is already what a column of type `column` holds
+    // (the same type, length, precision and scale), so that writing it needs no conversion.
+    bool holdsAlready(const OperandTypePtr& value, const TsqlType& column);
 
 private:
     struct Source

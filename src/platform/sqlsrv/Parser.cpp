@@ -105,11 +105,15 @@ SqlText& SqlText::appendUnicodeColumn(const QString& column)
     return *this;
 }
 
-SqlText& SqlText::appendValue(const QString& column, const SqlText& value)
+SqlText& SqlText::appendValue(const QString& column, const SqlText& value, const std::shared_ptr<const OperandType>& type)
 {
-    m_pieces.append(Piece(SqlPiece::ValueOpen, column));
+    SqlPiece open = Piece(SqlPiece::ValueOpen, column);
+    open.type = type;
+    m_pieces.append(open);
     append(value);
-    m_pieces.append(Piece(SqlPiece::ValueClose, column));
+    SqlPiece close = Piece(SqlPiece::ValueClose, column);
+    close.type = type;
+    m_pieces.append(close);
     return *this;
 }
 

@@ -28,6 +28,7 @@ struct ObjectName
 };
 
 struct TypedForm;
+struct OperandType;
 
 struct SqlPiece
 {
@@ -35,6 +36,7 @@ struct SqlPiece
     // ("#2": the third column) of the statement's target: the engine converts a value for
     // a datetime column to the stored form there. ColumnList stands where an INSERT names
     // no columns: the engine lists the columns that take values there (all but IDENTITY).
+    // A value of a known type (`type`) the column has already is not converted.
     // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
     // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
     // Choice is one part of a TypedForm: the engine writes the part of the form it chooses
@@ -48,6 +50,7 @@ struct SqlPiece
     QString alias;       // Table: the name its columns are qualified with, when not its own
     std::shared_ptr<const TypedForm> form; // Choice
     int part = 0;                          // Choice: which of the form's parts
+    std::shared_ptr<const OperandType> type; // ValueOpen, ValueClose: the value's type
 };
 
 class SqlText
@@ -58,7 +61,7 @@ public:
     SqlText& append(const QString& text);
     SqlText& append(const SqlText& other);
     SqlText& appendTable(const ObjectName& object, bool source, const QString& alias = QString());
-    SqlText& appendValue(const QString& column, const SqlText& value);
+    SqlText& appendValue(const QString& column, const SqlText& value, const std::shared_ptr<const OperandType>& type = nullptr);
     SqlText& appendColumnList();
     SqlText& appendUnicodeColumn(const QString& column);
     SqlText& appendDerivedTable(const QString& alias);

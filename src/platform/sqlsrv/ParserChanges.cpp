@@ -114,7 +114,9 @@ QList<Parser::Assignment> Parser::assignments()
             a.value = Apply(op == u"+"_s ? Plus(self, value) : Function(u"tsql_subtract"_s), self.sql, value.sql);
         } else {
             expectSymbol("=");
-            a.value = expression().sql;
+            const Expr value = expression();
+            a.value = value.sql;
+            a.type = value.type;
         }
         list.append(a);
     } while (acceptSymbol(","));
@@ -144,7 +146,7 @@ TsqlNodePtr Parser::updateStatement()
         SqlText sql = SqlText(u"UPDATE "_s).appendTable(target, false) << u" SET "_s;
         for (int i = 0; i < sets.size(); ++i) {
             sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s;
-            sql.appendValue(sets.at(i).column, sets.at(i).value);
+            sql.appendValue(sets.at(i).column, sets.at(i).value, sets.at(i).type);
         }
         if (accept("where"))
             sql << u" WHERE "_s << condition();
@@ -170,7 +172,7 @@ TsqlNodePtr Parser::updateStatement()
                        << QuoteName(names.at(index).first) << u".rowid AS \"__rid\""_s;
     for (int i = 0; i < sets.size(); ++i) {
         gathered << u", "_s;
-        gathered.appendValue(sets.at(i).column, sets.at(i).value) << u" AS \"__v"_s + QString::number(i) + u'"';
+        gathered.appendValue(sets.at(i).column, sets.at(i).value, sets.at(i).type) << u" AS \"__v"_s + QString::number(i) + u'"';
     }
     gathered << u" FROM "_s << from;
     SqlText where = SqlText(u" WHERE "_s) << QuoteName(names.at(index).first) << u".rowid IS NOT NULL"_s;

@@ -275,6 +275,7 @@ private:
     {
         QString column;
         SqlText value;
+        OperandTypePtr type; // the value's
     };
     QList<Assignment> assignments();
     // The source in FROM that an UPDATE or DELETE names as its target: by alias, else by

@@ -253,7 +253,7 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         }
     }
     if (!target.isEmpty())
-        return SqlText().appendValue(target, e.sql)
+        return SqlText().appendValue(target, e.sql, e.type)
                << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
     const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
     if (alias.isEmpty() && !column)

@@ -116,6 +116,19 @@ TEST_F(TypedTest, IntegerArithmeticKeepsItsType)
     }
 }
 
+// A value already of its column's type is written as it is; any other is converted.
+TEST_F(TypedTest, WritesConvertWhereTheTypesDiffer)
+{
+    run(u"insert c (id, n, amt) select id, code, amt from a where id = 1\n"
+        "update c set id = c.id + a.t, n = a.n from c join a on a.id = c.id where c.n = '05'"_s);
+    EXPECT_EQ(rows(u"select id, n, amt from c order by id"_s), (QStringList{u"1|abc|5"_s, u"2|de|10"_s, u"201|abc|10"_s}));
+    EXPECT_EQ(errorOf(u"update a set t = s where id = 1"_s), 220);
+    EXPECT_EQ(errorOf(u"update a set s = b where id = 1"_s), 220);
+    EXPECT_EQ(errorOf(u"update a set id = b + b where id = 1"_s), 8115);
+    EXPECT_EQ(errorOf(u"update c set n = 'abcdefghijk' where id = 1"_s), 8152);
+    EXPECT_EQ(rows(u"select s, t, id from a where id = 1"_s), QStringList{u"30000|200|1"_s});
+}
+
 TEST_F(TypedTest, DataLengthTakesTheTypeOfTheColumnOrVariable)
 {
     const std::pair<QString, QStringList> cases[] = {
