@@ -263,6 +263,9 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     const TsqlType& type = resolved->type;
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer)
         return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;
+    // A varchar fits a varchar or nvarchar column at least as long (char is padded).
+    if (type.name == u"varchar"_s && (column.name == u"varchar"_s || column.name == u"nvarchar"_s) && type.length >= 0)
+        return column.length == -2 || (column.length >= 0 && type.length <= column.length);
     return type.name == column.name && type.length == column.length && type.precision == column.precision
            && type.scale == column.scale;
 }
@@ -278,7 +281,7 @@ const QList<Placement::Source>& Placement::sources()
             source.alias = piece.text.toLower();
         } else if (piece.kind == SqlPiece::Table) {
             source.name = piece.object.name.toLower();
-            source.alias = piece.alias.isEmpty() ? source.name : piece.alias.toLower();
+            source.alias = piece.text.isEmpty() ? source.name : piece.text.toLower();
             if (!IsSystemTable(piece.object)) {
                 try {
                     QHash<QString, QString> columns = m_engine.columnTypes(piece.object);

@@ -68,7 +68,7 @@ SqlText& SqlText::appendTable(const ObjectName& object, bool source, const QStri
     SqlPiece piece = Piece(SqlPiece::Table);
     piece.object = object;
     piece.source = source;
-    piece.alias = alias;
+    piece.text = alias;
     m_pieces.append(piece);
     return *this;
 }

@@ -34,22 +34,20 @@ struct SqlPiece
 {
     // ValueOpen and ValueClose enclose a value written into the column named by `text`
     // ("#2": the third column) of the statement's target: the engine converts a value for
-    // a datetime column to the stored form there. ColumnList stands where an INSERT names
-    // no columns: the engine lists the columns that take values there (all but IDENTITY).
-    // A value of a known type (`type`) the column has already is not converted.
-    // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
-    // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
-    // Choice is one part of a TypedForm: the engine writes the part of the form it chooses
-    // from the operands' types. DerivedTable names a derived table of the statement (`text`
-    // is its alias); it writes nothing.
+    // a datetime column to the stored form there, unless the value's type (`type`) is one
+    // the column holds as it is. ColumnList stands where an INSERT names no columns: the
+    // engine lists the columns that take values there (all but IDENTITY). UnicodeColumn is
+    // 1 when the column named by `text` in one of the statement's tables holds Unicode text
+    // (nchar, nvarchar, ntext), 0 otherwise. Choice is one part of a TypedForm: the engine
+    // writes the part of the form it chooses from the operands' types. DerivedTable names a
+    // derived table of the statement (`text` is its alias); it writes nothing.
     enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn, Choice, DerivedTable };
     Kind kind = Text;
-    QString text;
+    QString text; // Table: its alias, when the statement gives it one
     ObjectName object;
     bool source = false; // in a FROM clause: system tables may be answered by a sub-select
-    QString alias;       // Table: the name its columns are qualified with, when not its own
-    std::shared_ptr<const TypedForm> form; // Choice
-    int part = 0;                          // Choice: which of the form's parts
+    int part = 0;        // Choice: which of the form's parts
+    std::shared_ptr<const TypedForm> form;   // Choice
     std::shared_ptr<const OperandType> type; // ValueOpen, ValueClose: the value's type
 };
 

@@ -67,10 +67,14 @@ TsqlNodePtr Parser::insertStatement()
         do {
             expectSymbol("(");
             sql << (first ? u"("_s : u", ("_s);
-            const QList<SqlText> values = arguments();
+            QList<Expr> values;
+            if (!peek().isSymbol(")"))
+                do
+                    values.append(expression());
+                while (acceptSymbol(","));
             for (int i = 0; i < values.size(); ++i) {
                 sql << (i ? u", "_s : QString());
-                sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i));
+                sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i).sql, values.at(i).type);
             }
             expectSymbol(")");
             sql << u")"_s;

@@ -29,6 +29,20 @@ OperandTypePtr Known(const TsqlType& declared)
     return type;
 }
 
+// A string literal is a varchar (nvarchar for N'...') of its own length (in a varchar, a
+// character from code 256 up takes two bytes, as in the ANSI code page).
+OperandTypePtr StringType(const Token& literal)
+{
+    auto type = std::make_shared<OperandType>();
+    type->type.name = literal.unicode ? u"nvarchar"_s : u"varchar"_s;
+    int length = 0;
+    for (const QChar c : literal.text)
+        length += !literal.unicode && c.unicode() >= 256 ? 2 : 1;
+    type->type.length = length;
+    type->literal = true;
+    return type;
+}
+
 // A whole-number literal is an int in T-SQL when it fits one (a larger one is a numeric,
 // which the engine keeps as an integer: its type is left unknown).
 OperandTypePtr WholeNumberType(const QString& literal)
@@ -489,7 +503,7 @@ Expr Parser::primary()
         e.sql = QuoteText(t.text);
         e.kind = Expr::String;
         e.unicode = t.unicode;
-        e.type = Known(t.unicode ? u"nvarchar"_s : u"varchar"_s, true);
+        e.type = StringType(t);
         return e;
     case Token::Binary:
         ++m_pos;

@@ -126,6 +126,9 @@ TEST_F(TypedTest, WritesConvertWhereTheTypesDiffer)
     EXPECT_EQ(errorOf(u"update a set s = b where id = 1"_s), 220);
     EXPECT_EQ(errorOf(u"update a set id = b + b where id = 1"_s), 8115);
     EXPECT_EQ(errorOf(u"update c set n = 'abcdefghijk' where id = 1"_s), 8152);
+    EXPECT_EQ(errorOf(u"insert c (id, n) values (3, '中文中文中文')"_s), 8152);
+    run(u"create table w (k char(3), v varchar(3))\ninsert w values ('a', 'b  ')"_s);
+    EXPECT_EQ(rows(u"select k + '|' + v + '|' from w"_s), QStringList{u"a  |b  |"_s});
     EXPECT_EQ(rows(u"select s, t, id from a where id = 1"_s), QStringList{u"30000|200|1"_s});
 }
 
