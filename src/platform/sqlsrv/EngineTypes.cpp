@@ -261,6 +261,10 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     if (!resolved)
         return false;
     const TsqlType& type = resolved->type;
+    // A variable's value is bound as the session holds it, which only for integers is
+    // certainly the column's stored form.
+    if (value->kind == OperandType::Variable && ClassOf(type) != Class::Integer)
+        return false;
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer)
         return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;
     // A varchar fits a varchar or nvarchar column at least as long (char is padded).

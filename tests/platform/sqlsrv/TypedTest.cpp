@@ -66,7 +66,7 @@ TEST_F(TypedTest, ComparesAsSqlServerConvertsTheOperands)
         {u"select code from k where code between 6 and 12"_s, {u" 7"_s, u"12"_s}},
         {u"select code from k where code > 6 and wide < 10"_s, {u" 7"_s}},
         {u"select k.code from k join c on k.code = c.id + 4"_s, {u"05"_s}},
-        {u"declare @n int set @n = 12 select code from k where code = @n"_s, {u"12"_s}},
+        {u"declare @n int set @n = 7 select code from k where code = @n"_s, {u" 7"_s}},
         // An exact column beside an integer column compares by value.
         {u"select c.id from a join c on a.amt = c.amt order by c.id"_s, {u"1"_s}},
         {u"select id from a where amt = 10.5"_s, {u"1"_s}},
