@@ -243,7 +243,19 @@ private:
     // FROM's list: sources joined by commas or JOINs. `names` collects each source's alias
     // (or table name) with its table, for UPDATE/DELETE ... FROM.
     SqlText tableSources(QList<QPair<QString, ObjectName>>* names = nullptr);
-    SqlText joinedSource(QList<QPair<QString, ObjectName>>* names);
+    // One source of a FROM list with the join that brings it in, kept apart so that UPDATE
+    // and DELETE can take their target out of the list.
+    struct Source
+    {
+        QString join;  // empty for the first source; "," or "JOIN", "LEFT JOIN", "CROSS JOIN", ...
+        SqlText table; // a table or derived table with its alias, or a parenthesised group
+        SqlText on;
+        qsizetype names = 0; // how many entries of `names` it holds (a group holds several)
+    };
+    QList<Source> sourceList(QList<QPair<QString, ObjectName>>* names);
+    // The join operator at the current token, read; empty when there is none.
+    QString joinOperator();
+    static SqlText Joined(const QList<Source>& sources);
     QString alias();
     void tableHints();
     SqlText tablePrimary(QList<QPair<QString, ObjectName>>* names);
@@ -263,11 +275,28 @@ private:
     {
         QString column;
         SqlText value;
+        QPair<QString, QString> source; // the value's alias (may be empty) and column, when it is a column
     };
     QList<Assignment> assignments();
     // The source in FROM that an UPDATE or DELETE names as its target: by alias, else by
     // table name.
     static int FindTarget(const QList<QPair<QString, ObjectName>>& names, const ObjectName& target);
+    static ObjectName SourceOf(const Assignment& a, const QList<QPair<QString, ObjectName>>& names);
+    // The value written to the column, converted to its type unless it is a column of the
+    // same type.
+    static SqlText AssignedValue(const Assignment& a, const QList<QPair<QString, ObjectName>>& names);
+    // The FROM list of an UPDATE or DELETE without its target (names[target]) and the ON
+    // conditions that move to the WHERE clause: the target's own, which its rows must meet,
+    // and those of inner joins that SQLite's UPDATE ... FROM cannot let name the target.
+    // None when the target is inside a parenthesised group, the list has a RIGHT or FULL
+    // join, or (without `outerJoinsAfter`) a source after the target joins by LEFT JOIN.
+    struct Remainder
+    {
+        QList<Source> sources;
+        QList<SqlText> conditions;
+    };
+    static std::optional<Remainder> WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter);
+    static SqlText WhereClause(const QList<SqlText>& conditions);
     TsqlNodePtr updateStatement();
     TsqlNodePtr deleteStatement();
 

@@ -267,38 +267,64 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 
 SqlText Parser::tableSources(QList<QPair<QString, ObjectName>>* names)
 {
-    SqlText sql = joinedSource(names);
-    while (acceptSymbol(","))
-        sql << u", "_s << joinedSource(names);
-    return sql;
+    return Joined(sourceList(names));
 }
 
-SqlText Parser::joinedSource(QList<QPair<QString, ObjectName>>* names)
+QList<Parser::Source> Parser::sourceList(QList<QPair<QString, ObjectName>>* names)
 {
-    SqlText sql = tablePrimary(names);
+    QList<Source> sources;
+    QString join;
     while (true) {
-        QString join;
-        if (accept("join")) {
-            join = u"JOIN"_s;
-        } else if (accept("inner")) {
-            expect("join");
-            join = u"JOIN"_s;
-        } else if (peek().is("left") || peek().is("right") || peek().is("full")) {
-            join = next().text.toUpper() + u" JOIN"_s;
-            accept("outer");
-            expect("join");
-        } else if (accept("cross")) {
-            expect("join");
-            join = u"CROSS JOIN"_s;
-        } else {
-            return sql;
-        }
-        sql << u' ' + join + u' ' << tablePrimary(names);
-        if (join != u"CROSS JOIN"_s) {
+        Source source;
+        source.join = join;
+        const qsizetype before = names ? names->size() : 0;
+        source.table = tablePrimary(names);
+        source.names = names ? names->size() - before : 0;
+        if (join.endsWith(u"JOIN"_s) && join != u"CROSS JOIN"_s) {
             expect("on");
-            sql << u" ON "_s << condition();
+            source.on = condition();
         }
+        sources.append(source);
+        join = acceptSymbol(",") ? u","_s : joinOperator();
+        if (join.isEmpty())
+            return sources;
     }
+}
+
+QString Parser::joinOperator()
+{
+    if (accept("join"))
+        return u"JOIN"_s;
+    if (accept("inner")) {
+        expect("join");
+        return u"JOIN"_s;
+    }
+    if (peek().is("left") || peek().is("right") || peek().is("full")) {
+        const QString join = next().text.toUpper() + u" JOIN"_s;
+        accept("outer");
+        expect("join");
+        return join;
+    }
+    if (accept("cross")) {
+        expect("join");
+        return u"CROSS JOIN"_s;
+    }
+    return QString();
+}
+
+SqlText Parser::Joined(const QList<Source>& sources)
+{
+    SqlText sql;
+    for (const Source& source : sources) {
+        if (source.join == u","_s)
+            sql << u", "_s;
+        else if (!source.join.isEmpty())
+            sql << u' ' + source.join + u' ';
+        sql << source.table;
+        if (!source.on.isEmpty())
+            sql << u" ON "_s << source.on;
+    }
+    return sql;
 }
 
 QString Parser::alias()
