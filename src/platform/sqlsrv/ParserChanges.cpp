@@ -185,7 +185,9 @@ std::optional<Parser::Remainder> Parser::WithoutTarget(const QList<Source>& sour
         if (i == position + 1 && position == 0) {
             if (outer) {
                 // The first source joins the target from outside: a row stands in for it.
-                rest.sources.append({QString(), SqlText(u"(SELECT 1) AS \"__target\""_s), SqlText(), 0});
+                Source row;
+                row.table = SqlText(u"(SELECT 1) AS \"__target\""_s);
+                rest.sources.append(row);
             } else {
                 if (!source.on.isEmpty())
                     rest.conditions.append(source.on);
@@ -281,6 +283,40 @@ TsqlNodePtr Parser::updateStatement()
     return finish(node);
 }
 
+// A derived table joined on "its grouped column = the target's column" takes the group of
+// the target's row alone: it becomes a sub-select correlated with that row, computed for
+// the rows the statement looks at instead of for every group.
+void Parser::pushJoinKey(Source& source, const QString& target)
+{
+    if (source.on.isEmpty() || !source.table.pieces().value(0).text.startsWith(u"(SELECT "_s))
+        return;
+    int from = source.onBegin;
+    int to = source.onEnd;
+    while (to - from > 7 && m_tokens.at(from).isSymbol("(") && m_tokens.at(to - 1).isSymbol(")")) {
+        ++from;
+        --to;
+    }
+    const auto name = [&](int i) { return m_tokens.at(from + i).text; };
+    if (to - from != 7 || !m_tokens.at(from + 1).isSymbol(".") || !m_tokens.at(from + 3).isSymbol("=")
+        || !m_tokens.at(from + 5).isSymbol("."))
+        return;
+    const auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const bool keyFirst = same(name(0), source.alias) && same(name(4), target);
+    if (!keyFirst && !(same(name(0), target) && same(name(4), source.alias)))
+        return;
+    const int outer = keyFirst ? 4 : 0;
+    m_pushDown = PushDown{name(keyFirst ? 2 : 6), SqlText(QuoteName(name(outer)) + u'.' + QuoteName(name(outer + 2))), keyFirst};
+    m_pushed = false;
+    const int pos = std::exchange(m_pos, source.begin);
+    const int markers = std::exchange(m_markers, source.markers);
+    const SqlText table = tablePrimary(nullptr);
+    m_pos = pos;
+    m_markers = markers;
+    m_pushDown.reset();
+    if (m_pushed)
+        source.table = table;
+}
+
 TsqlNodePtr Parser::deleteStatement()
 {
     expect("delete");
@@ -310,7 +346,9 @@ TsqlNodePtr Parser::deleteStatement()
     SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(table, false);
     // The target's rows for which a joined row meets the conditions go: the rest of the
     // FROM list becomes a sub-select that names the target's row from outside.
-    if (const std::optional<Remainder> rest = WithoutTarget(sources, index, true)) {
+    if (std::optional<Remainder> rest = WithoutTarget(sources, index, true)) {
+        for (Source& source : rest->sources)
+            pushJoinKey(source, names.at(index).first);
         sql << u" AS "_s << alias;
         if (rest->sources.isEmpty())
             node->sql = sql << WhereClause(rest->conditions + conditions);

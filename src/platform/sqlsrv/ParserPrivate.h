@@ -237,6 +237,18 @@ private:
     SqlText orderItem();
     SqlText groupItem();
     SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true);
+    // An equality with a row from outside, of which the next SELECT part read takes the
+    // group named `key` alone (as a condition before grouping) when it groups by it.
+    struct PushDown
+    {
+        QString key;
+        SqlText outer;
+        bool keyFirst = false; // the key is the comparison's left operand
+    };
+    std::optional<PushDown> m_pushDown;
+    bool m_pushed = false; // the last pushed equality was taken
+    struct Grouping;
+    static std::optional<SqlText> GroupKey(const Grouping& grouping, const QList<SqlText>& groups, const QString& name);
     SqlText selectList(SelectParts* parts);
     // `target`: the column of an INSERT that the item's value goes into, converted to its type.
     SqlText selectItem(SelectParts* parts, int index, const QString& target = QString());
@@ -251,6 +263,11 @@ private:
         SqlText table; // a table or derived table with its alias, or a parenthesised group
         SqlText on;
         qsizetype names = 0; // how many entries of `names` it holds (a group holds several)
+        QString alias;       // of a source that holds one
+        int begin = 0;       // its first token, with the count of "?" markers before it
+        int markers = 0;
+        int onBegin = 0; // the ON condition's tokens
+        int onEnd = 0;
     };
     QList<Source> sourceList(QList<QPair<QString, ObjectName>>* names);
     // The join operator at the current token, read; empty when there is none.
@@ -297,6 +314,7 @@ private:
     };
     static std::optional<Remainder> WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter);
     static SqlText WhereClause(const QList<SqlText>& conditions);
+    void pushJoinKey(Source& source, const QString& target);
     TsqlNodePtr updateStatement();
     TsqlNodePtr deleteStatement();
 
