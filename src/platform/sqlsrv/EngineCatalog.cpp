@@ -225,6 +225,25 @@ QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placem
     return mark.kind == SqlPiece::ValueOpen ? call : u")"_s;
 }
 
+// Whether every value of a column of type `from` is already stored as a column of type `to`
+// keeps it: the same type, a wider whole-number type, or a variable-length text that fits.
+bool Engine::Private::KeepsStoredForm(const TsqlType& to, const QString& from)
+{
+    if (from.isEmpty())
+        return false;
+    const TsqlType source = ParseType(from);
+    static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
+    const auto rank = [](const QString& name) { return integers.indexOf(name == u"integer"_s ? u"int"_s : name); };
+    if (rank(to.name) >= 0 && rank(source.name) >= 0)
+        return rank(source.name) <= rank(to.name);
+    static const QStringList varying = {u"varchar"_s, u"nvarchar"_s};
+    // (A varchar counts a character past Latin-1 twice, an nvarchar once.)
+    if (varying.contains(to.name) && varying.contains(source.name) && (to.name == u"nvarchar"_s || source.name == u"varchar"_s))
+        return to.length == -2 || (source.length >= 0 && source.length <= to.length);
+    return to.name == source.name && to.length == source.length && to.precision == source.precision
+           && to.scale == source.scale;
+}
+
 // Whether a column of that name in one of the statement's tables holds Unicode text.
 bool Engine::Private::holdsUnicode(const SqlText& sql, const QString& column)
 {

@@ -185,6 +185,7 @@ struct Engine::Private
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
     QString valueConversion(const SqlPiece& mark, Placement& placement) const;
+    static bool KeepsStoredForm(const TsqlType& to, const QString& from);
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);

@@ -265,13 +265,10 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // certainly the column's stored form.
     if (value->kind == OperandType::Variable && ClassOf(type) != Class::Integer)
         return false;
-    if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer)
+    // A literal or a computed integer by the range of its values; anything else by its type.
+    if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
         return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;
-    // A varchar fits a varchar or nvarchar column at least as long (char is padded).
-    if (type.name == u"varchar"_s && (column.name == u"varchar"_s || column.name == u"nvarchar"_s) && type.length >= 0)
-        return column.length == -2 || (column.length >= 0 && type.length <= column.length);
-    return type.name == column.name && type.length == column.length && type.precision == column.precision
-           && type.scale == column.scale;
+    return Engine::Private::KeepsStoredForm(column, type.declaration());
 }
 
 const QList<Placement::Source>& Placement::sources()
