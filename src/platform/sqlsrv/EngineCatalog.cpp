@@ -198,6 +198,7 @@ int Engine::Private::schemaVersion(const QString& schema)
 void Engine::Private::forgetCatalog()
 {
     ownStatements.clear();
+    userStatements.clear();
     tableColumns.clear();
 }
 
@@ -205,24 +206,27 @@ void Engine::Private::forgetCatalog()
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
 // with 241), a decimal rounded to the column's scale, a whole number without its fraction,
 // and a text only when it fits the column's length (8152 otherwise).
-QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement) const
+QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
-    static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
-    static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
-                                        u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
-    const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
-    if (placement.holdsAlready(mark.type, type))
+    const QString declared = valueTypes.value(mark.text.toLower());
+    if (mark.type && placement.holdsAlready(mark.type, ParseType(declared)))
         return QString();
-    QString call;
-    if (dates.contains(type.name))
-        call = u"tsql_convert('datetime', "_s;
-    else if (numbers.contains(type.name))
-        call = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
-    else if (type.isText() && type.length > 0)
-        call = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
-    else
-        return QString();
-    return mark.kind == SqlPiece::ValueOpen ? call : u")"_s;
+    auto call = conversionCalls.constFind(declared);
+    if (call == conversionCalls.cend()) {
+        static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
+        static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
+                                            u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
+        const TsqlType type = ParseType(declared);
+        QString open;
+        if (dates.contains(type.name))
+            open = u"tsql_convert('datetime', "_s;
+        else if (numbers.contains(type.name))
+            open = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
+        else if (type.isText() && type.length > 0)
+            open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
+        call = conversionCalls.insert(declared, open);
+    }
+    return *call;
 }
 
 // Whether every value of a column of type `from` is already stored as a column of type `to`
@@ -254,37 +258,59 @@ bool Engine::Private::holdsUnicode(const SqlText& sql, const QString& column)
     return false;
 }
 
-QString Engine::Private::render(const SqlText& sql, bool local)
+// What one rendering of a statement carries from piece to piece.
+struct Rendering
 {
+    Rendering(Engine::Private& engine, const SqlText& sql, bool local, QList<Literal>* literals)
+        : sql(sql), local(local), literals(literals), placement(engine, sql, !local)
+    {
+    }
+    const SqlText& sql;
+    bool local;
+    QList<Literal>* literals;
+    // A view's text is kept: its forms must not depend on the column types of today.
+    Placement placement;
     QString text;
     bool first = true;
-    // A view's text is kept: its forms must not depend on the column types of today.
-    Placement placement(*this, sql, !local);
-    renderPieces(sql.pieces(), sql, local, placement, text, first);
-    return text;
+    QStringList closings; // of the values written into columns, innermost last
+    bool inQuery = false; // a value's sub-select, whose numbers may stand for positions
+};
+
+QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals)
+{
+    Rendering rendering(*this, sql, local, literals);
+    renderPieces(sql.pieces(), rendering);
+    return rendering.text;
 }
 
-void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, const SqlText& sql, bool local, Placement& placement,
-                                   QString& text, bool& first)
+void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, Rendering& r)
 {
     for (const SqlPiece& piece : pieces) {
-        if (piece.kind == SqlPiece::Text)
-            text += piece.text;
-        else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
-            text += valueConversion(piece, placement);
-        else if (piece.kind == SqlPiece::ColumnList)
-            text += insertColumns;
+        if (piece.kind == SqlPiece::Text) {
+            if (r.literals && !r.closings.isEmpty())
+                TakeLiterals(piece.text, r.text, *r.literals, r.inQuery);
+            else
+                r.text += piece.text;
+        } else if (piece.kind == SqlPiece::ValueOpen) {
+            const QString call = valueConversion(piece, r.placement);
+            r.text += call;
+            r.closings.append(call.isEmpty() ? QString() : u")"_s);
+        } else if (piece.kind == SqlPiece::ValueClose) {
+            r.text += r.closings.takeLast();
+            r.inQuery = r.inQuery && !r.closings.isEmpty();
+        } else if (piece.kind == SqlPiece::ColumnList)
+            r.text += insertColumns;
         else if (piece.kind == SqlPiece::UnicodeColumn)
-            text += holdsUnicode(sql, piece.text) ? u'1' : u'0';
+            r.text += holdsUnicode(r.sql, piece.text) ? u'1' : u'0';
         else if (piece.kind == SqlPiece::Choice)
-            renderPieces(placement.part(piece).pieces(), sql, local, placement, text, first);
+            renderPieces(r.placement.part(piece).pieces(), r);
         else if (piece.kind == SqlPiece::DerivedTable)
             continue;
-        else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
-            text += QuoteName(piece.object.name);
+        else if (r.local && !r.first && !piece.object.isTemp() && piece.object.database.isEmpty())
+            r.text += QuoteName(piece.object.name);
         else
-            text += tableReference(piece.object, piece.source);
-        first = first && (piece.kind == SqlPiece::Text || piece.kind == SqlPiece::Choice);
+            r.text += tableReference(piece.object, piece.source);
+        r.first = r.first && (piece.kind == SqlPiece::Text || piece.kind == SqlPiece::Choice);
     }
 }
 

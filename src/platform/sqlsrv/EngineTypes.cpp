@@ -193,8 +193,15 @@ std::optional<Placement::Resolved> Placement::resolve(const OperandTypePtr& type
     switch (type->kind) {
     case OperandType::Known: {
         Resolved resolved = Ranged(type->type);
-        if (type->literal && ClassOf(type->type) == Class::Integer)
-            resolved.low = resolved.high = type->value;
+        if (type->literal && ClassOf(type->type) == Class::Integer) {
+            // Any literal of its sign and digits: statements that differ only in such
+            // literals may share one compiled form (an INSERT's rows).
+            __int128 bound = 1;
+            for (int i = 0; i < type->digits; ++i)
+                bound *= 10;
+            resolved.low = type->value < 0 ? 1 - bound : 0;
+            resolved.high = type->value < 0 ? 0 : bound - 1;
+        }
         return resolved;
     }
     case OperandType::Column: {

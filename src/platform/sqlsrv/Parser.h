@@ -69,6 +69,8 @@ public:
     SqlText& operator<<(const QString& text) { return append(text); }
     SqlText& operator<<(const SqlText& other) { return append(other); }
     bool isEmpty() const { return m_pieces.isEmpty(); }
+    // Puts other text in the place of the Text piece at `index`.
+    void replaceText(int index, const QString& text) { m_pieces[index].text = text; }
     const QList<SqlPiece>& pieces() const { return m_pieces; }
 
 private:
@@ -100,6 +102,7 @@ struct OperandType
     TsqlType type;        // Known
     bool literal = false; // Known: written as a literal (`value` holds a whole number's)
     qint64 value = 0;
+    int digits = 0; // a whole-number literal's digits as written
     QString qualifier; // Column: the table or alias named before it, or empty
     QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max
     OperandTypePtr left, right;

@@ -13,12 +13,11 @@ namespace sqlsrv::parsing {
 
 namespace {
 
-OperandTypePtr Known(const QString& name, bool literal = false, qint64 value = 0)
+OperandTypePtr Known(const QString& name, bool literal = false)
 {
     auto type = std::make_shared<OperandType>();
     type->type.name = name;
     type->literal = literal;
-    type->value = value;
     return type;
 }
 
@@ -29,16 +28,15 @@ OperandTypePtr Known(const TsqlType& declared)
     return type;
 }
 
-// A string literal is a varchar (nvarchar for N'...') of its own length (in a varchar, a
-// character from code 256 up takes two bytes, as in the ANSI code page).
+// A string literal is a varchar (nvarchar for N'...') of its length. Statements that differ
+// only in their literals may share one compiled form (an INSERT's rows), so what is taken from
+// a literal holds for any literal of as many characters: in a varchar, where a character from
+// code 256 up takes two bytes, that is twice its characters.
 OperandTypePtr StringType(const Token& literal)
 {
     auto type = std::make_shared<OperandType>();
     type->type.name = literal.unicode ? u"nvarchar"_s : u"varchar"_s;
-    int length = 0;
-    for (const QChar c : literal.text)
-        length += !literal.unicode && c.unicode() >= 256 ? 2 : 1;
-    type->type.length = length;
+    type->type.length = int(literal.text.size()) * (literal.unicode ? 1 : 2);
     type->literal = true;
     return type;
 }
@@ -51,7 +49,12 @@ OperandTypePtr WholeNumberType(const QString& literal)
     const qint64 value = literal.toLongLong(&ok);
     if (!ok || value < INT32_MIN || value > INT32_MAX)
         return nullptr;
-    return Known(u"int"_s, true, value);
+    auto type = std::make_shared<OperandType>();
+    type->type.name = u"int"_s;
+    type->literal = true;
+    type->value = value;
+    type->digits = int(literal.size()) - (literal.startsWith(u'-') ? 1 : 0);
+    return type;
 }
 
 // An operator's type, known when its operands' are.
@@ -261,7 +264,8 @@ Expr Parser::predicate()
         {u"="_s, u"="_s},   {u"<>"_s, u"<>"_s}, {u"!="_s, u"<>"_s}, {u"<"_s, u"<"_s},   {u">"_s, u">"_s},
         {u"<="_s, u"<="_s}, {u">="_s, u">="_s}, {u"!<"_s, u">="_s}, {u"!>"_s, u"<="_s},
     };
-    if (t.kind == Token::Symbol && comparisons.contains(t.text)) {
+    // Only "=", "<", ">" and "!" begin a comparison: most symbols after an operand need no look-up.
+    if (t.kind == Token::Symbol && QStringView(u"=<>!").contains(t.text.front()) && comparisons.contains(t.text)) {
         ++m_pos;
         const QString op = comparisons.value(t.text);
         Expr right = additive();

@@ -132,6 +132,20 @@ TEST_F(TypedTest, WritesConvertWhereTheTypesDiffer)
     EXPECT_EQ(rows(u"select s, t, id from a where id = 1"_s), QStringList{u"30000|200|1"_s});
 }
 
+// Rows of one shape share a compiled form: what a literal tells must hold for the next one.
+TEST_F(TypedTest, WritesOfOneShapeConvertEachLiteralAsItNeeds)
+{
+    run(u"create table n (t tinyint, v varchar(2))"_s);
+    const std::pair<QString, int> cases[] = {
+        {u"insert n values (200, 'ab')\ninsert n values (300, 'ab')"_s, 220},
+        {u"insert n values (007, 'ab')\ninsert n values (256, 'ab')"_s, 220},
+        {u"insert n values (1, 'ab')\ninsert n values (2, '中b')"_s, 8152},
+    };
+    for (const auto& [batch, number] : cases)
+        EXPECT_EQ(errorOf(batch), number) << batch.toStdString();
+    EXPECT_EQ(rows(u"select t, v from n"_s), (QStringList{u"200|ab"_s, u"7|ab"_s, u"1|ab"_s}));
+}
+
 TEST_F(TypedTest, DataLengthTakesTheTypeOfTheColumnOrVariable)
 {
     const std::pair<QString, QStringList> cases[] = {
