@@ -705,6 +705,21 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
     return results;
 }
 
+QStringList Engine::queryPlan(const Statement& statement)
+{
+    const auto* parsed = static_cast<const Parsed*>(statement.parsed.get());
+    if (!parsed)
+        return {};
+    const TsqlNode& node = *parsed->node;
+    if (node.kind == TsqlNode::Change && !node.object.name.isEmpty())
+        d->valueTypes = d->columnTypes(node.object);
+    Prepared plan(d->db, u"EXPLAIN QUERY PLAN "_s + d->render(node.sql), statement.text, d->current);
+    QStringList steps;
+    while (plan.step())
+        steps.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan.handle(), 3))));
+    return steps;
+}
+
 QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado::Parameter>& parameters)
 {
     QList<QPair<QString, QVariant>> arguments;

@@ -79,6 +79,10 @@ public:
     // name when a parameter's name starts with "@".
     QList<ado::Result> executeProcedure(const QString& name, const QList<ado::Parameter>& parameters);
 
+    // SQLite's plan for a query or data change of a parsed batch as it would be placed now,
+    // one line of EXPLAIN QUERY PLAN a step: tells which indexes serve it.
+    QStringList queryPlan(const Statement& statement);
+
     // A batch still running `seconds` after this call fails with "Query timeout expired."
     // and ends (a command's timeout); 0 lets it run as long as it takes.
     void setTimeout(int seconds);

@@ -3,6 +3,7 @@
 // database answers (sysobjects, sysfiles, syscolumns, sysindexes, master's sysdatabases),
 // with object_id, OBJECTPROPERTY and sp_helptext.
 #include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/EngineTypes.h"
 #include "sqlsrv/Lexer.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Error.h"
@@ -207,8 +208,12 @@ void Engine::Private::forgetCatalog()
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
 // with 241), a decimal rounded to the column's scale, a whole number without its fraction,
 // and a text only when it fits the column's length (8152 otherwise).
-QString Engine::Private::valueConversion(const SqlPiece& mark)
+QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
+    // A value whose own type the column holds as it is needs no call (this depends on the
+    // value, so it comes before the column's kept call).
+    if (mark.type && placement.holdsAlready(mark.type, ParseType(valueTypes.value(mark.text.toLower()))))
+        return QString();
     // Each column's call is kept while the target's column types are the same.
     if (!valueCalls.types.isSharedWith(valueTypes)) {
         valueCalls.types = valueTypes;
@@ -237,6 +242,24 @@ QString Engine::Private::valueConversion(const SqlPiece& mark)
     return *call;
 }
 
+// Whether every value of a column of type `from` is already stored as a column of type `to`
+// keeps it: the same type, a wider whole-number type, or a variable-length text that fits.
+bool Engine::Private::KeepsStoredForm(const TsqlType& to, const QString& from)
+{
+    if (from.isEmpty())
+        return false;
+    const TsqlType source = ParseType(from);
+    static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
+    const auto rank = [](const QString& name) { return integers.indexOf(name == u"integer"_s ? u"int"_s : name); };
+    if (rank(to.name) >= 0 && rank(source.name) >= 0)
+        return rank(source.name) <= rank(to.name);
+    static const QStringList varying = {u"varchar"_s, u"nvarchar"_s};
+    // (A varchar counts a character past Latin-1 twice, an nvarchar once.)
+    if (varying.contains(to.name) && varying.contains(source.name) && (to.name == u"nvarchar"_s || source.name == u"varchar"_s))
+        return to.length == -2 || (source.length >= 0 && source.length <= to.length);
+    return to.name == source.name && to.length == source.length && to.precision == source.precision && to.scale == source.scale;
+}
+
 // Whether a column of that name in one of the statement's tables holds Unicode text.
 bool Engine::Private::holdsUnicode(const SqlText& sql, const QString& column)
 {
@@ -247,45 +270,68 @@ bool Engine::Private::holdsUnicode(const SqlText& sql, const QString& column)
     return false;
 }
 
-QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals)
+// What one rendering of a statement carries from piece to piece.
+struct Rendering
 {
+    Rendering(Engine::Private& engine, const SqlText& sql, bool local, QList<Literal>* literals)
+        : sql(sql), local(local), literals(literals), placement(engine, sql, !local)
+    {}
+    const SqlText& sql;
+    bool local;
+    QList<Literal>* literals;
+    // A view's text is kept: its forms must not depend on the column types of today.
+    Placement placement;
     QString text;
     bool first = true;
-    const SqlPiece* columnList = nullptr;
+    std::optional<QString> columnList; // an INSERT's, and where its source begins
     qsizetype sourceAt = 0;
     QStringList closings; // of the values written into columns, innermost last
     bool inQuery = false; // a value's sub-select, whose numbers may stand for positions
-    for (const SqlPiece& piece : sql.pieces()) {
-        if (piece.kind == SqlPiece::Text) {
-            if (literals && !closings.isEmpty())
-                TakeLiterals(piece.text, text, *literals, inQuery);
-            else
-                text += piece.text;
-        } else if (piece.kind == SqlPiece::ValueOpen) {
-            const QString call = valueConversion(piece);
-            text += call;
-            closings.append(call.isEmpty() ? QString() : u")"_s);
-        } else if (piece.kind == SqlPiece::ValueClose) {
-            text += closings.takeLast();
-            inQuery = inQuery && !closings.isEmpty();
-        } else if (piece.kind == SqlPiece::ColumnList) {
-            columnList = &piece;
-            sourceAt = text.size();
-        } else if (piece.kind == SqlPiece::RowStart) {
-            text += drawnValue();
-        } else if (piece.kind == SqlPiece::UnicodeColumn) {
-            text += holdsUnicode(sql, piece.text) ? u'1' : u'0';
-        } else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty()) {
-            text += QuoteName(piece.object.name);
-        } else {
-            text += tableReference(piece.object, piece.source);
-        }
-        first = first && piece.kind == SqlPiece::Text;
-    }
+};
+
+QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals)
+{
+    Rendering rendering(*this, sql, local, literals);
+    renderPieces(sql.pieces(), rendering);
     // An INSERT's columns, with its rows: the numbering of an IDENTITY column may take both.
-    if (columnList)
-        return text.left(sourceAt) + insertion(columnList->text, text.mid(sourceAt));
-    return text;
+    if (rendering.columnList)
+        return rendering.text.left(rendering.sourceAt) + insertion(*rendering.columnList, rendering.text.mid(rendering.sourceAt));
+    return rendering.text;
+}
+
+void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, Rendering& r)
+{
+    for (const SqlPiece& piece : pieces) {
+        if (piece.kind == SqlPiece::Text) {
+            if (r.literals && !r.closings.isEmpty())
+                TakeLiterals(piece.text, r.text, *r.literals, r.inQuery);
+            else
+                r.text += piece.text;
+        } else if (piece.kind == SqlPiece::ValueOpen) {
+            const QString call = valueConversion(piece, r.placement);
+            r.text += call;
+            r.closings.append(call.isEmpty() ? QString() : u")"_s);
+        } else if (piece.kind == SqlPiece::ValueClose) {
+            r.text += r.closings.takeLast();
+            r.inQuery = r.inQuery && !r.closings.isEmpty();
+        } else if (piece.kind == SqlPiece::ColumnList) {
+            r.columnList = piece.text;
+            r.sourceAt = r.text.size();
+        } else if (piece.kind == SqlPiece::RowStart) {
+            r.text += drawnValue();
+        } else if (piece.kind == SqlPiece::UnicodeColumn) {
+            r.text += holdsUnicode(r.sql, piece.text) ? u'1' : u'0';
+        } else if (piece.kind == SqlPiece::Choice) {
+            renderPieces(r.placement.part(piece).pieces(), r);
+        } else if (piece.kind == SqlPiece::DerivedTable) {
+            continue;
+        } else if (r.local && !r.first && !piece.object.isTemp() && piece.object.database.isEmpty()) {
+            r.text += QuoteName(piece.object.name);
+        } else {
+            r.text += tableReference(piece.object, piece.source);
+        }
+        r.first = r.first && (piece.kind == SqlPiece::Text || piece.kind == SqlPiece::Choice);
+    }
 }
 
 QString Engine::Private::tableReference(const ObjectName& object, bool source)

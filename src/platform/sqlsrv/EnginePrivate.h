@@ -42,6 +42,9 @@ struct Parsed
 
 enum class Flow { Next, Break, Continue, Return };
 
+class Placement;  // EngineTypes.h
+struct Rendering; // EngineCatalog.cpp
+
 // A database's own tables for its procedures, its triggers, the switched-off triggers and
 // its IDENTITY columns; the "__tsql_" prefix keeps them apart from user tables and out of
 // sysobjects.
@@ -259,20 +262,22 @@ struct Engine::Private
     // With `literals`, the literals of the values written into columns are taken out into
     // bound parameters (TakeLiterals).
     QString render(const SqlText& sql, bool local = false, QList<Literal>* literals = nullptr);
+    void renderPieces(const QList<SqlPiece>& pieces, Rendering& rendering);
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
     int schemaVersion(const QString& schema);
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
     // The call that opens a value written into the column `mark` names (its ")" closes it);
-    // empty where the value is stored as it comes.
-    QString valueConversion(const SqlPiece& mark);
+    // empty where the value is stored as it comes, or is of a type the column holds as it is.
+    QString valueConversion(const SqlPiece& mark, Placement& placement);
     QHash<QString, QString> conversionCalls; // declared type -> the call that stores a value in it
     struct
     {
         QHash<QString, QString> types; // the value types the calls were found for
         QHash<QString, QString> calls; // column as a statement names it -> its call
     } valueCalls;
+    static bool KeepsStoredForm(const TsqlType& to, const QString& from);
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);

@@ -163,9 +163,9 @@ void Parser::checkGrouping(const Grouping& grouping) const
 void Parser::checkOrder(const Grouping& grouping) const
 {
     const QStringList groupTexts = grouping.groupTexts();
-    QStringList selected = grouping.aliases;
+    QStringList selected;
     for (const Grouping::Item& item : grouping.items)
-        selected.append(item.text);
+        selected << item.text << item.alias;
     const QList<Grouping::Column> groupColumns = grouping.groupColumns();
     for (const Grouping::Item& item : grouping.orders) {
         if (groupTexts.contains(item.text) || selected.contains(item.text))
@@ -198,6 +198,8 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         Grouping* const outer;
         ~Scope() { current = outer; }
     } scope{m_grouping, std::exchange(m_grouping, &grouping)};
+    // A condition pushed in from outside is for this part alone, not for queries inside it.
+    const std::optional<PushDown> push = std::exchange(m_pushDown, std::nullopt);
     SqlText sql(u"SELECT "_s);
     if (accept("distinct"))
         sql << u"DISTINCT "_s;
@@ -230,20 +232,36 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
     }
     if (accept("from"))
         sql << u" FROM "_s << tableSources();
+    QList<SqlText> conditions;
     if (accept("where"))
-        sql << u" WHERE "_s << condition();
+        conditions.append(condition());
+    QList<SqlText> groups;
     if (accept("group")) {
         expect("by");
-        sql << u" GROUP BY "_s << groupItem();
-        while (acceptSymbol(","))
-            sql << u", "_s << groupItem();
+        do
+            groups.append(groupItem());
+        while (acceptSymbol(","));
     }
+    SqlText having;
     if (accept("having")) {
         grouping.hasHaving = true;
         grouping.columns = &grouping.having.columns;
-        sql << u" HAVING "_s << condition();
+        having = condition();
         grouping.columns = nullptr;
     }
+    const bool alone = first && limit.isEmpty() && !peek().is("union") && !peek().is("except") && !peek().is("intersect");
+    if (push && alone && !sql.pieces().value(0).text.startsWith(u"SELECT DISTINCT"_s))
+        if (const std::optional<SqlText> key = GroupKey(grouping, groups, push->key)) {
+            conditions.append(push->keyFirst ? SqlText(u"("_s) << *key << u" = "_s << push->outer << u")"_s
+                                             : SqlText(u"("_s) << push->outer << u" = "_s << *key << u")"_s);
+            m_pushed = true;
+        }
+    for (int i = 0; i < conditions.size(); ++i)
+        sql << (i ? u" AND "_s : u" WHERE "_s) << conditions.at(i);
+    for (int i = 0; i < groups.size(); ++i)
+        sql << (i ? u", "_s : u" GROUP BY "_s) << groups.at(i);
+    if (!having.isEmpty())
+        sql << u" HAVING "_s << having;
     checkGrouping(grouping);
     if (kept)
         *kept = grouping;
@@ -255,6 +273,19 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         m_pendingLimit = limit;
     }
     return sql;
+}
+
+// The GROUP BY item that the select item named `name` is, when there is one.
+std::optional<SqlText> Parser::GroupKey(const Grouping& grouping, const QList<SqlText>& groups, const QString& name)
+{
+    const QString named = name.toLower() + u' ';
+    for (const Grouping::Item& item : grouping.items)
+        for (int i = 0; i < groups.size(); ++i) {
+            const QString& group = grouping.groups.at(i).text;
+            if (item.text == group && ((item.alias.isEmpty() && group.endsWith(u' ' + named)) || item.alias == named))
+                return groups.at(i);
+        }
+    return std::nullopt;
 }
 
 SqlText Parser::selectList(SelectParts* parts)
@@ -325,9 +356,9 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         }
     }
     if (!alias.isEmpty())
-        m_grouping->aliases.append(alias.toLower() + u' ');
+        m_grouping->items.last().alias = alias.toLower() + u' ';
     if (!target.isEmpty())
-        return SqlText().appendValue(target, e.sql)
+        return SqlText().appendValue(target, e.sql, e.type)
                << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
     const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
     if (alias.isEmpty() && !column)
@@ -341,38 +372,70 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 
 SqlText Parser::tableSources(QList<QPair<QString, ObjectName>>* names)
 {
-    SqlText sql = joinedSource(names);
-    while (acceptSymbol(","))
-        sql << u", "_s << joinedSource(names);
-    return sql;
+    return Joined(sourceList(names));
 }
 
-SqlText Parser::joinedSource(QList<QPair<QString, ObjectName>>* names)
+QList<Parser::Source> Parser::sourceList(QList<QPair<QString, ObjectName>>* names)
 {
-    SqlText sql = tablePrimary(names);
+    QList<Source> sources;
+    QString join;
     while (true) {
-        QString join;
-        if (accept("join")) {
-            join = u"JOIN"_s;
-        } else if (accept("inner")) {
-            expect("join");
-            join = u"JOIN"_s;
-        } else if (peek().is("left") || peek().is("right") || peek().is("full")) {
-            join = next().text.toUpper() + u" JOIN"_s;
-            accept("outer");
-            expect("join");
-        } else if (accept("cross")) {
-            expect("join");
-            join = u"CROSS JOIN"_s;
-        } else {
-            return sql;
-        }
-        sql << u' ' + join + u' ' << tablePrimary(names);
-        if (join != u"CROSS JOIN"_s) {
+        Source source;
+        source.join = join;
+        source.begin = m_pos;
+        source.markers = m_markers;
+        const qsizetype before = names ? names->size() : 0;
+        source.table = tablePrimary(names);
+        source.names = names ? names->size() - before : 0;
+        if (source.names == 1)
+            source.alias = names->at(before).first;
+        if (join.endsWith(u"JOIN"_s) && join != u"CROSS JOIN"_s) {
             expect("on");
-            sql << u" ON "_s << condition();
+            source.onBegin = m_pos;
+            source.on = condition();
+            source.onEnd = m_pos;
         }
+        sources.append(source);
+        join = acceptSymbol(",") ? u","_s : joinOperator();
+        if (join.isEmpty())
+            return sources;
     }
+}
+
+QString Parser::joinOperator()
+{
+    if (accept("join"))
+        return u"JOIN"_s;
+    if (accept("inner")) {
+        expect("join");
+        return u"JOIN"_s;
+    }
+    if (peek().is("left") || peek().is("right") || peek().is("full")) {
+        const QString join = next().text.toUpper() + u" JOIN"_s;
+        accept("outer");
+        expect("join");
+        return join;
+    }
+    if (accept("cross")) {
+        expect("join");
+        return u"CROSS JOIN"_s;
+    }
+    return QString();
+}
+
+SqlText Parser::Joined(const QList<Source>& sources)
+{
+    SqlText sql;
+    for (const Source& source : sources) {
+        if (source.join == u","_s)
+            sql << u", "_s;
+        else if (!source.join.isEmpty())
+            sql << u' ' + source.join + u' ';
+        sql << source.table;
+        if (!source.on.isEmpty())
+            sql << u" ON "_s << source.on;
+    }
+    return sql;
 }
 
 QString Parser::alias()
@@ -417,7 +480,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
             if (names)
                 names->append({name, ObjectName()});
             m_derivedTables.append(name.toLower());
-            return sql << u" AS "_s << QuoteName(name);
+            return sql.appendDerivedTable(name) << u" AS "_s << QuoteName(name);
         }
         SqlText sql = SqlText(u"("_s) << tableSources(names) << u")"_s;
         expectSymbol(")");
@@ -431,7 +494,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
         name = object.name;
     if (names)
         names->append({name, object});
-    return SqlText().appendTable(object, true) << u" AS "_s << QuoteName(name);
+    return SqlText().appendTable(object, true, name) << u" AS "_s << QuoteName(name);
 }
 
 } // namespace sqlsrv::parsing
