@@ -179,8 +179,10 @@ std::optional<Exact> FromPairs(const unsigned char* data, int size)
             return std::nullopt;
         if (i < header + 9)
             low = low * 100 + quint64(pair);
+        else if (__builtin_mul_overflow(i == header + 9 ? Int128(low) : units, 100, &units))
+            return std::nullopt; // more than a value of 38 digits holds
         else
-            units = (i == header + 9 ? Int128(low) : units) * 100 + pair;
+            units += pair;
     }
     if (size <= header + 9)
         units = Int128(low);

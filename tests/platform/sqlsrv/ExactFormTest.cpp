@@ -84,6 +84,9 @@ TEST(ExactFormTest, ReadsBackWhatItWroteInSevenBitBytes)
     EXPECT_EQ(Value("1234.50", 20).encoded().size(), 5);
     EXPECT_EQ(Value("0.00", 20).encoded().size(), 2);
     EXPECT_EQ(Value("0.0001", 19, Exact::Money).encoded().size(), 3);
+    // Digits past what 128 bits hold make no value.
+    const QByteArray tooLong = QByteArray(1, Exact::Marker) + char(0x08) + QByteArray(20, char(0x10 + 99));
+    EXPECT_FALSE(Exact::FromBytes(tooLong.constData(), int(tooLong.size())));
 }
 
 TEST(ExactFormTest, TheCollationOrdersStoredValuesByValue)
