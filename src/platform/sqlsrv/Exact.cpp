@@ -143,7 +143,7 @@ int HeaderSize(const unsigned char* data)
 // header no value has.
 int ReadHeader(const unsigned char* data, int size, Exact& e)
 {
-    if (size < 2 || data[0] < Exact::Marker || data[0] >= Exact::Marker + 6)
+    if (size < 2 || !IsPackedMarker(data[0]))
         return 0;
     e.kind = Kinds[(data[0] - Exact::Marker) / 2];
     const int type = data[1];
@@ -194,8 +194,7 @@ std::optional<Exact> FromPairs(const unsigned char* data, int size)
 // their bytes order.
 bool AreStoredAlike(const unsigned char* x, int sizeX, const unsigned char* y, int sizeY)
 {
-    if (sizeX < 2 || sizeY < 2 || x[0] < Exact::Marker || x[0] >= Exact::Marker + 6 || ((x[0] ^ y[0]) & ~1) != 0
-        || x[1] != y[1])
+    if (sizeX < 2 || sizeY < 2 || !IsPackedMarker(x[0]) || ((x[0] ^ y[0]) & ~1) != 0 || x[1] != y[1])
         return false;
     return x[1] != OtherType || (sizeX >= 4 && sizeY >= 4 && x[2] == y[2] && x[3] == y[3]);
 }
@@ -238,7 +237,7 @@ std::optional<Exact> Exact::FromText(QStringView text)
 
 std::optional<Exact> Exact::FromBytes(const char* data, int size)
 {
-    if (size >= 2 && data[0] >= Marker && data[0] < Marker + 6)
+    if (size >= 2 && IsPackedMarker(static_cast<unsigned char>(data[0])))
         return FromPairs(reinterpret_cast<const unsigned char*>(data), size);
     int i = 0;
     Exact e;
@@ -519,7 +518,7 @@ int CompareTexts(void*, int sizeA, const void* a, int sizeB, const void* b)
 QString ShownText(const QString& text)
 {
     const char16_t first = text.isEmpty() ? 0 : text.front().unicode();
-    if (first != Exact::DigitsMarker && (first < Exact::Marker || first >= Exact::Marker + 6))
+    if (first != Exact::DigitsMarker && (first > 0x7f || !IsPackedMarker(static_cast<unsigned char>(first))))
         return text;
     const auto exact = Exact::FromText(text);
     return !exact ? text : exact->isMoney() ? exact->moneyText(0) : exact->text();

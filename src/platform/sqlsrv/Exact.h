@@ -78,12 +78,16 @@ private:
     int writeDigits(char* out) const;
 };
 
+// True when a text's first byte marks an exact number of the present form.
+constexpr bool IsPackedMarker(unsigned char first)
+{
+    return first >= Exact::Marker && first < Exact::Marker + 6;
+}
+
 // True when SQLite's text is an exact number in either stored form.
 inline bool IsExactText(const unsigned char* data, int size)
 {
-    return data
-           && ((size >= 2 && data[0] >= Exact::Marker && data[0] < Exact::Marker + 6)
-               || (size >= 4 && data[0] == Exact::DigitsMarker));
+    return data && ((size >= 2 && IsPackedMarker(data[0])) || (size >= 4 && data[0] == Exact::DigitsMarker));
 }
 
 // A text as a user sees it: an exact number as its digits, any other text as it is.
