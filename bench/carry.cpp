@@ -13,6 +13,7 @@
 // database of its own, which is dropped after the run. --small makes the test-size set.
 // Besides the wall time each run shows the process's CPU time: the engine runs in-process,
 // so it is the carry's own work however busy the machine is.
+#include "Spread.h"
 #include "carry/BaseTransact.h"
 #include "dbadmin/CRZAc.h"
 #include "fixtures/SampleSet.h"
@@ -202,22 +203,9 @@ Run CarryOnce(int number, const QString& folder)
     return run;
 }
 
-struct Spread
-{
-    double median, min, max;
-};
-
-Spread SpreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return {median, values.front(), values.back()};
-}
-
 void PrintRow(const QString& name, const std::vector<double>& values, double totalMedian)
 {
-    const Spread s = SpreadOf(values);
+    const figures::Spread s = figures::SpreadOf(values);
     const QString share = totalMedian > 0 ? u"%1%"_s.arg(100 * s.median / totalMedian, 5, 'f', 1) : QString(6, u' ');
     std::printf("  %7.2f %7.2f %7.2f  %s  %s\n", s.median, s.min, s.max, qPrintable(share), qPrintable(name));
 }
@@ -302,7 +290,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < steps.size(); ++i)
             steps[i].push_back(run.steps[i].seconds);
     }
-    const double total = SpreadOf(totals).median;
+    const double total = figures::Median(totals);
     std::printf("%d run(s); seconds: median, min, max, the median's share of the whole's median\n", runs);
     PrintRow(u"the whole carry-forward"_s, totals, total);
     PrintRow(u"(its CPU time)"_s, cpus, 0);
