@@ -10,6 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace vb {
 
+static_assert(sizeof(Decimal) <= 16 && alignof(Decimal) <= alignof(double),
+              "a QVariant keeps a Decimal without allocating");
+
 namespace {
 
 using Magnitude = unsigned __int128;
@@ -187,13 +190,13 @@ std::optional<Decimal> Decimal::FromDouble(double value)
 
 QString Decimal::digits() const
 {
-    QByteArray text = DigitsOf(Abs(m_units));
+    QByteArray text = DigitsOf(Abs(units()));
     if (m_scale > 0) {
         if (text.size() <= m_scale)
             text.prepend(QByteArray(m_scale - text.size() + 1, '0'));
         text.insert(text.size() - m_scale, '.');
     }
-    if (m_units < 0)
+    if (m_negative)
         text.prepend('-');
     return QString::fromLatin1(text);
 }
@@ -218,7 +221,7 @@ double Decimal::toDouble() const
 
 std::optional<qint64> Decimal::toInteger() const
 {
-    const __int128 whole = RoundToWhole(m_units, m_scale);
+    const __int128 whole = RoundToWhole(units(), m_scale);
     if (whole < std::numeric_limits<qint64>::min() || whole > std::numeric_limits<qint64>::max())
         return std::nullopt;
     return qint64(whole);
@@ -239,13 +242,13 @@ int Decimal::Compare(const Decimal& a, const Decimal& b)
 {
     const __int128 unitA = __int128(Pow10(a.m_scale));
     const __int128 unitB = __int128(Pow10(b.m_scale));
-    const __int128 wholeA = a.m_units / unitA;
-    const __int128 wholeB = b.m_units / unitB;
+    const __int128 wholeA = a.units() / unitA;
+    const __int128 wholeB = b.units() / unitB;
     if (wholeA != wholeB)
         return wholeA < wholeB ? -1 : 1;
     const int scale = qMax(a.m_scale, b.m_scale);
-    const __int128 placesA = (a.m_units % unitA) * __int128(Pow10(scale - a.m_scale));
-    const __int128 placesB = (b.m_units % unitB) * __int128(Pow10(scale - b.m_scale));
+    const __int128 placesA = (a.units() % unitA) * __int128(Pow10(scale - a.m_scale));
+    const __int128 placesB = (b.units() % unitB) * __int128(Pow10(scale - b.m_scale));
     return placesA < placesB ? -1 : (placesA > placesB ? 1 : 0);
 }
 

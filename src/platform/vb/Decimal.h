@@ -34,11 +34,15 @@ public:
     static std::optional<Decimal> FromDouble(double value);
     static Decimal FromInteger(qint64 value) { return Decimal(value, 0); }
 
-    __int128 units() const { return m_units; }
+    __int128 units() const
+    {
+        const __int128 magnitude = (__int128(m_high) << 64) | m_low;
+        return m_negative ? -magnitude : magnitude;
+    }
     int scale() const { return m_scale; }
-    bool isZero() const { return m_units == 0; }
-    bool isNegative() const { return m_units < 0; }
-    Decimal negated() const { return Decimal(-m_units, m_scale); }
+    bool isZero() const { return m_low == 0 && m_high == 0; }
+    bool isNegative() const { return m_negative; }
+    Decimal negated() const { return Decimal(-units(), m_scale); }
 
     // The digits at the value's own scale: "0.30", "-12", "1234.5000".
     QString digits() const;
@@ -57,10 +61,21 @@ public:
     friend bool operator<(const Decimal& a, const Decimal& b) { return Compare(a, b) < 0; }
 
 private:
-    Decimal(__int128 units, int scale) : m_units(units), m_scale(scale) {}
+    Decimal(__int128 units, int scale)
+    {
+        const unsigned __int128 magnitude = units < 0 ? -static_cast<unsigned __int128>(units) : units;
+        m_low = quint64(magnitude);
+        m_high = quint32(magnitude >> 64);
+        m_scale = quint8(scale);
+        m_negative = units < 0;
+    }
 
-    __int128 m_units = 0; // |m_units| < 2^96
-    int m_scale = 0;
+    // VB's own layout: 96 bits of magnitude, a scale and a sign, small enough for a QVariant
+    // to keep without allocating.
+    quint64 m_low = 0;
+    quint32 m_high = 0;
+    quint8 m_scale = 0;
+    bool m_negative = false;
 };
 
 class Currency
