@@ -6,6 +6,7 @@
 // choose instead, which does less work than the statement asks for. The database is
 // generated once per run in a temporary folder under /tmp. Prints the medians and the
 // ratios; the aim is at most 1.2 against the hand-written statement.
+#include "Spread.h"
 #include "FileCatalog.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
@@ -158,12 +159,6 @@ BENCHMARK(ThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManua
 BENCHMARK(ByHand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(Idiomatic)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -176,11 +171,12 @@ int main(int argc, char** argv)
     Generate(data.original);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double engine = Median(data.engineSeconds);
-    const double hand = Median(data.handSeconds);
-    const double idiomatic = Median(data.idiomaticSeconds);
-    std::cout << "engine median " << engine * 1000 << " ms, by hand " << hand * 1000 << " ms, idiomatic " << idiomatic * 1000
-              << " ms; ratio to by hand " << (hand > 0 ? engine / hand : 0) << " (aim: at most 1.2), to idiomatic "
-              << (idiomatic > 0 ? engine / idiomatic : 0) << "\n";
+    const double engine = figures::Median(data.engineSeconds);
+    const double hand = figures::Median(data.handSeconds);
+    const double idiomatic = figures::Median(data.idiomaticSeconds);
+    std::cout << "ms, median (min..max): engine " << figures::Describe(data.engineSeconds, 1000, 0) << ", by hand "
+              << figures::Describe(data.handSeconds, 1000, 0) << ", idiomatic "
+              << figures::Describe(data.idiomaticSeconds, 1000, 0) << "; ratio to by hand " << (hand > 0 ? engine / hand : 0)
+              << " (aim: at most 1.2), to idiomatic " << (idiomatic > 0 ? engine / idiomatic : 0) << "\n";
     return 0;
 }
