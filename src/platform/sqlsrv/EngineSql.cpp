@@ -499,6 +499,14 @@ vb::Currency ToCurrency(const Exact& exact)
     return *money;
 }
 
+// An exact value of a decimal or money column as ADO gives it.
+QVariant HandOver(const Exact& exact, const ado::Column& column)
+{
+    if (column.type == ado::type::Currency)
+        return QVariant::fromValue(ToCurrency(exact));
+    return QVariant::fromValue(ToDecimal(exact, column.numericScale));
+}
+
 // A value as the column's type gives it to ADO.
 QVariant Typed(const QVariant& value, const ado::Column& column)
 {
@@ -511,8 +519,7 @@ QVariant Typed(const QVariant& value, const ado::Column& column)
         const std::optional<Exact> exact =
             IsExact(value) ? *static_cast<const Exact*>(value.constData()) : Exact::FromText(value.toString());
         if (exact)
-            return type == Currency ? QVariant::fromValue(ToCurrency(*exact))
-                                    : QVariant::fromValue(ToDecimal(*exact, column.numericScale));
+            return HandOver(*exact, column);
     }
     if (IsExact(value))
         return Typed(QVariant(static_cast<const Exact*>(value.constData())->toDouble()), column);
@@ -614,6 +621,19 @@ void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, i
     SetPrecision(column, TsqlType{names.value(type)});
 }
 
+// A declared column's value: an exact number goes straight to its Decimal or Currency.
+QVariant ReadTyped(sqlite3_stmt* stmt, int i, const ado::Column& column)
+{
+    using namespace ado::type;
+    if ((column.type == Numeric || column.type == Currency) && sqlite3_column_type(stmt, i) == SQLITE_TEXT) {
+        const auto* text = sqlite3_column_text(stmt, i);
+        const int size = sqlite3_column_bytes(stmt, i);
+        if (IsExactText(text, size))
+            return HandOver(*Exact::FromBytes(reinterpret_cast<const char*>(text), size), column);
+    }
+    return Typed(ReadValue(stmt, i), column);
+}
+
 } // namespace
 
 ado::RowSet Prepared::readAll()
@@ -627,15 +647,20 @@ ado::RowSet Prepared::readAll()
             name.clear(); // a computed column without an alias has no name in SQL Server
         set.columns[i] = ColumnFor(name, QString::fromUtf8(sqlite3_column_decltype(m_stmt, i)));
     }
+    // A declared column's values are handed over as they are read; a computed column's once
+    // its values have told its type.
     while (step()) {
         QVector<QVariant> row(count);
-        for (int i = 0; i < count; ++i)
-            row[i] = ReadValue(m_stmt, i);
+        for (int i = 0; i < count; ++i) {
+            const ado::Column& column = set.columns.at(i);
+            row[i] = column.type == ado::type::Empty ? ReadValue(m_stmt, i) : ReadTyped(m_stmt, i, column);
+        }
         set.rows.append(row);
     }
     for (int i = 0; i < count; ++i) {
-        if (set.columns.at(i).type == ado::type::Empty)
-            TypeByValues(set.columns[i], set.rows, i);
+        if (set.columns.at(i).type != ado::type::Empty)
+            continue;
+        TypeByValues(set.columns[i], set.rows, i);
         for (auto& row : set.rows)
             row[i] = Typed(row.at(i), set.columns.at(i));
     }
