@@ -4,14 +4,11 @@
 // round, so that load on the machine falls on every kind alike; each kind's median is
 // printed with its spread (min..max) and the ratio of its median to the int column's.
 // Usage: bench_handover [rounds] (default 7).
-#include "FileCatalog.h"
+#include "GeneratedDatabase.h"
 #include "Spread.h"
-#include "sqlsrv/Engine.h"
-#include "sqlsrv/Functions.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,34 +22,13 @@ namespace {
 
 constexpr int Rows = 300000;
 
-void Check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK) {
-        std::cerr << sqlite3_errmsg(db) << '\n';
-        std::exit(1);
-    }
-}
-
-// The table as the engine declares it, filled by SQLite with the engine's own conversions.
+// Whole numbers, and amounts with cents and with four places, in the engine's stored form.
 void Generate(const QString& path)
 {
-    sqlsrv::Engine::InitializeDatabaseFile(path);
-    FileCatalog catalog;
-    catalog.path = path;
-    {
-        sqlsrv::Engine engine(catalog, u"Bench"_s);
-        for (const auto& statement : sqlsrv::ParseBatch(u"create table t (i int, d decimal(20,2), m money, f float)"_s))
-            engine.execute(statement, {});
-    }
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(path.toUtf8().constData(), &db), db);
-    sqlsrv::RegisterFunctions(db);
-    const std::string fill = "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                             + std::to_string(Rows)
-                             + ") INSERT INTO t SELECT i, tsql_convert('decimal(20,2)', printf('%d.%02d', i * 7919, i % 100)),"
-                               " tsql_convert('money', printf('%d.%04d', i * 31, i % 10000)), i * 1.25 FROM n; COMMIT;";
-    Check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    GenerateDatabase(path, u"create table t (i int, d decimal(20,2), m money, f float)"_s,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(Rows)
+                         + ") INSERT INTO t SELECT i, tsql_convert('decimal(20,2)', printf('%d.%02d', i * 7919, i % 100)),"
+                           " tsql_convert('money', printf('%d.%04d', i * 31, i % 10000)), i * 1.25 FROM n;");
 }
 
 double Read(sqlsrv::Engine& engine, const QString& column)
