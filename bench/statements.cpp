@@ -13,6 +13,7 @@
 // Usage: bench_statements [rounds] [inserts|update|groupby] (default 5 rounds of every case).
 #include "Spread.h"
 #include "FileCatalog.h"
+#include "GeneratedDatabase.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
 #include "sqlsrv/Functions.h"
@@ -38,14 +39,6 @@ constexpr int Inserts = 100000;
 constexpr int JoinRows = 1000000;
 constexpr int BalanceRows = 3000000;
 
-void Check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK) {
-        std::cerr << sqlite3_errmsg(db) << '\n';
-        std::exit(1);
-    }
-}
-
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -61,27 +54,6 @@ double ResidentMiB()
         std::fclose(f);
     }
     return double(resident) * 4096 / (1024 * 1024);
-}
-
-// The tables created by the engine (its declared types and collations), then filled by
-// SQLite with the engine's own conversion for the exact amounts.
-void Generate(const QString& path, const QString& definitions, const std::string& fill)
-{
-    sqlsrv::Engine::InitializeDatabaseFile(path);
-    FileCatalog catalog;
-    catalog.path = path;
-    {
-        sqlsrv::Engine engine(catalog, u"Bench"_s);
-        for (const auto& statement : sqlsrv::ParseBatch(definitions))
-            engine.execute(statement, {});
-    }
-    if (fill.empty())
-        return;
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(path.toUtf8().constData(), &db), db);
-    sqlsrv::RegisterFunctions(db);
-    Check(sqlite3_exec(db, ("BEGIN;" + fill + "COMMIT;").c_str(), nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
 }
 
 struct Case
@@ -130,10 +102,10 @@ double ThroughEngine(const QString& path, const QString& batch, double& grownMiB
 double BySqlite(const QString& path, const std::string& script)
 {
     sqlite3* db = nullptr;
-    Check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    CheckSqlite(sqlite3_open(path.toUtf8().constData(), &db), db);
     sqlsrv::RegisterFunctions(db); // the columns' collation and the exact sum
     const auto start = std::chrono::steady_clock::now();
-    Check(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db);
+    CheckSqlite(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db);
     const double seconds = Seconds(start);
     sqlite3_close(db);
     return seconds;
@@ -188,28 +160,28 @@ int main(int argc, char** argv)
 
     if (wanted("inserts")) {
         const QString inserts = folder.path() + u"/inserts.mdf"_s;
-        Generate(inserts, u"create table t (id int not null primary key, name varchar(50), amount int)"_s, {});
+        GenerateDatabase(inserts, u"create table t (id int not null primary key, name varchar(50), amount int)"_s, {});
         Run(InsertCase(), folder, inserts, rounds);
     }
     if (wanted("update")) {
         const QString join = folder.path() + u"/join.mdf"_s;
         const std::string n = std::to_string(JoinRows);
-        Generate(join,
-                 u"create table a (id int not null primary key, v int)\n"
-                 "create table b (id int not null primary key, w int)"_s,
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n
-                     + ") INSERT INTO a SELECT i, 0 FROM n;"
-                       "INSERT INTO b SELECT id, id % 977 FROM a;");
+        GenerateDatabase(join,
+                         u"create table a (id int not null primary key, v int)\n"
+                         "create table b (id int not null primary key, w int)"_s,
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n
+                             + ") INSERT INTO a SELECT i, 0 FROM n;"
+                               "INSERT INTO b SELECT id, id % 977 FROM a;");
         Run({"UPDATE ... FROM over 1,000,000 rows", u"UPDATE a SET v = b.w FROM a JOIN b ON a.id = b.id"_s,
              "UPDATE a SET v = b.w FROM b WHERE a.id = b.id;"},
             folder, join, rounds);
     }
     if (wanted("groupby")) {
         const QString balances = folder.path() + u"/balances.mdf"_s;
-        Generate(balances, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s,
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(BalanceRows)
-                     + ") INSERT INTO bal SELECT i % 5000, i % 12, "
-                       "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+        GenerateDatabase(balances, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s,
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(BalanceRows)
+                             + ") INSERT INTO bal SELECT i % 5000, i % 12, "
+                               "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
         Run({"GROUP BY over 3,000,000 rows", u"SELECT acct, sum(amount) FROM bal GROUP BY acct"_s,
              "SELECT acct, tsql_sum(amount) FROM bal GROUP BY acct;"},
             folder, balances, rounds);
