@@ -358,14 +358,16 @@ void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QV
     const int count = sqlite3_bind_parameter_count(m_stmt);
     for (int i = 1; i <= count; ++i) {
         const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+        if (!name)
+            continue;
         if (name[0] == ':') {
             const Literal& literal = literals.at(std::atoi(name + 1) - 1);
             if (literal.isText)
                 sqlite3_bind_text(m_stmt, i, literal.text.constData(), int(literal.text.size()), SQLITE_STATIC);
             else
                 sqlite3_bind_int64(m_stmt, i, literal.number);
-        } else if (name[0] == '?') {
-            const int index = std::atoi(name + 1) - 1;
+        } else if (name[0] == '$') {
+            const int index = std::atoi(name + 2) - 1;
             if (index >= markers.size())
                 throw SqlError(8178, u"The parameterized query expects parameter %1, which was not supplied."_s.arg(index + 1));
             const ado::Parameter& p = markers.at(index);
@@ -421,9 +423,6 @@ void TakeLiterals(QStringView sql, QString& out, QList<Literal>& literals, bool&
                 stop = sql.indexOf(u'\'', stop + 1);
                 stop = stop < 0 ? sql.size() : stop + 1;
             }
-        } else if (c == u'?') {
-            while (stop < sql.size() && sql.at(stop).isDigit())
-                ++stop; // a "?N" marker
         } else if (c.isDigit() || (c == u'.' && i + 1 < sql.size() && sql.at(i + 1).isDigit())) {
             const auto digits = [&] {
                 while (stop < sql.size() && sql.at(stop).isDigit())

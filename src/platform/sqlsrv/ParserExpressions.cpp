@@ -529,7 +529,9 @@ Expr Parser::primary()
         return e;
     case Token::Marker:
         ++m_pos;
-        e.sql = QString(u'?' + QString::number(++m_markers));
+        // Named, as the engine's bound literals are: SQLite would give an explicit "?N" the
+        // slot of a named parameter before it.
+        e.sql = QString(u"$m"_s + QString::number(++m_markers));
         return e;
     case Token::Symbol:
         if (t.isSymbol("(")) {
