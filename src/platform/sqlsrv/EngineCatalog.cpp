@@ -209,8 +209,6 @@ void Engine::Private::forgetCatalog()
 QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
     const QString declared = valueTypes.value(mark.text.toLower());
-    if (mark.type && placement.holdsAlready(mark.type, ParseType(declared)))
-        return QString();
     auto call = conversionCalls.constFind(declared);
     if (call == conversionCalls.cend()) {
         static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
@@ -224,18 +222,19 @@ QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placem
             open = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
         else if (type.isText() && type.length > 0)
             open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
-        call = conversionCalls.insert(declared, open);
+        call = conversionCalls.insert(declared, Conversion{open, type});
     }
-    return *call;
+    if (!call->open.isEmpty() && mark.type && placement.holdsAlready(mark.type, call->type))
+        return QString();
+    return call->open;
 }
 
 // Whether every value of a column of type `from` is already stored as a column of type `to`
 // keeps it: the same type, a wider whole-number type, or a variable-length text that fits.
-bool Engine::Private::KeepsStoredForm(const TsqlType& to, const QString& from)
+bool Engine::Private::KeepsStoredForm(const TsqlType& to, const TsqlType& source)
 {
-    if (from.isEmpty())
+    if (source.name.isEmpty())
         return false;
-    const TsqlType source = ParseType(from);
     static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
     const auto rank = [](const QString& name) { return integers.indexOf(name == u"integer"_s ? u"int"_s : name); };
     if (rank(to.name) >= 0 && rank(source.name) >= 0)

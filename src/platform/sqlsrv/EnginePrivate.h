@@ -201,8 +201,13 @@ struct Engine::Private
     // The call that opens a value written into the column `mark` names (its ")" closes it);
     // empty where the value is stored as it comes, or is of a type the column holds as it is.
     QString valueConversion(const SqlPiece& mark, Placement& placement);
-    QHash<QString, QString> conversionCalls; // declared type -> the call that stores a value in it
-    static bool KeepsStoredForm(const TsqlType& to, const QString& from);
+    struct Conversion
+    {
+        QString open;  // the call, empty where none is needed
+        TsqlType type; // the column's
+    };
+    QHash<QString, Conversion> conversionCalls; // declared type -> the call that stores a value in it
+    static bool KeepsStoredForm(const TsqlType& to, const TsqlType& from);
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);

@@ -275,7 +275,7 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // A literal or a computed integer by the range of its values; anything else by its type.
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
         return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;
-    return Engine::Private::KeepsStoredForm(column, type.declaration());
+    return Engine::Private::KeepsStoredForm(column, type);
 }
 
 const QList<Placement::Source>& Placement::sources()

@@ -200,7 +200,7 @@ TEST_F(JoinedChangesTest, ConvertsAValueOnlyWhereItsTypeDiffersFromTheColumns)
         {"int", "", false},
     };
     for (const auto& [to, from, same] : kept)
-        EXPECT_EQ(Engine::Private::KeepsStoredForm(ParseType(QString::fromLatin1(to)), QString::fromLatin1(from)), same)
+        EXPECT_EQ(Engine::Private::KeepsStoredForm(ParseType(QString::fromLatin1(to)), ParseType(QString::fromLatin1(from))), same)
             << to << " from " << from;
 }
 
