@@ -5,12 +5,15 @@
 //   update    UPDATE a SET v = b.w FROM a JOIN b over 1,000,000 rows; SQLite runs its own
 //             UPDATE ... FROM;
 //   groupby   a sum of exact amounts per account over 3,000,000 rows; SQLite sums with the
-//             server's exact sum (its own would read the amounts as floating point).
+//             server's exact sum (its own would read the amounts as floating point);
+//   typed     over 1,000,000 rows, an exact column compared with an exact literal (its
+//             index serves it) and integer columns added in a filter; SQLite runs the same
+//             query written for it.
 // Both sides open the file with SQLite's defaults (rollback journal, synchronous FULL), so
 // each commit costs the same fsyncs. Runs alternate engine and SQLite on fresh copies and
 // print each side's median with its spread (min..max), the ratio of the medians and, for
 // the inserts, how much the process grew while the engine ran the script.
-// Usage: bench_statements [rounds] [inserts|update|groupby] (default 5 rounds of every case).
+// Usage: bench_statements [rounds] [inserts|update|groupby|typed] (default 5 rounds of every case).
 #include "Spread.h"
 #include "FileCatalog.h"
 #include "sqlsrv/Catalog.h"
@@ -37,6 +40,7 @@ namespace {
 constexpr int Inserts = 100000;
 constexpr int JoinRows = 1000000;
 constexpr int BalanceRows = 3000000;
+constexpr int TypedRows = 1000000;
 
 void Check(int rc, sqlite3* db)
 {
@@ -213,6 +217,21 @@ int main(int argc, char** argv)
         Run({"GROUP BY over 3,000,000 rows", u"SELECT acct, sum(amount) FROM bal GROUP BY acct"_s,
              "SELECT acct, tsql_sum(amount) FROM bal GROUP BY acct;"},
             folder, balances, rounds);
+    }
+    if (wanted("typed")) {
+        const QString typed = folder.path() + u"/typed.mdf"_s;
+        Generate(typed,
+                 u"create table bal (acct int not null, period int not null, amount decimal(18,2))\n"
+                 "create index bal_amount on bal (amount)"_s,
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(TypedRows)
+                     + ") INSERT INTO bal SELECT i % 5000, i % 12, "
+                       "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+        Run({"exact column = exact literal, 1,000,000 rows", u"SELECT count(*) FROM bal WHERE amount = 1234.50"_s,
+             "SELECT count(*) FROM bal WHERE amount = tsql_convert('decimal(18,2)', '1234.50');"},
+            folder, typed, rounds);
+        Run({"int + int in a filter, 1,000,000 rows", u"SELECT count(*) FROM bal WHERE acct + period > 4000"_s,
+             "SELECT count(*) FROM bal WHERE acct + period > 4000;"},
+            folder, typed, rounds);
     }
     return 0;
 }
