@@ -88,6 +88,15 @@ void Generate(const QString& path, const QString& definitions, const std::string
     sqlite3_close(db);
 }
 
+// A balance table of `rows` rows: accounts, periods and exact amounts, with `more` definitions.
+void GenerateBalances(const QString& path, int rows, const QString& more)
+{
+    Generate(path, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s + more,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows)
+                 + ") INSERT INTO bal SELECT i % 5000, i % 12, "
+                   "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+}
+
 struct Case
 {
     const char* name;
@@ -210,22 +219,14 @@ int main(int argc, char** argv)
     }
     if (wanted("groupby")) {
         const QString balances = folder.path() + u"/balances.mdf"_s;
-        Generate(balances, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s,
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(BalanceRows)
-                     + ") INSERT INTO bal SELECT i % 5000, i % 12, "
-                       "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+        GenerateBalances(balances, BalanceRows, {});
         Run({"GROUP BY over 3,000,000 rows", u"SELECT acct, sum(amount) FROM bal GROUP BY acct"_s,
              "SELECT acct, tsql_sum(amount) FROM bal GROUP BY acct;"},
             folder, balances, rounds);
     }
     if (wanted("typed")) {
         const QString typed = folder.path() + u"/typed.mdf"_s;
-        Generate(typed,
-                 u"create table bal (acct int not null, period int not null, amount decimal(18,2))\n"
-                 "create index bal_amount on bal (amount)"_s,
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(TypedRows)
-                     + ") INSERT INTO bal SELECT i % 5000, i % 12, "
-                       "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+        GenerateBalances(typed, TypedRows, u"\ncreate index bal_amount on bal (amount)"_s);
         Run({"exact column = exact literal, 1,000,000 rows", u"SELECT count(*) FROM bal WHERE amount = 1234.50"_s,
              "SELECT count(*) FROM bal WHERE amount = tsql_convert('decimal(18,2)', '1234.50');"},
             folder, typed, rounds);
