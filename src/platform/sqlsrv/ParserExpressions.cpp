@@ -758,8 +758,6 @@ Expr Parser::functionCall()
     }
     if (name == u"datalength"_s) {
         // Unicode text takes two bytes a character: known here for literals and conversions,
-        // to the engine for a column.
-        // Unicode text takes two bytes a character: known here for literals and conversions,
         // to the engine for a column or a variable.
         const Expr argument = expression();
         expectSymbol(")");
@@ -819,7 +817,7 @@ Expr Parser::functionCall()
         const QString open = (own ? function : u"tsql_"_s + function) + u'(' + (distinct ? u"DISTINCT "_s : QString());
         e.type = function == u"count"_s ? Known(u"int"_s) : OperatorType(function, argument.type);
         if (function == u"sum"_s && argument.type) {
-            // The engine's choice: 0 SQLite's own sum, checked against int, for int columns.
+            // The engine's choice: 0 SQLite's own sum, checked as an int, for int operands.
             e.sql = SqlText::Typed(
                 Form(u"sum"_s, {argument.type},
                      {Parts({u"tsql_integer('int', sum("_s + (distinct ? u"DISTINCT "_s : QString()), u"))"_s}),
