@@ -294,12 +294,13 @@ Expr Parser::predicate()
         expect("and");
         const Expr high = DateLiteralFor(left, additive(), false);
         const Expr from = DateLiteralFor(left, low, true);
-        if (!NativeComparison(left, from) || !NativeComparison(left, high))
-            return Wrap(SqlText(u"("_s) << no << u" (tsql_compare("_s << left.sql << u", "_s << from.sql
-                                        << u") >= 0 AND tsql_compare("_s << left.sql << u", "_s << high.sql << u") <= 0))"_s);
-        const QString between = no + u" BETWEEN "_s;
-        return Wrap(NumberListComparison(left, Parts({u"("_s, Collation(left, low) + between, u" AND "_s, u")"_s}), {from, high},
-                                         {left.sql, from.sql, high.sql}, between));
+        const QList<SqlText> native = Parts({u"("_s, Collation(left, low) + no + u" BETWEEN "_s, u" AND "_s, u")"_s});
+        const QList<SqlText> general = Parts({u"("_s + no + u" tsql_between("_s, u", "_s, u", "_s, u"))"_s});
+        const int fallback = NativeComparison(left, from) && NativeComparison(left, high) ? 0 : 1;
+        const QList<SqlText> operands = {left.sql, from.sql, high.sql};
+        if (!left.type || !from.type || !high.type)
+            return Wrap(Written(fallback == 0 ? native : general, operands));
+        return Wrap(SqlText::Typed(Form(u"between"_s, {left.type, from.type, high.type}, {native, general}, fallback), operands));
     }
     if (accept("in")) {
         expectSymbol("(");
