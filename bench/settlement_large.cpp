@@ -105,8 +105,8 @@ void MarkSettleDate(const QString& connect)
     const QString year = QString::number(QDate::currentDate().year() + 1);
     const QString insert = u"insert into t_Systemprofile (FCategory, FKey, FValue, FDescription) values ('Ambervale', "_s;
     connection->Execute(u"delete from t_SystemProfile where FCategory = 'Ambervale'\n"_s + insert + u"'Year', "_s + year
-                       + u", '')\n"_s + insert + u"'Period', 1, '')\n"_s + insert + u"'YearPeriod', '"_s + year + u"-01', '')\n"_s
-                       + insert + u"'Date', '"_s + year + u"-01-01', '')"_s);
+                        + u", '')\n"_s + insert + u"'Period', 1, '')\n"_s + insert + u"'YearPeriod', '"_s + year
+                        + u"-01', '')\n"_s + insert + u"'Date', '"_s + year + u"-01-01', '')"_s);
 }
 
 // The hand-written statements, each timed, on a fresh copy of the set.
@@ -199,7 +199,8 @@ int main(int argc, char** argv)
         for (int round = 0; round < rounds; ++round)
             handTotals[round] += t.seconds.at(round);
     if (!hand.isEmpty())
-        std::printf("by hand: median %.0f ms; settlement / by hand %.2f\n", Median(handTotals) * 1000, total / Median(handTotals));
+        std::printf("by hand: median %.0f ms; settlement / by hand %.2f\n", Median(handTotals) * 1000,
+                    total / Median(handTotals));
     for (const Timing& t : hand) {
         const auto [low, high] = std::minmax_element(t.seconds.begin(), t.seconds.end());
         std::printf("%7.0f ms (%.0f..%.0f) %8lld rows  %s\n", Median(t.seconds) * 1000, *low * 1000, *high * 1000,

@@ -198,13 +198,13 @@ void Engine::Private::forgetCatalog()
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
 // with 241), a decimal rounded to the column's scale, a whole number without its fraction,
 // and a text only when it fits the column's length (8152 otherwise).
-QString Engine::Private::valueConversion(const SqlPiece& mark)
+QString Engine::Private::valueConversion(const SqlPiece& mark, const SqlPiece* source)
 {
     static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
     static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
                                         u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
     const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
-    if (!mark.column.isEmpty() && KeepsStoredForm(type, columnTypes(mark.object).value(mark.column.toLower())))
+    if (source && KeepsStoredForm(type, columnTypes(source->object).value(source->text.toLower())))
         return QString();
     QString call;
     if (dates.contains(type.name))
@@ -213,9 +213,7 @@ QString Engine::Private::valueConversion(const SqlPiece& mark)
         call = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
     else if (type.isText() && type.length > 0)
         call = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
-    else
-        return QString();
-    return mark.kind == SqlPiece::ValueOpen ? call : u")"_s;
+    return call;
 }
 
 // Whether every value of a column of type `from` is already stored as a column of type `to`
@@ -233,8 +231,7 @@ bool Engine::Private::KeepsStoredForm(const TsqlType& to, const QString& from)
     // (A varchar counts a character past Latin-1 twice, an nvarchar once.)
     if (varying.contains(to.name) && varying.contains(source.name) && (to.name == u"nvarchar"_s || source.name == u"varchar"_s))
         return to.length == -2 || (source.length > 0 && source.length <= to.length);
-    return to.name == source.name && to.length == source.length && to.precision == source.precision
-           && to.scale == source.scale;
+    return to.name == source.name && to.length == source.length && to.precision == source.precision && to.scale == source.scale;
 }
 
 // Whether a column of that name in one of the statement's tables holds Unicode text.
@@ -251,11 +248,19 @@ QString Engine::Private::render(const SqlText& sql, bool local)
 {
     QString text;
     bool first = true;
+    const SqlPiece* source = nullptr; // of the value that follows
+    bool converted = false;           // the value being written is inside a conversion
     for (const SqlPiece& piece : sql.pieces()) {
         if (piece.kind == SqlPiece::Text)
             text += piece.text;
-        else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
-            text += valueConversion(piece);
+        else if (piece.kind == SqlPiece::ValueSource)
+            source = &piece;
+        else if (piece.kind == SqlPiece::ValueOpen) {
+            const QString call = valueConversion(piece, std::exchange(source, nullptr));
+            converted = !call.isEmpty();
+            text += call;
+        } else if (piece.kind == SqlPiece::ValueClose)
+            text += std::exchange(converted, false) ? u")"_s : QString();
         else if (piece.kind == SqlPiece::ColumnList)
             text += insertColumns;
         else if (piece.kind == SqlPiece::UnicodeColumn)

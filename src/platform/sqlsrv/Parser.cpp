@@ -40,7 +40,7 @@ SqlText& SqlText::append(const QString& text)
             last += u' ';
         last += text;
     } else
-        m_pieces.append({SqlPiece::Text, text, {}, false, {}});
+        m_pieces.append({SqlPiece::Text, text, {}, false});
     return *this;
 }
 
@@ -57,28 +57,29 @@ SqlText& SqlText::append(const SqlText& other)
 
 SqlText& SqlText::appendTable(const ObjectName& object, bool source)
 {
-    m_pieces.append({SqlPiece::Table, QString(), object, source, {}});
+    m_pieces.append({SqlPiece::Table, QString(), object, source});
     return *this;
 }
 
 SqlText& SqlText::appendColumnList()
 {
-    m_pieces.append({SqlPiece::ColumnList, QString(), {}, false, {}});
+    m_pieces.append({SqlPiece::ColumnList, QString(), {}, false});
     return *this;
 }
 
 SqlText& SqlText::appendUnicodeColumn(const QString& column)
 {
-    m_pieces.append({SqlPiece::UnicodeColumn, column, {}, false, {}});
+    m_pieces.append({SqlPiece::UnicodeColumn, column, {}, false});
     return *this;
 }
 
-SqlText& SqlText::appendValue(const QString& column, const SqlText& value, const ObjectName& fromTable,
-                              const QString& fromColumn)
+SqlText& SqlText::appendValue(const QString& column, const SqlText& value, const ObjectName& fromTable, const QString& fromColumn)
 {
-    m_pieces.append({SqlPiece::ValueOpen, column, fromTable, false, fromColumn});
+    if (!fromColumn.isEmpty())
+        m_pieces.append({SqlPiece::ValueSource, fromColumn, fromTable, false});
+    m_pieces.append({SqlPiece::ValueOpen, column, {}, false});
     append(value);
-    m_pieces.append({SqlPiece::ValueClose, column, fromTable, false, fromColumn});
+    m_pieces.append({SqlPiece::ValueClose, column, {}, false});
     return *this;
 }
 

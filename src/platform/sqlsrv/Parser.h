@@ -31,17 +31,17 @@ struct SqlPiece
 {
     // ValueOpen and ValueClose enclose a value written into the column named by `text`
     // ("#2": the third column) of the statement's target: the engine converts the value to
-    // the column's stored form there, unless it is the column `column` of the table
-    // `object` and that column's type keeps the same form. ColumnList stands where an INSERT names
+    // the column's stored form there. A ValueSource before them says that the value is the
+    // column `text` of the table `object`: where that column's type keeps the same stored
+    // form, the value is written as it is. ColumnList stands where an INSERT names
     // no columns: the engine lists the columns that take values there (all but IDENTITY).
     // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
     // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
-    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn };
+    enum Kind { Text, Table, ValueOpen, ValueClose, ValueSource, ColumnList, UnicodeColumn };
     Kind kind = Text;
     QString text;
     ObjectName object;
     bool source = false; // in a FROM clause: system tables may be answered by a sub-select
-    QString column;
 };
 
 class SqlText

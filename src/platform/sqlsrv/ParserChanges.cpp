@@ -171,7 +171,8 @@ std::optional<Parser::Remainder> Parser::WithoutTarget(const QList<Source>& sour
     Remainder rest;
     for (int i = 0; i < sources.size(); ++i) {
         Source source = sources.at(i);
-        const bool outer = source.join.startsWith(u"LEFT"_s) || source.join.startsWith(u"RIGHT"_s) || source.join.startsWith(u"FULL"_s);
+        const bool outer =
+            source.join.startsWith(u"LEFT"_s) || source.join.startsWith(u"RIGHT"_s) || source.join.startsWith(u"FULL"_s);
         if (source.join.startsWith(u"RIGHT"_s) || source.join.startsWith(u"FULL"_s))
             return std::nullopt;
         if (i == position) {

@@ -28,10 +28,7 @@ protected:
             "insert s values (9, 90, 'ninety', 9)"_s);
     }
     QStringList table() { return rows(u"select id, v, w, amount from t order by id"_s); }
-    qint64 rowCount(const QString& statement)
-    {
-        return rows(statement + u"\nselect @@rowcount"_s).value(0).toLongLong();
-    }
+    qint64 rowCount(const QString& statement) { return rows(statement + u"\nselect @@rowcount"_s).value(0).toLongLong(); }
     // The statement's compiled SQLite text, its tables named without a schema.
     static QString Compiled(const QString& statement)
     {
@@ -72,7 +69,9 @@ TEST_F(JoinedChangesTest, UpdatesEachJoinedTargetRowOnceWithOneOfItsSourceRows)
     };
     const Case cases[] = {
         {u"update t set v = isnull(s.x, -1) from t join s on t.id = s.id"_s, {u"10|11"_s, u"20"_s, u"-1"_s, u"0"_s}, 3},
-        {u"update a set v = b.x from t as a inner join s b on a.id = b.id where b.x > 10"_s, {u"11"_s, u"20"_s, u"0"_s, u"0"_s}, 2},
+        {u"update a set v = b.x from t as a inner join s b on a.id = b.id where b.x > 10"_s,
+         {u"11"_s, u"20"_s, u"0"_s, u"0"_s},
+         2},
         {u"update t set v = s.x from s where t.id = s.id and s.x is not null"_s, {u"10|11"_s, u"20"_s, u"0"_s, u"0"_s}, 2},
         {u"update t set v = isnull(s.x, -1) from s left join t on s.id = t.id"_s, {u"10|11"_s, u"20"_s, u"-1"_s, u"0"_s}, 3},
         {u"update t set v = isnull(s.x, -1) from t left join s on s.id = t.id"_s, {u"10|11"_s, u"20"_s, u"-1"_s, u"-1"_s}, 4},
@@ -184,12 +183,18 @@ TEST_F(JoinedChangesTest, ConvertsAValueOnlyWhereItsTypeDiffersFromTheColumns)
     EXPECT_EQ(rows(u"select convert(varchar, amount) from t where id = 4"_s), QStringList{u"2.50"_s});
 
     const std::tuple<const char*, const char*, bool> kept[] = {
-        {"decimal(18,2)", "decimal text(18,2)", true}, {"int", "smallint", true},
-        {"bigint", "INTEGER", true},                   {"varchar(20)", "varchar(10)", true},
-        {"nvarchar(10)", "varchar(10)", true},         {"datetime", "datetime text", true},
-        {"decimal(18,2)", "decimal text(18,4)", false}, {"int", "bigint", false},
-        {"varchar(10)", "varchar(20)", false},         {"varchar(10)", "nvarchar(10)", false},
-        {"char(10)", "char(5)", false},                {"int", "varchar(10)", false},
+        {"decimal(18,2)", "decimal text(18,2)", true},
+        {"int", "smallint", true},
+        {"bigint", "INTEGER", true},
+        {"varchar(20)", "varchar(10)", true},
+        {"nvarchar(10)", "varchar(10)", true},
+        {"datetime", "datetime text", true},
+        {"decimal(18,2)", "decimal text(18,4)", false},
+        {"int", "bigint", false},
+        {"varchar(10)", "varchar(20)", false},
+        {"varchar(10)", "nvarchar(10)", false},
+        {"char(10)", "char(5)", false},
+        {"int", "varchar(10)", false},
         {"int", "", false},
     };
     for (const auto& [to, from, same] : kept)
