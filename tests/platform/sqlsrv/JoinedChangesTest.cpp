@@ -116,6 +116,11 @@ TEST_F(JoinedChangesTest, DeletesEachJoinedTargetRowOnce)
         {u"delete a from t a where a.w in ('b', 'd')"_s, {u"1"_s, u"3"_s}},
         {u"delete t from s right join t on t.id = s.id where s.id is null or s.x = 20"_s, {u"1"_s, u"3"_s}},
         {u"delete a from t a, s b where b.id = a.id + 1"_s, {u"3"_s, u"4"_s}},
+        {u"delete a from t a join s b on a.id = b.id where a.id between 1 and 2 or b.x is null"_s, {u"4"_s}},
+        {u"delete a from t a join s b on a.id = b.id where a.id between 2 and 3 and b.name like 't%'"_s,
+         {u"1"_s, u"3"_s, u"4"_s}},
+        {u"delete a from t a left join s b on a.id = b.id where not a.w in ('a', 'b') and isnull(b.x, 0) = 0"_s,
+         {u"1"_s, u"2"_s}},
     };
     for (const Case& c : cases) {
         run(u"begin tran"_s);
@@ -215,7 +220,8 @@ TEST_F(JoinedChangesTest, CompilesTheCommonShapesToSqlitesOwnForms)
 
     // DELETE as a correlated EXISTS; the orphan lines' delete probes the heads' key.
     const QString orphans = u"delete b from line as b left join t as a on b.hid = a.id where a.id is null"_s;
-    EXPECT_TRUE(Compiled(orphans).startsWith(u"DELETE FROM \"line\" AS \"b\" WHERE EXISTS"_s)) << Compiled(orphans).toStdString();
+    EXPECT_TRUE(Compiled(orphans).startsWith(u"DELETE FROM \"line\" AS \"b\" WHERE (EXISTS"_s))
+        << Compiled(orphans).toStdString();
     EXPECT_TRUE(plan(orphans).contains(u"SEARCH a USING INTEGER PRIMARY KEY"_s)
                 || plan(orphans).contains(u"SEARCH a USING COVERING INDEX"_s))
         << plan(orphans).toStdString();
@@ -224,7 +230,9 @@ TEST_F(JoinedChangesTest, CompilesTheCommonShapesToSqlitesOwnForms)
     const QString settle = u"delete a from t as a left join (select a1.id, isnull(sum(b1.amount),0) as amount from t as a1 "
                            "left join line as b1 on a1.id=b1.hid where (b1.amount <>0 ) group by a1.id) as b "
                            "on a.id=b.id where a.w < 'd' and (b.amount=0 or b.amount is null)"_s;
-    EXPECT_TRUE(Compiled(settle).contains(u"GROUP BY \"a1\".\"id\""_s));
+    // Its conditions on the target alone are tested before the sub-select.
+    EXPECT_TRUE(Compiled(settle).startsWith(u"DELETE FROM \"t\" AS \"a\" WHERE ((\"a\".\"w\" < 'd')) AND (EXISTS"_s))
+        << Compiled(settle).toStdString();
     EXPECT_TRUE(Compiled(settle).contains(u"(\"a\".\"id\" = \"a1\".\"id\") GROUP BY"_s)) << Compiled(settle).toStdString();
     EXPECT_TRUE(plan(settle).contains(u"SEARCH b1 USING INDEX"_s)) << plan(settle).toStdString();
 
