@@ -326,6 +326,16 @@ private:
     static std::optional<Remainder> WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter);
     static SqlText WhereClause(const QList<SqlText>& conditions);
     void pushJoinKey(Source& source, const QString& target);
+    // A WHERE clause's conditions joined by AND at its top, each with its tokens (the whole
+    // clause as one when its top is an OR).
+    struct Conjunct
+    {
+        SqlText sql;
+        int begin = 0;
+        int end = 0;
+    };
+    QList<Conjunct> conjuncts();
+    bool onTargetAlone(const Conjunct& c, const QString& target) const;
     TsqlNodePtr updateStatement();
     TsqlNodePtr deleteStatement();
 
