@@ -1,7 +1,8 @@
 // The engine's cost per statement, per join and per aggregate against SQLite doing the same
 // work on identical copies of one generated database:
-//   inserts   100,000 single-row INSERTs in one script and one transaction; SQLite runs the
-//             same script the way its shell does (each statement prepared and stepped);
+//   inserts   100,000 (or as many as asked) single-row INSERTs in one script and one
+//             transaction; SQLite runs the same script the way its shell does (each
+//             statement prepared and stepped);
 //   update    UPDATE a SET v = b.w FROM a JOIN b over 1,000,000 rows; SQLite runs its own
 //             UPDATE ... FROM;
 //   groupby   a sum of exact amounts per account over 3,000,000 rows; SQLite sums with the
@@ -13,7 +14,8 @@
 // each commit costs the same fsyncs. Runs alternate engine and SQLite on fresh copies and
 // print each side's median with its spread (min..max), the ratio of the medians and, for
 // the inserts, how much the process grew while the engine ran the script.
-// Usage: bench_statements [rounds] [inserts|update|groupby|typed] (default 5 rounds of every case).
+// Usage: bench_statements [rounds] [inserts|update|groupby|typed] [number of inserts] (default
+// 5 rounds of every case, 100,000 inserts).
 #include "Spread.h"
 #include "FileCatalog.h"
 #include "sqlsrv/Catalog.h"
@@ -37,7 +39,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Inserts = 100000;
 constexpr int JoinRows = 1000000;
 constexpr int BalanceRows = 3000000;
 constexpr int TypedRows = 1000000;
@@ -99,7 +100,7 @@ void GenerateBalances(const QString& path, int rows, const QString& more)
 
 struct Case
 {
-    const char* name;
+    std::string name;
     QString tsql;       // the engine's batch
     std::string sqlite; // SQLite's own script for the same work
 };
@@ -152,7 +153,7 @@ double BySqlite(const QString& path, const std::string& script)
     return seconds;
 }
 
-void Report(const char* name, const Sides& sides)
+void Report(const std::string& name, const Sides& sides)
 {
     std::cout << name << ": engine " << figures::Describe(sides.engine, 1000, 0) << " ms, SQLite "
               << figures::Describe(sides.sqlite, 1000, 0) << " ms, ratio "
@@ -174,11 +175,11 @@ void Run(const Case& c, const QTemporaryDir& folder, const QString& original, in
     Report(c.name, sides);
 }
 
-Case InsertCase()
+Case InsertCase(int inserts)
 {
     QString tsql = u"BEGIN TRANSACTION\n"_s;
     std::string sqlite = "BEGIN;\n";
-    for (int i = 1; i <= Inserts; ++i) {
+    for (int i = 1; i <= inserts; ++i) {
         const std::string row = "INSERT INTO t (id, name, amount) VALUES (" + std::to_string(i) + ", 'N" + std::to_string(i)
                                 + "', " + std::to_string(i % 1000) + ")";
         tsql += QString::fromStdString(row) + u'\n';
@@ -186,7 +187,7 @@ Case InsertCase()
     }
     tsql += u"COMMIT TRANSACTION\n"_s;
     sqlite += "COMMIT;\n";
-    return {"100,000 single-row INSERTs", tsql, sqlite};
+    return {std::to_string(inserts) + " single-row INSERTs", tsql, sqlite};
 }
 
 } // namespace
@@ -202,7 +203,7 @@ int main(int argc, char** argv)
     if (wanted("inserts")) {
         const QString inserts = folder.path() + u"/inserts.mdf"_s;
         Generate(inserts, u"create table t (id int not null primary key, name varchar(50), amount int)"_s, {});
-        Run(InsertCase(), folder, inserts, rounds);
+        Run(InsertCase(argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000), folder, inserts, rounds);
     }
     if (wanted("update")) {
         const QString join = folder.path() + u"/join.mdf"_s;

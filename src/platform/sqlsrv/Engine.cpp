@@ -461,7 +461,8 @@ bool Engine::Private::undoneWhole(const TsqlNode& change, bool insert)
 // T-SQL type names.
 void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
 {
-    if (identityInsert.contains(insert.object.name.toLower()))
+    if (std::find(valueTypes.cbegin(), valueTypes.cend(), u"INTEGER"_s) == valueTypes.cend()
+        || identityInsert.contains(insert.object.name.toLower()))
         return;
     for (const QString& column : insert.names)
         if (valueTypes.value(column.toLower()) == u"INTEGER"_s)

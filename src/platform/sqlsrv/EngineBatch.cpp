@@ -55,16 +55,20 @@ namespace {
 
 QString LiteralClass(const Token& t, bool negative)
 {
-    if (t.kind == Token::String)
-        return (t.unicode ? u"n"_s : u"s"_s) + QString::number(t.text.size());
+    if (t.kind == Token::String) {
+        const QChar kindAndLength[] = {t.unicode ? u'n' : u's', QChar(char16_t(t.text.size()))};
+        return QString(kindAndLength, 2);
+    }
     if (t.kind != Token::Number || t.text.contains(u'e', Qt::CaseInsensitive))
         return QString();
     const qsizetype point = t.text.indexOf(u'.');
     bool whole = false;
     const qint64 value = t.text.toLongLong(&whole);
     const bool fitsInt = whole && value <= (negative ? qint64(2147483648) : qint64(2147483647));
-    return (negative ? u"-"_s : u"+"_s) + QString::number(point < 0 ? t.text.size() : point) + u'.'
-           + QString::number(point < 0 ? -1 : t.text.size() - point - 1) + (fitsInt ? u"i"_s : QString());
+    // Sign, digits before and after the point, and whether an int holds it.
+    const QChar digits[] = {negative ? u'-' : u'+', QChar(char16_t(point < 0 ? t.text.size() : point)),
+                            QChar(char16_t(point < 0 ? 0xffff : t.text.size() - point - 1)), fitsInt ? u'i' : u'.'};
+    return QString(digits, 4);
 }
 
 // The SQL the compiler writes for a literal standing alone as a value.
@@ -90,6 +94,7 @@ Shape ShapeOf(const QList<Token>& tokens, int end)
     bool values = false; // VALUES met at the statement's own level
     int value = -1;
     QString key;
+    key.reserve(end * 8);
     for (int i = 0; i < end; ++i) {
         const Token& t = tokens.at(i);
         QString masked;
@@ -114,11 +119,17 @@ Shape ShapeOf(const QList<Token>& tokens, int end)
             if (!masked.isEmpty())
                 shape.slots.append({i, value, negative});
         }
+        if (t.text.size() >= 0xffff)
+            return {};
+        // Each token as its kind, its text's length and its text, or its class when masked.
         key += QChar(u'A' + t.kind);
-        if (masked.isEmpty())
-            key += QString::number(t.text.size()) + u':' + t.text;
-        else
-            key += u'#' + masked;
+        if (masked.isEmpty()) {
+            key += QChar(char16_t(t.text.size()));
+            key += t.text;
+        } else {
+            key += QChar(char16_t(0xffff));
+            key += masked;
+        }
     }
     if (!shape.slots.isEmpty())
         shape.key = key;
@@ -247,7 +258,16 @@ private:
 BatchReader::BatchReader(const QString& text) : m_batch(std::make_shared<Batch>())
 {
     BatchCompiler check(text);
-    while (check.check(m_batch->databases)) {
+    try {
+        while (check.check(m_batch->databases)) {
+        }
+    } catch (const SqlError&) {
+        // A character the lexer cannot read anywhere in the text is the batch's error before
+        // any statement's, as when the whole text was read into tokens first.
+        TokenReader tokens(text);
+        while (tokens.next().kind != Token::End) {
+        }
+        throw;
     }
     m_compiler = std::make_unique<BatchCompiler>(text);
 }

@@ -208,25 +208,34 @@ void Engine::Private::forgetCatalog()
 // and a text only when it fits the column's length (8152 otherwise).
 QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
-    const QString declared = valueTypes.value(mark.text.toLower());
-    auto call = conversionCalls.constFind(declared);
-    if (call == conversionCalls.cend()) {
-        static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
-        static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
-                                            u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
-        const TsqlType type = ParseType(declared);
-        QString open;
-        if (dates.contains(type.name))
-            open = u"tsql_convert('datetime', "_s;
-        else if (numbers.contains(type.name))
-            open = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
-        else if (type.isText() && type.length > 0)
-            open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
-        call = conversionCalls.insert(declared, Conversion{open, type});
+    // Each column's call is kept while the target's column types are the same.
+    if (!valueCalls.types.isSharedWith(valueTypes)) {
+        valueCalls.types = valueTypes;
+        valueCalls.calls.clear();
     }
-    if (!call->open.isEmpty() && mark.type && placement.holdsAlready(mark.type, call->type))
+    auto known = valueCalls.calls.constFind(mark.text);
+    if (known == valueCalls.calls.cend()) {
+        const QString declared = valueTypes.value(mark.text.toLower());
+        auto call = conversionCalls.constFind(declared);
+        if (call == conversionCalls.cend()) {
+            static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
+            static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
+                                                u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
+            const TsqlType type = ParseType(declared);
+            QString open;
+            if (dates.contains(type.name))
+                open = u"tsql_convert('datetime', "_s;
+            else if (numbers.contains(type.name))
+                open = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
+            else if (type.isText() && type.length > 0)
+                open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
+            call = conversionCalls.insert(declared, Conversion{open, type});
+        }
+        known = valueCalls.calls.insert(mark.text, *call);
+    }
+    if (!known->open.isEmpty() && mark.type && placement.holdsAlready(mark.type, known->type))
         return QString();
-    return call->open;
+    return known->open;
 }
 
 // Whether every value of a column of type `from` is already stored as a column of type `to`

@@ -207,6 +207,11 @@ struct Engine::Private
         TsqlType type; // the column's
     };
     QHash<QString, Conversion> conversionCalls; // declared type -> the call that stores a value in it
+    struct
+    {
+        QHash<QString, QString> types;    // the value types the calls were found for
+        QHash<QString, Conversion> calls; // column as a statement names it -> its call
+    } valueCalls;
     static bool KeepsStoredForm(const TsqlType& to, const TsqlType& from);
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);

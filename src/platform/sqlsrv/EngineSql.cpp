@@ -243,29 +243,42 @@ Prepared::~Prepared()
 
 sqlite3_stmt* StatementCache::take(const QByteArray& sql)
 {
-    return m_statements.take(sql);
+    const auto kept = m_statements.find(sql);
+    if (kept == m_statements.end() || kept->taken)
+        return nullptr;
+    kept->taken = true;
+    return kept->stmt;
 }
 
 void StatementCache::give(const QByteArray& sql, sqlite3_stmt* stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (m_statements.contains(sql)) { // a nested use of the same text
-        sqlite3_finalize(stmt);
+    const auto kept = m_statements.find(sql);
+    if (kept != m_statements.end()) {
+        if (kept->stmt == stmt)
+            kept->taken = false;
+        else
+            sqlite3_finalize(stmt); // a nested use of the same text
         return;
     }
     if (m_capacity > 0 && m_statements.size() >= m_capacity) {
-        const auto out = m_statements.begin();
-        sqlite3_finalize(out.value());
+        const auto out = std::find_if(m_statements.begin(), m_statements.end(), [](const Kept& k) { return !k.taken; });
+        if (out == m_statements.end()) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        sqlite3_finalize(out->stmt);
         m_statements.erase(out);
     }
-    m_statements.insert(sql, stmt);
+    m_statements.insert(sql, Kept{stmt, false});
 }
 
 void StatementCache::clear()
 {
-    for (sqlite3_stmt* stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
+    for (const Kept& kept : std::as_const(m_statements))
+        if (!kept.taken)
+            sqlite3_finalize(kept.stmt);
     m_statements.clear();
 }
 

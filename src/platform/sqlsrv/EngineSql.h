@@ -56,8 +56,13 @@ public:
     void clear();
 
 private:
+    struct Kept
+    {
+        sqlite3_stmt* stmt;
+        bool taken; // in use: a nested use of the same text prepares its own
+    };
     int m_capacity;
-    QHash<QByteArray, sqlite3_stmt*> m_statements;
+    QHash<QByteArray, Kept> m_statements;
 };
 
 // A prepared statement that finalizes itself, or, prepared through a cache, goes back to it.

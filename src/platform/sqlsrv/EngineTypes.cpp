@@ -278,6 +278,9 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // certainly the column's stored form.
     if (value->kind == OperandType::Variable && ClassOf(type) != Class::Integer)
         return false;
+    // An exact literal is kept with its own precision: the column's is written by converting.
+    if (value->kind == OperandType::Known && value->literal && ClassOf(type) == Class::Exact)
+        return false;
     // A literal or a computed integer by the range of its values; anything else by its type.
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
         return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;

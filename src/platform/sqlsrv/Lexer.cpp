@@ -8,14 +8,17 @@ using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
 
+// Both are asked of every token many times: the first character settles most answers.
 bool Token::is(const char* keyword) const
 {
-    return kind == Word && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+    return kind == Word && !text.isEmpty() && (text.front().unicode() | 0x20) == (keyword[0] | 0x20)
+           && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
 }
 
 bool Token::isSymbol(const char* symbol) const
 {
-    return kind == Symbol && text == QLatin1String(symbol);
+    return kind == Symbol && text.front() == QLatin1Char(symbol[0])
+           && (symbol[1] == 0 ? text.size() == 1 : text == QLatin1String(symbol));
 }
 
 namespace {
@@ -197,10 +200,18 @@ void TokenReader::symbol(Token& t)
             return;
         }
     }
+    // One shared text per symbol: most tokens of a batch are symbols.
     static const QString single = u"(),.;=<>+-*/%&|^~!:"_s;
-    if (!single.contains(c))
+    static const QStringList texts = [] {
+        QStringList list;
+        for (const QChar symbol : single)
+            list.append(QString(symbol));
+        return list;
+    }();
+    const qsizetype index = single.indexOf(c);
+    if (index < 0)
         throw SyntaxErrorNear(QString(c));
-    t.text = c;
+    t.text = texts.at(index);
     ++pos;
 }
 

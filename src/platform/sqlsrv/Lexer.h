@@ -34,6 +34,12 @@ struct Token
     bool isSymbol(const char* symbol) const;
 };
 
+} // namespace sqlsrv
+
+Q_DECLARE_TYPEINFO(sqlsrv::Token, Q_RELOCATABLE_TYPE);
+
+namespace sqlsrv {
+
 // Reads a text's tokens one at a time, so that a long batch is never held as tokens whole.
 // Raises SqlError 105 for an unclosed quotation mark and 102 for a character T-SQL does not
 // know; after the last token it gives End tokens.

@@ -300,7 +300,9 @@ TsqlNodePtr Parser::statement(bool firstInBatch)
 
 } // namespace parsing
 
-TsqlType ParseType(const QString& text)
+namespace {
+
+TsqlType ReadType(const QString& text)
 {
     const QList<Token> tokens = Tokenize(text);
     TsqlType type;
@@ -323,6 +325,19 @@ TsqlType ParseType(const QString& text)
         }
     }
     return type;
+}
+
+} // namespace
+
+TsqlType ParseType(const QString& text)
+{
+    // Types are read for every value a statement stores: each text is read once.
+    thread_local QHash<QString, TsqlType> known;
+    if (const auto type = known.constFind(text); type != known.cend())
+        return *type;
+    if (known.size() >= 1024)
+        known.clear();
+    return *known.insert(text, ReadType(text));
 }
 
 TsqlNodePtr ParseStatement(const QString& batch, const QList<Token>& tokens, int begin, int end, int& markers, bool firstInBatch)

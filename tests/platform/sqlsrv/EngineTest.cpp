@@ -3,6 +3,8 @@
 // the atomicity of statements and batches.
 #include "TsqlFixture.h"
 
+#include <QFile>
+
 using namespace Qt::StringLiterals;
 
 namespace sqlsrv::testing {
@@ -237,12 +239,42 @@ TEST_F(EngineTest, ASyntaxErrorAtTheEndOfALongBatchRunsNothingOfIt)
         {u"select 'unclosed"_s, 105},
         {u"insert t values (1) insert t values (2) else"_s, 156},
         {u"insert t values (1." + QString(40, u'5') + u")"_s, 1007},
+        {u"insert t values (1) garbage\n"_s + u"insert t values (1)\n"_s.repeated(100) + u"select 'unclosed"_s, 105},
     };
     for (const auto& [last, number] : endings)
         EXPECT_EQ(errorOf(batch + last), number) << last.toStdString();
     EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"0"_s});
     run(u"begin transaction\n"_s + batch + u"commit transaction"_s);
     EXPECT_EQ(rows(u"select count(*), sum(a) from t"_s), QStringList{u"5000|12497500"_s});
+}
+
+// The process's peak resident memory so far, in KiB.
+qint64 PeakKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// A batch is read statement by statement: a long one is never held whole as tokens or
+// compiled statements (which took some 4 KB a statement).
+TEST_F(EngineTest, ALongBatchIsReadInFlatMemory)
+{
+    QString batch;
+    for (int i = 0; i < 100000; ++i)
+        batch += u"insert t (id, name, amount) values (%1, 'N%1', %2.5) update t set amount = %1 where id = %2\n"_s.arg(i).arg(
+            i % 1000);
+    const qint64 before = PeakKiB();
+    BatchReader reader(batch);
+    int statements = 0;
+    while (reader.next())
+        ++statements;
+    EXPECT_EQ(statements, 200000);
+    EXPECT_LT(PeakKiB() - before, 16 * 1024);
 }
 
 // Statements of one shape share a prepared statement with their literals bound, and in one
