@@ -204,12 +204,14 @@ void Engine::Private::forgetCatalog()
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
 // with 241), a decimal rounded to the column's scale, a whole number without its fraction,
 // and a text only when it fits the column's length (8152 otherwise).
-QString Engine::Private::valueConversion(const SqlPiece& mark) const
+QString Engine::Private::valueConversion(const SqlPiece& mark, const SqlPiece* source)
 {
     static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
     static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
                                         u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
     const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
+    if (source && KeepsStoredForm(type, columnTypes(source->object).value(source->text.toLower())))
+        return QString();
     QString call;
     if (dates.contains(type.name))
         call = u"tsql_convert('datetime', "_s;
@@ -217,9 +219,25 @@ QString Engine::Private::valueConversion(const SqlPiece& mark) const
         call = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
     else if (type.isText() && type.length > 0)
         call = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
-    else
-        return QString();
-    return mark.kind == SqlPiece::ValueOpen ? call : u")"_s;
+    return call;
+}
+
+// Whether every value of a column of type `from` is already stored as a column of type `to`
+// keeps it: the same type, a wider whole-number type, or a variable-length text that fits.
+bool Engine::Private::KeepsStoredForm(const TsqlType& to, const QString& from)
+{
+    if (from.isEmpty())
+        return false;
+    const TsqlType source = ParseType(from);
+    static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
+    const auto rank = [](const QString& name) { return integers.indexOf(name == u"integer"_s ? u"int"_s : name); };
+    if (rank(to.name) >= 0 && rank(source.name) >= 0)
+        return rank(source.name) <= rank(to.name);
+    static const QStringList varying = {u"varchar"_s, u"nvarchar"_s};
+    // (A varchar counts a character past Latin-1 twice, an nvarchar once.)
+    if (varying.contains(to.name) && varying.contains(source.name) && (to.name == u"nvarchar"_s || source.name == u"varchar"_s))
+        return to.length == -2 || (source.length > 0 && source.length <= to.length);
+    return to.name == source.name && to.length == source.length && to.precision == source.precision && to.scale == source.scale;
 }
 
 // Whether a column of that name in one of the statement's tables holds Unicode text.
@@ -236,11 +254,19 @@ QString Engine::Private::render(const SqlText& sql, bool local)
 {
     QString text;
     bool first = true;
+    const SqlPiece* source = nullptr; // of the value that follows
+    bool converted = false;           // the value being written is inside a conversion
     for (const SqlPiece& piece : sql.pieces()) {
         if (piece.kind == SqlPiece::Text)
             text += piece.text;
-        else if (piece.kind == SqlPiece::ValueOpen || piece.kind == SqlPiece::ValueClose)
-            text += valueConversion(piece);
+        else if (piece.kind == SqlPiece::ValueSource)
+            source = &piece;
+        else if (piece.kind == SqlPiece::ValueOpen) {
+            const QString call = valueConversion(piece, std::exchange(source, nullptr));
+            converted = !call.isEmpty();
+            text += call;
+        } else if (piece.kind == SqlPiece::ValueClose)
+            text += std::exchange(converted, false) ? u")"_s : QString();
         else if (piece.kind == SqlPiece::ColumnList)
             text += insertColumns;
         else if (piece.kind == SqlPiece::UnicodeColumn)

@@ -180,7 +180,9 @@ struct Engine::Private
     int schemaVersion(const QString& schema);
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
-    QString valueConversion(const SqlPiece& mark) const;
+    // The call that converts the value enclosed at `mark` (empty for none).
+    QString valueConversion(const SqlPiece& mark, const SqlPiece* source);
+    static bool KeepsStoredForm(const TsqlType& to, const QString& from);
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);

@@ -73,8 +73,10 @@ SqlText& SqlText::appendUnicodeColumn(const QString& column)
     return *this;
 }
 
-SqlText& SqlText::appendValue(const QString& column, const SqlText& value)
+SqlText& SqlText::appendValue(const QString& column, const SqlText& value, const ObjectName& fromTable, const QString& fromColumn)
 {
+    if (!fromColumn.isEmpty())
+        m_pieces.append({SqlPiece::ValueSource, fromColumn, fromTable, false});
     m_pieces.append({SqlPiece::ValueOpen, column, {}, false});
     append(value);
     m_pieces.append({SqlPiece::ValueClose, column, {}, false});

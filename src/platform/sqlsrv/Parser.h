@@ -30,12 +30,14 @@ struct ObjectName
 struct SqlPiece
 {
     // ValueOpen and ValueClose enclose a value written into the column named by `text`
-    // ("#2": the third column) of the statement's target: the engine converts a value for
-    // a datetime column to the stored form there. ColumnList stands where an INSERT names
+    // ("#2": the third column) of the statement's target: the engine converts the value to
+    // the column's stored form there. A ValueSource before them says that the value is the
+    // column `text` of the table `object`: where that column's type keeps the same stored
+    // form, the value is written as it is. ColumnList stands where an INSERT names
     // no columns: the engine lists the columns that take values there (all but IDENTITY).
     // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
     // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
-    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn };
+    enum Kind { Text, Table, ValueOpen, ValueClose, ValueSource, ColumnList, UnicodeColumn };
     Kind kind = Text;
     QString text;
     ObjectName object;
@@ -50,7 +52,8 @@ public:
     SqlText& append(const QString& text);
     SqlText& append(const SqlText& other);
     SqlText& appendTable(const ObjectName& object, bool source);
-    SqlText& appendValue(const QString& column, const SqlText& value);
+    SqlText& appendValue(const QString& column, const SqlText& value, const ObjectName& fromTable = {},
+                         const QString& fromColumn = {});
     SqlText& appendColumnList();
     SqlText& appendUnicodeColumn(const QString& column);
     SqlText& operator<<(const QString& text) { return append(text); }

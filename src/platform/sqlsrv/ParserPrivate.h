@@ -237,13 +237,42 @@ private:
     SqlText orderItem();
     SqlText groupItem();
     SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true);
+    // An equality with a row from outside, of which the next SELECT part read takes the
+    // group named `key` alone (as a condition before grouping) when it groups by it.
+    struct PushDown
+    {
+        QString key;
+        SqlText outer;
+        bool keyFirst = false; // the key is the comparison's left operand
+    };
+    std::optional<PushDown> m_pushDown;
+    bool m_pushed = false; // the last pushed equality was taken
+    struct Grouping;
+    static std::optional<SqlText> GroupKey(const Grouping& grouping, const QList<SqlText>& groups, const QString& name);
     SqlText selectList(SelectParts* parts);
     // `target`: the column of an INSERT that the item's value goes into, converted to its type.
     SqlText selectItem(SelectParts* parts, int index, const QString& target = QString());
     // FROM's list: sources joined by commas or JOINs. `names` collects each source's alias
     // (or table name) with its table, for UPDATE/DELETE ... FROM.
     SqlText tableSources(QList<QPair<QString, ObjectName>>* names = nullptr);
-    SqlText joinedSource(QList<QPair<QString, ObjectName>>* names);
+    // One source of a FROM list with the join that brings it in, kept apart so that UPDATE
+    // and DELETE can take their target out of the list.
+    struct Source
+    {
+        QString join;  // empty for the first source; "," or "JOIN", "LEFT JOIN", "CROSS JOIN", ...
+        SqlText table; // a table or derived table with its alias, or a parenthesised group
+        SqlText on;
+        qsizetype names = 0; // how many entries of `names` it holds (a group holds several)
+        QString alias;       // of a source that holds one
+        int begin = 0;       // its first token, with the count of "?" markers before it
+        int markers = 0;
+        int onBegin = 0; // the ON condition's tokens
+        int onEnd = 0;
+    };
+    QList<Source> sourceList(QList<QPair<QString, ObjectName>>* names);
+    // The join operator at the current token, read; empty when there is none.
+    QString joinOperator();
+    static SqlText Joined(const QList<Source>& sources);
     QString alias();
     void tableHints();
     SqlText tablePrimary(QList<QPair<QString, ObjectName>>* names);
@@ -263,11 +292,39 @@ private:
     {
         QString column;
         SqlText value;
+        QPair<QString, QString> source; // the value's alias (may be empty) and column, when it is a column
     };
     QList<Assignment> assignments();
     // The source in FROM that an UPDATE or DELETE names as its target: by alias, else by
     // table name.
     static int FindTarget(const QList<QPair<QString, ObjectName>>& names, const ObjectName& target);
+    static ObjectName SourceOf(const Assignment& a, const QList<QPair<QString, ObjectName>>& names);
+    // The value written to the column, converted to its type unless it is a column of the
+    // same type.
+    static SqlText AssignedValue(const Assignment& a, const QList<QPair<QString, ObjectName>>& names);
+    // The FROM list of an UPDATE or DELETE without its target (names[target]) and the ON
+    // conditions that move to the WHERE clause: the target's own, which its rows must meet,
+    // and those of inner joins that SQLite's UPDATE ... FROM cannot let name the target.
+    // None when the target is inside a parenthesised group, the list has a RIGHT or FULL
+    // join, or (without `outerJoinsAfter`) a source after the target joins by LEFT JOIN.
+    struct Remainder
+    {
+        QList<Source> sources;
+        QList<SqlText> conditions;
+    };
+    static std::optional<Remainder> WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter);
+    static SqlText WhereClause(const QList<SqlText>& conditions);
+    void pushJoinKey(Source& source, const QString& target);
+    // A WHERE clause's conditions joined by AND at its top, each with its tokens (the whole
+    // clause as one when its top is an OR).
+    struct Conjunct
+    {
+        SqlText sql;
+        int begin = 0;
+        int end = 0;
+    };
+    QList<Conjunct> conjuncts();
+    bool onTargetAlone(const Conjunct& c, const QString& target) const;
     TsqlNodePtr updateStatement();
     TsqlNodePtr deleteStatement();
 

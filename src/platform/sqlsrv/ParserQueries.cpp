@@ -131,6 +131,8 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         Grouping* const outer;
         ~Scope() { current = outer; }
     } scope{m_grouping, std::exchange(m_grouping, &grouping)};
+    // A condition pushed in from outside is for this part alone, not for queries inside it.
+    const std::optional<PushDown> push = std::exchange(m_pushDown, std::nullopt);
     SqlText sql(u"SELECT "_s);
     if (accept("distinct"))
         sql << u"DISTINCT "_s;
@@ -163,18 +165,33 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
     }
     if (accept("from"))
         sql << u" FROM "_s << tableSources();
+    QList<SqlText> conditions;
     if (accept("where"))
-        sql << u" WHERE "_s << condition();
+        conditions.append(condition());
+    QList<SqlText> groups;
     if (accept("group")) {
         expect("by");
-        sql << u" GROUP BY "_s << groupItem();
-        while (acceptSymbol(","))
-            sql << u", "_s << groupItem();
+        do
+            groups.append(groupItem());
+        while (acceptSymbol(","));
     }
-    const bool grouped = !grouping.groups.isEmpty();
+    SqlText having;
     if (accept("having"))
-        sql << u" HAVING "_s << condition();
-    checkGrouping(grouping, grouped);
+        having = condition();
+    const bool alone = first && limit.isEmpty() && !peek().is("union") && !peek().is("except") && !peek().is("intersect");
+    if (push && alone && !sql.pieces().value(0).text.startsWith(u"SELECT DISTINCT"_s))
+        if (const std::optional<SqlText> key = GroupKey(grouping, groups, push->key)) {
+            conditions.append(push->keyFirst ? SqlText(u"("_s) << *key << u" = "_s << push->outer << u")"_s
+                                             : SqlText(u"("_s) << push->outer << u" = "_s << *key << u")"_s);
+            m_pushed = true;
+        }
+    for (int i = 0; i < conditions.size(); ++i)
+        sql << (i ? u" AND "_s : u" WHERE "_s) << conditions.at(i);
+    for (int i = 0; i < groups.size(); ++i)
+        sql << (i ? u", "_s : u" GROUP BY "_s) << groups.at(i);
+    if (!having.isEmpty())
+        sql << u" HAVING "_s << having;
+    checkGrouping(grouping, !groups.isEmpty());
     if (!limit.isEmpty()) {
         // TOP belongs to its own SELECT part: in a UNION it limits that part alone;
         // a query of one part takes it as its LIMIT, after the ORDER BY that follows.
@@ -183,6 +200,20 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         m_pendingLimit = limit;
     }
     return sql;
+}
+
+// The GROUP BY item that the select item named `name` is, when there is one.
+std::optional<SqlText> Parser::GroupKey(const Grouping& grouping, const QList<SqlText>& groups, const QString& name)
+{
+    const QString named = name.toLower() + u' ';
+    for (const Grouping::Item& item : grouping.items)
+        for (int i = 0; i < groups.size(); ++i) {
+            const QString& group = grouping.groups.at(i).text;
+            if ((item.text == group && group.endsWith(u' ' + named)) || item.text == group + u"as "_s + named
+                || item.text == group + named)
+                return groups.at(i);
+        }
+    return std::nullopt;
 }
 
 SqlText Parser::selectList(SelectParts* parts)
@@ -267,38 +298,70 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 
 SqlText Parser::tableSources(QList<QPair<QString, ObjectName>>* names)
 {
-    SqlText sql = joinedSource(names);
-    while (acceptSymbol(","))
-        sql << u", "_s << joinedSource(names);
-    return sql;
+    return Joined(sourceList(names));
 }
 
-SqlText Parser::joinedSource(QList<QPair<QString, ObjectName>>* names)
+QList<Parser::Source> Parser::sourceList(QList<QPair<QString, ObjectName>>* names)
 {
-    SqlText sql = tablePrimary(names);
+    QList<Source> sources;
+    QString join;
     while (true) {
-        QString join;
-        if (accept("join")) {
-            join = u"JOIN"_s;
-        } else if (accept("inner")) {
-            expect("join");
-            join = u"JOIN"_s;
-        } else if (peek().is("left") || peek().is("right") || peek().is("full")) {
-            join = next().text.toUpper() + u" JOIN"_s;
-            accept("outer");
-            expect("join");
-        } else if (accept("cross")) {
-            expect("join");
-            join = u"CROSS JOIN"_s;
-        } else {
-            return sql;
-        }
-        sql << u' ' + join + u' ' << tablePrimary(names);
-        if (join != u"CROSS JOIN"_s) {
+        Source source;
+        source.join = join;
+        source.begin = m_pos;
+        source.markers = m_markers;
+        const qsizetype before = names ? names->size() : 0;
+        source.table = tablePrimary(names);
+        source.names = names ? names->size() - before : 0;
+        if (source.names == 1)
+            source.alias = names->at(before).first;
+        if (join.endsWith(u"JOIN"_s) && join != u"CROSS JOIN"_s) {
             expect("on");
-            sql << u" ON "_s << condition();
+            source.onBegin = m_pos;
+            source.on = condition();
+            source.onEnd = m_pos;
         }
+        sources.append(source);
+        join = acceptSymbol(",") ? u","_s : joinOperator();
+        if (join.isEmpty())
+            return sources;
     }
+}
+
+QString Parser::joinOperator()
+{
+    if (accept("join"))
+        return u"JOIN"_s;
+    if (accept("inner")) {
+        expect("join");
+        return u"JOIN"_s;
+    }
+    if (peek().is("left") || peek().is("right") || peek().is("full")) {
+        const QString join = next().text.toUpper() + u" JOIN"_s;
+        accept("outer");
+        expect("join");
+        return join;
+    }
+    if (accept("cross")) {
+        expect("join");
+        return u"CROSS JOIN"_s;
+    }
+    return QString();
+}
+
+SqlText Parser::Joined(const QList<Source>& sources)
+{
+    SqlText sql;
+    for (const Source& source : sources) {
+        if (source.join == u","_s)
+            sql << u", "_s;
+        else if (!source.join.isEmpty())
+            sql << u' ' + source.join + u' ';
+        sql << source.table;
+        if (!source.on.isEmpty())
+            sql << u" ON "_s << source.on;
+    }
+    return sql;
 }
 
 QString Parser::alias()
