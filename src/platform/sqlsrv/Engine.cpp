@@ -6,7 +6,6 @@
 #include "sqlsrv/Exact.h"
 #include "sqlsrv/Checks.h"
 #include "sqlsrv/Folds.h"
-#include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Variant.h"
 
@@ -15,50 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
-
-namespace {
-
-// The databases a compiled statement names (db.dbo.t, db..t, USE db), nested ones included.
-void CollectDatabases(const TsqlNode& node, QStringList& databases)
-{
-    const auto add = [&](const QString& name) {
-        if (!name.isEmpty() && !databases.contains(name, Qt::CaseInsensitive))
-            databases.append(name);
-    };
-    for (const SqlPiece& piece : node.sql.pieces())
-        if (piece.kind == SqlPiece::Table)
-            add(piece.object.database);
-    add(node.object.database);
-    add(node.table.database);
-    for (const ObjectName& object : node.objects)
-        add(object.database);
-    if (node.kind == TsqlNode::Use)
-        add(node.name);
-    for (const TsqlNodePtr& child : node.children)
-        CollectDatabases(*child, databases);
-}
-
-} // namespace
-
-QList<Statement> ParseBatch(const QString& text)
-{
-    const QList<Token> tokens = Tokenize(text);
-    const int end = int(tokens.size()) - 1; // without the End token
-    auto batch = std::make_shared<Batch>();
-    QList<Statement> statements;
-    int markers = 0;
-    for (const TokenRange& range : SplitStatements(tokens, 0, end)) {
-        TsqlNodePtr node = ParseStatement(text, tokens, range.begin, range.end, markers, statements.isEmpty());
-        Statement statement;
-        statement.text = node->text;
-        statement.line = node->line;
-        statement.admin = node->admin;
-        statement.parsed = std::make_shared<Parsed>(Parsed{node, batch});
-        statements.append(statement);
-        CollectDatabases(*node, batch->databases);
-    }
-    return statements;
-}
 
 // ---- connection ------------------------------------------------------------------
 void Engine::Private::open(const QString& database)
@@ -80,6 +35,7 @@ void Engine::Private::open(const QString& database)
     attached.clear();
     triggers.clear();
     triggerSignatures.clear();
+    triggerChecks.clear();
     sqlite3_busy_timeout(db, 10000);
     // A statement that changes more pages than the cache holds writes them out each time it
     // fills, syncing the journal first: with SQLite's 2 MiB that is a sync every 500 pages
@@ -161,6 +117,7 @@ void Engine::Private::detach(const QString& database)
     const QString schema = attached.take(database.toLower());
     forgetTriggers(schema);
     triggerSignatures.remove(schema);
+    triggerChecks.remove(schema);
     forgetCatalog();
     Exec(db, u"DETACH DATABASE "_s + schema);
     inUse.erase(database.toLower());
@@ -459,6 +416,7 @@ bool EndsBatch(const SqlError& error)
 
 void Engine::Private::failed(const QList<SqlError>& failure)
 {
+    ++undoings;
     lastError = failure.last().number();
     errors += failure;
     const auto any = [&](bool (*test)(const SqlError&)) { return std::any_of(failure.cbegin(), failure.cend(), test); };
@@ -490,11 +448,25 @@ Flow Engine::Private::guarded(bool setsError, Work work)
     return Flow::Next;
 }
 
+bool Engine::Private::undoneWhole(const TsqlNode& change, bool insert)
+{
+    if (triggers.isEmpty())
+        return true;
+    // An insert changes only its own table (a foreign key's check changes nothing).
+    if (!insert || change.object.isTemp())
+        return false;
+    const QString schema = schemaOf(change.object.database);
+    return std::none_of(triggers.cbegin(), triggers.cend(), [&](const Trigger& trigger) {
+        return trigger.schema == schema && trigger.node->table.name.compare(change.object.name, Qt::CaseInsensitive) == 0;
+    });
+}
+
 // The IDENTITY column is the table's only "INTEGER" one: the other declarations keep their
 // T-SQL type names.
 void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
 {
-    if (identityInsert.contains(insert.object.name.toLower()))
+    if (std::find(valueTypes.cbegin(), valueTypes.cend(), u"INTEGER"_s) == valueTypes.cend()
+        || identityInsert.contains(insert.object.name.toLower()))
         return;
     for (const QString& column : insert.names)
         if (valueTypes.value(column.toLower()) == u"INTEGER"_s)
@@ -559,9 +531,20 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         valueTypes = columnTypes(node.object);
         checkIdentityValues(node);
         omitIdentityColumn(node);
-        const QString sql = render(node.sql);
-        atomically([&] { prepare(sql, node)->run(); });
-        if (node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
+        QList<Literal> literals;
+        const QString sql = render(node.sql, false, &literals);
+        const auto change = [&] {
+            Prepared statement(userStatements, db, sql, current, node.text);
+            statement.bind(
+                markers, [this](const QString& name) { return lookup(name); }, literals);
+            statement.run();
+        };
+        const bool insert = node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive);
+        if (undoneWhole(node, insert))
+            change();
+        else
+            atomically(change);
+        if (insert && sqlite3_changes64(db) > 0)
             identity = sqlite3_last_insert_rowid(db);
         addCount(sqlite3_changes64(db));
         return Flow::Next;
@@ -695,6 +678,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         if (tranCount == 0)
             throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         tranCount = 0;
+        ++undoings;
         Exec(db, u"ROLLBACK"_s);
         return Flow::Next;
     case TsqlNode::CreateProcedure: runCreateProcedure(node); return Flow::Next;
@@ -792,6 +776,21 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
     return results;
 }
 
+QStringList Engine::queryPlan(const Statement& statement)
+{
+    const auto* parsed = static_cast<const Parsed*>(statement.parsed.get());
+    if (!parsed)
+        return {};
+    const TsqlNode& node = *parsed->node;
+    if (node.kind == TsqlNode::Change && !node.object.name.isEmpty())
+        d->valueTypes = d->columnTypes(node.object);
+    Prepared plan(d->db, u"EXPLAIN QUERY PLAN "_s + d->render(node.sql), statement.text, d->current);
+    QStringList steps;
+    while (plan.step())
+        steps.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan.handle(), 3))));
+    return steps;
+}
+
 QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado::Parameter>& parameters)
 {
     QList<QPair<QString, QVariant>> arguments;
@@ -853,6 +852,7 @@ void Engine::rollbackTrans()
     if (d->tranCount == 0)
         throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
     d->tranCount = 0;
+    ++d->undoings;
     Exec(d->db, u"ROLLBACK"_s);
 }
 

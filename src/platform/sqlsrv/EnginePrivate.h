@@ -40,6 +40,9 @@ struct Parsed
 
 enum class Flow { Next, Break, Continue, Return };
 
+class Placement;  // EngineTypes.h
+struct Rendering; // EngineCatalog.cpp
+
 // A database's own tables for its procedures, its triggers and the switched-off triggers;
 // the "__tsql_" prefix keeps them apart from user tables and out of sysobjects.
 void CreateSystemTables(sqlite3* db, const QString& schema);
@@ -128,6 +131,18 @@ struct Engine::Private
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
     StatementCache ownStatements;              // catalog look-ups and savepoints, made around every change of rows
+    StatementCache userStatements{256};        // changes of rows with their literals bound, by shape
+    // What the trigger signatures were last compared at, per schema: the file's data version
+    // (another connection's commit moves it) and this session's count of undoings (a failed
+    // statement or a rollback may have taken a trigger's creation or drop back).
+    struct TriggerCheck
+    {
+        qint64 dataVersion = -1;
+        int undoings = -1;
+        bool operator==(const TriggerCheck&) const = default;
+    };
+    QHash<QString, TriggerCheck> triggerChecks;
+    int undoings = 0;
     struct TableColumns
     {
         int schemaVersion;
@@ -174,15 +189,30 @@ struct Engine::Private
     // ---- rendering -------------------------------------------------------------------
     // SQLite text of a compiled statement. With `local`, tables of the statement's own
     // database are named without a schema (for views, which are stored in that file).
-    QString render(const SqlText& sql, bool local = false);
+    // With `literals`, the literals of the values written into columns are taken out into
+    // bound parameters (TakeLiterals).
+    QString render(const SqlText& sql, bool local = false, QList<Literal>* literals = nullptr);
+    void renderPieces(const QList<SqlPiece>& pieces, Rendering& rendering);
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
     int schemaVersion(const QString& schema);
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
-    // The call that converts the value enclosed at `mark` (empty for none).
-    QString valueConversion(const SqlPiece& mark, const SqlPiece* source);
-    static bool KeepsStoredForm(const TsqlType& to, const QString& from);
+    // The call that opens a value written into the column `mark` names (its ")" closes it);
+    // empty where the value is stored as it comes, or is of a type the column holds as it is.
+    QString valueConversion(const SqlPiece& mark, Placement& placement);
+    struct Conversion
+    {
+        QString open;  // the call, empty where none is needed
+        TsqlType type; // the column's
+    };
+    QHash<QString, Conversion> conversionCalls; // declared type -> the call that stores a value in it
+    struct
+    {
+        QHash<QString, QString> types;    // the value types the calls were found for
+        QHash<QString, Conversion> calls; // column as a statement names it -> its call
+    } valueCalls;
+    static bool KeepsStoredForm(const TsqlType& to, const TsqlType& from);
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);
@@ -236,6 +266,10 @@ struct Engine::Private
     }
     QString databaseOfSchema(const QString& schema) const { return schema == u"main"_s ? mainDatabase : SchemaName(schema); }
 
+    // Whether SQLite's own statement rollback undoes a change of rows whole when it fails: no
+    // T-SQL trigger (which runs statements of its own) can fire from it.
+    bool undoneWhole(const TsqlNode& change, bool insert);
+    qint64 dataVersion(const QString& schema);
     void addCount(qint64 count);
     QVariant evaluate(const SqlText& expression, const TsqlNode& node);
     static QVariant ReadCell(sqlite3_stmt* stmt, int i);

@@ -136,9 +136,9 @@ void Engine::Private::runExec(const TsqlNode& node)
 
 void Engine::Private::runBatchText(const QString& text)
 {
-    const QList<Statement> statements = ParseBatch(text);
-    for (const Statement& statement : statements)
-        run(*std::static_pointer_cast<const Parsed>(statement.parsed)->node);
+    BatchReader reader(text);
+    while (const std::optional<Statement> statement = reader.next())
+        run(*std::static_pointer_cast<const Parsed>(statement->parsed)->node);
 }
 
 void Engine::Private::runExecDynamic(const TsqlNode& node)

@@ -35,6 +35,8 @@ struct Expr
     QString columnName;   // for Column: the column's own name
     QString literal;      // for Number and Exact: the literal as written
     bool unicode = false; // an N'...' literal or a CONVERT to nchar/nvarchar
+    OperandTypePtr type;       // its T-SQL type as far as it can be known (see OperandType)
+    int typedDepth = 0;   // typed forms of arithmetic nested inside it
 };
 
 class Parser
@@ -193,6 +195,16 @@ private:
     // texts. Every other comparison goes through tsql_compare.
     static bool NativeComparison(const Expr& left, const Expr& right);
     static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
+    // The typed form of IN with a list of whole numbers, where a text compared with them must
+    // become a number: `native` is the form without types.
+    static SqlText NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
+                                        const QList<SqlText>& operands, const QString& afterConversion);
+    // `left op right` in the form the engine chooses by the operands' types (native integer
+    // arithmetic, checked against the result's type where it may overflow), else as `join`.
+    static Expr Arithmetic(const Expr& left, const QString& op, const Expr& right, const Join& join);
+    // `left op right` folded (two whole numbers), typed (see Arithmetic) or added to the chain.
+    static void Combine(Chain& chain, Expr& left, const QString& op, const Expr& right, const Join& join);
+    static bool Typable(const Expr& left, const Expr& right);
     static Expr ExactLiteral(const QString& digits);
     Expr predicate();
     // Datetimes are stored as "yyyy-mm-dd hh:mi:ss.mmm"; a date literal compared with a
@@ -292,16 +304,15 @@ private:
     {
         QString column;
         SqlText value;
-        QPair<QString, QString> source; // the value's alias (may be empty) and column, when it is a column
+        OperandTypePtr type; // the value's
     };
     QList<Assignment> assignments();
     // The source in FROM that an UPDATE or DELETE names as its target: by alias, else by
     // table name.
     static int FindTarget(const QList<QPair<QString, ObjectName>>& names, const ObjectName& target);
-    static ObjectName SourceOf(const Assignment& a, const QList<QPair<QString, ObjectName>>& names);
-    // The value written to the column, converted to its type unless it is a column of the
-    // same type.
-    static SqlText AssignedValue(const Assignment& a, const QList<QPair<QString, ObjectName>>& names);
+    // The value written to the column, converted to its type unless the value's type is
+    // one the column holds as it is.
+    static SqlText AssignedValue(const Assignment& a);
     // The FROM list of an UPDATE or DELETE without its target (names[target]) and the ON
     // conditions that move to the WHERE clause: the target's own, which its rows must meet,
     // and those of inner joins that SQLite's UPDATE ... FROM cannot let name the target.

@@ -284,7 +284,7 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         }
     }
     if (!target.isEmpty())
-        return SqlText().appendValue(target, e.sql)
+        return SqlText().appendValue(target, e.sql, e.type)
                << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
     const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
     if (alias.isEmpty() && !column)
@@ -406,7 +406,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
             if (names)
                 names->append({name, ObjectName()});
             m_derivedTables.append(name.toLower());
-            return sql << u" AS "_s << QuoteName(name);
+            return sql.appendDerivedTable(name) << u" AS "_s << QuoteName(name);
         }
         SqlText sql = SqlText(u"("_s) << tableSources(names) << u")"_s;
         expectSymbol(")");
@@ -420,7 +420,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
         name = object.name;
     if (names)
         names->append({name, object});
-    return SqlText().appendTable(object, true) << u" AS "_s << QuoteName(name);
+    return SqlText().appendTable(object, true, name) << u" AS "_s << QuoteName(name);
 }
 
 } // namespace sqlsrv::parsing
