@@ -81,6 +81,10 @@ void Engine::Private::open(const QString& database)
     triggers.clear();
     triggerSignatures.clear();
     sqlite3_busy_timeout(db, 10000);
+    // A statement that changes more pages than the cache holds writes them out each time it
+    // fills, syncing the journal first: with SQLite's 2 MiB that is a sync every 500 pages
+    // of a large delete. 16 MiB makes those syncs few; the commit syncs as before.
+    Exec(db, u"PRAGMA cache_size = -16384"_s);
     sqlite3_progress_handler(db, 10000, &Interrupt, this);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
