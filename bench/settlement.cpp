@@ -1,12 +1,21 @@
 // The bill settlement's delete with a line-sum sub-select, run through the T-SQL engine
-// against the same work written by hand for SQLite, on identical copies of one generated
-// database: a million heads, two lines each, indexes on the join keys in all variants.
-// "By hand" is the same statement as a person writes it for SQLite (the sub-select joined,
-// the heads deleted by key); "idiomatic" is the shorter NOT EXISTS form a person might
-// choose instead, which does less work than the statement asks for. The database is
-// generated once per run in a temporary folder under /tmp. Prints the medians and the
-// ratios; the aim is at most 1.2 against the hand-written statement.
-#include "Spread.h"
+// against the same deletions written by hand for SQLite, on identical copies of one
+// generated database: a million heads, two lines each, indexes on the join keys.
+//
+// "Same shape" is the statement as a person writes it for SQLite (the sub-select joined,
+// the heads deleted by key). "Shortest" is the shortest hand-written SQLite that deletes
+// the same rows: a head before the cut-off goes when the sum of its lines is zero or it
+// has none (a correlated sum per head). The NOT EXISTS form ("keep a head while one of its
+// lines is non-zero") is shorter still but does not delete the same rows: it keeps a head
+// whose lines sum to zero without all being zero, which the statement deletes. The data
+// holds such heads, so its count differs; it is timed for comparison only. Every side
+// prints how many heads it deleted.
+//
+// Sides alternate on fresh copies, each opened with SQLite's defaults (rollback journal,
+// synchronous FULL), so the one commit costs the same fsyncs on every side. Prints each
+// side's median with its spread (min..max) and the ratios of the medians; the aim is at
+// most 1.5 against the shortest equivalent form.
+// Usage: bench_settlement [rounds] (default 5).
 #include "FileCatalog.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
@@ -15,12 +24,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -34,28 +44,19 @@ const char* const SettlementDelete =
     "left join line as b1 on a1.FInterID=b1.FInterID where (b1.FX <>0 ) group by a1.FInterID) as b "
     "ON a.FInterID=b.FInterID where a.FDate<'2026-01-01' and (b.FX=0 or b.FX is null)";
 
-// The same statement written for SQLite by hand, summing the exact amounts with the server's
-// exact sum (SQLite's own would read them as floating point).
-const char* const HandWrittenDelete =
+// Sums with the server's exact sum and compares with its exact comparison (SQLite's own
+// would read the amounts as floating point, and a sum's text is no number to it).
+const char* const SameShapeDelete =
     "DELETE FROM head WHERE FInterID IN (SELECT a.FInterID FROM head AS a LEFT JOIN (SELECT a1.FInterID, "
     "ifnull(tsql_sum(b1.FX), 0) AS FX FROM head AS a1 LEFT JOIN line AS b1 ON a1.FInterID = b1.FInterID "
     "WHERE b1.FX <> 0 GROUP BY a1.FInterID) AS b ON a.FInterID = b.FInterID "
-    "WHERE a.FDate < '2026-01-01' AND (b.FX = 0 OR b.FX IS NULL))";
+    "WHERE a.FDate < '2026-01-01' AND (tsql_compare(b.FX, 0) = 0 OR b.FX IS NULL))";
 
-// The shorter form: keep a head while one of its lines is non-zero.
-const char* const IdiomaticDelete = "DELETE FROM head WHERE FDate < '2026-01-01' AND NOT EXISTS "
+const char* const ShortestDelete = "DELETE FROM head WHERE FDate < '2026-01-01' AND tsql_compare(ifnull("
+                                   "(SELECT tsql_sum(FX) FROM line WHERE line.FInterID = head.FInterID), 0), 0) = 0";
+
+const char* const NotExistsDelete = "DELETE FROM head WHERE FDate < '2026-01-01' AND NOT EXISTS "
                                     "(SELECT 1 FROM line WHERE line.FInterID = head.FInterID AND line.FX <> 0)";
-
-struct Fixture
-{
-    QTemporaryDir folder{u"/tmp/mirovane-settle-XXXXXX"_s};
-    QString original;
-    std::vector<double> engineSeconds;
-    std::vector<double> handSeconds;
-    std::vector<double> idiomaticSeconds;
-};
-
-Fixture* fixture = nullptr;
 
 void Check(int rc, sqlite3* db)
 {
@@ -65,10 +66,16 @@ void Check(int rc, sqlite3* db)
     }
 }
 
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The tables as the engine creates them (its declared types and collations), filled by
 // SQLite in one transaction with the values in the engine's stored forms (an exact
-// decimal(18,2) is its marker, kind and precision, then its digits): every third head is
-// before the cut-off with zero lines.
+// decimal(18,2) is its marker, kind and precision, then its digits). Half the heads are
+// before the cut-off; of every six heads one has two zero lines, one has lines of 1.50
+// and -1.50, the rest a line of 1.50 and a zero one.
 void Generate(const QString& path)
 {
     sqlsrv::Engine::InitializeDatabaseFile(path);
@@ -91,92 +98,96 @@ void Generate(const QString& path)
         + ") "
           "INSERT INTO head SELECT i, CASE WHEN i % 2 = 0 THEN '2025-06-30 00:00:00.000' ELSE '2026-02-01 00:00:00.000' END, "
           "'B' || i FROM n;"
-          "INSERT INTO line SELECT FInterID, 1, char(1, 68, 50) || CASE WHEN FInterID % 3 = 0 THEN '0.00' ELSE '1.50' END FROM head;"
-          "INSERT INTO line SELECT FInterID, 2, char(1, 68, 50) || '0.00' FROM head;"
+          "INSERT INTO line SELECT FInterID, 1, char(1, 68, 50) || CASE WHEN FInterID % 6 = 0 THEN '0.00' ELSE '1.50' END "
+          "FROM head;"
+          "INSERT INTO line SELECT FInterID, 2, char(1, 68, 50) || CASE WHEN FInterID % 6 = 4 THEN '-1.50' ELSE '0.00' END "
+          "FROM head;"
           "CREATE INDEX \"line.ix_inter\" ON line (FInterID);"
           "COMMIT;";
     Check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
 }
 
-QString FreshCopy(const QString& name)
+QString FreshCopy(const QTemporaryDir& folder, const QString& original, const QString& name)
 {
-    const QString path = fixture->folder.path() + u'/' + name;
+    const QString path = folder.path() + u'/' + name;
     QFile::remove(path);
-    QFile::copy(fixture->original, path);
+    QFile::copy(original, path);
     return path;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start)
+struct Side
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+    const char* name;
+    std::vector<double> seconds;
+    qint64 deleted = -1;
+};
 
-void ThroughEngine(benchmark::State& state)
+void ThroughEngine(const QString& path, Side& side)
 {
-    for (auto _ : state) {
-        FileCatalog catalog;
-        catalog.path = FreshCopy(u"engine.mdf"_s);
-        sqlsrv::Engine engine(catalog, u"Bench"_s);
-        const auto start = std::chrono::steady_clock::now();
-        const auto statements = sqlsrv::ParseBatch(QString::fromLatin1(SettlementDelete));
-        const auto results = engine.execute(statements.first(), {});
-        const double seconds = Seconds(start);
-        state.SetIterationTime(seconds);
-        fixture->engineSeconds.push_back(seconds);
-        state.counters["deleted"] = double(results.first().rowsAffected);
+    FileCatalog catalog;
+    catalog.path = path;
+    sqlsrv::Engine engine(catalog, u"Bench"_s);
+    const auto start = std::chrono::steady_clock::now();
+    const auto statements = sqlsrv::ParseBatch(QString::fromLatin1(SettlementDelete));
+    const auto results = engine.execute(statements.first(), {});
+    side.seconds.push_back(Seconds(start));
+    const auto errors = engine.takeErrors();
+    if (!errors.isEmpty()) {
+        std::cerr << errors.first().what() << '\n';
+        std::exit(1);
     }
+    side.deleted = results.first().rowsAffected;
 }
 
-void RunBySqlite(benchmark::State& state, const char* sql, std::vector<double>& seconds)
+void BySqlite(const QString& path, const char* sql, Side& side)
 {
-    for (auto _ : state) {
-        const QString path = FreshCopy(u"hand.db"_s);
-        sqlite3* db = nullptr;
-        Check(sqlite3_open(path.toUtf8().constData(), &db), db);
-        sqlsrv::RegisterFunctions(db); // the columns' collation and the exact sum
-        const auto start = std::chrono::steady_clock::now();
-        Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
-        const double elapsed = Seconds(start);
-        state.SetIterationTime(elapsed);
-        seconds.push_back(elapsed);
-        state.counters["deleted"] = double(sqlite3_changes(db));
-        sqlite3_close(db);
-    }
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    sqlsrv::RegisterFunctions(db); // the columns' collation and the exact sum
+    const auto start = std::chrono::steady_clock::now();
+    Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
+    side.seconds.push_back(Seconds(start));
+    side.deleted = sqlite3_changes(db);
+    sqlite3_close(db);
 }
 
-void ByHand(benchmark::State& state)
+double Median(std::vector<double> v)
 {
-    RunBySqlite(state, HandWrittenDelete, fixture->handSeconds);
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
 }
 
-void Idiomatic(benchmark::State& state)
+void Report(const Side& side, const Side& engine)
 {
-    RunBySqlite(state, IdiomaticDelete, fixture->idiomaticSeconds);
+    const auto [low, high] = std::minmax_element(side.seconds.begin(), side.seconds.end());
+    std::printf("%-40s %6.0f ms (%.0f..%.0f), deleted %lld", side.name, Median(side.seconds) * 1000, *low * 1000, *high * 1000,
+                static_cast<long long>(side.deleted));
+    if (&side != &engine)
+        std::printf(", engine / this %.2f", Median(engine.seconds) / Median(side.seconds));
+    std::printf("\n");
 }
-
-BENCHMARK(ThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(ByHand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(Idiomatic)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Fixture data;
-    fixture = &data;
-    data.original = data.folder.path() + u"/original.mdf"_s;
-    Generate(data.original);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const double engine = figures::Median(data.engineSeconds);
-    const double hand = figures::Median(data.handSeconds);
-    const double idiomatic = figures::Median(data.idiomaticSeconds);
-    std::cout << "ms, median (min..max): engine " << figures::Describe(data.engineSeconds, 1000, 0) << ", by hand "
-              << figures::Describe(data.handSeconds, 1000, 0) << ", idiomatic "
-              << figures::Describe(data.idiomaticSeconds, 1000, 0) << "; ratio to by hand " << (hand > 0 ? engine / hand : 0)
-              << " (aim: at most 1.2), to idiomatic " << (idiomatic > 0 ? engine / idiomatic : 0) << "\n";
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir folder(u"/tmp/mirovane-settle-XXXXXX"_s);
+    const QString original = folder.path() + u"/original.mdf"_s;
+    Generate(original);
+    Side engine{"engine (the system's statement)", {}};
+    Side sameShape{"same shape by hand", {}};
+    Side shortest{"shortest equivalent by hand", {}};
+    Side notExists{"NOT EXISTS (not equivalent)", {}};
+    for (int round = 0; round < rounds; ++round) {
+        ThroughEngine(FreshCopy(folder, original, u"engine.mdf"_s), engine);
+        BySqlite(FreshCopy(folder, original, u"hand.db"_s), SameShapeDelete, sameShape);
+        BySqlite(FreshCopy(folder, original, u"hand.db"_s), ShortestDelete, shortest);
+        BySqlite(FreshCopy(folder, original, u"hand.db"_s), NotExistsDelete, notExists);
+    }
+    for (const Side* side : {&engine, &sameShape, &shortest, &notExists})
+        Report(*side, engine);
     return 0;
 }

@@ -10,7 +10,7 @@
 // each commit costs the same fsyncs. Runs alternate engine and SQLite on fresh copies and
 // print each side's median with its spread (min..max), the ratio of the medians and, for
 // the inserts, how much the process grew while the engine ran the script.
-// Usage: bench_statements [rounds] (default 5).
+// Usage: bench_statements [rounds] [inserts|update|groupby] (default 5 rounds of every case).
 #include "Spread.h"
 #include "FileCatalog.h"
 #include "GeneratedDatabase.h"
@@ -85,9 +85,9 @@ double ThroughEngine(const QString& path, const QString& batch, double& grownMiB
     const double before = ResidentMiB();
     const auto start = std::chrono::steady_clock::now();
     {
-        const auto statements = sqlsrv::ParseBatch(batch);
-        for (const auto& statement : statements)
-            engine.execute(statement, {});
+        sqlsrv::BatchReader reader(batch);
+        while (const auto statement = reader.next())
+            engine.execute(*statement, {});
         grownMiB = std::max(grownMiB, ResidentMiB() - before);
     }
     const double seconds = Seconds(start);
@@ -154,31 +154,37 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const char* name) { return only.empty() || only == name; };
     QTemporaryDir folder(u"/tmp/mirovane-statements-XXXXXX"_s);
 
-    const QString inserts = folder.path() + u"/inserts.mdf"_s;
-    GenerateDatabase(inserts, u"create table t (id int not null primary key, name varchar(50), amount int)"_s, {});
-    Run(InsertCase(), folder, inserts, rounds);
-
-    const QString join = folder.path() + u"/join.mdf"_s;
-    const std::string n = std::to_string(JoinRows);
-    GenerateDatabase(join,
-             u"create table a (id int not null primary key, v int)\n"
-             "create table b (id int not null primary key, w int)"_s,
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n
-                 + ") INSERT INTO a SELECT i, 0 FROM n;"
-                   "INSERT INTO b SELECT id, id % 977 FROM a;");
-    Run({"UPDATE ... FROM over 1,000,000 rows", u"UPDATE a SET v = b.w FROM a JOIN b ON a.id = b.id"_s,
-         "UPDATE a SET v = b.w FROM b WHERE a.id = b.id;"},
-        folder, join, rounds);
-
-    const QString balances = folder.path() + u"/balances.mdf"_s;
-    GenerateDatabase(balances, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s,
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(BalanceRows)
-                 + ") INSERT INTO bal SELECT i % 5000, i % 12, "
-                   "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
-    Run({"GROUP BY over 3,000,000 rows", u"SELECT acct, sum(amount) FROM bal GROUP BY acct"_s,
-         "SELECT acct, tsql_sum(amount) FROM bal GROUP BY acct;"},
-        folder, balances, rounds);
+    if (wanted("inserts")) {
+        const QString inserts = folder.path() + u"/inserts.mdf"_s;
+        GenerateDatabase(inserts, u"create table t (id int not null primary key, name varchar(50), amount int)"_s, {});
+        Run(InsertCase(), folder, inserts, rounds);
+    }
+    if (wanted("update")) {
+        const QString join = folder.path() + u"/join.mdf"_s;
+        const std::string n = std::to_string(JoinRows);
+        GenerateDatabase(join,
+                         u"create table a (id int not null primary key, v int)\n"
+                         "create table b (id int not null primary key, w int)"_s,
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n
+                             + ") INSERT INTO a SELECT i, 0 FROM n;"
+                               "INSERT INTO b SELECT id, id % 977 FROM a;");
+        Run({"UPDATE ... FROM over 1,000,000 rows", u"UPDATE a SET v = b.w FROM a JOIN b ON a.id = b.id"_s,
+             "UPDATE a SET v = b.w FROM b WHERE a.id = b.id;"},
+            folder, join, rounds);
+    }
+    if (wanted("groupby")) {
+        const QString balances = folder.path() + u"/balances.mdf"_s;
+        GenerateDatabase(balances, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s,
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(BalanceRows)
+                             + ") INSERT INTO bal SELECT i % 5000, i % 12, "
+                               "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+        Run({"GROUP BY over 3,000,000 rows", u"SELECT acct, sum(amount) FROM bal GROUP BY acct"_s,
+             "SELECT acct, tsql_sum(amount) FROM bal GROUP BY acct;"},
+            folder, balances, rounds);
+    }
     return 0;
 }

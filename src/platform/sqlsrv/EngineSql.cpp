@@ -182,6 +182,11 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
                         11);
     if (message.contains(u"values were supplied"_s) || message.contains(u"values for"_s))
         return SqlError(213, u"Column name or number of supplied values does not match table definition."_s);
+    static const QRegularExpression viewColumns(uR"x(^expected (\d+) columns for '(.*)' but got (\d+))x"_s);
+    if (const auto m = viewColumns.match(message); m.hasMatch())
+        return m.captured(3).toInt() > m.captured(1).toInt()
+                   ? SqlError(8158, u"'%1' has more columns than were specified in the column list."_s.arg(m.captured(2)))
+                   : SqlError(8159, u"'%1' has fewer columns than were specified in the column list."_s.arg(m.captured(2)));
     if (message.startsWith(u"sub-select returns "_s))
         return SqlError(
             116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_s);
@@ -212,8 +217,8 @@ Prepared::Prepared(sqlite3* db, const QString& sql, const QString& statement, co
     prepare(sql.toUtf8());
 }
 
-Prepared::Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database)
-    : m_db(db), m_database(database), m_cache(&cache), m_sql(sql.toUtf8())
+Prepared::Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database, const QString& statement)
+    : m_db(db), m_cache(&cache), m_sql(sql.toUtf8()), m_statement(statement), m_database(database)
 {
     m_stmt = cache.take(m_sql);
     if (!m_stmt)
@@ -243,23 +248,42 @@ Prepared::~Prepared()
 
 sqlite3_stmt* StatementCache::take(const QByteArray& sql)
 {
-    return m_statements.take(sql);
+    const auto kept = m_statements.find(sql);
+    if (kept == m_statements.end() || kept->taken)
+        return nullptr;
+    kept->taken = true;
+    return kept->stmt;
 }
 
 void StatementCache::give(const QByteArray& sql, sqlite3_stmt* stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (m_statements.contains(sql)) // a nested use of the same text
-        sqlite3_finalize(stmt);
-    else
-        m_statements.insert(sql, stmt);
+    const auto kept = m_statements.find(sql);
+    if (kept != m_statements.end()) {
+        if (kept->stmt == stmt)
+            kept->taken = false;
+        else
+            sqlite3_finalize(stmt); // a nested use of the same text
+        return;
+    }
+    if (m_capacity > 0 && m_statements.size() >= m_capacity) {
+        const auto out = std::find_if(m_statements.begin(), m_statements.end(), [](const Kept& k) { return !k.taken; });
+        if (out == m_statements.end()) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        sqlite3_finalize(out->stmt);
+        m_statements.erase(out);
+    }
+    m_statements.insert(sql, Kept{stmt, false});
 }
 
 void StatementCache::clear()
 {
-    for (sqlite3_stmt* stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
+    for (const Kept& kept : std::as_const(m_statements))
+        if (!kept.taken)
+            sqlite3_finalize(kept.stmt);
     m_statements.clear();
 }
 
@@ -328,13 +352,20 @@ void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
     }
 }
 
-void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup)
+void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup,
+                    const QList<Literal>& literals)
 {
     const int count = sqlite3_bind_parameter_count(m_stmt);
     for (int i = 1; i <= count; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(m_stmt, i));
-        if (name.startsWith(u'?')) {
-            const int index = name.mid(1).toInt() - 1;
+        const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+        if (name[0] == ':') {
+            const Literal& literal = literals.at(std::atoi(name + 1) - 1);
+            if (literal.isText)
+                sqlite3_bind_text(m_stmt, i, literal.text.constData(), int(literal.text.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_int64(m_stmt, i, literal.number);
+        } else if (name[0] == '?') {
+            const int index = std::atoi(name + 1) - 1;
             if (index >= markers.size())
                 throw SqlError(8178, u"The parameterized query expects parameter %1, which was not supplied."_s.arg(index + 1));
             const ado::Parameter& p = markers.at(index);
@@ -343,8 +374,86 @@ void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QV
                 value = value.toByteArray();
             BindValue(m_stmt, i, value);
         } else {
-            BindValue(m_stmt, i, lookup(name));
+            BindValue(m_stmt, i, lookup(QString::fromUtf8(name)));
         }
+    }
+}
+
+namespace {
+
+bool IsNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'@' || c == u'#';
+}
+
+} // namespace
+
+void TakeLiterals(QStringView sql, QString& out, QList<Literal>& literals, bool& inQuery)
+{
+    const auto parameter = [&](Literal literal) {
+        literals.append(std::move(literal));
+        out += u':' + QString::number(literals.size());
+    };
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        qsizetype stop = i + 1;
+        if (c == u'"' || c == u'\'') {
+            // A quoted name or text to its closing quote (a doubled one stays inside).
+            while (stop < sql.size() && !(sql.at(stop) == c && (stop + 1 >= sql.size() || sql.at(stop + 1) != c)))
+                stop += sql.at(stop) == c ? 2 : 1;
+            stop = qMin(stop + 1, sql.size());
+            if (c == u'\'') {
+                QString value = sql.mid(i + 1, stop - i - 2).toString();
+                value.replace(u"''"_s, u"'"_s);
+                parameter({true, 0, value.toUtf8()});
+                i = stop;
+                continue;
+            }
+        } else if (IsNameCharacter(c) && !c.isDigit()) {
+            while (stop < sql.size() && IsNameCharacter(sql.at(stop)))
+                ++stop;
+            const QStringView word = sql.mid(i, stop - i);
+            if (word.compare(u"select"_s, Qt::CaseInsensitive) == 0)
+                inQuery = true;
+            // A blob (X'..') keeps its quotes with it.
+            if (word.size() == 1 && (c == u'x' || c == u'X') && stop < sql.size() && sql.at(stop) == u'\'') {
+                stop = sql.indexOf(u'\'', stop + 1);
+                stop = stop < 0 ? sql.size() : stop + 1;
+            }
+        } else if (c == u'?') {
+            while (stop < sql.size() && sql.at(stop).isDigit())
+                ++stop; // a "?N" marker
+        } else if (c.isDigit() || (c == u'.' && i + 1 < sql.size() && sql.at(i + 1).isDigit())) {
+            const auto digits = [&] {
+                while (stop < sql.size() && sql.at(stop).isDigit())
+                    ++stop;
+            };
+            stop = i;
+            digits();
+            bool plain = true;
+            if (stop < sql.size() && sql.at(stop) == u'.') {
+                plain = false;
+                ++stop;
+                digits();
+            }
+            if (stop < sql.size() && (sql.at(stop) == u'e' || sql.at(stop) == u'E')) {
+                plain = false;
+                ++stop;
+                if (stop < sql.size() && (sql.at(stop) == u'+' || sql.at(stop) == u'-'))
+                    ++stop;
+                digits();
+            }
+            bool whole = false;
+            const qint64 number = plain && !inQuery ? sql.mid(i, stop - i).toLongLong(&whole) : 0;
+            if (whole) {
+                parameter({false, number, {}});
+                i = stop;
+                continue;
+            }
+        }
+        out += sql.mid(i, stop - i);
+        i = stop;
     }
 }
 
@@ -430,7 +539,8 @@ ado::Column ColumnFor(const QString& name, const QString& declaredType)
     ado::Column column;
     column.name = name;
     const auto found = kinds.constFind(type.name);
-    if (found == kinds.constEnd()) {
+    // An IDENTITY column ("INTEGER" in SQLite) of any whole-number type: its values decide.
+    if (found == kinds.constEnd() || declaredType == u"INTEGER"_s) {
         column.type = Empty; // decided by the values
         return column;
     }

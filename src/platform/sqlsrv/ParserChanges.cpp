@@ -1,6 +1,8 @@
 // The parser's data statements: SELECT as a statement, INSERT [INTO] with VALUES, SELECT or
-// EXEC, UPDATE alias SET ... FROM and DELETE alias FROM ... JOIN, written for SQLite as a
-// change of the target table's rows by rowid where T-SQL joins.
+// EXEC, UPDATE alias SET ... FROM and DELETE alias FROM ... JOIN. A join of UPDATE becomes
+// SQLite's own UPDATE ... FROM and one of DELETE a correlated EXISTS, the target taken out
+// of the FROM list; where the joins do not allow that, the target's rows are changed by
+// rowid from a sub-select of the whole join.
 #include "sqlsrv/ParserPrivate.h"
 
 using namespace Qt::StringLiterals;
@@ -44,14 +46,7 @@ TsqlNodePtr Parser::insertStatement()
     if (peek().isSymbol("(") && !peek(1).is("select"))
         columns = columnList();
     SqlText sql = SqlText(u"INSERT INTO "_s).appendTable(target, false);
-    if (!columns.isEmpty()) {
-        QStringList quoted;
-        for (const QString& c : columns)
-            quoted.append(QuoteName(c));
-        sql << u" ("_s + quoted.join(u", "_s) + u')';
-    } else {
-        sql.appendColumnList();
-    }
+    sql.appendColumnList(columns);
     if (peek().is("exec") || peek().is("execute")) {
         auto node = make(TsqlNode::InsertExec);
         node->object = target;
@@ -67,10 +62,15 @@ TsqlNodePtr Parser::insertStatement()
         do {
             expectSymbol("(");
             sql << (first ? u"("_s : u", ("_s);
-            const QList<SqlText> values = arguments();
+            sql.appendRowStart();
+            QList<Expr> values;
+            if (!peek().isSymbol(")"))
+                do
+                    values.append(expression());
+                while (acceptSymbol(","));
             for (int i = 0; i < values.size(); ++i) {
                 sql << (i ? u", "_s : QString());
-                sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i));
+                sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i).sql, values.at(i).type);
             }
             expectSymbol(")");
             sql << u")"_s;
@@ -114,7 +114,9 @@ QList<Parser::Assignment> Parser::assignments()
             a.value = Apply(op == u"+"_s ? Plus(self, value) : Function(u"tsql_subtract"_s), self.sql, value.sql);
         } else {
             expectSymbol("=");
-            a.value = expression().sql;
+            const Expr value = expression();
+            a.value = value.sql;
+            a.type = value.type;
         }
         list.append(a);
     } while (acceptSymbol(","));
@@ -132,6 +134,67 @@ int Parser::FindTarget(const QList<QPair<QString, ObjectName>>& names, const Obj
     return -1;
 }
 
+// The table whose column an assignment's value is, when the statement's sources tell it:
+// named by its alias, or the only table there is for a column without one.
+SqlText Parser::AssignedValue(const Assignment& a)
+{
+    return SqlText().appendValue(a.column, a.value, a.type);
+}
+
+std::optional<Parser::Remainder> Parser::WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter)
+{
+    int position = 0;
+    for (int first = 0; position < sources.size(); first += int(sources.at(position++).names))
+        if (target < first + sources.at(position).names)
+            break;
+    if (position == sources.size() || sources.at(position).names != 1)
+        return std::nullopt;
+    Remainder rest;
+    for (int i = 0; i < sources.size(); ++i) {
+        Source source = sources.at(i);
+        const bool outer =
+            source.join.startsWith(u"LEFT"_s) || source.join.startsWith(u"RIGHT"_s) || source.join.startsWith(u"FULL"_s);
+        if (source.join.startsWith(u"RIGHT"_s) || source.join.startsWith(u"FULL"_s))
+            return std::nullopt;
+        if (i == position) {
+            // The target's rows are matched rows: its own join is an inner one.
+            if (!source.on.isEmpty())
+                rest.conditions.append(source.on);
+            continue;
+        }
+        if (i > position && outer && !outerJoinsAfter)
+            return std::nullopt;
+        if (i == position + 1 && position == 0) {
+            if (outer) {
+                // The first source joins the target from outside: a row stands in for it.
+                Source row;
+                row.table = SqlText(u"(SELECT 1) AS \"__target\""_s);
+                rest.sources.append(row);
+            } else {
+                if (!source.on.isEmpty())
+                    rest.conditions.append(source.on);
+                source.join.clear();
+                source.on = SqlText();
+            }
+        } else if (i > position && !outer && !outerJoinsAfter && !source.on.isEmpty()) {
+            rest.conditions.append(source.on);
+            source.join = u","_s;
+            source.on = SqlText();
+        }
+        rest.sources.append(source);
+    }
+    return rest;
+}
+
+// The conditions joined by AND into a WHERE clause (empty when there are none).
+SqlText Parser::WhereClause(const QList<SqlText>& conditions)
+{
+    SqlText sql;
+    for (int i = 0; i < conditions.size(); ++i)
+        sql << (i ? u" AND ("_s : u" WHERE ("_s) << conditions.at(i) << u")"_s;
+    return sql;
+}
+
 TsqlNodePtr Parser::updateStatement()
 {
     expect("update");
@@ -142,49 +205,97 @@ TsqlNodePtr Parser::updateStatement()
     auto node = make(TsqlNode::Change);
     if (!accept("from")) {
         SqlText sql = SqlText(u"UPDATE "_s).appendTable(target, false) << u" SET "_s;
-        for (int i = 0; i < sets.size(); ++i) {
-            sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s;
-            sql.appendValue(sets.at(i).column, sets.at(i).value);
-        }
+        for (int i = 0; i < sets.size(); ++i)
+            sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s << AssignedValue(sets.at(i));
         if (accept("where"))
             sql << u" WHERE "_s << condition();
         node->sql = sql;
         node->object = target;
         return finish(node);
     }
-    // UPDATE alias SET ... FROM ... : the joined rows are gathered first, with the new
-    // values, and then written to the target's rows (by rowid).
     QList<QPair<QString, ObjectName>> names;
-    SqlText from = tableSources(&names);
-    int index = FindTarget(names, target);
-    if (index < 0) {
-        from << u", "_s;
-        from.appendTable(target, true) << u" AS "_s << QuoteName(target.name);
-        names.append({target.name, target});
-        index = int(names.size()) - 1;
-    }
-    const ObjectName table = names.at(index).second;
+    const QList<Source> sources = sourceList(&names);
+    QList<SqlText> conditions;
+    if (accept("where"))
+        conditions.append(condition());
+    const int index = FindTarget(names, target);
+    const ObjectName table = index < 0 ? target : names.at(index).second;
     if (table.name.isEmpty())
         throw InvalidObjectName(target.name);
-    SqlText gathered = SqlText(u"WITH \"__u\" AS MATERIALIZED (SELECT "_s)
-                       << QuoteName(names.at(index).first) << u".rowid AS \"__rid\""_s;
-    for (int i = 0; i < sets.size(); ++i) {
-        gathered << u", "_s;
-        gathered.appendValue(sets.at(i).column, sets.at(i).value) << u" AS \"__v"_s + QString::number(i) + u'"';
-    }
-    gathered << u" FROM "_s << from;
-    SqlText where = SqlText(u" WHERE "_s) << QuoteName(names.at(index).first) << u".rowid IS NOT NULL"_s;
-    if (accept("where"))
-        where << u" AND ("_s << condition() << u")"_s;
-    gathered << where << u") UPDATE "_s;
-    gathered.appendTable(table, false) << u" SET "_s;
-    for (int i = 0; i < sets.size(); ++i)
-        gathered << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column)
-                 << u" = \"__u\".\"__v"_s + QString::number(i) + u'"';
-    gathered << u" FROM \"__u\" WHERE \"__u\".\"__rid\" = "_s << QuoteName(table.name) << u".rowid"_s;
-    node->sql = gathered;
     node->object = table;
+    const auto set = [&](const QList<SqlText>& values) {
+        SqlText sql;
+        for (int i = 0; i < sets.size(); ++i)
+            sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s << values.at(i);
+        return sql;
+    };
+    QList<SqlText> values;
+    for (const Assignment& a : sets)
+        values.append(AssignedValue(a));
+    // SQLite's own UPDATE ... FROM joins the target to the FROM list as by a comma, takes
+    // one joined row for a target row that several join, and computes every new value
+    // before it changes a row, as SQL Server does.
+    const std::optional<Remainder> rest = index < 0 ? Remainder{sources, {}} : WithoutTarget(sources, index, false);
+    if (rest) {
+        SqlText sql = SqlText(u"UPDATE "_s).appendTable(table, false, index >= 0 ? names.at(index).first : QString());
+        if (index >= 0)
+            sql << u" AS "_s << QuoteName(names.at(index).first);
+        sql << u" SET "_s << set(values);
+        if (!rest->sources.isEmpty())
+            sql << u" FROM "_s << Joined(rest->sources);
+        node->sql = sql << WhereClause(rest->conditions + conditions);
+        return finish(node);
+    }
+    // Otherwise the joined rows, with the new values, are a sub-select written to the
+    // target's rows by rowid.
+    const QString alias = QuoteName(names.at(index).first);
+    SqlText gathered = SqlText(u"(SELECT "_s) << alias << u".rowid AS \"__rid\""_s;
+    QList<SqlText> gatheredValues;
+    for (int i = 0; i < values.size(); ++i) {
+        gathered << u", "_s << values.at(i) << u" AS \"__v"_s + QString::number(i) + u'"';
+        gatheredValues.append(SqlText(u"\"__u\".\"__v"_s + QString::number(i) + u'"'));
+    }
+    conditions.prepend(SqlText(alias + u".rowid IS NOT NULL"_s));
+    gathered << u" FROM "_s << Joined(sources) << WhereClause(conditions) << u") AS \"__u\""_s;
+    SqlText sql = SqlText(u"UPDATE "_s).appendTable(table, false);
+    sql << u" SET "_s << set(gatheredValues) << u" FROM "_s << gathered << u" WHERE \"__u\".\"__rid\" = "_s
+        << QuoteName(table.name) << u".rowid"_s;
+    node->sql = sql;
     return finish(node);
+}
+
+// A derived table joined on "its grouped column = the target's column" takes the group of
+// the target's row alone: it becomes a sub-select correlated with that row, computed for
+// the rows the statement looks at instead of for every group.
+void Parser::pushJoinKey(Source& source, const QString& target)
+{
+    if (source.on.isEmpty() || !source.table.pieces().value(0).text.startsWith(u"(SELECT "_s))
+        return;
+    int from = source.onBegin;
+    int to = source.onEnd;
+    while (to - from > 7 && m_tokens.at(from).isSymbol("(") && m_tokens.at(to - 1).isSymbol(")")) {
+        ++from;
+        --to;
+    }
+    const auto name = [&](int i) { return m_tokens.at(from + i).text; };
+    if (to - from != 7 || !m_tokens.at(from + 1).isSymbol(".") || !m_tokens.at(from + 3).isSymbol("=")
+        || !m_tokens.at(from + 5).isSymbol("."))
+        return;
+    const auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const bool keyFirst = same(name(0), source.alias) && same(name(4), target);
+    if (!keyFirst && !(same(name(0), target) && same(name(4), source.alias)))
+        return;
+    const int outer = keyFirst ? 4 : 0;
+    m_pushDown = PushDown{name(keyFirst ? 2 : 6), SqlText(QuoteName(name(outer)) + u'.' + QuoteName(name(outer + 2))), keyFirst};
+    m_pushed = false;
+    const int pos = std::exchange(m_pos, source.begin);
+    const int markers = std::exchange(m_markers, source.markers);
+    const SqlText table = tablePrimary(nullptr);
+    m_pos = pos;
+    m_markers = markers;
+    m_pushDown.reset();
+    if (m_pushed)
+        source.table = table;
 }
 
 TsqlNodePtr Parser::deleteStatement()
@@ -199,20 +310,37 @@ TsqlNodePtr Parser::deleteStatement()
         if (accept("where"))
             sql << u" WHERE "_s << condition();
         node->sql = sql;
+        node->object = target;
         return finish(node);
     }
-    // DELETE alias FROM ... JOIN ...: the target's rows found by the join go, by rowid.
     QList<QPair<QString, ObjectName>> names;
-    SqlText from = tableSources(&names);
+    const QList<Source> sources = sourceList(&names);
+    QList<SqlText> conditions;
+    if (accept("where"))
+        conditions.append(condition());
     const int index = FindTarget(names, target);
     if (index < 0 || names.at(index).second.name.isEmpty())
         throw InvalidObjectName(target.name);
     const ObjectName table = names.at(index).second;
-    SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(table, false)
-                  << u" WHERE rowid IN (SELECT "_s << QuoteName(names.at(index).first) << u".rowid FROM "_s << from;
-    if (accept("where"))
-        sql << u" WHERE "_s << condition();
-    node->sql = sql << u")"_s;
+    node->object = table;
+    const QString alias = QuoteName(names.at(index).first);
+    std::optional<Remainder> rest = WithoutTarget(sources, index, true);
+    SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(table, false, rest ? names.at(index).first : QString());
+    // The target's rows for which a joined row meets the conditions go: the rest of the
+    // FROM list becomes a sub-select that names the target's row from outside.
+    if (rest) {
+        for (Source& source : rest->sources)
+            pushJoinKey(source, names.at(index).first);
+        sql << u" AS "_s << alias;
+        if (rest->sources.isEmpty())
+            node->sql = sql << WhereClause(rest->conditions + conditions);
+        else
+            node->sql = sql << u" WHERE EXISTS (SELECT 1 FROM "_s << Joined(rest->sources)
+                            << WhereClause(rest->conditions + conditions) << u")"_s;
+        return finish(node);
+    }
+    sql << u" WHERE rowid IN (SELECT "_s << alias << u".rowid FROM "_s << Joined(sources) << WhereClause(conditions) << u")"_s;
+    node->sql = sql;
     return finish(node);
 }
 

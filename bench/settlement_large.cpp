@@ -1,0 +1,143 @@
+// The bill settlement as the system runs it, on a set made by `sampleset --large`: the real
+// CBillSettle::SettleBills on a fresh copy of the server's folder, through a provider that
+// hands each batch to the embedded server statement by statement and times each one. Prints
+// the statements by time (the longest first, with their share of the whole) so that the
+// engine's costliest compiled forms can be read and compared with SQLite by hand.
+//
+//   bench_settlement_large <product home holding the set> <database> [rounds]
+//
+// The product home is the MIROVANE_HOME that `sampleset --large` ran with (its servers/
+// folder is copied for each round into a temporary home under /tmp). The set is settled
+// for the first period of the next year, as the carry-forward marks it.
+#include "ado/ado.h"
+#include "carry/CBillSettle.h"
+#include "sqlsrv/Engine.h"
+#include "sqlsrv/SqlOleDb.h"
+#include "win32/Win32.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Timing
+{
+    QString text;
+    std::vector<double> seconds;
+};
+
+QList<Timing> timings;
+
+// The embedded server's session, each batch split into its statements, each timed.
+class TimedSession : public ado::Session
+{
+public:
+    explicit TimedSession(std::unique_ptr<ado::Session> inner) : m_inner(std::move(inner)) {}
+    QList<ado::Result> Execute(const QString& text, const QList<ado::Parameter>& parameters, int timeout) override
+    {
+        QList<ado::Result> results;
+        for (const sqlsrv::Statement& statement : sqlsrv::ParseBatch(text)) {
+            const auto start = std::chrono::steady_clock::now();
+            results += m_inner->Execute(statement.text, parameters, timeout);
+            Record(statement.text, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return results;
+    }
+    QList<ado::Result> ExecuteProcedure(const QString& name, const QList<ado::Parameter>& parameters, int timeout) override
+    {
+        return m_inner->ExecuteProcedure(name, parameters, timeout);
+    }
+    void BeginTrans() override { m_inner->BeginTrans(); }
+    void CommitTrans() override { m_inner->CommitTrans(); }
+    void RollbackTrans() override { m_inner->RollbackTrans(); }
+    QString currentDatabase() const override { return m_inner->currentDatabase(); }
+    void setCurrentDatabase(const QString& name) override { m_inner->setCurrentDatabase(name); }
+
+private:
+    // A statement run again in a later round is the same entry, by its place in the run.
+    static void Record(const QString& text, double seconds)
+    {
+        static int next = 0;
+        static QString firstText;
+        if (next > 0 && text == firstText)
+            next = 0;
+        if (next == 0)
+            firstText = text;
+        if (next == timings.size())
+            timings.append({text, {}});
+        timings[next++].seconds.push_back(seconds);
+    }
+    std::unique_ptr<ado::Session> m_inner;
+};
+
+// The carry-forward's marks of the new period that the settlement reads.
+void MarkSettleDate(const QString& connect)
+{
+    auto connection = std::make_shared<ado::Connection>();
+    connection->Open(connect, QString(), QString(), ado::adOptionUnspecified);
+    const QString year = QString::number(QDate::currentDate().year() + 1);
+    const QString insert = u"insert into t_Systemprofile (FCategory, FKey, FValue, FDescription) values ('Ambervale', "_s;
+    connection->Execute(u"delete from t_SystemProfile where FCategory = 'Ambervale'\n"_s + insert + u"'Year', "_s + year
+                       + u", '')\n"_s + insert + u"'Period', 1, '')\n"_s + insert + u"'YearPeriod', '"_s + year + u"-01', '')\n"_s
+                       + insert + u"'Date', '"_s + year + u"-01-01', '')"_s);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_settlement_large <product home> <database> [rounds]\n");
+        return 2;
+    }
+    const QString home = QString::fromLocal8Bit(argv[1]);
+    const QString database = QString::fromLocal8Bit(argv[2]);
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    sqlsrv::RegisterProvider();
+    ado::RegisterProvider(u"Timed"_s, [](const ado::ConnectProperties& properties) -> std::unique_ptr<ado::Session> {
+        ado::ConnectProperties inner = properties;
+        inner.entries.insert(u"provider"_s, QString::fromLatin1(sqlsrv::ProviderName));
+        return std::make_unique<TimedSession>(ado::OpenSession(inner));
+    });
+    std::vector<double> totals;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir copy(u"/tmp/mirovane-settle-large-XXXXXX"_s);
+        if (QProcess::execute(u"cp"_s, {u"-a"_s, home + u"/servers"_s, copy.path()}) != 0)
+            return 1;
+        qputenv("MIROVANE_HOME", copy.path().toUtf8());
+        const QString connect = u"Provider=Timed;User ID=sa;Password=Sample-2026;Server=(local);database="_s + database;
+        MarkSettleDate(QString(connect).replace(u"Provider=Timed"_s, u"Provider=SQLOLEDB.1"_s));
+        const auto start = std::chrono::steady_clock::now();
+        CBillSettle().SettleBills(connect);
+        totals.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    QList<Timing> sorted = timings;
+    std::sort(sorted.begin(), sorted.end(), [](const Timing& a, const Timing& b) { return Median(a.seconds) > Median(b.seconds); });
+    const double total = Median(totals);
+    std::printf("settlement: median %.0f ms over %d round(s), %lld statements\n", total * 1000, rounds,
+                static_cast<long long>(timings.size()));
+    for (const Timing& t : sorted.mid(0, 25)) {
+        const auto [low, high] = std::minmax_element(t.seconds.begin(), t.seconds.end());
+        std::printf("%7.0f ms (%.0f..%.0f) %4.1f%%  %s\n", Median(t.seconds) * 1000, *low * 1000, *high * 1000,
+                    100 * Median(t.seconds) / total, qPrintable(t.text.simplified()));
+    }
+    return 0;
+}
