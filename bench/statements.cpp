@@ -18,6 +18,7 @@
 // 5 rounds of every case, 100,000 inserts).
 #include "Spread.h"
 #include "FileCatalog.h"
+#include "GeneratedDatabase.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
 #include "sqlsrv/Functions.h"
@@ -43,14 +44,6 @@ constexpr int JoinRows = 1000000;
 constexpr int BalanceRows = 3000000;
 constexpr int TypedRows = 1000000;
 
-void Check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK) {
-        std::cerr << sqlite3_errmsg(db) << '\n';
-        std::exit(1);
-    }
-}
-
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -68,34 +61,13 @@ double ResidentMiB()
     return double(resident) * 4096 / (1024 * 1024);
 }
 
-// The tables created by the engine (its declared types and collations), then filled by
-// SQLite with the engine's own conversion for the exact amounts.
-void Generate(const QString& path, const QString& definitions, const std::string& fill)
-{
-    sqlsrv::Engine::InitializeDatabaseFile(path);
-    FileCatalog catalog;
-    catalog.path = path;
-    {
-        sqlsrv::Engine engine(catalog, u"Bench"_s);
-        for (const auto& statement : sqlsrv::ParseBatch(definitions))
-            engine.execute(statement, {});
-    }
-    if (fill.empty())
-        return;
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(path.toUtf8().constData(), &db), db);
-    sqlsrv::RegisterFunctions(db);
-    Check(sqlite3_exec(db, ("BEGIN;" + fill + "COMMIT;").c_str(), nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
-}
-
 // A balance table of `rows` rows: accounts, periods and exact amounts, with `more` definitions.
 void GenerateBalances(const QString& path, int rows, const QString& more)
 {
-    Generate(path, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s + more,
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows)
-                 + ") INSERT INTO bal SELECT i % 5000, i % 12, "
-                   "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+    GenerateDatabase(path, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s + more,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows)
+                         + ") INSERT INTO bal SELECT i % 5000, i % 12, "
+                           "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
 }
 
 struct Case
@@ -144,10 +116,10 @@ double ThroughEngine(const QString& path, const QString& batch, double& grownMiB
 double BySqlite(const QString& path, const std::string& script)
 {
     sqlite3* db = nullptr;
-    Check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    CheckSqlite(sqlite3_open(path.toUtf8().constData(), &db), db);
     sqlsrv::RegisterFunctions(db); // the columns' collation and the exact sum
     const auto start = std::chrono::steady_clock::now();
-    Check(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db);
+    CheckSqlite(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db);
     const double seconds = Seconds(start);
     sqlite3_close(db);
     return seconds;
@@ -202,18 +174,18 @@ int main(int argc, char** argv)
 
     if (wanted("inserts")) {
         const QString inserts = folder.path() + u"/inserts.mdf"_s;
-        Generate(inserts, u"create table t (id int not null primary key, name varchar(50), amount int)"_s, {});
+        GenerateDatabase(inserts, u"create table t (id int not null primary key, name varchar(50), amount int)"_s, {});
         Run(InsertCase(argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000), folder, inserts, rounds);
     }
     if (wanted("update")) {
         const QString join = folder.path() + u"/join.mdf"_s;
         const std::string n = std::to_string(JoinRows);
-        Generate(join,
-                 u"create table a (id int not null primary key, v int)\n"
-                 "create table b (id int not null primary key, w int)"_s,
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n
-                     + ") INSERT INTO a SELECT i, 0 FROM n;"
-                       "INSERT INTO b SELECT id, id % 977 FROM a;");
+        GenerateDatabase(join,
+                         u"create table a (id int not null primary key, v int)\n"
+                         "create table b (id int not null primary key, w int)"_s,
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n
+                             + ") INSERT INTO a SELECT i, 0 FROM n;"
+                               "INSERT INTO b SELECT id, id % 977 FROM a;");
         Run({"UPDATE ... FROM over 1,000,000 rows", u"UPDATE a SET v = b.w FROM a JOIN b ON a.id = b.id"_s,
              "UPDATE a SET v = b.w FROM b WHERE a.id = b.id;"},
             folder, join, rounds);

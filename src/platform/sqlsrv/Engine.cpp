@@ -10,6 +10,7 @@
 #include "vb/Variant.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +38,10 @@ void Engine::Private::open(const QString& database)
     triggerSignatures.clear();
     triggerChecks.clear();
     sqlite3_busy_timeout(db, 10000);
+    // A statement that changes more pages than the cache holds writes them out each time it
+    // fills, syncing the journal first: with SQLite's 2 MiB that is a sync every 500 pages
+    // of a large delete. 16 MiB makes those syncs few; the commit syncs as before.
+    Exec(db, u"PRAGMA cache_size = -16384"_s);
     sqlite3_progress_handler(db, 10000, &Interrupt, this);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -137,6 +142,8 @@ void Engine::Private::registerSessionFunctions()
     sqlite3_create_function_v2(db, "tsql_type_fact", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &TypeFact, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_identity", 1, SQLITE_UTF8, this, &DrawIdentity, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_ident", 2, SQLITE_UTF8, this, &IdentityFact, nullptr, nullptr, nullptr);
 }
 
 // DB_NAME(): the current database; DB_NAME(id): master's sysdatabases names it.
@@ -174,7 +181,9 @@ QVariant Engine::Private::lookup(const QString& name)
         if (global == u"rowcount"_s)
             return rowCount;
         if (global == u"identity"_s)
-            return identity ? QVariant(identity) : QVariant();
+            return identity;
+        if (global == u"scope_identity"_s)
+            return scopeIdentity;
         if (global == u"error"_s)
             return lastError;
         if (global == u"trancount"_s)
@@ -457,64 +466,12 @@ bool Engine::Private::undoneWhole(const TsqlNode& change, bool insert)
     });
 }
 
-// The IDENTITY column is the table's only "INTEGER" one: the other declarations keep their
-// T-SQL type names.
-void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
-{
-    if (std::find(valueTypes.cbegin(), valueTypes.cend(), u"INTEGER"_s) == valueTypes.cend()
-        || identityInsert.contains(insert.object.name.toLower()))
-        return;
-    for (const QString& column : insert.names)
-        if (valueTypes.value(column.toLower()) == u"INTEGER"_s)
-            throw SqlError(
-                544, QStringLiteral(
-                         "Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF.")
-                         .arg(insert.object.name));
-}
-
-// An INSERT naming no columns gives values to every column but the IDENTITY one (unless
-// IDENTITY_INSERT is on): the values' positions then skip it.
-void Engine::Private::omitIdentityColumn(const TsqlNode& insert)
-{
-    insertColumns.clear();
-    if (!insert.names.isEmpty() || identityInsert.contains(insert.object.name.toLower())
-        || std::find(valueTypes.cbegin(), valueTypes.cend(), u"INTEGER"_s) == valueTypes.cend())
-        return;
-    const QString schema = insert.object.isTemp() ? u"temp"_s : SchemaName(schemaOf(insert.object.database));
-    Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2) WHERE type <> 'INTEGER'"_s, QString(), current);
-    BindValue(info.handle(), 1, insert.object.name);
-    BindValue(info.handle(), 2, schema);
-    QStringList columns;
-    while (info.step()) {
-        const auto text = [&](int i) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), i)));
-        };
-        valueTypes.insert(u'#' + QString::number(columns.size()), text(1));
-        columns.append(QuoteName(text(0)));
-    }
-    valueTypes.remove(u'#' + QString::number(columns.size()));
-    insertColumns = u" ("_s + columns.join(u", "_s) + u')';
-}
-
-void Engine::Private::setIdentityInsert(const TsqlNode& node)
-{
-    const QHash<QString, QString> types = columnTypes(node.object);
-    if (types.isEmpty())
-        throw InvalidObjectName(node.object.name);
-    if (std::find(types.cbegin(), types.cend(), u"INTEGER"_s) == types.cend())
-        throw SqlError(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET operation.")
-                                 .arg(node.object.name));
-    if (node.flag)
-        identityInsert.insert(node.object.name.toLower());
-    else
-        identityInsert.remove(node.object.name.toLower());
-}
-
 Flow Engine::Private::run(const TsqlNode& node)
 {
     // A compound statement leaves @@ERROR to the statements inside it.
     static const QList<TsqlNode::Kind> compound = {TsqlNode::If, TsqlNode::While, TsqlNode::Block, TsqlNode::Exec,
                                                    TsqlNode::ExecDynamic};
+    const auto keep = qScopeGuard([this] { keepDrawnValues(); });
     return guarded(!compound.contains(node.kind), [&] { return carryOut(node); });
 }
 
@@ -522,29 +479,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
 {
     switch (node.kind) {
     case TsqlNode::Query: runQuery(node); return Flow::Next;
-    case TsqlNode::Change: {
-        refreshTriggers();
-        valueTypes = columnTypes(node.object);
-        checkIdentityValues(node);
-        omitIdentityColumn(node);
-        QList<Literal> literals;
-        const QString sql = render(node.sql, false, &literals);
-        const auto change = [&] {
-            Prepared statement(userStatements, db, sql, current, node.text);
-            statement.bind(
-                markers, [this](const QString& name) { return lookup(name); }, literals);
-            statement.run();
-        };
-        const bool insert = node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive);
-        if (undoneWhole(node, insert))
-            change();
-        else
-            atomically(change);
-        if (insert && sqlite3_changes64(db) > 0)
-            identity = sqlite3_last_insert_rowid(db);
-        addCount(sqlite3_changes64(db));
-        return Flow::Next;
-    }
+    case TsqlNode::Change: runChange(node); return Flow::Next;
     case TsqlNode::Definition: {
         const QString sql = render(node.sql, node.flag);
         atomically([&] {
@@ -615,6 +550,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
                 BindValue(reset.handle(), 1, node.object.name);
                 reset.run();
             }
+            forgetIdentityValues(node.object, false);
         });
         return Flow::Next;
     }
@@ -756,6 +692,7 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
         d->returned = false;
         d->variables.clear();
         d->types.clear();
+        d->scopeIdentity = QVariant(); // a batch is a scope of its own
         d->attachNamed(parsed->batch->databases);
     }
     if (d->returned)
@@ -850,6 +787,7 @@ void Engine::rollbackTrans()
     d->tranCount = 0;
     ++d->undoings;
     Exec(d->db, u"ROLLBACK"_s);
+    d->keepDrawnValues();
 }
 
 bool Engine::holds(const QString& database) const

@@ -32,6 +32,7 @@ void CreateSystemTables(sqlite3* db, const QString& schema)
 {
     for (const char* sql : SystemTables)
         Exec(db, QString::fromLatin1(sql).arg(schema));
+    CreateIdentityTable(db, schema);
 }
 
 void Engine::Private::ObjectId(sqlite3_context* context, int, sqlite3_value** argv)
@@ -200,6 +201,7 @@ void Engine::Private::forgetCatalog()
     ownStatements.clear();
     userStatements.clear();
     tableColumns.clear();
+    knownIdentities.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
@@ -208,6 +210,10 @@ void Engine::Private::forgetCatalog()
 // and a text only when it fits the column's length (8152 otherwise).
 QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
+    // A value whose own type the column holds as it is needs no call (this depends on the
+    // value, so it comes before the column's kept call).
+    if (mark.type && placement.holdsAlready(mark.type, ParseType(valueTypes.value(mark.text.toLower()))))
+        return QString();
     // Each column's call is kept while the target's column types are the same.
     if (!valueCalls.types.isSharedWith(valueTypes)) {
         valueCalls.types = valueTypes;
@@ -252,8 +258,7 @@ bool Engine::Private::KeepsStoredForm(const TsqlType& to, const TsqlType& source
     // (A varchar counts a character past Latin-1 twice, an nvarchar once.)
     if (varying.contains(to.name) && varying.contains(source.name) && (to.name == u"nvarchar"_s || source.name == u"varchar"_s))
         return to.length == -2 || (source.length >= 0 && source.length <= to.length);
-    return to.name == source.name && to.length == source.length && to.precision == source.precision
-           && to.scale == source.scale;
+    return to.name == source.name && to.length == source.length && to.precision == source.precision && to.scale == source.scale;
 }
 
 // Whether a column of that name in one of the statement's tables holds Unicode text.
@@ -271,8 +276,7 @@ struct Rendering
 {
     Rendering(Engine::Private& engine, const SqlText& sql, bool local, QList<Literal>* literals)
         : sql(sql), local(local), literals(literals), placement(engine, sql, !local)
-    {
-    }
+    {}
     const SqlText& sql;
     bool local;
     QList<Literal>* literals;
@@ -280,6 +284,8 @@ struct Rendering
     Placement placement;
     QString text;
     bool first = true;
+    std::optional<QString> columnList; // an INSERT's, and where its source begins
+    qsizetype sourceAt = 0;
     QStringList closings; // of the values written into columns, innermost last
     bool inQuery = false; // a value's sub-select, whose numbers may stand for positions
 };
@@ -288,6 +294,9 @@ QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* 
 {
     Rendering rendering(*this, sql, local, literals);
     renderPieces(sql.pieces(), rendering);
+    // An INSERT's columns, with its rows: the numbering of an IDENTITY column may take both.
+    if (rendering.columnList)
+        return rendering.text.left(rendering.sourceAt) + insertion(*rendering.columnList, rendering.text.mid(rendering.sourceAt));
     return rendering.text;
 }
 
@@ -306,18 +315,22 @@ void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, Rendering& r)
         } else if (piece.kind == SqlPiece::ValueClose) {
             r.text += r.closings.takeLast();
             r.inQuery = r.inQuery && !r.closings.isEmpty();
-        } else if (piece.kind == SqlPiece::ColumnList)
-            r.text += insertColumns;
-        else if (piece.kind == SqlPiece::UnicodeColumn)
+        } else if (piece.kind == SqlPiece::ColumnList) {
+            r.columnList = piece.text;
+            r.sourceAt = r.text.size();
+        } else if (piece.kind == SqlPiece::RowStart) {
+            r.text += drawnValue();
+        } else if (piece.kind == SqlPiece::UnicodeColumn) {
             r.text += holdsUnicode(r.sql, piece.text) ? u'1' : u'0';
-        else if (piece.kind == SqlPiece::Choice)
+        } else if (piece.kind == SqlPiece::Choice) {
             renderPieces(r.placement.part(piece).pieces(), r);
-        else if (piece.kind == SqlPiece::DerivedTable)
+        } else if (piece.kind == SqlPiece::DerivedTable) {
             continue;
-        else if (r.local && !r.first && !piece.object.isTemp() && piece.object.database.isEmpty())
+        } else if (r.local && !r.first && !piece.object.isTemp() && piece.object.database.isEmpty()) {
             r.text += QuoteName(piece.object.name);
-        else
+        } else {
             r.text += tableReference(piece.object, piece.source);
+        }
         r.first = r.first && (piece.kind == SqlPiece::Text || piece.kind == SqlPiece::Choice);
     }
 }
@@ -408,7 +421,7 @@ QString Engine::Private::sysIndexes(const QString& schema)
            "WHERE i.type = 'index' AND i.sql IS NOT NULL)"_s.arg(schema);
 }
 
-qint64 Engine::Private::objectId(const QString& qualified)
+ObjectName ObjectNamed(const QString& qualified)
 {
     const QList<Token> tokens = Tokenize(qualified);
     QStringList parts;
@@ -419,12 +432,18 @@ qint64 Engine::Private::objectId(const QString& qualified)
             parts.append(QString());
     }
     if (parts.isEmpty())
+        return ObjectName();
+    return ObjectName{parts.size() >= 3 ? parts.at(parts.size() - 3) : QString(), parts.last(), {}};
+}
+
+qint64 Engine::Private::objectId(const QString& qualified)
+{
+    const ObjectName object = ObjectNamed(qualified);
+    if (object.name.isEmpty())
         return 0;
-    const QString name = parts.last();
-    const QString database = parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
-    const QString schema = name.startsWith(u'#') ? u"temp"_s : schemaOf(database);
+    const QString schema = object.isTemp() ? u"temp"_s : schemaOf(object.database);
     Prepared query(db, u"SELECT name, id FROM "_s + sysObjects(schema) + u" AS o WHERE name = ?1"_s, QString(), current);
-    BindValue(query.handle(), 1, name);
+    BindValue(query.handle(), 1, object.name);
     return query.step() ? sqlite3_column_int64(query.handle(), 1) : 0;
 }
 

@@ -16,6 +16,8 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 namespace sqlsrv {
@@ -43,9 +45,17 @@ enum class Flow { Next, Break, Continue, Return };
 class Placement;  // EngineTypes.h
 struct Rendering; // EngineCatalog.cpp
 
-// A database's own tables for its procedures, its triggers and the switched-off triggers;
-// the "__tsql_" prefix keeps them apart from user tables and out of sysobjects.
+// A database's own tables for its procedures, its triggers, the switched-off triggers and
+// its IDENTITY columns; the "__tsql_" prefix keeps them apart from user tables and out of
+// sysobjects.
 void CreateSystemTables(sqlite3* db, const QString& schema);
+// The table of a schema (a database's or temp) that keeps each IDENTITY column's type, seed,
+// increment and the last value it gave.
+void CreateIdentityTable(sqlite3* db, const QString& schema);
+
+// The object a text such as "db.dbo.t", "db..t" or "t" names (the argument of OBJECT_ID and
+// IDENT_CURRENT); no name when it names none.
+ObjectName ObjectNamed(const QString& qualified);
 
 // Runs the work of a SQLite function that calls back into the engine; a failure becomes
 // the function's error (and so the failing statement's), never an exception through SQLite.
@@ -83,16 +93,76 @@ struct Engine::Private
     QList<ado::Parameter> markers;
     QList<ado::Result>* results = nullptr;
     qint64 rowCount = 0;
-    qint64 identity = 0;
     int tranCount = 0;
     bool noCount = false;
     bool xactAbort = false;
-    QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
-    void checkIdentityValues(const TsqlNode& insert) const;
-    void omitIdentityColumn(const TsqlNode& insert);
     bool holdsUnicode(const SqlText& sql, const QString& column);
+
+    // ---- IDENTITY columns (EngineChanges.cpp) ------------------------------------------
+    // A table's IDENTITY column and where its numbering stands. The database's
+    // __tsql_identity keeps it; a table made before that table existed numbers from 1 by 1
+    // on from its largest value.
+    struct Identity
+    {
+        QString database; // the table's database; empty for a #temp table
+        QString table;
+        QString column;
+        QString type; // its declared T-SQL type ("int", "decimal(10,0)")
+        qint64 seed = 1;
+        qint64 increment = 1;
+        std::optional<qint64> current; // the last value given; none before the first
+        bool registered = false;       // __tsql_identity has its row
+        QString key() const { return database.toLower() + u'.' + table.toLower(); }
+        // Whether an explicit value moves the numbering on: it lies beyond the last value
+        // given (or at or beyond the seed, before the first) in the increment's direction.
+        bool movedBy(qint64 value) const;
+        qint64 draw(); // the next value, which becomes the last given
+    };
+    QVariant identity;            // @@IDENTITY
+    QVariant scopeIdentity;       // SCOPE_IDENTITY(): this batch's, procedure's or trigger's own
+    qint64 identitiesGiven = 0;   // INSERTs that gave IDENTITY values, a trigger's included
+    QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
+    // The IDENTITY columns whose values the INSERTs in progress draw (a trigger's INSERT runs
+    // inside its statement's): tsql_identity(n) gives the n-th its next value.
+    QList<std::shared_ptr<Identity>> numbering;
+    int drawing = -1; // the INSERT being rendered draws the values of numbering[drawing]
+    // Values given inside a transaction: a value once given is not given again, so they are
+    // written back when the transaction rolls back.
+    QHash<QString, Identity> drawn;
+    // The numberings last read or written here, with the versions of their database then:
+    // read again once its schema changed or another connection changed its data.
+    struct KnownIdentity
+    {
+        Identity identity;
+        int schemaVersion;
+        qint64 dataVersion;
+    };
+    QHash<QString, KnownIdentity> knownIdentities;
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
+    void runChange(const TsqlNode& node);
+    // How an INSERT's rows get their IDENTITY values: none (the table has no IDENTITY
+    // column), drawn from the numbering, or given explicitly (IDENTITY_INSERT).
+    enum class IdentityValues { None, Drawn, Explicit };
+    // Checks an INSERT's columns against the IDENTITY column and prepares the rendering of
+    // its column list (insertColumns, drawing).
+    IdentityValues numberInsert(const TsqlNode& insert, const QStringList& named, bool defaultValues);
+    QString insertion(const QString& named, const QString& source) const;
+    QString drawnValue() const; // "tsql_identity(n), " when the INSERT draws, else nothing
+    void changeRows(IdentityValues values, const ObjectName& table, bool undone, const std::function<qint64()>& work);
+    void moveIdentityOn(const ObjectName& table);
+    void noteIdentity(IdentityValues values, qint64 changed, qint64 lastRow, qint64 givenBefore);
     void setIdentityInsert(const TsqlNode& node);
+    std::shared_ptr<Identity> identityOf(const ObjectName& table);
+    void readIdentity(Identity& column);
+    QString identitySchema(const Identity& column);
+    void keepIdentity(Identity& column);
+    void keepDrawnValues() noexcept;
+    void registerIdentity(const ObjectName& table, const ColumnDefinition& column);
+    // A table dropped or truncated: its numbering ends or starts again from the seed.
+    void forgetIdentityValues(const ObjectName& table, bool dropped);
+    static void DrawIdentity(sqlite3_context* context, int, sqlite3_value** argv);
+    // IDENT_SEED, IDENT_INCR and IDENT_CURRENT: tsql_ident('seed'|'incr'|'current', table).
+    static void IdentityFact(sqlite3_context* context, int, sqlite3_value** argv);
     int lastError = 0;      // @@ERROR
     QList<SqlError> errors; // the failed statements' messages, for the session
     QDeadlineTimer deadline = QDeadlineTimer::Forever;

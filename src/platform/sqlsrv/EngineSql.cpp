@@ -182,6 +182,11 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
                         11);
     if (message.contains(u"values were supplied"_s) || message.contains(u"values for"_s))
         return SqlError(213, u"Column name or number of supplied values does not match table definition."_s);
+    static const QRegularExpression viewColumns(uR"x(^expected (\d+) columns for '(.*)' but got (\d+))x"_s);
+    if (const auto m = viewColumns.match(message); m.hasMatch())
+        return m.captured(3).toInt() > m.captured(1).toInt()
+                   ? SqlError(8158, u"'%1' has more columns than were specified in the column list."_s.arg(m.captured(2)))
+                   : SqlError(8159, u"'%1' has fewer columns than were specified in the column list."_s.arg(m.captured(2)));
     if (message.startsWith(u"sub-select returns "_s))
         return SqlError(
             116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_s);
@@ -282,10 +287,33 @@ void StatementCache::clear()
     m_statements.clear();
 }
 
+namespace {
+
+// A Decimal or Currency as the server's exact number: decimal of just its digits, or money.
+std::optional<Exact> ExactOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<vb::Currency>())
+        return Exact::OfType(value.value<vb::Currency>().units(), 19, vb::Currency::Scale, Exact::Money);
+    if (value.metaType() != QMetaType::fromType<vb::Decimal>())
+        return std::nullopt;
+    const vb::Decimal number = value.value<vb::Decimal>();
+    int digits = 1;
+    for (__int128 rest = number.units() / 10; rest != 0; rest /= 10)
+        ++digits;
+    return Exact::OfType(number.units(), qMax(digits, number.scale()), number.scale(), Exact::Decimal);
+}
+
+} // namespace
+
 void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
 {
     if (!value.isValid() || value.isNull() || vb::IsNull(value)) {
         sqlite3_bind_null(stmt, index);
+        return;
+    }
+    if (const std::optional<Exact> exact = ExactOf(value)) {
+        const QByteArray text = exact->encoded();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         return;
     }
     switch (value.typeId()) {
@@ -448,6 +476,28 @@ void Exec(sqlite3* db, const QString& sql, const QString& statement, const QStri
         throw TranslateError(db, statement.isEmpty() ? sql : statement, database);
 }
 
+namespace {
+
+// The digits and places ADO reports for a number column; other types keep 255.
+void SetPrecision(ado::Column& column, const TsqlType& type)
+{
+    static const QHash<QString, std::pair<int, int>> numbers = {
+        {u"int"_s, {10, 255}},     {u"integer"_s, {10, 255}}, {u"smallint"_s, {5, 255}},  {u"tinyint"_s, {3, 255}},
+        {u"bigint"_s, {19, 255}},  {u"money"_s, {19, 4}},     {u"smallmoney"_s, {10, 4}}, {u"float"_s, {15, 255}},
+        {u"real"_s, {7, 255}},     {u"datetime"_s, {23, 3}},  {u"smalldatetime"_s, {16, 0}},
+    };
+    if (type.name == u"decimal"_s || type.name == u"numeric"_s) {
+        column.precision = type.precision > 0 ? type.precision : 18;
+        column.numericScale = qMax(type.scale, 0);
+        return;
+    }
+    const auto found = numbers.constFind(type.name);
+    if (found != numbers.constEnd())
+        std::tie(column.precision, column.numericScale) = *found;
+}
+
+} // namespace
+
 ado::Column ColumnFor(const QString& name, const QString& declaredType)
 {
     using namespace ado::type;
@@ -489,12 +539,14 @@ ado::Column ColumnFor(const QString& name, const QString& declaredType)
     ado::Column column;
     column.name = name;
     const auto found = kinds.constFind(type.name);
-    if (found == kinds.constEnd()) {
+    // An IDENTITY column ("INTEGER" in SQLite) of any whole-number type: its values decide.
+    if (found == kinds.constEnd() || declaredType == u"INTEGER"_s) {
         column.type = Empty; // decided by the values
         return column;
     }
     column.type = found->type;
     column.definedSize = found->size ? found->size : (type.length == -2 ? 2147483647 : qMax(type.length, 1));
+    SetPrecision(column, type);
     return column;
 }
 
@@ -511,9 +563,9 @@ QVariant ReadValue(sqlite3_stmt* stmt, int i)
     default: {
         const auto* text = sqlite3_column_text(stmt, i);
         const int size = sqlite3_column_bytes(stmt, i);
-        // An exact number reaches ADO as its Variant does: a number.
+        // An exact number stays exact until its column's type is known (Typed).
         if (IsExactText(text, size))
-            return QVariant(Exact::FromBytes(reinterpret_cast<const char*>(text), size)->toDouble());
+            return QVariant::fromValue(*Exact::FromBytes(reinterpret_cast<const char*>(text), size));
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text), size));
     }
     }
@@ -525,12 +577,62 @@ bool LooksLikeStoredDateTime(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+bool IsExact(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<Exact>();
+}
+
+// A decimal as VB's Decimal holds it, at the column's places where they fit, so that every
+// row of a column shows one scale. Places beyond Decimal's 28 are rounded away; a value
+// whose whole part Decimal cannot hold is refused, never cut.
+vb::Decimal ToDecimal(const Exact& exact, int columnScale)
+{
+    std::optional<vb::Decimal> value = vb::Decimal::FromUnits(exact.units, exact.scale);
+    if (!value)
+        throw SqlError(8115, u"Arithmetic overflow error converting numeric to data type numeric."_s);
+    while (value->scale() < qMin(columnScale, vb::Decimal::MaxScale)) {
+        const std::optional<vb::Decimal> wider = vb::Decimal::FromUnits(value->units() * 10, value->scale() + 1);
+        if (wider->scale() == value->scale())
+            break; // a further place would not fit in 96 bits
+        value = wider;
+    }
+    return *value;
+}
+
+// A money value as VB's Currency: both count ten-thousandths.
+vb::Currency ToCurrency(const Exact& exact)
+{
+    const std::optional<vb::Decimal> value = vb::Decimal::FromUnits(exact.units, exact.scale);
+    const std::optional<vb::Currency> money = value ? vb::Currency::FromDecimal(*value) : std::nullopt;
+    if (!money)
+        throw SqlError(8115, u"Arithmetic overflow error converting expression to data type money."_s);
+    return *money;
+}
+
+// An exact value of a decimal or money column as ADO gives it.
+QVariant HandOver(const Exact& exact, const ado::Column& column)
+{
+    if (column.type == ado::type::Currency)
+        return QVariant::fromValue(ToCurrency(exact));
+    return QVariant::fromValue(ToDecimal(exact, column.numericScale));
+}
+
 // A value as the column's type gives it to ADO.
-QVariant Typed(const QVariant& value, int type)
+QVariant Typed(const QVariant& value, const ado::Column& column)
 {
     using namespace ado::type;
     if (vb::IsNull(value))
         return value;
+    const int type = column.type;
+    if (type == Numeric || type == Currency) {
+        // A whole number among decimals (CASE) joins them exactly.
+        const std::optional<Exact> exact =
+            IsExact(value) ? *static_cast<const Exact*>(value.constData()) : Exact::FromText(value.toString());
+        if (exact)
+            return HandOver(*exact, column);
+    }
+    if (IsExact(value))
+        return Typed(QVariant(static_cast<const Exact*>(value.constData())->toDouble()), column);
     switch (type) {
     case Integer:
     case SmallInt:
@@ -552,7 +654,31 @@ QVariant Typed(const QVariant& value, int type)
     }
 }
 
-// A computed column's type, from its values: integers, doubles, stored datetimes or texts.
+// The type of a computed column of exact values: money when all are money, else numeric
+// with room for the most whole digits and places among them.
+void TypeByExactValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, int i)
+{
+    using namespace ado::type;
+    bool allMoney = true;
+    int wholeDigits = 1;
+    int places = 0;
+    for (const auto& row : rows) {
+        const QVariant& v = row.at(i);
+        if (!IsExact(v))
+            continue; // a whole number among decimals (CASE) fits in any decimal
+        const Exact& exact = *static_cast<const Exact*>(v.constData());
+        allMoney = allMoney && exact.isMoney();
+        wholeDigits = qMax(wholeDigits, exact.precision - exact.scale);
+        places = qMax(places, exact.scale);
+    }
+    column.type = allMoney ? Currency : Numeric;
+    column.definedSize = allMoney ? 8 : 19;
+    column.precision = allMoney ? 19 : qMin(wholeDigits + places, int(Exact::MaxPrecision));
+    column.numericScale = allMoney ? 4 : places;
+}
+
+// A computed column's type, from its values: integers, doubles, exact numbers, stored
+// datetimes or texts.
 void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, int i)
 {
     using namespace ado::type;
@@ -560,10 +686,15 @@ void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, i
     qint32 size = 0;
     bool fitsInt = true;
     bool allDates = true;
+    bool exact = false;
     for (const auto& row : rows) {
         const QVariant& v = row.at(i);
         if (vb::IsNull(v))
             continue;
+        if (IsExact(v)) {
+            exact = true;
+            continue;
+        }
         switch (v.typeId()) {
         case QMetaType::LongLong:
             if (type == Empty)
@@ -581,6 +712,12 @@ void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, i
             size = qMax(size, qint32(v.toString().size()));
         }
     }
+    if (exact && (type == Empty || type == Integer)) {
+        TypeByExactValues(column, rows, i);
+        return;
+    }
+    if (exact && type == VarWChar)
+        allDates = false;
     if (type == Integer && !fitsInt)
         type = BigInt;
     if (type == VarWChar && allDates)
@@ -589,6 +726,22 @@ void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, i
         type = Integer;
     column.type = type;
     column.definedSize = type == VarWChar ? qMax(size, 1) : type == Integer ? 4 : type == DBTimeStamp ? 16 : 8;
+    static const QHash<int, QString> names = {
+        {Integer, u"int"_s}, {BigInt, u"bigint"_s}, {Double, u"float"_s}, {DBTimeStamp, u"datetime"_s}};
+    SetPrecision(column, TsqlType{names.value(type)});
+}
+
+// A declared column's value: an exact number goes straight to its Decimal or Currency.
+QVariant ReadTyped(sqlite3_stmt* stmt, int i, const ado::Column& column)
+{
+    using namespace ado::type;
+    if ((column.type == Numeric || column.type == Currency) && sqlite3_column_type(stmt, i) == SQLITE_TEXT) {
+        const auto* text = sqlite3_column_text(stmt, i);
+        const int size = sqlite3_column_bytes(stmt, i);
+        if (IsExactText(text, size))
+            return HandOver(*Exact::FromBytes(reinterpret_cast<const char*>(text), size), column);
+    }
+    return Typed(ReadValue(stmt, i), column);
 }
 
 } // namespace
@@ -604,17 +757,22 @@ ado::RowSet Prepared::readAll()
             name.clear(); // a computed column without an alias has no name in SQL Server
         set.columns[i] = ColumnFor(name, QString::fromUtf8(sqlite3_column_decltype(m_stmt, i)));
     }
+    // A declared column's values are handed over as they are read; a computed column's once
+    // its values have told its type.
     while (step()) {
         QVector<QVariant> row(count);
-        for (int i = 0; i < count; ++i)
-            row[i] = ReadValue(m_stmt, i);
+        for (int i = 0; i < count; ++i) {
+            const ado::Column& column = set.columns.at(i);
+            row[i] = column.type == ado::type::Empty ? ReadValue(m_stmt, i) : ReadTyped(m_stmt, i, column);
+        }
         set.rows.append(row);
     }
     for (int i = 0; i < count; ++i) {
-        if (set.columns.at(i).type == ado::type::Empty)
-            TypeByValues(set.columns[i], set.rows, i);
+        if (set.columns.at(i).type != ado::type::Empty)
+            continue;
+        TypeByValues(set.columns[i], set.rows, i);
         for (auto& row : set.rows)
-            row[i] = Typed(row.at(i), set.columns.at(i).type);
+            row[i] = Typed(row.at(i), set.columns.at(i));
     }
     return set;
 }

@@ -214,6 +214,7 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
     savedVariables.swap(variables);
     savedTypes.swap(types);
     const qint64 savedRowCount = rowCount;
+    const QVariant savedScopeIdentity = std::exchange(scopeIdentity, QVariant());
     firing.append(id);
     try {
         inDatabase(databaseOfSchema(trigger.schema), [&] { return runBlock(node.children); });
@@ -221,12 +222,14 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
         firing.removeLast();
         variables.swap(savedVariables);
         types.swap(savedTypes);
+        scopeIdentity = savedScopeIdentity;
         throw;
     }
     firing.removeLast();
     variables.swap(savedVariables);
     types.swap(savedTypes);
     rowCount = savedRowCount;
+    scopeIdentity = savedScopeIdentity;
 }
 
 } // namespace sqlsrv

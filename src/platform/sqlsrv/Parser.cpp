@@ -93,9 +93,18 @@ SqlText SqlText::Typed(const std::shared_ptr<const TypedForm>& form, const QList
     return sql;
 }
 
-SqlText& SqlText::appendColumnList()
+SqlText& SqlText::appendColumnList(const QStringList& columns)
 {
-    m_pieces.append(Piece(SqlPiece::ColumnList));
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted.append(QuoteName(column));
+    m_pieces.append(Piece(SqlPiece::ColumnList, quoted.join(u", "_s)));
+    return *this;
+}
+
+SqlText& SqlText::appendRowStart()
+{
+    m_pieces.append(Piece(SqlPiece::RowStart));
     return *this;
 }
 

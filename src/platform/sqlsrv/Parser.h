@@ -35,18 +35,23 @@ struct SqlPiece
     // ValueOpen and ValueClose enclose a value written into the column named by `text`
     // ("#2": the third column) of the statement's target: the engine converts a value for
     // a datetime column to the stored form there, unless the value's type (`type`) is one
-    // the column holds as it is. ColumnList stands where an INSERT names no columns: the
-    // engine lists the columns that take values there (all but IDENTITY). UnicodeColumn is
-    // 1 when the column named by `text` in one of the statement's tables holds Unicode text
-    // (nchar, nvarchar, ntext), 0 otherwise. Choice is one part of a TypedForm: the engine
-    // writes the part of the form it chooses from the operands' types. DerivedTable names a
-    // derived table of the statement (`text` is its alias); it writes nothing.
-    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, UnicodeColumn, Choice, DerivedTable };
+    // the column holds as it is. ColumnList stands where an INSERT names its columns (`text`:
+    // those the statement names, quoted and joined; empty when it names none): the engine
+    // lists the columns that take values there (when none are named, all but IDENTITY), the
+    // IDENTITY column first when it draws that column's values for the rows of the source
+    // that follows (" VALUES ...", " SELECT ..." or " DEFAULT VALUES"). RowStart opens each
+    // row of an INSERT's VALUES: the engine writes the row's IDENTITY value there when it
+    // draws one. UnicodeColumn is 1 when the column named by `text` in one of the statement's
+    // tables holds Unicode text (nchar, nvarchar, ntext), 0 otherwise. Choice is one part of a
+    // TypedForm: the engine writes the part of the form it chooses from the operands' types.
+    // DerivedTable names a derived table of the statement (`text` is its alias); it writes
+    // nothing.
+    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, RowStart, UnicodeColumn, Choice, DerivedTable };
     Kind kind = Text;
     QString text; // Table: its alias, when the statement gives it one
     ObjectName object;
-    bool source = false; // in a FROM clause: system tables may be answered by a sub-select
-    int part = 0;        // Choice: which of the form's parts
+    bool source = false;                     // in a FROM clause: system tables may be answered by a sub-select
+    int part = 0;                            // Choice: which of the form's parts
     std::shared_ptr<const TypedForm> form;   // Choice
     std::shared_ptr<const OperandType> type; // ValueOpen, ValueClose: the value's type
 };
@@ -60,7 +65,8 @@ public:
     SqlText& append(const SqlText& other);
     SqlText& appendTable(const ObjectName& object, bool source, const QString& alias = QString());
     SqlText& appendValue(const QString& column, const SqlText& value, const std::shared_ptr<const OperandType>& type = nullptr);
-    SqlText& appendColumnList();
+    SqlText& appendColumnList(const QStringList& columns = {});
+    SqlText& appendRowStart();
     SqlText& appendUnicodeColumn(const QString& column);
     SqlText& appendDerivedTable(const QString& alias);
     // The operands written between the parts of a form the engine chooses when it places
@@ -102,7 +108,7 @@ struct OperandType
     TsqlType type;        // Known
     bool literal = false; // Known: written as a literal (`value` holds a whole number's)
     qint64 value = 0;
-    int digits = 0; // a whole-number literal's digits as written
+    int digits = 0;    // a whole-number literal's digits as written
     QString qualifier; // Column: the table or alias named before it, or empty
     QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max
     OperandTypePtr left, right;
@@ -128,6 +134,7 @@ struct ColumnDefinition
     TsqlType type;
     bool identity = false;
     qint64 identitySeed = 1;
+    qint64 identityIncrement = 1;
     bool notNull = false;
     bool primaryKey = false;
     bool unique = false;

@@ -46,14 +46,7 @@ TsqlNodePtr Parser::insertStatement()
     if (peek().isSymbol("(") && !peek(1).is("select"))
         columns = columnList();
     SqlText sql = SqlText(u"INSERT INTO "_s).appendTable(target, false);
-    if (!columns.isEmpty()) {
-        QStringList quoted;
-        for (const QString& c : columns)
-            quoted.append(QuoteName(c));
-        sql << u" ("_s + quoted.join(u", "_s) + u')';
-    } else {
-        sql.appendColumnList();
-    }
+    sql.appendColumnList(columns);
     if (peek().is("exec") || peek().is("execute")) {
         auto node = make(TsqlNode::InsertExec);
         node->object = target;
@@ -69,6 +62,7 @@ TsqlNodePtr Parser::insertStatement()
         do {
             expectSymbol("(");
             sql << (first ? u"("_s : u", ("_s);
+            sql.appendRowStart();
             QList<Expr> values;
             if (!peek().isSymbol(")"))
                 do
@@ -212,8 +206,7 @@ TsqlNodePtr Parser::updateStatement()
     if (!accept("from")) {
         SqlText sql = SqlText(u"UPDATE "_s).appendTable(target, false) << u" SET "_s;
         for (int i = 0; i < sets.size(); ++i)
-            sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s
-                << AssignedValue(sets.at(i));
+            sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s << AssignedValue(sets.at(i));
         if (accept("where"))
             sql << u" WHERE "_s << condition();
         node->sql = sql;

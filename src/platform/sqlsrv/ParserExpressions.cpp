@@ -70,8 +70,8 @@ OperandTypePtr OperatorType(const QString& name, const OperandTypePtr& left, con
     return type;
 }
 
-std::shared_ptr<const TypedForm> Form(const QString& rule, const QList<OperandTypePtr>& operands, const QList<QList<SqlText>>& forms,
-                                      int fallback)
+std::shared_ptr<const TypedForm> Form(const QString& rule, const QList<OperandTypePtr>& operands,
+                                      const QList<QList<SqlText>>& forms, int fallback)
 {
     auto form = std::make_shared<TypedForm>();
     form->rule = rule;
@@ -612,7 +612,7 @@ Expr Parser::wordExpression()
         type->name = parts.last();
         e.type = type;
     }
-    noteColumn(parts.last());
+    noteColumn(parts);
     if (parts.size() == 1)
         e.sql = QuoteName(parts.last());
     else
@@ -763,9 +763,9 @@ Expr Parser::functionCall()
         const Expr argument = expression();
         expectSymbol(")");
         const SqlText open(u"tsql_datalength("_s);
-        const QList<SqlText> fallback = {
-            open, argument.kind == Expr::Column ? SqlText(u", "_s).appendUnicodeColumn(argument.columnName) << u")"_s
-                                                : SqlText(argument.unicode ? u", 1)"_s : u", 0)"_s)};
+        const QList<SqlText> fallback = {open, argument.kind == Expr::Column
+                                                   ? SqlText(u", "_s).appendUnicodeColumn(argument.columnName) << u")"_s
+                                                   : SqlText(argument.unicode ? u", 1)"_s : u", 0)"_s)};
         const QList<QList<SqlText>> forms = {{open, SqlText(u", 1)"_s)}, {open, SqlText(u", 0)"_s)}, fallback};
         e.type = Known(u"int"_s);
         if (!argument.type || argument.unicode) {
@@ -869,6 +869,9 @@ Expr Parser::functionCall()
         {u"objectproperty"_s, {"tsql_objectproperty", 2, 2}},
         {u"object_name"_s, {"tsql_object_name", 1, 1}},
         {u"scope_identity"_s, {"", 0, 0}},
+        {u"ident_seed"_s, {"tsql_ident%seed", 1, 1}},
+        {u"ident_incr"_s, {"tsql_ident%incr", 1, 1}},
+        {u"ident_current"_s, {"tsql_ident%current", 1, 1}},
         {u"suser_name"_s, {"tsql_suser_sname", 0, 1}},
         {u"user_name"_s, {"tsql_suser_sname", 0, 1}},
         {u"ascii"_s, {"unicode", 1, 1}},
@@ -892,7 +895,7 @@ Expr Parser::functionCall()
         return e;
     }
     if (name == u"scope_identity"_s) {
-        e.sql = u"@__identity"_s;
+        e.sql = u"@__scope_identity"_s;
         return e;
     }
     if (name == u"getutcdate"_s) {

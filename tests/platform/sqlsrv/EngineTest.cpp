@@ -68,14 +68,21 @@ TEST_F(EngineTest, GivesColumnsTheirAdoTypesAndSizes)
     const auto& columns = results.first().rowSet.columns;
     const std::pair<int, int> expected[] = {{3, 4}, {200, 80}, {202, 10},         {131, 19}, {135, 16}, {11, 2}, {129, 3},
                                             {6, 8}, {5, 8},    {201, 2147483647}, {2, 2},    {17, 1},   {3, 4}};
+    // Precision and scale of the numbers (255: none).
+    const std::pair<int, int> digits[] = {{10, 255}, {255, 255}, {255, 255}, {18, 2},   {23, 3},  {255, 255}, {255, 255},
+                                          {19, 4},   {15, 255},  {255, 255}, {5, 255}, {3, 255}, {10, 255}};
     ASSERT_EQ(columns.size(), 13);
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(columns.at(i).type, expected[i].first) << i;
         EXPECT_EQ(columns.at(i).definedSize, expected[i].second) << i;
+        EXPECT_EQ(columns.at(i).precision, digits[i].first) << i;
+        EXPECT_EQ(columns.at(i).numericScale, digits[i].second) << i;
     }
     const auto& row = results.first().rowSet.rows.first();
     EXPECT_EQ(row.at(4).typeId(), QMetaType::QDateTime);
-    EXPECT_EQ(row.at(3).typeId(), QMetaType::Double);
+    EXPECT_EQ(row.at(3).metaType(), QMetaType::fromType<vb::Decimal>());
+    EXPECT_EQ(row.at(7).metaType(), QMetaType::fromType<vb::Currency>());
+    EXPECT_EQ(row.at(8).typeId(), QMetaType::Double);
     EXPECT_EQ(row.at(5).typeId(), QMetaType::Bool);
 }
 
