@@ -16,6 +16,7 @@
 // side's median with its spread (min..max) and the ratios of the medians; the aim is at
 // most 1.5 against the shortest equivalent form.
 // Usage: bench_settlement [rounds] (default 5).
+#include "Spread.h"
 #include "FileCatalog.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
@@ -152,11 +153,7 @@ void BySqlite(const QString& path, const char* sql, Side& side)
     sqlite3_close(db);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
+using figures::Median;
 
 void Report(const Side& side, const Side& engine)
 {

@@ -210,10 +210,6 @@ void Engine::Private::forgetCatalog()
 // and a text only when it fits the column's length (8152 otherwise).
 QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
-    // A value whose own type the column holds as it is needs no call (this depends on the
-    // value, so it comes before the column's kept call).
-    if (mark.type && placement.holdsAlready(mark.type, ParseType(valueTypes.value(mark.text.toLower()))))
-        return QString();
     // Each column's call is kept while the target's column types are the same.
     if (!valueCalls.types.isSharedWith(valueTypes)) {
         valueCalls.types = valueTypes;
