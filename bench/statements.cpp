@@ -1,16 +1,21 @@
 // The engine's cost per statement, per join and per aggregate against SQLite doing the same
 // work on identical copies of one generated database:
-//   inserts   100,000 single-row INSERTs in one script and one transaction; SQLite runs the
-//             same script the way its shell does (each statement prepared and stepped);
+//   inserts   100,000 (or as many as asked) single-row INSERTs in one script and one
+//             transaction; SQLite runs the same script the way its shell does (each
+//             statement prepared and stepped);
 //   update    UPDATE a SET v = b.w FROM a JOIN b over 1,000,000 rows; SQLite runs its own
 //             UPDATE ... FROM;
 //   groupby   a sum of exact amounts per account over 3,000,000 rows; SQLite sums with the
-//             server's exact sum (its own would read the amounts as floating point).
+//             server's exact sum (its own would read the amounts as floating point);
+//   typed     over 1,000,000 rows, an exact column compared with an exact literal (its
+//             index serves it) and integer columns added in a filter; SQLite runs the same
+//             query written for it.
 // Both sides open the file with SQLite's defaults (rollback journal, synchronous FULL), so
 // each commit costs the same fsyncs. Runs alternate engine and SQLite on fresh copies and
 // print each side's median with its spread (min..max), the ratio of the medians and, for
 // the inserts, how much the process grew while the engine ran the script.
-// Usage: bench_statements [rounds] [inserts|update|groupby] (default 5 rounds of every case).
+// Usage: bench_statements [rounds] [inserts|update|groupby|typed] [number of inserts] (default
+// 5 rounds of every case, 100,000 inserts).
 #include "Spread.h"
 #include "FileCatalog.h"
 #include "GeneratedDatabase.h"
@@ -35,9 +40,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Inserts = 100000;
 constexpr int JoinRows = 1000000;
 constexpr int BalanceRows = 3000000;
+constexpr int TypedRows = 1000000;
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -56,9 +61,18 @@ double ResidentMiB()
     return double(resident) * 4096 / (1024 * 1024);
 }
 
+// A balance table of `rows` rows: accounts, periods and exact amounts, with `more` definitions.
+void GenerateBalances(const QString& path, int rows, const QString& more)
+{
+    GenerateDatabase(path, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s + more,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows)
+                         + ") INSERT INTO bal SELECT i % 5000, i % 12, "
+                           "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+}
+
 struct Case
 {
-    const char* name;
+    std::string name;
     QString tsql;       // the engine's batch
     std::string sqlite; // SQLite's own script for the same work
 };
@@ -111,7 +125,7 @@ double BySqlite(const QString& path, const std::string& script)
     return seconds;
 }
 
-void Report(const char* name, const Sides& sides)
+void Report(const std::string& name, const Sides& sides)
 {
     std::cout << name << ": engine " << figures::Describe(sides.engine, 1000, 0) << " ms, SQLite "
               << figures::Describe(sides.sqlite, 1000, 0) << " ms, ratio "
@@ -133,11 +147,11 @@ void Run(const Case& c, const QTemporaryDir& folder, const QString& original, in
     Report(c.name, sides);
 }
 
-Case InsertCase()
+Case InsertCase(int inserts)
 {
     QString tsql = u"BEGIN TRANSACTION\n"_s;
     std::string sqlite = "BEGIN;\n";
-    for (int i = 1; i <= Inserts; ++i) {
+    for (int i = 1; i <= inserts; ++i) {
         const std::string row = "INSERT INTO t (id, name, amount) VALUES (" + std::to_string(i) + ", 'N" + std::to_string(i)
                                 + "', " + std::to_string(i % 1000) + ")";
         tsql += QString::fromStdString(row) + u'\n';
@@ -145,7 +159,7 @@ Case InsertCase()
     }
     tsql += u"COMMIT TRANSACTION\n"_s;
     sqlite += "COMMIT;\n";
-    return {"100,000 single-row INSERTs", tsql, sqlite};
+    return {std::to_string(inserts) + " single-row INSERTs", tsql, sqlite};
 }
 
 } // namespace
@@ -161,7 +175,7 @@ int main(int argc, char** argv)
     if (wanted("inserts")) {
         const QString inserts = folder.path() + u"/inserts.mdf"_s;
         GenerateDatabase(inserts, u"create table t (id int not null primary key, name varchar(50), amount int)"_s, {});
-        Run(InsertCase(), folder, inserts, rounds);
+        Run(InsertCase(argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000), folder, inserts, rounds);
     }
     if (wanted("update")) {
         const QString join = folder.path() + u"/join.mdf"_s;
@@ -178,13 +192,20 @@ int main(int argc, char** argv)
     }
     if (wanted("groupby")) {
         const QString balances = folder.path() + u"/balances.mdf"_s;
-        GenerateDatabase(balances, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s,
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(BalanceRows)
-                             + ") INSERT INTO bal SELECT i % 5000, i % 12, "
-                               "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+        GenerateBalances(balances, BalanceRows, {});
         Run({"GROUP BY over 3,000,000 rows", u"SELECT acct, sum(amount) FROM bal GROUP BY acct"_s,
              "SELECT acct, tsql_sum(amount) FROM bal GROUP BY acct;"},
             folder, balances, rounds);
+    }
+    if (wanted("typed")) {
+        const QString typed = folder.path() + u"/typed.mdf"_s;
+        GenerateBalances(typed, TypedRows, u"\ncreate index bal_amount on bal (amount)"_s);
+        Run({"exact column = exact literal, 1,000,000 rows", u"SELECT count(*) FROM bal WHERE amount = 1234.50"_s,
+             "SELECT count(*) FROM bal WHERE amount = tsql_convert('decimal(18,2)', '1234.50');"},
+            folder, typed, rounds);
+        Run({"int + int in a filter, 1,000,000 rows", u"SELECT count(*) FROM bal WHERE acct + period > 4000"_s,
+             "SELECT count(*) FROM bal WHERE acct + period > 4000;"},
+            folder, typed, rounds);
     }
     return 0;
 }

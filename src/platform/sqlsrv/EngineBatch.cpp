@@ -258,7 +258,16 @@ private:
 BatchReader::BatchReader(const QString& text) : m_batch(std::make_shared<Batch>())
 {
     BatchCompiler check(text);
-    while (check.check(m_batch->databases)) {
+    try {
+        while (check.check(m_batch->databases)) {
+        }
+    } catch (const SqlError&) {
+        // A character the lexer cannot read anywhere in the text is the batch's error before
+        // any statement's, as when the whole text was read into tokens first.
+        TokenReader tokens(text);
+        while (tokens.next().kind != Token::End) {
+        }
+        throw;
     }
     m_compiler = std::make_unique<BatchCompiler>(text);
 }

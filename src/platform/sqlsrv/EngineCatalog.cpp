@@ -210,45 +210,42 @@ void Engine::Private::forgetCatalog()
 // and a text only when it fits the column's length (8152 otherwise).
 QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
-    // A value whose own type the column holds as it is needs no call (this depends on the
-    // value, so it comes before the column's kept call).
-    if (mark.type && placement.holdsAlready(mark.type, ParseType(valueTypes.value(mark.text.toLower()))))
-        return QString();
     // Each column's call is kept while the target's column types are the same.
     if (!valueCalls.types.isSharedWith(valueTypes)) {
         valueCalls.types = valueTypes;
         valueCalls.calls.clear();
     }
-    const auto known = valueCalls.calls.constFind(mark.text);
-    if (known != valueCalls.calls.cend())
-        return *known;
-    const QString declared = valueTypes.value(mark.text.toLower());
-    auto call = conversionCalls.constFind(declared);
-    if (call == conversionCalls.cend()) {
-        static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
-        static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
-                                            u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
-        const TsqlType type = ParseType(declared);
-        QString open;
-        if (dates.contains(type.name))
-            open = u"tsql_convert('datetime', "_s;
-        else if (numbers.contains(type.name))
-            open = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
-        else if (type.isText() && type.length > 0)
-            open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
-        call = conversionCalls.insert(declared, open);
+    auto known = valueCalls.calls.constFind(mark.text);
+    if (known == valueCalls.calls.cend()) {
+        const QString declared = valueTypes.value(mark.text.toLower());
+        auto call = conversionCalls.constFind(declared);
+        if (call == conversionCalls.cend()) {
+            static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
+            static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
+                                                u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
+            const TsqlType type = ParseType(declared);
+            QString open;
+            if (dates.contains(type.name))
+                open = u"tsql_convert('datetime', "_s;
+            else if (numbers.contains(type.name))
+                open = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
+            else if (type.isText() && type.length > 0)
+                open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
+            call = conversionCalls.insert(declared, Conversion{open, type});
+        }
+        known = valueCalls.calls.insert(mark.text, *call);
     }
-    valueCalls.calls.insert(mark.text, *call);
-    return *call;
+    if (!known->open.isEmpty() && mark.type && placement.holdsAlready(mark.type, known->type))
+        return QString();
+    return known->open;
 }
 
 // Whether every value of a column of type `from` is already stored as a column of type `to`
 // keeps it: the same type, a wider whole-number type, or a variable-length text that fits.
-bool Engine::Private::KeepsStoredForm(const TsqlType& to, const QString& from)
+bool Engine::Private::KeepsStoredForm(const TsqlType& to, const TsqlType& source)
 {
-    if (from.isEmpty())
+    if (source.name.isEmpty())
         return false;
-    const TsqlType source = ParseType(from);
     static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
     const auto rank = [](const QString& name) { return integers.indexOf(name == u"integer"_s ? u"int"_s : name); };
     if (rank(to.name) >= 0 && rank(source.name) >= 0)

@@ -271,13 +271,18 @@ struct Engine::Private
     // The call that opens a value written into the column `mark` names (its ")" closes it);
     // empty where the value is stored as it comes, or is of a type the column holds as it is.
     QString valueConversion(const SqlPiece& mark, Placement& placement);
-    QHash<QString, QString> conversionCalls; // declared type -> the call that stores a value in it
+    struct Conversion
+    {
+        QString open;  // the call, empty where none is needed
+        TsqlType type; // the column's
+    };
+    QHash<QString, Conversion> conversionCalls; // declared type -> the call that stores a value in it
     struct
     {
-        QHash<QString, QString> types; // the value types the calls were found for
-        QHash<QString, QString> calls; // column as a statement names it -> its call
+        QHash<QString, QString> types;    // the value types the calls were found for
+        QHash<QString, Conversion> calls; // column as a statement names it -> its call
     } valueCalls;
-    static bool KeepsStoredForm(const TsqlType& to, const QString& from);
+    static bool KeepsStoredForm(const TsqlType& to, const TsqlType& from);
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);

@@ -367,7 +367,7 @@ void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QV
             else
                 sqlite3_bind_int64(m_stmt, i, literal.number);
         } else if (name[0] == '$') {
-            const int index = std::atoi(name + 2) - 1;
+            const int index = std::atoi(name + 1) - 1;
             if (index >= markers.size())
                 throw SqlError(8178, u"The parameterized query expects parameter %1, which was not supplied."_s.arg(index + 1));
             const ado::Parameter& p = markers.at(index);

@@ -97,7 +97,13 @@ const SqlText& Placement::part(const SqlPiece& choice)
 int Placement::choose(const TypedForm& form)
 {
     if (form.rule == u"compare"_s)
-        return chooseComparison(form);
+        return chooseComparison(form.operands.at(0), form.operands.at(1));
+    if (form.rule == u"between"_s) {
+        // Native only where both of its comparisons are.
+        const int low = chooseComparison(form.operands.at(0), form.operands.at(1));
+        const int high = chooseComparison(form.operands.at(0), form.operands.at(2));
+        return low < 0 || high < 0 ? -1 : qMax(low, high);
+    }
     if (form.rule.size() == 1)
         return chooseArithmetic(form);
     const auto operand = resolve(form.operands.value(0));
@@ -118,12 +124,12 @@ int Placement::choose(const TypedForm& form)
 // 0: SQLite compares (same kinds of value, whose stored forms order as T-SQL's values do);
 // 1: tsql_compare, where T-SQL converts one operand first (a text compared with a number
 // becomes the number, 245 when it is none; an integer beside an exact number becomes one).
-int Placement::chooseComparison(const TypedForm& form)
+int Placement::chooseComparison(const OperandTypePtr& leftOperand, const OperandTypePtr& rightOperand)
 {
-    const OperandType& leftType = *form.operands.at(0);
-    const OperandType& rightType = *form.operands.at(1);
-    const auto left = resolve(form.operands.at(0));
-    const auto right = resolve(form.operands.at(1));
+    const OperandType& leftType = *leftOperand;
+    const OperandType& rightType = *rightOperand;
+    const auto left = resolve(leftOperand);
+    const auto right = resolve(rightOperand);
     if (!left || !right)
         return -1;
     const Class a = ClassOf(left->type);
@@ -273,10 +279,13 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // certainly the column's stored form.
     if (value->kind == OperandType::Variable && ClassOf(type) != Class::Integer)
         return false;
+    // An exact literal is kept with its own precision: the column's is written by converting.
+    if (value->kind == OperandType::Known && value->literal && ClassOf(type) == Class::Exact)
+        return false;
     // A literal or a computed integer by the range of its values; anything else by its type.
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
         return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;
-    return Engine::Private::KeepsStoredForm(column, type.declaration());
+    return Engine::Private::KeepsStoredForm(column, type);
 }
 
 const QList<Placement::Source>& Placement::sources()

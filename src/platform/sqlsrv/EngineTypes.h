@@ -40,7 +40,7 @@ private:
         std::optional<QHash<QString, QString>> columns; // none: not known (a system or derived table)
     };
     int choose(const TypedForm& form);
-    int chooseComparison(const TypedForm& form);
+    int chooseComparison(const OperandTypePtr& left, const OperandTypePtr& right);
     int chooseArithmetic(const TypedForm& form);
     std::optional<Resolved> resolveOperator(const OperandType& type);
     std::optional<TsqlType> columnType(const OperandType& column);

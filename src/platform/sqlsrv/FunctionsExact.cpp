@@ -327,6 +327,30 @@ void Compare(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
 }
 
+// tsql_between(x, low, high): x >= low AND x <= high as T-SQL compares, with SQL's NULL
+// (unknown unless one side is already false).
+void Between(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    try {
+        const auto holds = [](sqlite3_value* a, sqlite3_value* b, bool atLeast) -> std::optional<bool> {
+            if (sqlite3_value_type(a) == SQLITE_NULL || sqlite3_value_type(b) == SQLITE_NULL)
+                return std::nullopt;
+            const int order = CompareValues(a, b);
+            return atLeast ? order >= 0 : order <= 0;
+        };
+        const std::optional<bool> low = holds(argv[0], argv[1], true);
+        const std::optional<bool> high = holds(argv[0], argv[2], false);
+        if (low == false || high == false)
+            sqlite3_result_int(context, 0);
+        else if (!low || !high)
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_int(context, 1);
+    } catch (const SqlError& error) {
+        Fail(context, error);
+    }
+}
+
 // ROUND(x, n[, truncate]): an exact number keeps its type, rounded half away from zero at
 // n places (n may be negative); an integer stays an integer.
 void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -754,6 +778,7 @@ void RegisterExactFunctions(sqlite3* db)
         {"tsql_negate", 1, Negate},
         {"tsql_integer", 2, IntegerOfType},
         {"tsql_compare", 2, Compare},
+        {"tsql_between", 3, Between},
         {"tsql_round", 2, Round},
         {"tsql_round", 3, Round},
         {"tsql_floor", 1, Floor},

@@ -264,6 +264,41 @@ TsqlNodePtr Parser::updateStatement()
     return finish(node);
 }
 
+QList<Parser::Conjunct> Parser::conjuncts()
+{
+    const int begin = m_pos;
+    const int markers = m_markers;
+    QList<Conjunct> list;
+    do {
+        const int from = m_pos;
+        const SqlText sql = notExpression().sql;
+        list.append({sql, from, m_pos});
+    } while (accept("and"));
+    if (peek().is("or")) {
+        m_pos = begin;
+        m_markers = markers;
+        return {{condition(), begin, m_pos}};
+    }
+    return list;
+}
+
+// Whether a condition names columns of the target alone, each by the target's alias, and
+// holds no sub-select (whose own names would need resolving).
+bool Parser::onTargetAlone(const Conjunct& c, const QString& target) const
+{
+    for (int i = c.begin; i < c.end; ++i) {
+        const Token& t = m_tokens.at(i);
+        if (t.is("select"))
+            return false;
+        if (!isName(t) || (i + 1 < c.end && m_tokens.at(i + 1).isSymbol("(")))
+            continue;
+        if (i + 2 >= c.end || !m_tokens.at(i + 1).isSymbol(".") || t.text.compare(target, Qt::CaseInsensitive) != 0)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
 // A derived table joined on "its grouped column = the target's column" takes the group of
 // the target's row alone: it becomes a sub-select correlated with that row, computed for
 // the rows the statement looks at instead of for every group.
@@ -315,12 +350,17 @@ TsqlNodePtr Parser::deleteStatement()
     }
     QList<QPair<QString, ObjectName>> names;
     const QList<Source> sources = sourceList(&names);
-    QList<SqlText> conditions;
+    QList<Conjunct> where;
     if (accept("where"))
-        conditions.append(condition());
+        where = conjuncts();
     const int index = FindTarget(names, target);
     if (index < 0 || names.at(index).second.name.isEmpty())
         throw InvalidObjectName(target.name);
+    // Conditions on the target's own columns alone are tested before the sub-select.
+    QList<SqlText> conditions;
+    QList<SqlText> targetConditions;
+    for (const Conjunct& c : where)
+        (onTargetAlone(c, names.at(index).first) ? targetConditions : conditions).append(c.sql);
     const ObjectName table = names.at(index).second;
     node->object = table;
     const QString alias = QuoteName(names.at(index).first);
@@ -333,13 +373,16 @@ TsqlNodePtr Parser::deleteStatement()
             pushJoinKey(source, names.at(index).first);
         sql << u" AS "_s << alias;
         if (rest->sources.isEmpty())
-            node->sql = sql << WhereClause(rest->conditions + conditions);
+            node->sql = sql << WhereClause(targetConditions + rest->conditions + conditions);
         else
-            node->sql = sql << u" WHERE EXISTS (SELECT 1 FROM "_s << Joined(rest->sources)
-                            << WhereClause(rest->conditions + conditions) << u")"_s;
+            node->sql = sql << WhereClause(targetConditions
+                                           + QList<SqlText>{SqlText(u"EXISTS (SELECT 1 FROM "_s)
+                                                            << Joined(rest->sources) << WhereClause(rest->conditions + conditions)
+                                                            << u")"_s});
         return finish(node);
     }
-    sql << u" WHERE rowid IN (SELECT "_s << alias << u".rowid FROM "_s << Joined(sources) << WhereClause(conditions) << u")"_s;
+    sql << u" WHERE rowid IN (SELECT "_s << alias << u".rowid FROM "_s << Joined(sources)
+        << WhereClause(targetConditions + conditions) << u")"_s;
     node->sql = sql;
     return finish(node);
 }

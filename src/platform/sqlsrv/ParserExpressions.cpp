@@ -294,12 +294,13 @@ Expr Parser::predicate()
         expect("and");
         const Expr high = DateLiteralFor(left, additive(), false);
         const Expr from = DateLiteralFor(left, low, true);
-        if (!NativeComparison(left, from) || !NativeComparison(left, high))
-            return Wrap(SqlText(u"("_s) << no << u" (tsql_compare("_s << left.sql << u", "_s << from.sql
-                                        << u") >= 0 AND tsql_compare("_s << left.sql << u", "_s << high.sql << u") <= 0))"_s);
-        const QString between = no + u" BETWEEN "_s;
-        return Wrap(NumberListComparison(left, Parts({u"("_s, Collation(left, low) + between, u" AND "_s, u")"_s}), {from, high},
-                                         {left.sql, from.sql, high.sql}, between));
+        const QList<SqlText> native = Parts({u"("_s, Collation(left, low) + no + u" BETWEEN "_s, u" AND "_s, u")"_s});
+        const QList<SqlText> general = Parts({u"("_s + no + u" tsql_between("_s, u", "_s, u", "_s, u"))"_s});
+        const int fallback = NativeComparison(left, from) && NativeComparison(left, high) ? 0 : 1;
+        const QList<SqlText> operands = {left.sql, from.sql, high.sql};
+        if (!left.type || !from.type || !high.type)
+            return Wrap(Written(fallback == 0 ? native : general, operands));
+        return Wrap(SqlText::Typed(Form(u"between"_s, {left.type, from.type, high.type}, {native, general}, fallback), operands));
     }
     if (accept("in")) {
         expectSymbol("(");
@@ -529,9 +530,9 @@ Expr Parser::primary()
         return e;
     case Token::Marker:
         ++m_pos;
-        // Named, as the engine's bound literals are: SQLite would give an explicit "?N" the
-        // slot of a named parameter before it.
-        e.sql = QString(u"$m"_s + QString::number(++m_markers));
+        // Named, so that SQLite numbers it with the literals bound beside it (a "?N" would
+        // take the index a literal's ":N" already has).
+        e.sql = QString(u'$' + QString::number(++m_markers));
         return e;
     case Token::Symbol:
         if (t.isSymbol("(")) {
@@ -760,8 +761,6 @@ Expr Parser::functionCall()
     }
     if (name == u"datalength"_s) {
         // Unicode text takes two bytes a character: known here for literals and conversions,
-        // to the engine for a column.
-        // Unicode text takes two bytes a character: known here for literals and conversions,
         // to the engine for a column or a variable.
         const Expr argument = expression();
         expectSymbol(")");
@@ -821,13 +820,13 @@ Expr Parser::functionCall()
         const QString open = (own ? function : u"tsql_"_s + function) + u'(' + (distinct ? u"DISTINCT "_s : QString());
         e.type = function == u"count"_s ? Known(u"int"_s) : OperatorType(function, argument.type);
         if (function == u"sum"_s && argument.type) {
-            // The engine's choice: 0 SQLite's own sum, checked against int, for int columns.
-            e.sql =
-                SqlText::Typed(Form(u"sum"_s, {argument.type},
-                                    {Parts({u"tsql_integer('int', sum("_s + (distinct ? u"DISTINCT "_s : QString()), u"))"_s}),
-                                     Parts({open, u")"_s})},
-                                    1),
-                               {argument.sql});
+            // The engine's choice: 0 SQLite's own sum, checked as an int, for int operands.
+            e.sql = SqlText::Typed(
+                Form(u"sum"_s, {argument.type},
+                     {Parts({u"tsql_integer('int', sum("_s + (distinct ? u"DISTINCT "_s : QString()), u"))"_s}),
+                      Parts({open, u")"_s})},
+                     1),
+                {argument.sql});
             return e;
         }
         e.sql = SqlText(open) << argument.sql << u")"_s;

@@ -195,8 +195,8 @@ private:
     // texts. Every other comparison goes through tsql_compare.
     static bool NativeComparison(const Expr& left, const Expr& right);
     static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
-    // The typed form of IN (a list of whole numbers) and BETWEEN (whole numbers) where a
-    // text compared with them must become a number: `native` is the form written today.
+    // The typed form of IN with a list of whole numbers, where a text compared with them must
+    // become a number: `native` is the form without types.
     static SqlText NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
                                         const QList<SqlText>& operands, const QString& afterConversion);
     // `left op right` in the form the engine chooses by the operands' types (native integer
@@ -326,6 +326,16 @@ private:
     static std::optional<Remainder> WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter);
     static SqlText WhereClause(const QList<SqlText>& conditions);
     void pushJoinKey(Source& source, const QString& target);
+    // A WHERE clause's conditions joined by AND at its top, each with its tokens (the whole
+    // clause as one when its top is an OR).
+    struct Conjunct
+    {
+        SqlText sql;
+        int begin = 0;
+        int end = 0;
+    };
+    QList<Conjunct> conjuncts();
+    bool onTargetAlone(const Conjunct& c, const QString& target) const;
     TsqlNodePtr updateStatement();
     TsqlNodePtr deleteStatement();
 

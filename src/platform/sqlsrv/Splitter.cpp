@@ -242,6 +242,20 @@ QList<TokenRange> SplitStatements(const QList<Token>& tokens, int begin, int end
     return ranges;
 }
 
+namespace {
+
+bool AtLastToken(const SqlError& error, const Token& last)
+{
+    try {
+        RaiseSyntaxErrorAt(last);
+    } catch (const SqlError& there) {
+        return there.number() == error.number() && there.message() == error.message();
+    }
+    return false;
+}
+
+} // namespace
+
 void StatementReader::fill(int count)
 {
     if (m_exhausted || buffered() >= count)
@@ -288,8 +302,10 @@ bool StatementReader::next(QList<Token>& statement)
         const int end = buffered();
         try {
             stop = StatementEnd(m_buffer, 0, end);
-        } catch (const SqlError&) {
-            if (m_exhausted)
+        } catch (const SqlError& error) {
+            // Only an error at the last token read may be the window's end rather than the
+            // statement's: any other is the statement's own, found without reading further.
+            if (m_exhausted || !AtLastToken(error, m_buffer.at(end - 1)))
                 throw;
             wanted *= 2;
             continue;

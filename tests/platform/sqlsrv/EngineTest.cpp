@@ -246,6 +246,7 @@ TEST_F(EngineTest, ASyntaxErrorAtTheEndOfALongBatchRunsNothingOfIt)
         {u"select 'unclosed"_s, 105},
         {u"insert t values (1) insert t values (2) else"_s, 156},
         {u"insert t values (1." + QString(40, u'5') + u")"_s, 1007},
+        {u"insert t values (1) garbage\n"_s + u"insert t values (1)\n"_s.repeated(100) + u"select 'unclosed"_s, 105},
     };
     for (const auto& [last, number] : endings)
         EXPECT_EQ(errorOf(batch + last), number) << last.toStdString();

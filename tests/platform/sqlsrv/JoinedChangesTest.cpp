@@ -28,10 +28,7 @@ protected:
             "insert s values (9, 90, 'ninety', 9)"_s);
     }
     QStringList table() { return rows(u"select id, v, w, amount from t order by id"_s); }
-    qint64 rowCount(const QString& statement)
-    {
-        return rows(statement + u"\nselect @@rowcount"_s).value(0).toLongLong();
-    }
+    qint64 rowCount(const QString& statement) { return rows(statement + u"\nselect @@rowcount"_s).value(0).toLongLong(); }
     // The statement's compiled SQLite text, its tables named without a schema (and typed
     // forms as they are where types are not known).
     static QString Compiled(const QString& statement)
@@ -79,7 +76,9 @@ TEST_F(JoinedChangesTest, UpdatesEachJoinedTargetRowOnceWithOneOfItsSourceRows)
     };
     const Case cases[] = {
         {u"update t set v = isnull(s.x, -1) from t join s on t.id = s.id"_s, {u"10|11"_s, u"20"_s, u"-1"_s, u"0"_s}, 3},
-        {u"update a set v = b.x from t as a inner join s b on a.id = b.id where b.x > 10"_s, {u"11"_s, u"20"_s, u"0"_s, u"0"_s}, 2},
+        {u"update a set v = b.x from t as a inner join s b on a.id = b.id where b.x > 10"_s,
+         {u"11"_s, u"20"_s, u"0"_s, u"0"_s},
+         2},
         {u"update t set v = s.x from s where t.id = s.id and s.x is not null"_s, {u"10|11"_s, u"20"_s, u"0"_s, u"0"_s}, 2},
         {u"update t set v = isnull(s.x, -1) from s left join t on s.id = t.id"_s, {u"10|11"_s, u"20"_s, u"-1"_s, u"0"_s}, 3},
         {u"update t set v = isnull(s.x, -1) from t left join s on s.id = t.id"_s, {u"10|11"_s, u"20"_s, u"-1"_s, u"-1"_s}, 4},
@@ -124,6 +123,11 @@ TEST_F(JoinedChangesTest, DeletesEachJoinedTargetRowOnce)
         {u"delete a from t a where a.w in ('b', 'd')"_s, {u"1"_s, u"3"_s}},
         {u"delete t from s right join t on t.id = s.id where s.id is null or s.x = 20"_s, {u"1"_s, u"3"_s}},
         {u"delete a from t a, s b where b.id = a.id + 1"_s, {u"3"_s, u"4"_s}},
+        {u"delete a from t a join s b on a.id = b.id where a.id between 1 and 2 or b.x is null"_s, {u"4"_s}},
+        {u"delete a from t a join s b on a.id = b.id where a.id between 2 and 3 and b.name like 't%'"_s,
+         {u"1"_s, u"3"_s, u"4"_s}},
+        {u"delete a from t a left join s b on a.id = b.id where not a.w in ('a', 'b') and isnull(b.x, 0) = 0"_s,
+         {u"1"_s, u"2"_s}},
     };
     for (const Case& c : cases) {
         run(u"begin tran"_s);
@@ -191,16 +195,22 @@ TEST_F(JoinedChangesTest, ConvertsAValueOnlyWhereItsTypeDiffersFromTheColumns)
     EXPECT_EQ(rows(u"select convert(varchar, amount) from t where id = 4"_s), QStringList{u"2.50"_s});
 
     const std::tuple<const char*, const char*, bool> kept[] = {
-        {"decimal(18,2)", "decimal text(18,2)", true}, {"int", "smallint", true},
-        {"bigint", "INTEGER", true},                   {"varchar(20)", "varchar(10)", true},
-        {"nvarchar(10)", "varchar(10)", true},         {"datetime", "datetime text", true},
-        {"decimal(18,2)", "decimal text(18,4)", false}, {"int", "bigint", false},
-        {"varchar(10)", "varchar(20)", false},         {"varchar(10)", "nvarchar(10)", false},
-        {"char(10)", "char(5)", false},                {"int", "varchar(10)", false},
+        {"decimal(18,2)", "decimal text(18,2)", true},
+        {"int", "smallint", true},
+        {"bigint", "INTEGER", true},
+        {"varchar(20)", "varchar(10)", true},
+        {"nvarchar(10)", "varchar(10)", true},
+        {"datetime", "datetime text", true},
+        {"decimal(18,2)", "decimal text(18,4)", false},
+        {"int", "bigint", false},
+        {"varchar(10)", "varchar(20)", false},
+        {"varchar(10)", "nvarchar(10)", false},
+        {"char(10)", "char(5)", false},
+        {"int", "varchar(10)", false},
         {"int", "", false},
     };
     for (const auto& [to, from, same] : kept)
-        EXPECT_EQ(Engine::Private::KeepsStoredForm(ParseType(QString::fromLatin1(to)), QString::fromLatin1(from)), same)
+        EXPECT_EQ(Engine::Private::KeepsStoredForm(ParseType(QString::fromLatin1(to)), ParseType(QString::fromLatin1(from))), same)
             << to << " from " << from;
 }
 
@@ -217,7 +227,8 @@ TEST_F(JoinedChangesTest, CompilesTheCommonShapesToSqlitesOwnForms)
 
     // DELETE as a correlated EXISTS; the orphan lines' delete probes the heads' key.
     const QString orphans = u"delete b from line as b left join t as a on b.hid = a.id where a.id is null"_s;
-    EXPECT_TRUE(Compiled(orphans).startsWith(u"DELETE FROM \"line\" AS \"b\" WHERE EXISTS"_s)) << Compiled(orphans).toStdString();
+    EXPECT_TRUE(Compiled(orphans).startsWith(u"DELETE FROM \"line\" AS \"b\" WHERE (EXISTS"_s))
+        << Compiled(orphans).toStdString();
     EXPECT_TRUE(plan(orphans).contains(u"SEARCH a USING INTEGER PRIMARY KEY"_s)
                 || plan(orphans).contains(u"SEARCH a USING COVERING INDEX"_s))
         << plan(orphans).toStdString();
@@ -226,7 +237,9 @@ TEST_F(JoinedChangesTest, CompilesTheCommonShapesToSqlitesOwnForms)
     const QString settle = u"delete a from t as a left join (select a1.id, isnull(sum(b1.amount),0) as amount from t as a1 "
                            "left join line as b1 on a1.id=b1.hid where (b1.amount <>0 ) group by a1.id) as b "
                            "on a.id=b.id where a.w < 'd' and (b.amount=0 or b.amount is null)"_s;
-    EXPECT_TRUE(Compiled(settle).contains(u"GROUP BY \"a1\".\"id\""_s));
+    // Its conditions on the target alone are tested before the sub-select.
+    EXPECT_TRUE(Compiled(settle).startsWith(u"DELETE FROM \"t\" AS \"a\" WHERE ((\"a\".\"w\" < 'd')) AND (EXISTS"_s))
+        << Compiled(settle).toStdString();
     EXPECT_TRUE(Compiled(settle).contains(u"(\"a\".\"id\" = \"a1\".\"id\") GROUP BY"_s)) << Compiled(settle).toStdString();
     EXPECT_TRUE(plan(settle).contains(u"SEARCH b1 USING INDEX"_s)) << plan(settle).toStdString();
 

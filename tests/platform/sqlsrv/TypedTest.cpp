@@ -43,6 +43,7 @@ TEST_F(TypedTest, IndexesServeComparisonsOfLikeValues)
         {u"select id from a where code = 'x'"_s, u"USING INDEX a.a_code"_s},
         {u"select id from a where amt = 10.50"_s, u"USING INDEX a.a_amt"_s},
         {u"select id from a where amt > 1.00"_s, u"USING INDEX a.a_amt"_s},
+        {u"select id from a where amt between 1.00 and 2.00"_s, u"USING INDEX a.a_amt"_s},
         {u"select n from c where id between 1 and 5"_s, u"USING INDEX c.c_id"_s},
         {u"select id from a where d = convert(datetime, '2026-01-01')"_s, u"USING INDEX a.a_d"_s},
         {u"select c.n from a join c on c.id = a.id + 1 where a.code = 'x'"_s, u"USING INDEX c.c_id"_s},
@@ -71,6 +72,9 @@ TEST_F(TypedTest, ComparesAsSqlServerConvertsTheOperands)
         {u"select c.id from a join c on a.amt = c.amt order by c.id"_s, {u"1"_s}},
         {u"select id from a where amt = 10.5"_s, {u"1"_s}},
         {u"select id from a where amt + 0 = 5"_s, {u"2"_s}},
+        {u"select id from a where amt between 5 and 10.5 order by id"_s, {u"1"_s, u"2"_s}},
+        {u"select id from a where amt not between 2.00 and null"_s, {u"2000000000"_s}},
+        {u"select id from a where amt between 2.00 and null"_s, {}},
         // Texts by the collation, integers by value.
         {u"select id from a where code = 'X' or code = '05  '"_s, {u"1"_s, u"2000000000"_s}},
         {u"select count(*) from a where s + 1 > t"_s, {u"3"_s}},
