@@ -4,6 +4,7 @@
 // folder flushed. The database is generated once in a temporary folder under /tmp and
 // removed at the end. The ratio's median is the figure to watch, printed at the end with its
 // spread; the aim is at most 1.5.
+#include "Spread.h"
 #include "sqlsrv/Backup.h"
 #include "sqlsrv/Durable.h"
 #include "sqlsrv/Restore.h"
@@ -128,9 +129,9 @@ int main(int argc, char** argv)
     std::cout << "database: " << std::filesystem::file_size(fixture.dataFile.toStdString()) / (1024 * 1024) << " MiB\n";
     benchmark::RunSpecifiedBenchmarks();
     if (!ratios.empty()) {
-        std::sort(ratios.begin(), ratios.end());
-        std::cout << "ratio over " << ratios.size() << " interleaved runs: median " << ratios[ratios.size() / 2] << ", min "
-                  << ratios.front() << ", max " << ratios.back() << '\n';
+        const figures::Spread s = figures::SpreadOf(ratios);
+        std::cout << "ratio over " << ratios.size() << " interleaved runs: median " << s.median << ", min " << s.min << ", max "
+                  << s.max << '\n';
     }
     fixture.server.reset();
     return 0;

@@ -11,6 +11,7 @@
 //
 // The set is made once in the product home and kept with a backup there; runs default to 3.
 // --small makes the test-size set instead, to try the benchmark out.
+#include "Spread.h"
 #include "check/clsUpgradeCheck.h"
 #include "check/frmCheckResult.h"
 #include "fixtures/SampleSet.h"
@@ -148,16 +149,10 @@ Run RepairAllOnce()
     return run;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void PrintFigure(const char* name, const std::vector<double>& values)
 {
-    std::printf("%-22s median %9.2f  min %9.2f  max %9.2f\n", name, Median(values),
-                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+    const figures::Spread s = figures::SpreadOf(values);
+    std::printf("%-22s median %9.2f  min %9.2f  max %9.2f\n", name, s.median, s.min, s.max);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 // print each side's median with its spread (min..max), the ratio of the medians and, for
 // the inserts, how much the process grew while the engine ran the script.
 // Usage: bench_statements [rounds] [inserts|update|groupby] (default 5 rounds, every case).
+#include "Spread.h"
 #include "FileCatalog.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
@@ -140,18 +141,9 @@ double BySqlite(const QString& path, const std::string& script)
 
 void Report(const char* name, const Sides& sides)
 {
-    const auto summary = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        char text[96];
-        std::snprintf(text, sizeof text, "%.0f ms (%.0f..%.0f)", v.at(v.size() / 2) * 1000, v.front() * 1000, v.back() * 1000);
-        return std::string(text);
-    };
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.at(v.size() / 2);
-    };
-    std::cout << name << ": engine " << summary(sides.engine) << ", SQLite " << summary(sides.sqlite) << ", ratio "
-              << median(sides.engine) / median(sides.sqlite);
+    std::cout << name << ": engine " << figures::Describe(sides.engine, 1000, 0) << " ms, SQLite "
+              << figures::Describe(sides.sqlite, 1000, 0) << " ms, ratio "
+              << figures::Median(sides.engine) / figures::Median(sides.sqlite);
     if (sides.grownMiB > 0)
         std::cout << ", engine grew " << sides.grownMiB << " MiB";
     std::cout << std::endl;

@@ -12,6 +12,7 @@
 // The set is made once per invocation (about a minute) in a temporary product home; each
 // run carries it into a new set of its own, which is dropped after the run. --small makes
 // the test-size set instead, to try the benchmark out.
+#include "Spread.h"
 #include "fixtures/SampleSet.h"
 #include "carry/ResultReporter.h"
 #include "registry/Registry.h"
@@ -199,23 +200,10 @@ Run CarryOnce(int number, const QString& folder)
     return run;
 }
 
-struct Spread
-{
-    double median, min, max;
-};
-
-Spread SpreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return {median, values.front(), values.back()};
-}
-
 // A row of seconds, with its share of Finish when it is part of it.
 void PrintRow(const QString& name, const std::vector<double>& values, double totalMedian = 0)
 {
-    const Spread s = SpreadOf(values);
+    const figures::Spread s = figures::SpreadOf(values);
     const QString share = totalMedian > 0 ? u"%1%"_s.arg(100 * s.median / totalMedian, 5, 'f', 1) : QString(6, u' ');
     std::printf("  %7.2f %7.2f %7.2f  %s  %s\n", s.median, s.min, s.max, qPrintable(share), qPrintable(name));
 }
@@ -271,7 +259,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < steps.size(); ++i)
             steps[i].push_back(run.steps[i].seconds);
     }
-    const double total = SpreadOf(totals).median;
+    const double total = figures::Median(totals);
     std::printf("%d run(s); seconds: median, min, max, the median's share of Finish's median\n", runs);
     PrintRow(u"the check (Next on the source page; not part of Finish)"_s, checks);
     PrintRow(u"Finish, in all"_s, totals, total);

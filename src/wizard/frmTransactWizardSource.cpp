@@ -122,7 +122,7 @@ bool frmTransactWizard::TakeSourceSet(const QString& acctName, const QString& db
 
     DctAcctInfo.SetItem(u"FYear"_s, year);
     DctAcctInfo.SetItem(u"FPeriod"_s, period);
-    for (const QString key :
+    for (const QString& key :
          {u"FICCurYear"_s, u"FICCurPeriod"_s, u"FARCurPeriod"_s, u"FARCurYear"_s, u"FAPCurPeriod"_s, u"FAPCurYear"_s})
         DctAcctInfo.SetItem(key, Number(source, key));
     ShowPreReport(DctAcctInfo);

@@ -179,8 +179,9 @@ TEST_F(NewAccountSet, ASubsystemExactlyAtTheNewPeriodGoesAheadAndOnePastItRefuse
         SetNewPeriod(2010, 3);
         QString failure;
         EXPECT_EQ(BaseTransact::SetNewAccountInfo(NewDB, failure), c.goesAhead) << failure.toStdString();
-        if (!c.goesAhead)
+        if (!c.goesAhead) {
             EXPECT_EQ(failure, u"物流的当前业务期间大于结转账套会计期间,不能结转新账套,请检查。"_s);
+        }
         Connect(u"master"_s)->Execute(u"drop database "_s + NewDB);
     }
 }

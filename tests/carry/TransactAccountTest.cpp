@@ -262,8 +262,9 @@ TEST_F(TransactAccountRun, AFailingCarryForwardIsToldWhollyInTheUsersLanguage)
             EXPECT_TRUE(text.contains(fragment)) << text.toStdString() << " lacks " << fragment.toStdString();
         for (const QString& fragment : c.simplified)
             EXPECT_FALSE(text.contains(fragment)) << text.toStdString();
-        if (c.language == u"en")
+        if (c.language == u"en") {
             EXPECT_FALSE(text.contains(QRegularExpression(u"[\\x{3000}-\\x{9fff}]"_s))) << text.toStdString();
+        }
         Connect(u"master"_s)->Execute(u"drop database "_s + SourceDB);
         QFile::remove(hostFile(u"Ledger2027.Bak"_s));
     }

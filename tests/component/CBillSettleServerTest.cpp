@@ -230,10 +230,12 @@ TEST_F(CBillSettleServerTest, ShowMainOpensTheWizardThroughShowMeOnlyForAComplet
         SysFreeString(text);
         EXPECT_TRUE(vb::IsEmpty(result)) << name;
         EXPECT_EQ(seen.className, u"frmTransactWizard"_s) << name;
-        if (page >= 0)
+        if (page >= 0) {
             EXPECT_EQ(seen.page, page) << name;
-        if (!server.isEmpty())
+        }
+        if (!server.isEmpty()) {
             EXPECT_EQ(seen.server, server) << name;
+        }
         EXPECT_EQ(seen.password, password) << name;
     }
 }

@@ -81,8 +81,9 @@ TEST_F(CRZAcScriptsRecorded, AFailingStatementIsToldWhollyInTheUsersLanguage)
                 EXPECT_TRUE(rzac.strMsg.contains(fragment)) << fragment.toStdString();
             for (const QString& fragment : c.simplified)
                 EXPECT_FALSE(rzac.strMsg.contains(fragment)) << fragment.toStdString();
-            if (c.language == u"en")
+            if (c.language == u"en") {
                 EXPECT_FALSE(rzac.strMsg.contains(QRegularExpression(u"[\\x{3000}-\\x{9fff}]"_s)));
+            }
         }
     }
     testing_support::UseLanguage(u"chs"_s);

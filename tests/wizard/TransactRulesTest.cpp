@@ -259,8 +259,9 @@ void ExpectChecks(const FieldCase& c, const std::optional<FieldFailure>& failure
 {
     EXPECT_EQ(failure ? failure->field : QString(), c.field) << c.name;
     EXPECT_EQ(failure ? failure->message : QString(), c.message) << c.name;
-    if (failure)
+    if (failure) {
         EXPECT_EQ(failure->page, page) << c.name;
+    }
 }
 
 TEST(CheckSourceFields, RefusesTheFirstBlankOrOracleSourceField)

@@ -129,8 +129,9 @@ TEST_F(ShellTest, NextOnTheSourcePageRefusesWhatIsMissingInOrder)
             c.arguments.isEmpty() ? nullptr : &params);
         EXPECT_EQ(page, 1) << c.name;
         EXPECT_EQ(TakeBoxes().value(0), c.message) << c.name;
-        if (c.arguments.isEmpty())
+        if (c.arguments.isEmpty()) {
             EXPECT_TRUE(dbFocused) << c.name;
+        }
         frmTransactWizard::ReleaseDefaultInstance();
     }
 }

@@ -71,7 +71,7 @@ TEST_F(ShotsTest, EveryPageFitsItsCaptionsInEachLanguage)
 {
     MakeSource();
     int n = 0;
-    for (const QString language : {u"chs"_s, u"cht"_s, u"en"_s}) {
+    for (const QString& language : {u"chs"_s, u"cht"_s, u"en"_s}) {
         testing_support::UseLanguage(language);
         QTemporaryDir folder;
         KeyDict params;
@@ -110,7 +110,7 @@ TEST_F(ShotsTest, TheLoginsBoxesInEachLanguage)
     MakeSource();
     Connect(SourceDB)->Execute(u"update t_User set FForbidden = 1 where FUserID = 2"_s);
     Connect(SourceDB)->Execute(u"insert into t_User (FUserID, FName, FSafeMode) values (21, 'ekey', 2)"_s);
-    for (const QString language : {u"chs"_s, u"cht"_s, u"en"_s}) {
+    for (const QString& language : {u"chs"_s, u"cht"_s, u"en"_s}) {
         testing_support::UseLanguage(language);
         int shot = 0;
         QStringList texts;
@@ -135,10 +135,11 @@ TEST_F(ShotsTest, TheLoginsBoxesInEachLanguage)
         });
         vb::SetMsgBoxResponder(previous);
         EXPECT_EQ(texts.size(), 5) << language.toStdString();
-        if (language == u"en"_s)
+        if (language == u"en"_s) {
             for (const QString& text : texts)
                 EXPECT_FALSE(text.contains(QRegularExpression(u"[\\x{4e00}-\\x{9fff}]"_s)) && !text.contains(u"王芳"_s))
                     << text.toStdString();
+        }
         frmTransactWizard::ReleaseDefaultInstance();
     }
 }

@@ -25,6 +25,9 @@ public:
     // the database does not exist and 927 while it is restoring.
     virtual QString hostDataFile(const QString& database) = 0;
     virtual QList<DatabaseFile> databaseFiles(const QString& database) = 0;
+    // The file through which processes tell each other that they use a database (see
+    // DatabaseLock in Durable.h); none where only this process can reach the databases.
+    virtual QString databaseLockFile(const QString& /*database*/) { return QString(); }
     // The login the session runs as (for SUSER_SNAME() and the like).
     virtual QString loginName() const = 0;
 };

@@ -261,4 +261,33 @@ void SweepClaims(const QString& folder, const std::function<bool(const QStringLi
     }
 }
 
+DatabaseLock::DatabaseLock(const QString& lockFile, Mode mode, int waitMs)
+{
+    MakePrivateFolder(QFileInfo(lockFile).absolutePath());
+    m_descriptor = ::open(Native(lockFile).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, FileMode);
+    if (m_descriptor < 0)
+        Raise("lock", lockFile, errno);
+    const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    // flock has no timeout of its own: try again every few milliseconds until the time is up.
+    for (int waited = 0;; waited += 5) {
+        if (::flock(m_descriptor, operation) == 0) {
+            m_held = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            const int error = errno;
+            ::close(m_descriptor);
+            Raise("lock", lockFile, error);
+        }
+        if (waited >= waitMs)
+            return;
+        ::usleep(5000);
+    }
+}
+
+DatabaseLock::~DatabaseLock()
+{
+    ::close(m_descriptor); // lets go of the lock
+}
+
 } // namespace sqlsrv

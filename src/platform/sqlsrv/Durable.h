@@ -65,6 +65,27 @@ private:
     int m_descriptor = -1;
 };
 
+// A lock on a database by name, across processes: every connection that has the database
+// open holds it shared, and whoever drops, detaches or restores over the database takes it
+// whole, so that a database another process uses is refused as in use instead of being
+// removed under it. One lock file a database, in the product home.
+class DatabaseLock
+{
+public:
+    enum class Mode { Shared, Exclusive };
+    // A shared lock waits up to `waitMs` for a whole one to be let go; a whole one never
+    // waits. held() tells whether the lock was taken; OsFailure when the file cannot be made.
+    DatabaseLock(const QString& lockFile, Mode mode, int waitMs = 0);
+    ~DatabaseLock();
+    DatabaseLock(const DatabaseLock&) = delete;
+    DatabaseLock& operator=(const DatabaseLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_descriptor = -1;
+    bool m_held = false;
+};
+
 // Hands the lines of each claim in the folder whose process is gone to `cleanUp`, and
 // removes the claim once cleanUp returns true. Live claims are left alone.
 void SweepClaims(const QString& folder, const std::function<bool(const QStringList& lines)>& cleanUp);

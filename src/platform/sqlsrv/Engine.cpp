@@ -63,11 +63,17 @@ QList<Statement> ParseBatch(const QString& text)
 // ---- connection ------------------------------------------------------------------
 void Engine::Private::open(const QString& database)
 {
-    const QString path = catalog.hostDataFile(database);
+    holdInUse(database);
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(handle);
-        throw CannotOpenDatabase(database, catalog.loginName());
+    try {
+        const QString path = catalog.hostDataFile(database);
+        if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(handle);
+            throw CannotOpenDatabase(database, catalog.loginName());
+        }
+    } catch (...) {
+        inUse.erase(database.toLower());
+        throw;
     }
     db = handle;
     mainDatabase = database;
@@ -84,6 +90,22 @@ void Engine::Private::open(const QString& database)
     RegisterChecks(db);
     registerSessionFunctions();
     syncTriggers(u"main"_s);
+}
+
+void Engine::Private::holdInUse(const QString& database)
+{
+    const QString lockFile = catalog.databaseLockFile(database);
+    if (lockFile.isEmpty() || inUse.count(database.toLower()))
+        return;
+    try {
+        auto lock = std::make_unique<DatabaseLock>(lockFile, DatabaseLock::Mode::Shared, 10000);
+        if (lock->held()) {
+            inUse[database.toLower()] = std::move(lock);
+            return;
+        }
+    } catch (const OsFailure&) {
+    }
+    throw CannotOpenDatabase(database, catalog.loginName());
 }
 
 int Engine::Private::Interrupt(void* self)
@@ -103,6 +125,7 @@ void Engine::Private::close()
     forgetCatalog();
     sqlite3_close_v2(db);
     db = nullptr;
+    inUse.clear(); // the files attached to it are closed with it
 }
 
 void Engine::Private::use(const QString& database)
@@ -136,6 +159,7 @@ void Engine::Private::detach(const QString& database)
     triggerSignatures.remove(schema);
     forgetCatalog();
     Exec(db, u"DETACH DATABASE "_s + schema);
+    inUse.erase(database.toLower());
 }
 
 bool Engine::Private::hasTempTables()

@@ -116,12 +116,18 @@ QString Engine::Private::schemaOf(const QString& database)
     const QString key = name.toLower();
     if (attached.contains(key))
         return attached.value(key);
-    const QString path = catalog.hostDataFile(name);
     if (inTransaction())
         throw SqlError(50000, QStringLiteral("Database '%1' cannot be opened inside a transaction.").arg(name));
-    Prepared attach(db, u"ATTACH DATABASE ?1 AS "_s + QuoteName(name), QString(), current);
-    BindValue(attach.handle(), 1, path);
-    attach.run();
+    holdInUse(name);
+    try {
+        const QString path = catalog.hostDataFile(name);
+        Prepared attach(db, u"ATTACH DATABASE ?1 AS "_s + QuoteName(name), QString(), current);
+        BindValue(attach.handle(), 1, path);
+        attach.run();
+    } catch (...) {
+        inUse.erase(key);
+        throw;
+    }
     attached.insert(key, QuoteName(name));
     syncTriggers(attached.value(key));
     return attached.value(key);

@@ -5,6 +5,7 @@
 // dynamic SQL; EngineTriggers.cpp fires triggers.
 #pragma once
 
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/Engine.h"
 #include "sqlsrv/EngineSql.h"
 #include "sqlsrv/Functions.h"
@@ -70,6 +71,8 @@ struct Engine::Private
     QString current;
     sqlite3* db = nullptr;
     QHash<QString, QString> attached; // lower-case name -> schema name
+    // The shared hold on each database the connection has open: lower-case name -> lock.
+    std::map<QString, std::unique_ptr<DatabaseLock>> inUse;
     QHash<QString, QVariant> variables;
     QHash<QString, TsqlType> types;
     std::shared_ptr<Batch> batch;
@@ -143,6 +146,9 @@ struct Engine::Private
     void use(const QString& database);
     void letGo(const QString& database);
     void detach(const QString& database);
+    // Holds the database as in use before its file is opened; 4060 when a drop or restore in
+    // another process keeps it longer than a busy wait.
+    void holdInUse(const QString& database);
     bool hasTempTables();
     void registerSessionFunctions();
     static void DbName(sqlite3_context* context, int argc, sqlite3_value** argv);

@@ -237,6 +237,14 @@ QString Server::hostDataFile(const QString& database)
     return *host;
 }
 
+// One lock file a database name, named by the name's bytes in hex so that any name is a
+// file name; outside the data folder, which users browse for their files.
+QString Server::databaseLockFile(const QString& database)
+{
+    return registry::ProductHome() + u"/inuse/"_s + QFileInfo(dataFolder()).fileName() + u'/'
+           + QString::fromLatin1(database.trimmed().toLower().toUtf8().toHex());
+}
+
 QList<DatabaseFile> Server::databaseFiles(const QString& database)
 {
     return openableDatabase(database).files;

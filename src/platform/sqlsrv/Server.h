@@ -67,6 +67,7 @@ public:
 
     QString hostDataFile(const QString& database) override;
     QList<DatabaseFile> databaseFiles(const QString& database) override;
+    QString databaseLockFile(const QString& database) override;
     QString loginName() const override { return m_login; }
 
     // Every registered database's files: canonical host path -> database name.

@@ -113,7 +113,9 @@ bool Session::uses(const QString& database) const
     return m_engine.currentDatabase().compare(database.trimmed(), Qt::CaseInsensitive) == 0 || m_engine.holds(database.trimmed());
 }
 
-void Session::claimExclusive(const QString& database, const SqlError& refusal)
+// No session of this process may use the database, and none of another process (the lock
+// returned, held while the caller drops or replaces the database).
+std::unique_ptr<DatabaseLock> Session::claimExclusive(const QString& database, const SqlError& refusal)
 {
     if (m_engine.currentDatabase().compare(database.trimmed(), Qt::CaseInsensitive) == 0)
         throw refusal;
@@ -125,6 +127,14 @@ void Session::claimExclusive(const QString& database, const SqlError& refusal)
         }
     }
     m_engine.release(database.trimmed());
+    // Unsure (the lock file cannot be made) counts as in use.
+    try {
+        auto lock = std::make_unique<DatabaseLock>(m_server.databaseLockFile(database), DatabaseLock::Mode::Exclusive);
+        if (lock->held())
+            return lock;
+    } catch (const OsFailure&) {
+    }
+    throw refusal;
 }
 
 QList<ado::Result> Session::run(const QString& batch, const QList<ado::Parameter>& parameters)
@@ -192,18 +202,22 @@ QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
         m_server.createDatabase(*create);
     } else if (const auto* drop = std::get_if<DropDatabaseStatement>(&statement)) {
         for (const QString& name : drop->names) {
+            std::unique_ptr<DatabaseLock> lock;
             if (m_server.master().database(name))
-                claimExclusive(name, SqlError(3702, u"Cannot drop database \"%1\" because it is currently in use."_s.arg(name)));
+                lock = claimExclusive(name,
+                                      SqlError(3702, u"Cannot drop database \"%1\" because it is currently in use."_s.arg(name)));
             m_server.dropDatabase(name);
         }
     } else if (const auto* backup = std::get_if<BackupStatement>(&statement)) {
         BackupDatabase(m_server, *backup);
     } else if (const auto* restore = std::get_if<RestoreStatement>(&statement)) {
         const bool writes = !restore->fileListOnly && !restore->headerOnly && !restore->verifyOnly;
+        std::unique_ptr<DatabaseLock> lock;
         if (writes && m_server.master().database(restore->database)) {
             try {
-                claimExclusive(restore->database,
-                               SqlError(3101, u"Exclusive access could not be obtained because the database is in use."_s));
+                lock =
+                    claimExclusive(restore->database,
+                                   SqlError(3101, u"Exclusive access could not be obtained because the database is in use."_s));
             } catch (const SqlError& refusal) {
                 throw SqlErrors({refusal, SqlError(3013, (restore->log ? u"RESTORE LOG"_s : u"RESTORE DATABASE"_s)
                                                              + u" is terminating abnormally."_s)});
@@ -222,9 +236,11 @@ QList<ado::Result> Session::runServerProcedure(const ServerProcedureStatement& s
     if (statement.procedure == u"sp_detach_db") {
         if (arguments.isEmpty())
             throw WrongArgumentCount(statement.procedure);
+        std::unique_ptr<DatabaseLock> lock;
         if (m_server.master().database(arguments[0]))
-            claimExclusive(arguments[0], SqlError(3703, u"Cannot detach the database '%1' because it is currently in use."_s.arg(
-                                                            arguments[0])));
+            lock = claimExclusive(
+                arguments[0],
+                SqlError(3703, u"Cannot detach the database '%1' because it is currently in use."_s.arg(arguments[0])));
         m_server.detachDatabase(arguments[0]);
     } else if (statement.procedure == u"sp_attach_single_file_db" || statement.procedure == u"sp_attach_db") {
         if (arguments.size() < 2)

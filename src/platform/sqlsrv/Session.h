@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ado/Provider.h"
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/Engine.h"
 #include "sqlsrv/Logins.h"
 #include "sqlsrv/Server.h"
@@ -14,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <exception>
+#include <memory>
 
 namespace sqlsrv {
 
@@ -79,7 +81,7 @@ private:
     QList<ado::Result> runServerProcedure(const ServerProcedureStatement& statement);
     // Raises `refusal` when this or another session of this process uses the database;
     // otherwise this session's engine lets go of it.
-    void claimExclusive(const QString& database, const SqlError& refusal);
+    [[nodiscard]] std::unique_ptr<DatabaseLock> claimExclusive(const QString& database, const SqlError& refusal);
 
     Server m_server;
     Engine m_engine;

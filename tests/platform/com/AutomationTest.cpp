@@ -35,8 +35,9 @@ TEST(Variant, CarriesTheSubsetBothWays)
         const vb::Variant back = FromVARIANT(v);
         EXPECT_EQ(vb::IsEmpty(back), vb::IsEmpty(value));
         EXPECT_EQ(vb::IsNull(back), vb::IsNull(value));
-        if (!vb::IsEmpty(value) && !vb::IsNull(value))
+        if (!vb::IsEmpty(value) && !vb::IsNull(value)) {
             EXPECT_EQ(back, value) << value.typeName();
+        }
         VariantClear(&v);
         EXPECT_EQ(v.vt, VT_EMPTY);
     }
@@ -66,8 +67,9 @@ TEST(ErrorNumbers, TravelAsHResultsAndComeBack)
     };
     for (const auto& [number, hr] : cases) {
         EXPECT_EQ(HResultOf(number), hr) << number;
-        if (number != 0)
+        if (number != 0) {
             EXPECT_EQ(ErrNumberOf(hr), number) << number;
+        }
     }
 }
 

@@ -334,6 +334,58 @@ TEST_F(SessionInUse, RestoreOverADatabaseInUseIsRefused)
               QList<qint32>{});
 }
 
+// Another process's connection holds the database through its lock file; a lock taken here
+// on a descriptor of its own conflicts with this process's sessions exactly as that
+// process's would.
+TEST_F(SessionInUse, ADatabaseAnotherProcessUsesIsNeitherDroppedNorReplaced)
+{
+    auto admin = connect(u"master"_s);
+    EXPECT_EQ(batchErrors(*admin, u"BACKUP DATABASE Ledger TO DISK = '" + windowsPath(u"L.bak"_s) + u"' WITH INIT"),
+              QList<qint32>{});
+    const QString data = server->hostDataFile(u"Ledger"_s);
+    const QString lockFile = server->databaseLockFile(u"ledger "_s);
+    {
+        const DatabaseLock otherProcess(lockFile, DatabaseLock::Mode::Shared);
+        ASSERT_TRUE(otherProcess.held());
+        const struct
+        {
+            QString batch;
+            QList<qint32> errors;
+        } refused[] = {
+            {u"DROP DATABASE Ledger"_s, {3702}},
+            {u"EXEC sp_detach_db 'Ledger'"_s, {3703}},
+            {u"RESTORE DATABASE Ledger FROM DISK = '" + windowsPath(u"L.bak"_s) + u"' WITH REPLACE", {3101, 3013}},
+        };
+        for (const auto& c : refused)
+            EXPECT_EQ(batchErrors(*admin, c.batch), c.errors) << qPrintable(c.batch);
+        EXPECT_TRUE(server->master().database(u"Ledger"_s));
+        EXPECT_TRUE(QFileInfo::exists(data));
+        EXPECT_EQ(rowsOf(u"Ledger"_s).size(), 1);
+    }
+    EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{});
+    EXPECT_FALSE(QFileInfo::exists(data));
+}
+
+// What other processes see: the database a session has open, as its own or reached by name,
+// is held until the session lets go of it.
+TEST_F(SessionInUse, ASessionHoldsWhatItHasOpenForOtherProcesses)
+{
+    createDatabase(u"Other"_s);
+    const auto takenWhole = [&](const QString& database) {
+        return DatabaseLock(server->databaseLockFile(database), DatabaseLock::Mode::Exclusive).held();
+    };
+    auto user = connect(u"Ledger"_s);
+    EXPECT_FALSE(takenWhole(u"Ledger"_s));
+    EXPECT_TRUE(takenWhole(u"Other"_s));
+    EXPECT_EQ(batchErrors(*user, u"SELECT * FROM Other..sysobjects"_s), QList<qint32>{});
+    EXPECT_FALSE(takenWhole(u"Other"_s));
+    EXPECT_EQ(batchErrors(*user, u"USE Other"_s), QList<qint32>{});
+    EXPECT_TRUE(takenWhole(u"Ledger"_s));
+    EXPECT_FALSE(takenWhole(u"Other"_s));
+    user.reset();
+    EXPECT_TRUE(takenWhole(u"Other"_s));
+}
+
 TEST_F(SessionInUse, ProviderErrorsCarryEveryMessageOfAFailedStatement)
 {
     auto admin = connect(u"master"_s);
