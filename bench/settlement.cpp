@@ -16,8 +16,8 @@
 // side's median with its spread (min..max) and the ratios of the medians; the aim is at
 // most 1.5 against the shortest equivalent form.
 // Usage: bench_settlement [rounds] (default 5).
-#include "Spread.h"
 #include "FileCatalog.h"
+#include "Spread.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
 #include "sqlsrv/Functions.h"
@@ -153,15 +153,12 @@ void BySqlite(const QString& path, const char* sql, Side& side)
     sqlite3_close(db);
 }
 
-using figures::Median;
-
 void Report(const Side& side, const Side& engine)
 {
-    const auto [low, high] = std::minmax_element(side.seconds.begin(), side.seconds.end());
-    std::printf("%-40s %6.0f ms (%.0f..%.0f), deleted %lld", side.name, Median(side.seconds) * 1000, *low * 1000, *high * 1000,
+    std::printf("%-40s %s ms, deleted %lld", side.name, figures::Describe(side.seconds, 1000, 0).c_str(),
                 static_cast<long long>(side.deleted));
     if (&side != &engine)
-        std::printf(", engine / this %.2f", Median(engine.seconds) / Median(side.seconds));
+        std::printf(", engine / this %.2f", figures::Median(engine.seconds) / figures::Median(side.seconds));
     std::printf("\n");
 }
 

@@ -17,6 +17,7 @@
 // that copy. The set is settled for the first period of the next year, as the carry-forward
 // marks it.
 #include "ado/ado.h"
+#include "Spread.h"
 #include "carry/CBillSettle.h"
 #include "sqlsrv/Engine.h"
 #include "sqlsrv/Functions.h"
@@ -131,12 +132,6 @@ void ByHand(const QString& pristine, const QString& copy, QList<Timing>& hand)
     QFile::remove(copy);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,25 +181,23 @@ int main(int argc, char** argv)
         if (!hand.isEmpty())
             ByHand(pristine, dataFile + u".hand"_s, hand);
     }
-    const double total = Median(totals);
-    std::printf("settlement: median %.0f ms over %d round(s), %lld statements\n", total * 1000, rounds,
+    const double total = figures::Median(totals);
+    std::printf("settlement: %s ms over %d round(s), %lld statements\n", figures::Describe(totals, 1000, 0).c_str(), rounds,
                 static_cast<long long>(timings.size()));
     for (const Timing& t : timings) {
-        const auto [low, high] = std::minmax_element(t.seconds.begin(), t.seconds.end());
-        std::printf("%7.0f ms (%.0f..%.0f) %4.1f%% %8lld rows  %s\n", Median(t.seconds) * 1000, *low * 1000, *high * 1000,
-                    100 * Median(t.seconds) / total, static_cast<long long>(t.rows), qPrintable(t.text.simplified()));
+        std::printf("%s ms %4.1f%% %8lld rows  %s\n", figures::Describe(t.seconds, 1000, 0).c_str(),
+                    100 * figures::Median(t.seconds) / total, static_cast<long long>(t.rows), qPrintable(t.text.simplified()));
     }
     std::vector<double> handTotals(rounds, 0.0);
     for (const Timing& t : hand)
         for (int round = 0; round < rounds; ++round)
             handTotals[round] += t.seconds.at(round);
     if (!hand.isEmpty())
-        std::printf("by hand: median %.0f ms; settlement / by hand %.2f\n", Median(handTotals) * 1000,
-                    total / Median(handTotals));
+        std::printf("by hand: %s ms; settlement / by hand %.2f\n", figures::Describe(handTotals, 1000, 0).c_str(),
+                    total / figures::Median(handTotals));
     for (const Timing& t : hand) {
-        const auto [low, high] = std::minmax_element(t.seconds.begin(), t.seconds.end());
-        std::printf("%7.0f ms (%.0f..%.0f) %8lld rows  %s\n", Median(t.seconds) * 1000, *low * 1000, *high * 1000,
-                    static_cast<long long>(t.rows), qPrintable(t.text));
+        std::printf("%s ms %8lld rows  %s\n", figures::Describe(t.seconds, 1000, 0).c_str(), static_cast<long long>(t.rows),
+                    qPrintable(t.text));
     }
     return 0;
 }
