@@ -603,8 +603,11 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
     case TsqlNode::CommitTran:
         if (tranCount == 0)
             throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
-        if (--tranCount == 0)
+        if (--tranCount == 0) {
+            writeDrawnValues();
             Exec(db, u"COMMIT"_s);
+            drawn.clear();
+        }
         return Flow::Next;
     case TsqlNode::RollbackTran:
         if (tranCount == 0)
@@ -776,8 +779,11 @@ void Engine::commitTrans()
 {
     if (d->tranCount == 0)
         throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
-    if (--d->tranCount == 0)
+    if (--d->tranCount == 0) {
+        d->writeDrawnValues();
         Exec(d->db, u"COMMIT"_s);
+        d->drawn.clear();
+    }
 }
 
 void Engine::rollbackTrans()

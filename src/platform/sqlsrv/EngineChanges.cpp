@@ -337,7 +337,20 @@ void Engine::Private::readIdentity(Identity& column)
         column.current = sqlite3_column_int64(query.handle(), 0);
 }
 
+// Keeps the numbering after an INSERT. Inside a transaction it is written when the
+// transaction commits (or, rolled back, after it); inside the statement firing a trigger it is
+// written now and kept apart, as that statement may still roll back.
 void Engine::Private::keepIdentity(Identity& column)
+{
+    if (const auto known = knownIdentities.find(column.key()); known != knownIdentities.end())
+        known->identity = column;
+    if (tranCount > 0 || !firing.isEmpty())
+        drawn.insert(column.key(), column);
+    if (tranCount == 0)
+        storeIdentity(column);
+}
+
+void Engine::Private::storeIdentity(Identity& column)
 {
     const QString schema = identitySchema(column);
     if (!column.registered)
@@ -354,11 +367,6 @@ void Engine::Private::keepIdentity(Identity& column)
     BindValue(upsert.handle(), 5, column.current ? QVariant(*column.current) : QVariant());
     upsert.run();
     column.registered = true;
-    if (const auto known = knownIdentities.find(column.key()); known != knownIdentities.end())
-        known->identity = column;
-    // Kept apart while a transaction or the statement firing a trigger may still roll it back.
-    if (tranCount > 0 || !firing.isEmpty())
-        drawn.insert(column.key(), column);
 }
 
 // Once no transaction is open, the values given inside the last one are written back where
@@ -368,20 +376,26 @@ void Engine::Private::keepDrawnValues() noexcept
     if (drawn.isEmpty() || inTransaction())
         return;
     try {
-        for (const Identity& given : std::as_const(drawn)) {
-            if (!exists(identitySchema(given), given.table) || !given.current)
-                continue;
-            Identity stored = given;
-            stored.current.reset();
-            stored.registered = false;
-            readIdentity(stored);
-            if (stored.movedBy(*given.current)) {
-                stored.current = given.current;
-                keepIdentity(stored);
-            }
-        }
+        writeDrawnValues();
         drawn.clear();
     } catch (...) {
+    }
+}
+
+// The values given inside a transaction, written where the database has them not yet.
+void Engine::Private::writeDrawnValues()
+{
+    for (const Identity& given : std::as_const(drawn)) {
+        if (!exists(identitySchema(given), given.table) || !given.current)
+            continue;
+        Identity stored = given;
+        stored.current.reset();
+        stored.registered = false;
+        readIdentity(stored);
+        if (stored.movedBy(*given.current)) {
+            stored.current = given.current;
+            storeIdentity(stored);
+        }
     }
 }
 

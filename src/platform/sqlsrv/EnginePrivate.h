@@ -156,6 +156,8 @@ struct Engine::Private
     void readIdentity(Identity& column);
     QString identitySchema(const Identity& column);
     void keepIdentity(Identity& column);
+    void storeIdentity(Identity& column);
+    void writeDrawnValues();
     void keepDrawnValues() noexcept;
     void registerIdentity(const ObjectName& table, const ColumnDefinition& column);
     // A table dropped or truncated: its numbering ends or starts again from the seed.

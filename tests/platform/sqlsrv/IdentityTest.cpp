@@ -78,9 +78,11 @@ TEST_F(IdentityTest, NeverGivesAValueTwice)
                   QStringList{next})
             << batch.toStdString();
     }
+    // A committed transaction's values outlive the connection.
+    run(u"begin tran insert t (name) values ('w') commit tran"_s);
     reopen();
-    EXPECT_EQ(rows(u"insert t (name) values ('z') select @@identity, ident_current('t')"_s), QStringList{u"23|23"_s});
-    EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"6"_s});
+    EXPECT_EQ(rows(u"insert t (name) values ('z') select @@identity, ident_current('t')"_s), QStringList{u"25|25"_s});
+    EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"7"_s});
 }
 
 TEST_F(IdentityTest, ExplicitValuesBeyondTheLastMoveTheNumberingOn)
