@@ -91,8 +91,11 @@ QString Engine::Private::informationSchema(const QString& view, const QString& d
         static const char* const names[] = {"DATA_TYPE",         "CHARACTER_MAXIMUM_LENGTH", "CHARACTER_OCTET_LENGTH",
                                             "NUMERIC_PRECISION", "NUMERIC_PRECISION_RADIX",  "NUMERIC_SCALE",
                                             "DATETIME_PRECISION"};
+        // An IDENTITY column's declared type is kept with its numbering.
+        const bool numbered = exists(schema, u"__tsql_identity"_s);
+        const QString type = numbered ? u"coalesce(i.type, p.type)"_s : u"p.type"_s;
         for (int i = 0; i < int(std::size(names)); ++i)
-            facts += u", tsql_type_fact(p.type, %1) AS %2"_s.arg(i).arg(QLatin1String(names[i]));
+            facts += u", tsql_type_fact(%1, %2) AS %3"_s.arg(type).arg(i).arg(QLatin1String(names[i]));
         return u"(SELECT %1 AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME, "
                "p.name COLLATE NOCASE AS COLUMN_NAME, p.cid + 1 AS ORDINAL_POSITION, "
                "CASE WHEN p.dflt_value IS NULL THEN NULL ELSE '(' || p.dflt_value || ')' END AS COLUMN_DEFAULT, "
@@ -100,9 +103,11 @@ QString Engine::Private::informationSchema(const QString& view, const QString& d
                "NULL AS CHARACTER_SET_CATALOG, NULL AS CHARACTER_SET_SCHEMA, NULL AS CHARACTER_SET_NAME, "
                "NULL AS COLLATION_CATALOG, NULL AS COLLATION_SCHEMA, NULL AS COLLATION_NAME, "
                "NULL AS DOMAIN_CATALOG, NULL AS DOMAIN_SCHEMA, NULL AS DOMAIN_NAME "
-               "FROM %3.sqlite_master AS m JOIN pragma_table_info(m.name, %4) AS p "
+               "FROM %3.sqlite_master AS m JOIN pragma_table_info(m.name, %4) AS p%5 "
                "WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) NOT IN ('sqlite_', '__tsql_'))"_s.arg(
-                   catalog, facts, schema, QuoteText(SchemaName(schema)));
+                   catalog, facts, schema, QuoteText(SchemaName(schema)),
+                   numbered ? u" LEFT JOIN %1.__tsql_identity AS i ON p.type = 'INTEGER' AND i.table_name = m.name"_s.arg(schema)
+                            : QString());
     }
     throw InvalidObjectName(u"INFORMATION_SCHEMA."_s + view.toUpper());
 }

@@ -147,6 +147,10 @@ TEST_F(IdentityTest, IdentFunctionsTellTheSeedIncrementAndLastValue)
     EXPECT_EQ(rows(u"insert t (name) values ('a'), ('b')\nselect ident_current('t'), ident_current('AIS2026..t')"_s),
               QStringList{u"13|13"_s});
     EXPECT_EQ(rows(u"truncate table t\ninsert t (name) values ('c')\nselect id from t"_s), QStringList{u"10"_s});
+    run(u"create table big (id bigint identity, n int)"_s);
+    EXPECT_EQ(rows(u"select COLUMN_NAME, DATA_TYPE, NUMERIC_PRECISION, IS_NULLABLE from INFORMATION_SCHEMA.COLUMNS "
+                   "where TABLE_NAME in ('t', 'big') and COLUMN_NAME = 'id' order by TABLE_NAME"_s),
+              (QStringList{u"id|bigint|19|NO"_s, u"id|int|10|NO"_s}));
 }
 
 // Temp tables, tables made by SELECT ... INTO, INSERT ... EXEC and a trigger's INSERT
