@@ -603,8 +603,10 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
     case TsqlNode::CommitTran:
         if (tranCount == 0)
             throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
-        if (--tranCount == 0)
+        if (--tranCount == 0) {
+            ++commits;
             Exec(db, u"COMMIT"_s);
+        }
         return Flow::Next;
     case TsqlNode::RollbackTran:
         if (tranCount == 0)
@@ -776,8 +778,10 @@ void Engine::commitTrans()
 {
     if (d->tranCount == 0)
         throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
-    if (--d->tranCount == 0)
+    if (--d->tranCount == 0) {
+        ++d->commits;
         Exec(d->db, u"COMMIT"_s);
+    }
 }
 
 void Engine::rollbackTrans()

@@ -209,10 +209,12 @@ struct Engine::Private
     {
         qint64 dataVersion = -1;
         int undoings = -1;
-        bool operator==(const TriggerCheck&) const = default;
+        int commits = -1;
+        bool writing = false; // this session held the file's write lock
     };
     QHash<QString, TriggerCheck> triggerChecks;
     int undoings = 0;
+    int commits = 0; // transactions this session committed
     struct TableColumns
     {
         int schemaVersion;
