@@ -605,6 +605,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         if (--tranCount == 0) {
             writeDrawnValues();
+            ++commits;
             Exec(db, u"COMMIT"_s);
             drawn.clear();
         }
@@ -781,6 +782,7 @@ void Engine::commitTrans()
         throw SqlError(3902, u"The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
     if (--d->tranCount == 0) {
         d->writeDrawnValues();
+        ++d->commits;
         Exec(d->db, u"COMMIT"_s);
         d->drawn.clear();
     }

@@ -211,10 +211,12 @@ struct Engine::Private
     {
         qint64 dataVersion = -1;
         int undoings = -1;
-        bool operator==(const TriggerCheck&) const = default;
+        int commits = -1;
+        bool writing = false; // this session held the file's write lock
     };
     QHash<QString, TriggerCheck> triggerChecks;
     int undoings = 0;
+    int commits = 0; // transactions this session committed
     struct TableColumns
     {
         int schemaVersion;
@@ -283,6 +285,15 @@ struct Engine::Private
     {
         QHash<QString, QString> types;    // the value types the calls were found for
         QHash<QString, Conversion> calls; // column as a statement names it -> its call
+        // Whether a literal's type is held by its column as it is, by the type's object:
+        // statements of one shape share those objects, so each is decided once.
+        struct Held
+        {
+            OperandTypePtr type; // kept, so that its address stays its own
+            QString column;
+            bool holds;
+        };
+        QHash<const OperandType*, Held> literals;
     } valueCalls;
     static bool KeepsStoredForm(const TsqlType& to, const TsqlType& from);
     QString tableReference(const ObjectName& object, bool source);

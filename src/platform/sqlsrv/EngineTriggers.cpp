@@ -155,11 +155,16 @@ void Engine::Private::refreshTriggers()
     QStringList schemas{u"main"_s};
     schemas += attached.values();
     for (const QString& schema : schemas) {
-        const TriggerCheck check{dataVersion(schema), undoings};
-        if (triggerChecks.value(schema) == check)
+        const TriggerCheck last = triggerChecks.value(schema);
+        const bool writing = sqlite3_txn_state(db, SchemaName(schema).toUtf8().constData()) == SQLITE_TXN_WRITE;
+        // While this session holds the file's write lock no other connection commits to it:
+        // what was compared in the same transaction still holds.
+        if (writing && last.writing && last.undoings == undoings && last.commits == commits)
             continue;
-        if (triggerSignatures.value(schema) != triggerSignature(schema))
-            syncTriggers(schema);
+        const TriggerCheck check{dataVersion(schema), undoings, commits, writing};
+        if (last.dataVersion != check.dataVersion || last.undoings != undoings)
+            if (triggerSignatures.value(schema) != triggerSignature(schema))
+                syncTriggers(schema);
         triggerChecks.insert(schema, check);
     }
 }

@@ -69,7 +69,7 @@ TEST_F(EngineTest, GivesColumnsTheirAdoTypesAndSizes)
     const std::pair<int, int> expected[] = {{3, 4}, {200, 80}, {202, 10},         {131, 19}, {135, 16}, {11, 2}, {129, 3},
                                             {6, 8}, {5, 8},    {201, 2147483647}, {2, 2},    {17, 1},   {3, 4}};
     // Precision and scale of the numbers (255: none).
-    const std::pair<int, int> digits[] = {{10, 255}, {255, 255}, {255, 255}, {18, 2},   {23, 3},  {255, 255}, {255, 255},
+    const std::pair<int, int> digits[] = {{10, 255}, {255, 255}, {255, 255}, {18, 2},  {23, 3},  {255, 255}, {255, 255},
                                           {19, 4},   {15, 255},  {255, 255}, {5, 255}, {3, 255}, {10, 255}};
     ASSERT_EQ(columns.size(), 13);
     for (int i = 0; i < 13; ++i) {
@@ -390,6 +390,26 @@ TEST_F(EngineTest, AFailedChangeLeavesNoTraceWithOrWithoutTriggers)
             }
         }
     }
+}
+
+// A trigger dropped or created in a transaction that is rolled back is as it was before, for
+// the statements after it (this session checks its triggers again only after an undoing or
+// another connection's commit).
+TEST_F(EngineTest, ATriggerRolledBackIsAsItWasBefore)
+{
+    run(u"create table w (id int)\ncreate table seen (id int)"_s);
+    run(u"create trigger w_seen on w for insert as insert seen select id from inserted"_s);
+    run(u"begin transaction\ndrop trigger w_seen\nrollback transaction\ninsert w values (1)"_s);
+    EXPECT_EQ(rows(u"select count(*) from seen"_s), QStringList{u"1"_s});
+    run(u"begin transaction\ninsert w values (2)\ndrop trigger w_seen\ninsert w values (3)\nrollback transaction\n"
+        "insert w values (4)"_s);
+    EXPECT_EQ(rows(u"select id from seen order by id"_s), (QStringList{u"1"_s, u"4"_s}));
+    run(u"begin transaction\ninsert w values (5)"_s);
+    run(u"create trigger w_twice on w for insert as insert seen select id * 10 from inserted"_s);
+    run(u"insert w values (6)"_s);
+    EXPECT_EQ(rows(u"select id from seen where id > 4 order by id"_s), (QStringList{u"5"_s, u"6"_s, u"60"_s}));
+    run(u"rollback transaction\ninsert w values (7)"_s);
+    EXPECT_EQ(rows(u"select id from seen order by id"_s), (QStringList{u"1"_s, u"4"_s, u"7"_s}));
 }
 
 // Values are stored by their columns' types as they are now: after another connection
