@@ -278,8 +278,10 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // certainly the column's stored form.
     if (value->kind == OperandType::Variable && ClassOf(type) != Class::Integer)
         return false;
-    // An exact literal is kept with its own precision: the column's is written by converting.
-    if (value->kind == OperandType::Known && value->literal && ClassOf(type) == Class::Exact)
+    // An exact value is always written through the conversion: a literal keeps its own
+    // precision, and a column's value may still be in an earlier stored form, which the
+    // conversion writes anew.
+    if (ClassOf(type) == Class::Exact)
         return false;
     // A literal or a computed integer by the range of its values; anything else by its type.
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
