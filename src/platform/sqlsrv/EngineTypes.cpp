@@ -112,9 +112,7 @@ int Placement::choose(const TypedForm& form)
     const Class kind = ClassOf(operand->type);
     if (form.rule == u"datalength"_s) {
         // Two bytes a character for Unicode text; any other value counts as it is.
-        if (kind != Class::Text)
-            return -1;
-        return operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s ? 0 : 1;
+        return kind == Class::Text && (operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s) ? 0 : 1;
     }
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
