@@ -15,18 +15,22 @@ namespace {
 
 enum class Class { Other, Integer, Exact, Float, Text, Date };
 
+// (Asked for every value placed, so compared in place rather than looked up.)
 Class ClassOf(const TsqlType& type)
 {
-    static const QHash<QString, Class> classes = {
-        {u"tinyint"_s, Class::Integer},  {u"smallint"_s, Class::Integer}, {u"int"_s, Class::Integer},
-        {u"bigint"_s, Class::Integer},   {u"decimal"_s, Class::Exact},    {u"numeric"_s, Class::Exact},
-        {u"money"_s, Class::Exact},      {u"smallmoney"_s, Class::Exact}, {u"float"_s, Class::Float},
-        {u"real"_s, Class::Float},       {u"char"_s, Class::Text},        {u"varchar"_s, Class::Text},
-        {u"nchar"_s, Class::Text},       {u"nvarchar"_s, Class::Text},    {u"text"_s, Class::Text},
-        {u"ntext"_s, Class::Text},       {u"sysname"_s, Class::Text},     {u"datetime"_s, Class::Date},
-        {u"smalldatetime"_s, Class::Date}, {u"date"_s, Class::Date},
-    };
-    return classes.value(type.name, Class::Other);
+    const QStringView name = type.name;
+    if (name == u"int" || name == u"bigint" || name == u"smallint" || name == u"tinyint")
+        return Class::Integer;
+    if (name == u"varchar" || name == u"nvarchar" || name == u"char" || name == u"nchar" || name == u"text"
+        || name == u"ntext" || name == u"sysname")
+        return Class::Text;
+    if (name == u"decimal" || name == u"numeric" || name == u"money" || name == u"smallmoney")
+        return Class::Exact;
+    if (name == u"datetime" || name == u"smalldatetime" || name == u"date")
+        return Class::Date;
+    if (name == u"float" || name == u"real")
+        return Class::Float;
+    return Class::Other;
 }
 
 // The integer types from the narrowest; an operation on two of them has the wider one's type.
@@ -41,13 +45,13 @@ QString WiderInteger(const TsqlType& a, const TsqlType& b)
     return IntegerTypes().at(qMax(IntegerTypes().indexOf(a.name), IntegerTypes().indexOf(b.name)));
 }
 
-std::pair<__int128, __int128> RangeOf(const QString& integerType)
+std::pair<__int128, __int128> RangeOf(QStringView integerType)
 {
-    if (integerType == u"tinyint"_s)
+    if (integerType == u"tinyint")
         return {0, 255};
-    if (integerType == u"smallint"_s)
+    if (integerType == u"smallint")
         return {-32768, 32767};
-    if (integerType == u"int"_s)
+    if (integerType == u"int")
         return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
     return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
 }
@@ -112,9 +116,7 @@ int Placement::choose(const TypedForm& form)
     const Class kind = ClassOf(operand->type);
     if (form.rule == u"datalength"_s) {
         // Two bytes a character for Unicode text; any other value counts as it is.
-        if (kind != Class::Text)
-            return -1;
-        return operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s ? 0 : 1;
+        return kind == Class::Text && (operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s) ? 0 : 1;
     }
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
@@ -279,8 +281,10 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // certainly the column's stored form.
     if (value->kind == OperandType::Variable && ClassOf(type) != Class::Integer)
         return false;
-    // An exact literal is kept with its own precision: the column's is written by converting.
-    if (value->kind == OperandType::Known && value->literal && ClassOf(type) == Class::Exact)
+    // An exact value is always written through the conversion: a literal keeps its own
+    // precision, and a column's value may still be in an earlier stored form, which the
+    // conversion writes anew.
+    if (ClassOf(type) == Class::Exact)
         return false;
     // A literal or a computed integer by the range of its values; anything else by its type.
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
