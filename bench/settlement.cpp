@@ -74,7 +74,7 @@ double Seconds(std::chrono::steady_clock::time_point start)
 
 // The tables as the engine creates them (its declared types and collations), filled by
 // SQLite in one transaction with the values in the engine's stored forms (an exact
-// decimal(18,2) is its marker, kind and precision, then its digits). Half the heads are
+// decimal(18,2) written by the engine's own conversion). Half the heads are
 // before the cut-off; of every six heads one has two zero lines, one has lines of 1.50
 // and -1.50, the rest a line of 1.50 and a zero one.
 void Generate(const QString& path)
@@ -99,10 +99,10 @@ void Generate(const QString& path)
         + ") "
           "INSERT INTO head SELECT i, CASE WHEN i % 2 = 0 THEN '2025-06-30 00:00:00.000' ELSE '2026-02-01 00:00:00.000' END, "
           "'B' || i FROM n;"
-          "INSERT INTO line SELECT FInterID, 1, char(1, 68, 50) || CASE WHEN FInterID % 6 = 0 THEN '0.00' ELSE '1.50' END "
-          "FROM head;"
-          "INSERT INTO line SELECT FInterID, 2, char(1, 68, 50) || CASE WHEN FInterID % 6 = 4 THEN '-1.50' ELSE '0.00' END "
-          "FROM head;"
+          "INSERT INTO line SELECT FInterID, 1, tsql_convert('decimal(18,2)', CASE WHEN FInterID % 6 = 0 THEN '0.00' "
+          "ELSE '1.50' END) FROM head;"
+          "INSERT INTO line SELECT FInterID, 2, tsql_convert('decimal(18,2)', CASE WHEN FInterID % 6 = 4 THEN '-1.50' "
+          "ELSE '0.00' END) FROM head;"
           "CREATE INDEX \"line.ix_inter\" ON line (FInterID);"
           "COMMIT;";
     Check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), db);

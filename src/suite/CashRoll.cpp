@@ -6,8 +6,6 @@
 #include "suite/ModuleRoll.h"
 #include "vb/vb.h"
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 namespace suite {
@@ -46,15 +44,16 @@ void CarryCash(ModuleRoll& roll)
     const ado::RecordsetPtr balances = roll.Run(u"select FCashAccountID, sum(FDebit) - sum(FCredit) as FBalance"
                                                 u" from t_CN_Journal where "
                                                 + before + u" group by FCashAccountID order by FCashAccountID");
-    QList<std::pair<qint32, double>> openings;
+    // Balances stay Decimals: the journal's amounts have more digits than a Double keeps.
+    QList<std::pair<qint32, vb::Decimal>> openings;
     for (; !balances->Eof(); balances->MoveNext()) {
-        const double balance = vb::CDbl(balances->Fields().Item(1).Value());
-        if (balance != 0)
+        const vb::Decimal balance = vb::CDec(balances->Fields().Item(1).Value());
+        if (!balance.isZero())
             openings.append({vb::CLng(balances->Fields().Item(0).Value()), balance});
     }
     roll.Run(u"delete from t_CN_Journal where " + before);
     for (const auto& [account, balance] : openings) {
-        const QString amount = QString::number(std::abs(balance), 'f', 2);
+        const QString amount = (balance.isNegative() ? balance.negated() : balance).digits();
         const QString zero = u"0"_s;
         roll.Run(u"insert into t_CN_Journal (FJournalID, FCashAccountID, FYear, FPeriod, FDate, FDebit,"
                  " FCredit, FExplanation) select isnull(max(j.FJournalID), 0) + 1, %1, %2, %3,"
@@ -62,7 +61,7 @@ void CarryCash(ModuleRoll& roll)
                  " '期初余额' from t_CN_Journal j"_s.arg(account)
                      .arg(roll.NewYear())
                      .arg(roll.NewPeriod())
-                     .arg(balance > 0 ? amount : zero, balance > 0 ? zero : amount));
+                     .arg(balance.isNegative() ? zero : amount, balance.isNegative() ? amount : zero));
     }
     roll.SetProfilePeriod(u"CN"_s, u"CN_CURRENT_YEAR"_s, u"CN_CURRENT_PERIOD"_s);
 }

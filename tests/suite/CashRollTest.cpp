@@ -7,6 +7,7 @@
 #include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
 #include "runtime/KeyDict.h"
+#include "vb/vb.h"
 
 #include <QMap>
 #include <gtest/gtest.h>
@@ -42,15 +43,15 @@ protected:
             ->CnTurnToNewDB(record, database, failureText);
     }
 
-    // Each account's balance in cents.
-    static QMap<int, qint64> Balances()
+    // Each account's balance, exactly.
+    static QMap<int, QString> Balances()
     {
-        QMap<int, qint64> balances;
+        QMap<int, QString> balances;
         const auto rows =
             Connect(u"CNSET"_s)
                 ->Execute(u"select FCashAccountID, sum(FDebit) - sum(FCredit) from t_CN_Journal group by FCashAccountID"_s);
         for (; !rows->Eof(); rows->MoveNext())
-            balances.insert(rows->Fields().Item(0).Value().toInt(), qRound64(rows->Fields().Item(1).Value().toDouble() * 100));
+            balances.insert(rows->Fields().Item(0).Value().toInt(), vb::CStr(rows->Fields().Item(1).Value()));
         return balances;
     }
 
@@ -60,7 +61,7 @@ protected:
 TEST_F(CashRoll, OpensEachAccountAtItsBalanceInPlaceOfTheOldJournal)
 {
     MakeSet();
-    const QMap<int, qint64> before = Balances();
+    const QMap<int, QString> before = Balances();
     ASSERT_FALSE(before.isEmpty());
     QString failureText;
     ASSERT_TRUE(Turn(failureText)) << failureText.toStdString();
@@ -68,8 +69,8 @@ TEST_F(CashRoll, OpensEachAccountAtItsBalanceInPlaceOfTheOldJournal)
     EXPECT_EQ(Balances(), before);
     EXPECT_EQ(Value(u"select count(*) from t_CN_Journal where FYear * 100 + FPeriod < 202701"_s).toInt(), 0);
     qsizetype nonZero = 0;
-    for (qint64 cents : before)
-        nonZero += cents != 0;
+    for (const QString& balance : before)
+        nonZero += balance != u"0";
     EXPECT_EQ(Value(u"select count(*) from t_CN_Journal where FExplanation = '期初余额' and FYear = 2027"
                     " and FPeriod = 1 and FDate = '2027-01-01'"_s)
                   .toInt(),
@@ -78,6 +79,24 @@ TEST_F(CashRoll, OpensEachAccountAtItsBalanceInPlaceOfTheOldJournal)
               u"2027"_s);
     EXPECT_EQ(Value(u"select FValue from t_SystemProfile where FCategory = 'CN' and FKey = 'CN_CURRENT_PERIOD'"_s).toString(),
               u"1"_s);
+}
+
+// Balances beyond the digits a Double keeps open the new year to the cent, on either side.
+TEST_F(CashRoll, CarriesBalancesBeyondADoublesDigitsToTheCent)
+{
+    MakeSet();
+    Connect(u"CNSET"_s)
+        ->Execute(u"declare @id int, @first int, @last int\n"
+                  "select @id = max(FJournalID), @first = min(FCashAccountID), @last = max(FCashAccountID) from t_CN_Journal\n"
+                  "insert t_CN_Journal (FJournalID, FCashAccountID, FYear, FPeriod, FDate, FDebit, FCredit)"
+                  " values (@id + 1, @first, 2026, 12, '2026-12-15', 123456789012345678.91, 0)\n"
+                  "insert t_CN_Journal (FJournalID, FCashAccountID, FYear, FPeriod, FDate, FDebit, FCredit)"
+                  " values (@id + 2, @last, 2026, 12, '2026-12-15', 0, 987654321098765432.17)"_s);
+    const QMap<int, QString> before = Balances();
+    ASSERT_GE(before.size(), 2);
+    QString failureText;
+    ASSERT_TRUE(Turn(failureText)) << failureText.toStdString();
+    EXPECT_EQ(Balances(), before);
 }
 
 TEST_F(CashRoll, RefusesAModuleOutOfStepOrNotInitialisedAndChangesNothing)

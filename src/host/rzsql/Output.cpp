@@ -14,6 +14,11 @@ QString CellText(const QVariant& value)
 {
     if (!value.isValid() || vb::IsNull(value))
         return u"NULL"_s;
+    // Exact numbers show their scale: 0.30, money with four places.
+    if (value.metaType() == QMetaType::fromType<vb::Decimal>())
+        return value.value<vb::Decimal>().digits();
+    if (value.metaType() == QMetaType::fromType<vb::Currency>())
+        return value.value<vb::Currency>().digits();
     switch (value.typeId()) {
     case QMetaType::QDateTime: return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
     case QMetaType::QDate: return value.toDate().toString(u"yyyy-MM-dd"_s);
@@ -26,6 +31,8 @@ QString CellText(const QVariant& value)
 
 bool IsNumber(const QVariant& value)
 {
+    if (value.metaType() == QMetaType::fromType<vb::Decimal>() || value.metaType() == QMetaType::fromType<vb::Currency>())
+        return true;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:

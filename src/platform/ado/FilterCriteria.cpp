@@ -150,17 +150,6 @@ QDateTime ToDateTime(const QVariant& value)
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
-// A row's value as a number: VB's True is -1; a value that is no number gives nothing.
-std::optional<double> ToNumber(const QVariant& value)
-{
-    if (value.metaType().id() == QMetaType::Bool)
-        return value.toBool() ? -1.0 : 0.0;
-    bool ok = false;
-    const double number =
-        value.metaType().id() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
-    return ok ? std::optional<double>(number) : std::nullopt;
-}
-
 template <class T>
 int Order(const T& a, const T& b)
 {
@@ -302,13 +291,11 @@ private:
             return;
         }
         switch (clause.comparison) {
-        case Comparison::Number: {
-            const std::optional<double> number = ToNumber(value.text);
-            if (!number)
+        case Comparison::Number:
+            if (!vb::IsNumeric(value.text))
                 RaiseMalformed();
-            clause.number = *number;
+            clause.number = value.text;
             break;
-        }
         case Comparison::Date:
             clause.date = ToDateTime(value.text);
             if (value.kind == Token::Number || !clause.date.isValid())
@@ -375,10 +362,9 @@ bool FilterCriteria::Test(const Clause& clause, const QVariant& value)
     if (missing)
         return false;
     switch (clause.comparison) {
-    case Comparison::Number: {
-        const std::optional<double> number = ToNumber(value);
-        return number && Holds(clause.op, Order(*number, clause.number));
-    }
+    // Exactly for a decimal or money value; a value that is no number matches nothing.
+    case Comparison::Number:
+        return vb::IsNumeric(value) && Holds(clause.op, vb::CompareNumbers(value, clause.number));
     case Comparison::Date: {
         const QDateTime date = ToDateTime(value);
         return date.isValid() && Holds(clause.op, Order(date, clause.date));

@@ -33,7 +33,7 @@ private:
         Operator op = Operator::Equal;
         Comparison comparison = Comparison::Text;
         bool isNull = false; // "= NULL" / "<> NULL"
-        double number = 0;
+        QString number; // as written in the criteria
         QDateTime date;
         QString text; // for LIKE: the pattern without its wildcards
         bool leadingWildcard = false;

@@ -81,9 +81,13 @@ struct Column
     QString name;
     int type = type::VarWChar; // ADO DataTypeEnum
     qint32 definedSize = 0;    // declared size (characters for texts, bytes otherwise)
+    // Digits and places of a number; 255 where the type has none, as ADO reports it.
+    int precision = 255;
+    int numericScale = 255;
 };
 
-// One row set: column descriptions and the rows' values (Null is vb::Null()).
+// One row set: column descriptions and the rows' values (Null is vb::Null()). A decimal or
+// numeric value is a vb::Decimal, a money value a vb::Currency.
 struct RowSet
 {
     QVector<Column> columns;

@@ -44,6 +44,16 @@ qint32 Field::DefinedSize() const
     return column().definedSize;
 }
 
+int Field::Precision() const
+{
+    return column().precision;
+}
+
+int Field::NumericScale() const
+{
+    return column().numericScale;
+}
+
 vb::Variant Field::Value() const
 {
     return m_recordset->CurrentRow().value(m_index, vb::Null());

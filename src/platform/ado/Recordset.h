@@ -29,6 +29,10 @@ public:
     const QString& Name() const;
     int Type() const;
     qint32 DefinedSize() const;
+    // A number's digits and places (decimal(20,2): 20 and 2; money: 19 and 4); 255 where
+    // the type has none.
+    int Precision() const;
+    int NumericScale() const;
     // The value of the current record; 3021 when there is none (BOF or EOF).
     vb::Variant Value() const;
     // The length of the current value as stored: bytes for binaries and wide texts (two a

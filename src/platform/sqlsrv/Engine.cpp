@@ -6,59 +6,15 @@
 #include "sqlsrv/Exact.h"
 #include "sqlsrv/Checks.h"
 #include "sqlsrv/Folds.h"
-#include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Variant.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
-
-namespace {
-
-// The databases a compiled statement names (db.dbo.t, db..t, USE db), nested ones included.
-void CollectDatabases(const TsqlNode& node, QStringList& databases)
-{
-    const auto add = [&](const QString& name) {
-        if (!name.isEmpty() && !databases.contains(name, Qt::CaseInsensitive))
-            databases.append(name);
-    };
-    for (const SqlPiece& piece : node.sql.pieces())
-        if (piece.kind == SqlPiece::Table)
-            add(piece.object.database);
-    add(node.object.database);
-    add(node.table.database);
-    for (const ObjectName& object : node.objects)
-        add(object.database);
-    if (node.kind == TsqlNode::Use)
-        add(node.name);
-    for (const TsqlNodePtr& child : node.children)
-        CollectDatabases(*child, databases);
-}
-
-} // namespace
-
-QList<Statement> ParseBatch(const QString& text)
-{
-    const QList<Token> tokens = Tokenize(text);
-    const int end = int(tokens.size()) - 1; // without the End token
-    auto batch = std::make_shared<Batch>();
-    QList<Statement> statements;
-    int markers = 0;
-    for (const TokenRange& range : SplitStatements(tokens, 0, end)) {
-        TsqlNodePtr node = ParseStatement(text, tokens, range.begin, range.end, markers, statements.isEmpty());
-        Statement statement;
-        statement.text = node->text;
-        statement.line = node->line;
-        statement.admin = node->admin;
-        statement.parsed = std::make_shared<Parsed>(Parsed{node, batch});
-        statements.append(statement);
-        CollectDatabases(*node, batch->databases);
-    }
-    return statements;
-}
 
 // ---- connection ------------------------------------------------------------------
 void Engine::Private::open(const QString& database)
@@ -80,7 +36,12 @@ void Engine::Private::open(const QString& database)
     attached.clear();
     triggers.clear();
     triggerSignatures.clear();
+    triggerChecks.clear();
     sqlite3_busy_timeout(db, 10000);
+    // A statement that changes more pages than the cache holds writes them out each time it
+    // fills, syncing the journal first: with SQLite's 2 MiB that is a sync every 500 pages
+    // of a large delete. 16 MiB makes those syncs few; the commit syncs as before.
+    Exec(db, u"PRAGMA cache_size = -16384"_s);
     sqlite3_progress_handler(db, 10000, &Interrupt, this);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -157,6 +118,7 @@ void Engine::Private::detach(const QString& database)
     const QString schema = attached.take(database.toLower());
     forgetTriggers(schema);
     triggerSignatures.remove(schema);
+    triggerChecks.remove(schema);
     forgetCatalog();
     Exec(db, u"DETACH DATABASE "_s + schema);
     inUse.erase(database.toLower());
@@ -180,6 +142,8 @@ void Engine::Private::registerSessionFunctions()
     sqlite3_create_function_v2(db, "tsql_type_fact", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &TypeFact, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_identity", 1, SQLITE_UTF8, this, &DrawIdentity, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_ident", 2, SQLITE_UTF8, this, &IdentityFact, nullptr, nullptr, nullptr);
 }
 
 // DB_NAME(): the current database; DB_NAME(id): master's sysdatabases names it.
@@ -217,7 +181,9 @@ QVariant Engine::Private::lookup(const QString& name)
         if (global == u"rowcount"_s)
             return rowCount;
         if (global == u"identity"_s)
-            return identity ? QVariant(identity) : QVariant();
+            return identity;
+        if (global == u"scope_identity"_s)
+            return scopeIdentity;
         if (global == u"error"_s)
             return lastError;
         if (global == u"trancount"_s)
@@ -455,6 +421,7 @@ bool EndsBatch(const SqlError& error)
 
 void Engine::Private::failed(const QList<SqlError>& failure)
 {
+    ++undoings;
     lastError = failure.last().number();
     errors += failure;
     const auto any = [&](bool (*test)(const SqlError&)) { return std::any_of(failure.cbegin(), failure.cend(), test); };
@@ -486,56 +453,17 @@ Flow Engine::Private::guarded(bool setsError, Work work)
     return Flow::Next;
 }
 
-// The IDENTITY column is the table's only "INTEGER" one: the other declarations keep their
-// T-SQL type names.
-void Engine::Private::checkIdentityValues(const TsqlNode& insert) const
+bool Engine::Private::undoneWhole(const TsqlNode& change, bool insert)
 {
-    if (identityInsert.contains(insert.object.name.toLower()))
-        return;
-    for (const QString& column : insert.names)
-        if (valueTypes.value(column.toLower()) == u"INTEGER"_s)
-            throw SqlError(
-                544, QStringLiteral(
-                         "Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF.")
-                         .arg(insert.object.name));
-}
-
-// An INSERT naming no columns gives values to every column but the IDENTITY one (unless
-// IDENTITY_INSERT is on): the values' positions then skip it.
-void Engine::Private::omitIdentityColumn(const TsqlNode& insert)
-{
-    insertColumns.clear();
-    if (!insert.names.isEmpty() || identityInsert.contains(insert.object.name.toLower())
-        || std::find(valueTypes.cbegin(), valueTypes.cend(), u"INTEGER"_s) == valueTypes.cend())
-        return;
-    const QString schema = insert.object.isTemp() ? u"temp"_s : SchemaName(schemaOf(insert.object.database));
-    Prepared info(db, u"SELECT name, type FROM pragma_table_info(?1, ?2) WHERE type <> 'INTEGER'"_s, QString(), current);
-    BindValue(info.handle(), 1, insert.object.name);
-    BindValue(info.handle(), 2, schema);
-    QStringList columns;
-    while (info.step()) {
-        const auto text = [&](int i) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), i)));
-        };
-        valueTypes.insert(u'#' + QString::number(columns.size()), text(1));
-        columns.append(QuoteName(text(0)));
-    }
-    valueTypes.remove(u'#' + QString::number(columns.size()));
-    insertColumns = u" ("_s + columns.join(u", "_s) + u')';
-}
-
-void Engine::Private::setIdentityInsert(const TsqlNode& node)
-{
-    const QHash<QString, QString> types = columnTypes(node.object);
-    if (types.isEmpty())
-        throw InvalidObjectName(node.object.name);
-    if (std::find(types.cbegin(), types.cend(), u"INTEGER"_s) == types.cend())
-        throw SqlError(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET operation.")
-                                 .arg(node.object.name));
-    if (node.flag)
-        identityInsert.insert(node.object.name.toLower());
-    else
-        identityInsert.remove(node.object.name.toLower());
+    if (triggers.isEmpty())
+        return true;
+    // An insert changes only its own table (a foreign key's check changes nothing).
+    if (!insert || change.object.isTemp())
+        return false;
+    const QString schema = schemaOf(change.object.database);
+    return std::none_of(triggers.cbegin(), triggers.cend(), [&](const Trigger& trigger) {
+        return trigger.schema == schema && trigger.node->table.name.compare(change.object.name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 Flow Engine::Private::run(const TsqlNode& node)
@@ -543,6 +471,7 @@ Flow Engine::Private::run(const TsqlNode& node)
     // A compound statement leaves @@ERROR to the statements inside it.
     static const QList<TsqlNode::Kind> compound = {TsqlNode::If, TsqlNode::While, TsqlNode::Block, TsqlNode::Exec,
                                                    TsqlNode::ExecDynamic};
+    const auto keep = qScopeGuard([this] { keepDrawnValues(); });
     return guarded(!compound.contains(node.kind), [&] { return carryOut(node); });
 }
 
@@ -550,18 +479,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
 {
     switch (node.kind) {
     case TsqlNode::Query: runQuery(node); return Flow::Next;
-    case TsqlNode::Change: {
-        refreshTriggers();
-        valueTypes = columnTypes(node.object);
-        checkIdentityValues(node);
-        omitIdentityColumn(node);
-        const QString sql = render(node.sql);
-        atomically([&] { prepare(sql, node)->run(); });
-        if (node.text.trimmed().startsWith(u"insert"_s, Qt::CaseInsensitive) && sqlite3_changes64(db) > 0)
-            identity = sqlite3_last_insert_rowid(db);
-        addCount(sqlite3_changes64(db));
-        return Flow::Next;
-    }
+    case TsqlNode::Change: runChange(node); return Flow::Next;
     case TsqlNode::Definition: {
         const QString sql = render(node.sql, node.flag);
         atomically([&] {
@@ -632,6 +550,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
                 BindValue(reset.handle(), 1, node.object.name);
                 reset.run();
             }
+            forgetIdentityValues(node.object, false);
         });
         return Flow::Next;
     }
@@ -691,6 +610,7 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         if (tranCount == 0)
             throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         tranCount = 0;
+        ++undoings;
         Exec(db, u"ROLLBACK"_s);
         return Flow::Next;
     case TsqlNode::CreateProcedure: runCreateProcedure(node); return Flow::Next;
@@ -772,6 +692,7 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
         d->returned = false;
         d->variables.clear();
         d->types.clear();
+        d->scopeIdentity = QVariant(); // a batch is a scope of its own
         d->attachNamed(parsed->batch->databases);
     }
     if (d->returned)
@@ -786,6 +707,21 @@ QList<ado::Result> Engine::execute(const Statement& statement, const QList<ado::
     }
     d->results = nullptr;
     return results;
+}
+
+QStringList Engine::queryPlan(const Statement& statement)
+{
+    const auto* parsed = static_cast<const Parsed*>(statement.parsed.get());
+    if (!parsed)
+        return {};
+    const TsqlNode& node = *parsed->node;
+    if (node.kind == TsqlNode::Change && !node.object.name.isEmpty())
+        d->valueTypes = d->columnTypes(node.object);
+    Prepared plan(d->db, u"EXPLAIN QUERY PLAN "_s + d->render(node.sql), statement.text, d->current);
+    QStringList steps;
+    while (plan.step())
+        steps.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan.handle(), 3))));
+    return steps;
 }
 
 QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado::Parameter>& parameters)
@@ -849,7 +785,9 @@ void Engine::rollbackTrans()
     if (d->tranCount == 0)
         throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
     d->tranCount = 0;
+    ++d->undoings;
     Exec(d->db, u"ROLLBACK"_s);
+    d->keepDrawnValues();
 }
 
 bool Engine::holds(const QString& database) const

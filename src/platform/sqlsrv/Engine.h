@@ -1,7 +1,7 @@
 // The engine runs one session's T-SQL statements on SQLite. It owns the session's SQLite
 // handles: the current database's file as "main", other databases ATTACHed under their own
 // names when a statement names them (db.dbo.t, db..t, master's sysdatabases), and the
-// session's temporary tables. ParseBatch compiles a whole batch before anything runs, so a
+// session's temporary tables. BatchReader checks a whole batch before anything runs, so a
 // syntax error anywhere runs nothing; execute() then runs one statement at a time, each
 // inside a savepoint, so a statement that fails leaves no trace. As in SQL Server, most
 // failures end only their statement and the batch goes on; conversion errors, missing
@@ -17,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sqlsrv {
 
@@ -32,7 +33,31 @@ public:
 bool EndsBatch(const SqlError& error);
 bool RollsBackTransaction(const SqlError& error);
 
-// Splits and compiles a batch; raises SqlError 102/156 for the first syntax error.
+struct Batch;
+class BatchCompiler;
+
+// A batch read statement by statement. The whole text is checked for syntax first, keeping
+// nothing but the databases it names, so that a syntax error anywhere runs nothing; each
+// statement is compiled again when it is reached, so that memory stays flat however long
+// the batch is.
+class BatchReader
+{
+public:
+    // Raises SqlError 102/156 (and the lexer's errors) for the first syntax error.
+    explicit BatchReader(const QString& text);
+    ~BatchReader();
+    BatchReader(const BatchReader&) = delete;
+    BatchReader& operator=(const BatchReader&) = delete;
+    // The next statement; nothing after the last.
+    std::optional<Statement> next();
+
+private:
+    std::shared_ptr<Batch> m_batch;
+    std::unique_ptr<BatchCompiler> m_compiler;
+};
+
+// Splits and compiles a short batch whole (a procedure's or trigger's definition); raises
+// SqlError 102/156 for the first syntax error.
 QList<Statement> ParseBatch(const QString& text);
 
 class Engine
@@ -53,6 +78,10 @@ public:
     // Runs a stored procedure of the current database; parameters by position, or by
     // name when a parameter's name starts with "@".
     QList<ado::Result> executeProcedure(const QString& name, const QList<ado::Parameter>& parameters);
+
+    // SQLite's plan for a query or data change of a parsed batch as it would be placed now,
+    // one line of EXPLAIN QUERY PLAN a step: tells which indexes serve it.
+    QStringList queryPlan(const Statement& statement);
 
     // A batch still running `seconds` after this call fails with "Query timeout expired."
     // and ends (a command's timeout); 0 lets it run as long as it takes.

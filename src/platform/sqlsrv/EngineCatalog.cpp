@@ -3,6 +3,7 @@
 // database answers (sysobjects, sysfiles, syscolumns, sysindexes, master's sysdatabases),
 // with object_id, OBJECTPROPERTY and sp_helptext.
 #include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/EngineTypes.h"
 #include "sqlsrv/Lexer.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Error.h"
@@ -31,6 +32,7 @@ void CreateSystemTables(sqlite3* db, const QString& schema)
 {
     for (const char* sql : SystemTables)
         Exec(db, QString::fromLatin1(sql).arg(schema));
+    CreateIdentityTable(db, schema);
 }
 
 void Engine::Private::ObjectId(sqlite3_context* context, int, sqlite3_value** argv)
@@ -197,38 +199,53 @@ int Engine::Private::schemaVersion(const QString& schema)
 void Engine::Private::forgetCatalog()
 {
     ownStatements.clear();
+    userStatements.clear();
     tableColumns.clear();
+    knownIdentities.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
 // with 241), a decimal rounded to the column's scale, a whole number without its fraction,
 // and a text only when it fits the column's length (8152 otherwise).
-QString Engine::Private::valueConversion(const SqlPiece& mark, const SqlPiece* source)
+QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
-    static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
-    static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
-                                        u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
-    const TsqlType type = ParseType(valueTypes.value(mark.text.toLower()));
-    if (source && KeepsStoredForm(type, columnTypes(source->object).value(source->text.toLower())))
+    // Each column's call is kept while the target's column types are the same.
+    if (!valueCalls.types.isSharedWith(valueTypes)) {
+        valueCalls.types = valueTypes;
+        valueCalls.calls.clear();
+    }
+    auto known = valueCalls.calls.constFind(mark.text);
+    if (known == valueCalls.calls.cend()) {
+        const QString declared = valueTypes.value(mark.text.toLower());
+        auto call = conversionCalls.constFind(declared);
+        if (call == conversionCalls.cend()) {
+            static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
+            static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
+                                                u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
+            const TsqlType type = ParseType(declared);
+            QString open;
+            if (dates.contains(type.name))
+                open = u"tsql_convert('datetime', "_s;
+            else if (numbers.contains(type.name))
+                open = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
+            else if (type.isText() && type.length > 0)
+                open = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
+            call = conversionCalls.insert(declared, Conversion{open, type});
+        }
+        known = valueCalls.calls.insert(mark.text, *call);
+    }
+    if (!known->open.isEmpty() && mark.type && placement.holdsAlready(mark.type, known->type))
         return QString();
-    QString call;
-    if (dates.contains(type.name))
-        call = u"tsql_convert('datetime', "_s;
-    else if (numbers.contains(type.name))
-        call = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
-    else if (type.isText() && type.length > 0)
-        call = u"tsql_fit("_s + QuoteText(type.declaration()) + u", "_s;
-    return call;
+    return known->open;
 }
 
 // Whether every value of a column of type `from` is already stored as a column of type `to`
 // keeps it: the same type, a wider whole-number type, or a variable-length text that fits.
-bool Engine::Private::KeepsStoredForm(const TsqlType& to, const QString& from)
+bool Engine::Private::KeepsStoredForm(const TsqlType& to, const TsqlType& source)
 {
-    if (from.isEmpty())
+    if (source.name.isEmpty())
         return false;
-    const TsqlType source = ParseType(from);
     static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
     const auto rank = [](const QString& name) { return integers.indexOf(name == u"integer"_s ? u"int"_s : name); };
     if (rank(to.name) >= 0 && rank(source.name) >= 0)
@@ -236,7 +253,7 @@ bool Engine::Private::KeepsStoredForm(const TsqlType& to, const QString& from)
     static const QStringList varying = {u"varchar"_s, u"nvarchar"_s};
     // (A varchar counts a character past Latin-1 twice, an nvarchar once.)
     if (varying.contains(to.name) && varying.contains(source.name) && (to.name == u"nvarchar"_s || source.name == u"varchar"_s))
-        return to.length == -2 || (source.length > 0 && source.length <= to.length);
+        return to.length == -2 || (source.length >= 0 && source.length <= to.length);
     return to.name == source.name && to.length == source.length && to.precision == source.precision && to.scale == source.scale;
 }
 
@@ -250,34 +267,68 @@ bool Engine::Private::holdsUnicode(const SqlText& sql, const QString& column)
     return false;
 }
 
-QString Engine::Private::render(const SqlText& sql, bool local)
+// What one rendering of a statement carries from piece to piece.
+struct Rendering
 {
+    Rendering(Engine::Private& engine, const SqlText& sql, bool local, QList<Literal>* literals)
+        : sql(sql), local(local), literals(literals), placement(engine, sql, !local)
+    {}
+    const SqlText& sql;
+    bool local;
+    QList<Literal>* literals;
+    // A view's text is kept: its forms must not depend on the column types of today.
+    Placement placement;
     QString text;
     bool first = true;
-    const SqlPiece* source = nullptr; // of the value that follows
-    bool converted = false;           // the value being written is inside a conversion
-    for (const SqlPiece& piece : sql.pieces()) {
-        if (piece.kind == SqlPiece::Text)
-            text += piece.text;
-        else if (piece.kind == SqlPiece::ValueSource)
-            source = &piece;
-        else if (piece.kind == SqlPiece::ValueOpen) {
-            const QString call = valueConversion(piece, std::exchange(source, nullptr));
-            converted = !call.isEmpty();
-            text += call;
-        } else if (piece.kind == SqlPiece::ValueClose)
-            text += std::exchange(converted, false) ? u")"_s : QString();
-        else if (piece.kind == SqlPiece::ColumnList)
-            text += insertColumns;
-        else if (piece.kind == SqlPiece::UnicodeColumn)
-            text += holdsUnicode(sql, piece.text) ? u'1' : u'0';
-        else if (local && !first && !piece.object.isTemp() && piece.object.database.isEmpty())
-            text += QuoteName(piece.object.name);
-        else
-            text += tableReference(piece.object, piece.source);
-        first = first && piece.kind == SqlPiece::Text;
+    std::optional<QString> columnList; // an INSERT's, and where its source begins
+    qsizetype sourceAt = 0;
+    QStringList closings; // of the values written into columns, innermost last
+    bool inQuery = false; // a value's sub-select, whose numbers may stand for positions
+};
+
+QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals)
+{
+    Rendering rendering(*this, sql, local, literals);
+    renderPieces(sql.pieces(), rendering);
+    // An INSERT's columns, with its rows: the numbering of an IDENTITY column may take both.
+    if (rendering.columnList)
+        return rendering.text.left(rendering.sourceAt) + insertion(*rendering.columnList, rendering.text.mid(rendering.sourceAt));
+    return rendering.text;
+}
+
+void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, Rendering& r)
+{
+    for (const SqlPiece& piece : pieces) {
+        if (piece.kind == SqlPiece::Text) {
+            if (r.literals && !r.closings.isEmpty())
+                TakeLiterals(piece.text, r.text, *r.literals, r.inQuery);
+            else
+                r.text += piece.text;
+        } else if (piece.kind == SqlPiece::ValueOpen) {
+            const QString call = valueConversion(piece, r.placement);
+            r.text += call;
+            r.closings.append(call.isEmpty() ? QString() : u")"_s);
+        } else if (piece.kind == SqlPiece::ValueClose) {
+            r.text += r.closings.takeLast();
+            r.inQuery = r.inQuery && !r.closings.isEmpty();
+        } else if (piece.kind == SqlPiece::ColumnList) {
+            r.columnList = piece.text;
+            r.sourceAt = r.text.size();
+        } else if (piece.kind == SqlPiece::RowStart) {
+            r.text += drawnValue();
+        } else if (piece.kind == SqlPiece::UnicodeColumn) {
+            r.text += holdsUnicode(r.sql, piece.text) ? u'1' : u'0';
+        } else if (piece.kind == SqlPiece::Choice) {
+            renderPieces(r.placement.part(piece).pieces(), r);
+        } else if (piece.kind == SqlPiece::DerivedTable) {
+            continue;
+        } else if (r.local && !r.first && !piece.object.isTemp() && piece.object.database.isEmpty()) {
+            r.text += QuoteName(piece.object.name);
+        } else {
+            r.text += tableReference(piece.object, piece.source);
+        }
+        r.first = r.first && (piece.kind == SqlPiece::Text || piece.kind == SqlPiece::Choice);
     }
-    return text;
 }
 
 QString Engine::Private::tableReference(const ObjectName& object, bool source)
@@ -366,7 +417,7 @@ QString Engine::Private::sysIndexes(const QString& schema)
            "WHERE i.type = 'index' AND i.sql IS NOT NULL)"_s.arg(schema);
 }
 
-qint64 Engine::Private::objectId(const QString& qualified)
+ObjectName ObjectNamed(const QString& qualified)
 {
     const QList<Token> tokens = Tokenize(qualified);
     QStringList parts;
@@ -377,12 +428,18 @@ qint64 Engine::Private::objectId(const QString& qualified)
             parts.append(QString());
     }
     if (parts.isEmpty())
+        return ObjectName();
+    return ObjectName{parts.size() >= 3 ? parts.at(parts.size() - 3) : QString(), parts.last(), {}};
+}
+
+qint64 Engine::Private::objectId(const QString& qualified)
+{
+    const ObjectName object = ObjectNamed(qualified);
+    if (object.name.isEmpty())
         return 0;
-    const QString name = parts.last();
-    const QString database = parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
-    const QString schema = name.startsWith(u'#') ? u"temp"_s : schemaOf(database);
+    const QString schema = object.isTemp() ? u"temp"_s : schemaOf(object.database);
     Prepared query(db, u"SELECT name, id FROM "_s + sysObjects(schema) + u" AS o WHERE name = ?1"_s, QString(), current);
-    BindValue(query.handle(), 1, name);
+    BindValue(query.handle(), 1, object.name);
     return query.step() ? sqlite3_column_int64(query.handle(), 1) : 0;
 }
 

@@ -16,6 +16,8 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 namespace sqlsrv {
@@ -40,9 +42,20 @@ struct Parsed
 
 enum class Flow { Next, Break, Continue, Return };
 
-// A database's own tables for its procedures, its triggers and the switched-off triggers;
-// the "__tsql_" prefix keeps them apart from user tables and out of sysobjects.
+class Placement;  // EngineTypes.h
+struct Rendering; // EngineCatalog.cpp
+
+// A database's own tables for its procedures, its triggers, the switched-off triggers and
+// its IDENTITY columns; the "__tsql_" prefix keeps them apart from user tables and out of
+// sysobjects.
 void CreateSystemTables(sqlite3* db, const QString& schema);
+// The table of a schema (a database's or temp) that keeps each IDENTITY column's type, seed,
+// increment and the last value it gave.
+void CreateIdentityTable(sqlite3* db, const QString& schema);
+
+// The object a text such as "db.dbo.t", "db..t" or "t" names (the argument of OBJECT_ID and
+// IDENT_CURRENT); no name when it names none.
+ObjectName ObjectNamed(const QString& qualified);
 
 // Runs the work of a SQLite function that calls back into the engine; a failure becomes
 // the function's error (and so the failing statement's), never an exception through SQLite.
@@ -80,16 +93,76 @@ struct Engine::Private
     QList<ado::Parameter> markers;
     QList<ado::Result>* results = nullptr;
     qint64 rowCount = 0;
-    qint64 identity = 0;
     int tranCount = 0;
     bool noCount = false;
     bool xactAbort = false;
-    QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
-    void checkIdentityValues(const TsqlNode& insert) const;
-    void omitIdentityColumn(const TsqlNode& insert);
     bool holdsUnicode(const SqlText& sql, const QString& column);
+
+    // ---- IDENTITY columns (EngineChanges.cpp) ------------------------------------------
+    // A table's IDENTITY column and where its numbering stands. The database's
+    // __tsql_identity keeps it; a table made before that table existed numbers from 1 by 1
+    // on from its largest value.
+    struct Identity
+    {
+        QString database; // the table's database; empty for a #temp table
+        QString table;
+        QString column;
+        QString type; // its declared T-SQL type ("int", "decimal(10,0)")
+        qint64 seed = 1;
+        qint64 increment = 1;
+        std::optional<qint64> current; // the last value given; none before the first
+        bool registered = false;       // __tsql_identity has its row
+        QString key() const { return database.toLower() + u'.' + table.toLower(); }
+        // Whether an explicit value moves the numbering on: it lies beyond the last value
+        // given (or at or beyond the seed, before the first) in the increment's direction.
+        bool movedBy(qint64 value) const;
+        qint64 draw(); // the next value, which becomes the last given
+    };
+    QVariant identity;            // @@IDENTITY
+    QVariant scopeIdentity;       // SCOPE_IDENTITY(): this batch's, procedure's or trigger's own
+    qint64 identitiesGiven = 0;   // INSERTs that gave IDENTITY values, a trigger's included
+    QSet<QString> identityInsert; // tables whose IDENTITY column takes the values given
+    // The IDENTITY columns whose values the INSERTs in progress draw (a trigger's INSERT runs
+    // inside its statement's): tsql_identity(n) gives the n-th its next value.
+    QList<std::shared_ptr<Identity>> numbering;
+    int drawing = -1; // the INSERT being rendered draws the values of numbering[drawing]
+    // Values given inside a transaction: a value once given is not given again, so they are
+    // written back when the transaction rolls back.
+    QHash<QString, Identity> drawn;
+    // The numberings last read or written here, with the versions of their database then:
+    // read again once its schema changed or another connection changed its data.
+    struct KnownIdentity
+    {
+        Identity identity;
+        int schemaVersion;
+        qint64 dataVersion;
+    };
+    QHash<QString, KnownIdentity> knownIdentities;
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
+    void runChange(const TsqlNode& node);
+    // How an INSERT's rows get their IDENTITY values: none (the table has no IDENTITY
+    // column), drawn from the numbering, or given explicitly (IDENTITY_INSERT).
+    enum class IdentityValues { None, Drawn, Explicit };
+    // Checks an INSERT's columns against the IDENTITY column and prepares the rendering of
+    // its column list (insertColumns, drawing).
+    IdentityValues numberInsert(const TsqlNode& insert, const QStringList& named, bool defaultValues);
+    QString insertion(const QString& named, const QString& source) const;
+    QString drawnValue() const; // "tsql_identity(n), " when the INSERT draws, else nothing
+    void changeRows(IdentityValues values, const ObjectName& table, bool undone, const std::function<qint64()>& work);
+    void moveIdentityOn(const ObjectName& table);
+    void noteIdentity(IdentityValues values, qint64 changed, qint64 lastRow, qint64 givenBefore);
     void setIdentityInsert(const TsqlNode& node);
+    std::shared_ptr<Identity> identityOf(const ObjectName& table);
+    void readIdentity(Identity& column);
+    QString identitySchema(const Identity& column);
+    void keepIdentity(Identity& column);
+    void keepDrawnValues() noexcept;
+    void registerIdentity(const ObjectName& table, const ColumnDefinition& column);
+    // A table dropped or truncated: its numbering ends or starts again from the seed.
+    void forgetIdentityValues(const ObjectName& table, bool dropped);
+    static void DrawIdentity(sqlite3_context* context, int, sqlite3_value** argv);
+    // IDENT_SEED, IDENT_INCR and IDENT_CURRENT: tsql_ident('seed'|'incr'|'current', table).
+    static void IdentityFact(sqlite3_context* context, int, sqlite3_value** argv);
     int lastError = 0;      // @@ERROR
     QList<SqlError> errors; // the failed statements' messages, for the session
     QDeadlineTimer deadline = QDeadlineTimer::Forever;
@@ -128,6 +201,18 @@ struct Engine::Private
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
     StatementCache ownStatements;              // catalog look-ups and savepoints, made around every change of rows
+    StatementCache userStatements{256};        // changes of rows with their literals bound, by shape
+    // What the trigger signatures were last compared at, per schema: the file's data version
+    // (another connection's commit moves it) and this session's count of undoings (a failed
+    // statement or a rollback may have taken a trigger's creation or drop back).
+    struct TriggerCheck
+    {
+        qint64 dataVersion = -1;
+        int undoings = -1;
+        bool operator==(const TriggerCheck&) const = default;
+    };
+    QHash<QString, TriggerCheck> triggerChecks;
+    int undoings = 0;
     struct TableColumns
     {
         int schemaVersion;
@@ -174,15 +259,30 @@ struct Engine::Private
     // ---- rendering -------------------------------------------------------------------
     // SQLite text of a compiled statement. With `local`, tables of the statement's own
     // database are named without a schema (for views, which are stored in that file).
-    QString render(const SqlText& sql, bool local = false);
+    // With `literals`, the literals of the values written into columns are taken out into
+    // bound parameters (TakeLiterals).
+    QString render(const SqlText& sql, bool local = false, QList<Literal>* literals = nullptr);
+    void renderPieces(const QList<SqlPiece>& pieces, Rendering& rendering);
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
     int schemaVersion(const QString& schema);
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
-    // The call that converts the value enclosed at `mark` (empty for none).
-    QString valueConversion(const SqlPiece& mark, const SqlPiece* source);
-    static bool KeepsStoredForm(const TsqlType& to, const QString& from);
+    // The call that opens a value written into the column `mark` names (its ")" closes it);
+    // empty where the value is stored as it comes, or is of a type the column holds as it is.
+    QString valueConversion(const SqlPiece& mark, Placement& placement);
+    struct Conversion
+    {
+        QString open;  // the call, empty where none is needed
+        TsqlType type; // the column's
+    };
+    QHash<QString, Conversion> conversionCalls; // declared type -> the call that stores a value in it
+    struct
+    {
+        QHash<QString, QString> types;    // the value types the calls were found for
+        QHash<QString, Conversion> calls; // column as a statement names it -> its call
+    } valueCalls;
+    static bool KeepsStoredForm(const TsqlType& to, const TsqlType& from);
     QString tableReference(const ObjectName& object, bool source);
     QString sysObjects(const QString& schema);
     QString sysFiles(const QString& database);
@@ -236,6 +336,10 @@ struct Engine::Private
     }
     QString databaseOfSchema(const QString& schema) const { return schema == u"main"_s ? mainDatabase : SchemaName(schema); }
 
+    // Whether SQLite's own statement rollback undoes a change of rows whole when it fails: no
+    // T-SQL trigger (which runs statements of its own) can fire from it.
+    bool undoneWhole(const TsqlNode& change, bool insert);
+    qint64 dataVersion(const QString& schema);
     void addCount(qint64 count);
     QVariant evaluate(const SqlText& expression, const TsqlNode& node);
     static QVariant ReadCell(sqlite3_stmt* stmt, int i);

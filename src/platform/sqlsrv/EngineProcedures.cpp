@@ -48,6 +48,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
     savedTypes.swap(types);
     ++procedureDepth;
     const QStringList outerTempTables = tempTables();
+    const QVariant savedScopeIdentity = std::exchange(scopeIdentity, QVariant());
     QVariant result = 0;
     try {
         for (int i = 0; i < procedure->parameters.size(); ++i) {
@@ -83,12 +84,14 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
         --procedureDepth;
         variables.swap(savedVariables);
         types.swap(savedTypes);
+        scopeIdentity = savedScopeIdentity;
         dropTempTablesBut(outerTempTables);
         throw;
     }
     --procedureDepth;
     variables.swap(savedVariables);
     types.swap(savedTypes);
+    scopeIdentity = savedScopeIdentity;
     dropTempTablesBut(outerTempTables);
     return result;
 }
@@ -136,9 +139,9 @@ void Engine::Private::runExec(const TsqlNode& node)
 
 void Engine::Private::runBatchText(const QString& text)
 {
-    const QList<Statement> statements = ParseBatch(text);
-    for (const Statement& statement : statements)
-        run(*std::static_pointer_cast<const Parsed>(statement.parsed)->node);
+    BatchReader reader(text);
+    while (const std::optional<Statement> statement = reader.next())
+        run(*std::static_pointer_cast<const Parsed>(statement->parsed)->node);
 }
 
 void Engine::Private::runExecDynamic(const TsqlNode& node)
@@ -187,29 +190,38 @@ void Engine::Private::runInsertExec(const TsqlNode& node)
     results = saved;
     qint64 count = 0;
     const QString target = tableReference(node.object, false);
-    atomically([&] {
+    valueTypes = columnTypes(node.object);
+    const IdentityValues values = numberInsert(node, node.names, false);
+    QStringList columns;
+    for (const QString& c : node.names)
+        columns.append(QuoteName(c));
+    const int drew = drawing;
+    const qint64 givenBefore = identitiesGiven;
+    qint64 lastRow = 0;
+    changeRows(values, node.object, false, [&] {
         for (const ado::Result& result : produced) {
             if (!result.hasRows)
                 continue;
+            drawing = drew; // a trigger's INSERT of the rows before renders its own
             QStringList marks;
             for (int i = 0; i < result.rowSet.columns.size(); ++i)
                 marks.append(u'?' + QString::number(i + 1));
-            QStringList columns;
-            for (const QString& c : node.names)
-                columns.append(QuoteName(c));
             Prepared insert(db,
-                            u"INSERT INTO "_s + target + (columns.isEmpty() ? QString() : u" ("_s + columns.join(u", "_s) + u')')
-                                + u" VALUES ("_s + marks.join(u", "_s) + u')',
+                            u"INSERT INTO "_s + target
+                                + insertion(columns.join(u", "_s), u" VALUES ("_s + drawnValue() + marks.join(u", "_s) + u')'),
                             node.text, current);
             for (const auto& row : result.rowSet.rows) {
                 sqlite3_reset(insert.handle());
                 for (int i = 0; i < row.size(); ++i)
                     BindValue(insert.handle(), i + 1, row.at(i));
                 insert.run();
+                lastRow = sqlite3_last_insert_rowid(db);
                 ++count;
             }
         }
+        return count;
     });
+    noteIdentity(values, count, lastRow, givenBefore);
     addCount(count);
 }
 

@@ -182,6 +182,11 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
                         11);
     if (message.contains(u"values were supplied"_s) || message.contains(u"values for"_s))
         return SqlError(213, u"Column name or number of supplied values does not match table definition."_s);
+    static const QRegularExpression viewColumns(uR"x(^expected (\d+) columns for '(.*)' but got (\d+))x"_s);
+    if (const auto m = viewColumns.match(message); m.hasMatch())
+        return m.captured(3).toInt() > m.captured(1).toInt()
+                   ? SqlError(8158, u"'%1' has more columns than were specified in the column list."_s.arg(m.captured(2)))
+                   : SqlError(8159, u"'%1' has fewer columns than were specified in the column list."_s.arg(m.captured(2)));
     if (message.startsWith(u"sub-select returns "_s))
         return SqlError(
             116, u"Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."_s);
@@ -212,8 +217,8 @@ Prepared::Prepared(sqlite3* db, const QString& sql, const QString& statement, co
     prepare(sql.toUtf8());
 }
 
-Prepared::Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database)
-    : m_db(db), m_database(database), m_cache(&cache), m_sql(sql.toUtf8())
+Prepared::Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database, const QString& statement)
+    : m_db(db), m_cache(&cache), m_sql(sql.toUtf8()), m_statement(statement), m_database(database)
 {
     m_stmt = cache.take(m_sql);
     if (!m_stmt)
@@ -243,30 +248,72 @@ Prepared::~Prepared()
 
 sqlite3_stmt* StatementCache::take(const QByteArray& sql)
 {
-    return m_statements.take(sql);
+    const auto kept = m_statements.find(sql);
+    if (kept == m_statements.end() || kept->taken)
+        return nullptr;
+    kept->taken = true;
+    return kept->stmt;
 }
 
 void StatementCache::give(const QByteArray& sql, sqlite3_stmt* stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (m_statements.contains(sql)) // a nested use of the same text
-        sqlite3_finalize(stmt);
-    else
-        m_statements.insert(sql, stmt);
+    const auto kept = m_statements.find(sql);
+    if (kept != m_statements.end()) {
+        if (kept->stmt == stmt)
+            kept->taken = false;
+        else
+            sqlite3_finalize(stmt); // a nested use of the same text
+        return;
+    }
+    if (m_capacity > 0 && m_statements.size() >= m_capacity) {
+        const auto out = std::find_if(m_statements.begin(), m_statements.end(), [](const Kept& k) { return !k.taken; });
+        if (out == m_statements.end()) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        sqlite3_finalize(out->stmt);
+        m_statements.erase(out);
+    }
+    m_statements.insert(sql, Kept{stmt, false});
 }
 
 void StatementCache::clear()
 {
-    for (sqlite3_stmt* stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
+    for (const Kept& kept : std::as_const(m_statements))
+        if (!kept.taken)
+            sqlite3_finalize(kept.stmt);
     m_statements.clear();
 }
+
+namespace {
+
+// A Decimal or Currency as the server's exact number: decimal of just its digits, or money.
+std::optional<Exact> ExactOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<vb::Currency>())
+        return Exact::OfType(value.value<vb::Currency>().units(), 19, vb::Currency::Scale, Exact::Money);
+    if (value.metaType() != QMetaType::fromType<vb::Decimal>())
+        return std::nullopt;
+    const vb::Decimal number = value.value<vb::Decimal>();
+    int digits = 1;
+    for (__int128 rest = number.units() / 10; rest != 0; rest /= 10)
+        ++digits;
+    return Exact::OfType(number.units(), qMax(digits, number.scale()), number.scale(), Exact::Decimal);
+}
+
+} // namespace
 
 void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
 {
     if (!value.isValid() || value.isNull() || vb::IsNull(value)) {
         sqlite3_bind_null(stmt, index);
+        return;
+    }
+    if (const std::optional<Exact> exact = ExactOf(value)) {
+        const QByteArray text = exact->encoded();
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         return;
     }
     switch (value.typeId()) {
@@ -305,13 +352,20 @@ void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
     }
 }
 
-void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup)
+void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup,
+                    const QList<Literal>& literals)
 {
     const int count = sqlite3_bind_parameter_count(m_stmt);
     for (int i = 1; i <= count; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(m_stmt, i));
-        if (name.startsWith(u'?')) {
-            const int index = name.mid(1).toInt() - 1;
+        const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+        if (name[0] == ':') {
+            const Literal& literal = literals.at(std::atoi(name + 1) - 1);
+            if (literal.isText)
+                sqlite3_bind_text(m_stmt, i, literal.text.constData(), int(literal.text.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_int64(m_stmt, i, literal.number);
+        } else if (name[0] == '$') {
+            const int index = std::atoi(name + 1) - 1;
             if (index >= markers.size())
                 throw SqlError(8178, u"The parameterized query expects parameter %1, which was not supplied."_s.arg(index + 1));
             const ado::Parameter& p = markers.at(index);
@@ -320,8 +374,83 @@ void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QV
                 value = value.toByteArray();
             BindValue(m_stmt, i, value);
         } else {
-            BindValue(m_stmt, i, lookup(name));
+            BindValue(m_stmt, i, lookup(QString::fromUtf8(name)));
         }
+    }
+}
+
+namespace {
+
+bool IsNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'@' || c == u'#';
+}
+
+} // namespace
+
+void TakeLiterals(QStringView sql, QString& out, QList<Literal>& literals, bool& inQuery)
+{
+    const auto parameter = [&](Literal literal) {
+        literals.append(std::move(literal));
+        out += u':' + QString::number(literals.size());
+    };
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        qsizetype stop = i + 1;
+        if (c == u'"' || c == u'\'') {
+            // A quoted name or text to its closing quote (a doubled one stays inside).
+            while (stop < sql.size() && !(sql.at(stop) == c && (stop + 1 >= sql.size() || sql.at(stop + 1) != c)))
+                stop += sql.at(stop) == c ? 2 : 1;
+            stop = qMin(stop + 1, sql.size());
+            if (c == u'\'') {
+                QString value = sql.mid(i + 1, stop - i - 2).toString();
+                value.replace(u"''"_s, u"'"_s);
+                parameter({true, 0, value.toUtf8()});
+                i = stop;
+                continue;
+            }
+        } else if (IsNameCharacter(c) && !c.isDigit()) {
+            while (stop < sql.size() && IsNameCharacter(sql.at(stop)))
+                ++stop;
+            const QStringView word = sql.mid(i, stop - i);
+            if (word.compare(u"select"_s, Qt::CaseInsensitive) == 0)
+                inQuery = true;
+            // A blob (X'..') keeps its quotes with it.
+            if (word.size() == 1 && (c == u'x' || c == u'X') && stop < sql.size() && sql.at(stop) == u'\'') {
+                stop = sql.indexOf(u'\'', stop + 1);
+                stop = stop < 0 ? sql.size() : stop + 1;
+            }
+        } else if (c.isDigit() || (c == u'.' && i + 1 < sql.size() && sql.at(i + 1).isDigit())) {
+            const auto digits = [&] {
+                while (stop < sql.size() && sql.at(stop).isDigit())
+                    ++stop;
+            };
+            stop = i;
+            digits();
+            bool plain = true;
+            if (stop < sql.size() && sql.at(stop) == u'.') {
+                plain = false;
+                ++stop;
+                digits();
+            }
+            if (stop < sql.size() && (sql.at(stop) == u'e' || sql.at(stop) == u'E')) {
+                plain = false;
+                ++stop;
+                if (stop < sql.size() && (sql.at(stop) == u'+' || sql.at(stop) == u'-'))
+                    ++stop;
+                digits();
+            }
+            bool whole = false;
+            const qint64 number = plain && !inQuery ? sql.mid(i, stop - i).toLongLong(&whole) : 0;
+            if (whole) {
+                parameter({false, number, {}});
+                i = stop;
+                continue;
+            }
+        }
+        out += sql.mid(i, stop - i);
+        i = stop;
     }
 }
 
@@ -343,6 +472,28 @@ void Exec(sqlite3* db, const QString& sql, const QString& statement, const QStri
     if (sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw TranslateError(db, statement.isEmpty() ? sql : statement, database);
 }
+
+namespace {
+
+// The digits and places ADO reports for a number column; other types keep 255.
+void SetPrecision(ado::Column& column, const TsqlType& type)
+{
+    static const QHash<QString, std::pair<int, int>> numbers = {
+        {u"int"_s, {10, 255}},     {u"integer"_s, {10, 255}}, {u"smallint"_s, {5, 255}},  {u"tinyint"_s, {3, 255}},
+        {u"bigint"_s, {19, 255}},  {u"money"_s, {19, 4}},     {u"smallmoney"_s, {10, 4}}, {u"float"_s, {15, 255}},
+        {u"real"_s, {7, 255}},     {u"datetime"_s, {23, 3}},  {u"smalldatetime"_s, {16, 0}},
+    };
+    if (type.name == u"decimal"_s || type.name == u"numeric"_s) {
+        column.precision = type.precision > 0 ? type.precision : 18;
+        column.numericScale = qMax(type.scale, 0);
+        return;
+    }
+    const auto found = numbers.constFind(type.name);
+    if (found != numbers.constEnd())
+        std::tie(column.precision, column.numericScale) = *found;
+}
+
+} // namespace
 
 ado::Column ColumnFor(const QString& name, const QString& declaredType)
 {
@@ -385,12 +536,14 @@ ado::Column ColumnFor(const QString& name, const QString& declaredType)
     ado::Column column;
     column.name = name;
     const auto found = kinds.constFind(type.name);
-    if (found == kinds.constEnd()) {
+    // An IDENTITY column ("INTEGER" in SQLite) of any whole-number type: its values decide.
+    if (found == kinds.constEnd() || declaredType == u"INTEGER"_s) {
         column.type = Empty; // decided by the values
         return column;
     }
     column.type = found->type;
     column.definedSize = found->size ? found->size : (type.length == -2 ? 2147483647 : qMax(type.length, 1));
+    SetPrecision(column, type);
     return column;
 }
 
@@ -407,9 +560,9 @@ QVariant ReadValue(sqlite3_stmt* stmt, int i)
     default: {
         const auto* text = sqlite3_column_text(stmt, i);
         const int size = sqlite3_column_bytes(stmt, i);
-        // An exact number reaches ADO as its Variant does: a number.
+        // An exact number stays exact until its column's type is known (Typed).
         if (IsExactText(text, size))
-            return QVariant(Exact::FromBytes(reinterpret_cast<const char*>(text), size)->toDouble());
+            return QVariant::fromValue(*Exact::FromBytes(reinterpret_cast<const char*>(text), size));
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text), size));
     }
     }
@@ -421,12 +574,62 @@ bool LooksLikeStoredDateTime(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+bool IsExact(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<Exact>();
+}
+
+// A decimal as VB's Decimal holds it, at the column's places where they fit, so that every
+// row of a column shows one scale. Places beyond Decimal's 28 are rounded away; a value
+// whose whole part Decimal cannot hold is refused, never cut.
+vb::Decimal ToDecimal(const Exact& exact, int columnScale)
+{
+    std::optional<vb::Decimal> value = vb::Decimal::FromUnits(exact.units, exact.scale);
+    if (!value)
+        throw SqlError(8115, u"Arithmetic overflow error converting numeric to data type numeric."_s);
+    while (value->scale() < qMin(columnScale, vb::Decimal::MaxScale)) {
+        const std::optional<vb::Decimal> wider = vb::Decimal::FromUnits(value->units() * 10, value->scale() + 1);
+        if (wider->scale() == value->scale())
+            break; // a further place would not fit in 96 bits
+        value = wider;
+    }
+    return *value;
+}
+
+// A money value as VB's Currency: both count ten-thousandths.
+vb::Currency ToCurrency(const Exact& exact)
+{
+    const std::optional<vb::Decimal> value = vb::Decimal::FromUnits(exact.units, exact.scale);
+    const std::optional<vb::Currency> money = value ? vb::Currency::FromDecimal(*value) : std::nullopt;
+    if (!money)
+        throw SqlError(8115, u"Arithmetic overflow error converting expression to data type money."_s);
+    return *money;
+}
+
+// An exact value of a decimal or money column as ADO gives it.
+QVariant HandOver(const Exact& exact, const ado::Column& column)
+{
+    if (column.type == ado::type::Currency)
+        return QVariant::fromValue(ToCurrency(exact));
+    return QVariant::fromValue(ToDecimal(exact, column.numericScale));
+}
+
 // A value as the column's type gives it to ADO.
-QVariant Typed(const QVariant& value, int type)
+QVariant Typed(const QVariant& value, const ado::Column& column)
 {
     using namespace ado::type;
     if (vb::IsNull(value))
         return value;
+    const int type = column.type;
+    if (type == Numeric || type == Currency) {
+        // A whole number among decimals (CASE) joins them exactly.
+        const std::optional<Exact> exact =
+            IsExact(value) ? *static_cast<const Exact*>(value.constData()) : Exact::FromText(value.toString());
+        if (exact)
+            return HandOver(*exact, column);
+    }
+    if (IsExact(value))
+        return Typed(QVariant(static_cast<const Exact*>(value.constData())->toDouble()), column);
     switch (type) {
     case Integer:
     case SmallInt:
@@ -448,7 +651,31 @@ QVariant Typed(const QVariant& value, int type)
     }
 }
 
-// A computed column's type, from its values: integers, doubles, stored datetimes or texts.
+// The type of a computed column of exact values: money when all are money, else numeric
+// with room for the most whole digits and places among them.
+void TypeByExactValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, int i)
+{
+    using namespace ado::type;
+    bool allMoney = true;
+    int wholeDigits = 1;
+    int places = 0;
+    for (const auto& row : rows) {
+        const QVariant& v = row.at(i);
+        if (!IsExact(v))
+            continue; // a whole number among decimals (CASE) fits in any decimal
+        const Exact& exact = *static_cast<const Exact*>(v.constData());
+        allMoney = allMoney && exact.isMoney();
+        wholeDigits = qMax(wholeDigits, exact.precision - exact.scale);
+        places = qMax(places, exact.scale);
+    }
+    column.type = allMoney ? Currency : Numeric;
+    column.definedSize = allMoney ? 8 : 19;
+    column.precision = allMoney ? 19 : qMin(wholeDigits + places, int(Exact::MaxPrecision));
+    column.numericScale = allMoney ? 4 : places;
+}
+
+// A computed column's type, from its values: integers, doubles, exact numbers, stored
+// datetimes or texts.
 void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, int i)
 {
     using namespace ado::type;
@@ -456,10 +683,15 @@ void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, i
     qint32 size = 0;
     bool fitsInt = true;
     bool allDates = true;
+    bool exact = false;
     for (const auto& row : rows) {
         const QVariant& v = row.at(i);
         if (vb::IsNull(v))
             continue;
+        if (IsExact(v)) {
+            exact = true;
+            continue;
+        }
         switch (v.typeId()) {
         case QMetaType::LongLong:
             if (type == Empty)
@@ -477,6 +709,12 @@ void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, i
             size = qMax(size, qint32(v.toString().size()));
         }
     }
+    if (exact && (type == Empty || type == Integer)) {
+        TypeByExactValues(column, rows, i);
+        return;
+    }
+    if (exact && type == VarWChar)
+        allDates = false;
     if (type == Integer && !fitsInt)
         type = BigInt;
     if (type == VarWChar && allDates)
@@ -485,6 +723,22 @@ void TypeByValues(ado::Column& column, const QVector<QVector<QVariant>>& rows, i
         type = Integer;
     column.type = type;
     column.definedSize = type == VarWChar ? qMax(size, 1) : type == Integer ? 4 : type == DBTimeStamp ? 16 : 8;
+    static const QHash<int, QString> names = {
+        {Integer, u"int"_s}, {BigInt, u"bigint"_s}, {Double, u"float"_s}, {DBTimeStamp, u"datetime"_s}};
+    SetPrecision(column, TsqlType{names.value(type)});
+}
+
+// A declared column's value: an exact number goes straight to its Decimal or Currency.
+QVariant ReadTyped(sqlite3_stmt* stmt, int i, const ado::Column& column)
+{
+    using namespace ado::type;
+    if ((column.type == Numeric || column.type == Currency) && sqlite3_column_type(stmt, i) == SQLITE_TEXT) {
+        const auto* text = sqlite3_column_text(stmt, i);
+        const int size = sqlite3_column_bytes(stmt, i);
+        if (IsExactText(text, size))
+            return HandOver(*Exact::FromBytes(reinterpret_cast<const char*>(text), size), column);
+    }
+    return Typed(ReadValue(stmt, i), column);
 }
 
 } // namespace
@@ -500,17 +754,22 @@ ado::RowSet Prepared::readAll()
             name.clear(); // a computed column without an alias has no name in SQL Server
         set.columns[i] = ColumnFor(name, QString::fromUtf8(sqlite3_column_decltype(m_stmt, i)));
     }
+    // A declared column's values are handed over as they are read; a computed column's once
+    // its values have told its type.
     while (step()) {
         QVector<QVariant> row(count);
-        for (int i = 0; i < count; ++i)
-            row[i] = ReadValue(m_stmt, i);
+        for (int i = 0; i < count; ++i) {
+            const ado::Column& column = set.columns.at(i);
+            row[i] = column.type == ado::type::Empty ? ReadValue(m_stmt, i) : ReadTyped(m_stmt, i, column);
+        }
         set.rows.append(row);
     }
     for (int i = 0; i < count; ++i) {
-        if (set.columns.at(i).type == ado::type::Empty)
-            TypeByValues(set.columns[i], set.rows, i);
+        if (set.columns.at(i).type != ado::type::Empty)
+            continue;
+        TypeByValues(set.columns[i], set.rows, i);
         for (auto& row : set.rows)
-            row[i] = Typed(row.at(i), set.columns.at(i).type);
+            row[i] = Typed(row.at(i), set.columns.at(i));
     }
     return set;
 }

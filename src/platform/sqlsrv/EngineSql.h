@@ -21,13 +21,31 @@ namespace sqlsrv {
 // failed (to tell an INSERT from an UPDATE) and `database` the current database's name.
 SqlError TranslateError(sqlite3* db, const QString& statement, const QString& database);
 
+// A literal taken out of a statement's SQLite text and bound as the parameter ":N" in its
+// place, so that statements differing only in their literals share one prepared statement.
+struct Literal
+{
+    bool isText = false;
+    qint64 number = 0;
+    QByteArray text; // UTF-8
+};
+
+// Appends SQLite text to `out` with its text literals ('...') and whole-number literals
+// taken out into `literals` (as ":N", N counting on from what `literals` holds). A bound
+// value means what its literal meant, save for a whole number that stands for a column's
+// position (ORDER BY 1): numbers are left in place from a SELECT on (`inQuery`, which
+// carries over between the pieces of one value). Names, blobs and numbers with a fraction
+// or exponent stay as they are.
+void TakeLiterals(QStringView sql, QString& out, QList<Literal>& literals, bool& inQuery);
+
 // Prepared statements kept for reuse by their SQL text, so that the engine's own catalog
 // look-ups are compiled once per connection (SQLite compiles them again by itself when the
-// schema changes). Empty it before its connection closes or detaches a database.
+// schema changes). Empty it before its connection closes or detaches a database. With a
+// capacity, a statement given back to a full cache puts out another one.
 class StatementCache
 {
 public:
-    StatementCache() = default;
+    explicit StatementCache(int capacity = 0) : m_capacity(capacity) {}
     ~StatementCache() { clear(); }
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
@@ -38,7 +56,13 @@ public:
     void clear();
 
 private:
-    QHash<QByteArray, sqlite3_stmt*> m_statements;
+    struct Kept
+    {
+        sqlite3_stmt* stmt;
+        bool taken; // in use: a nested use of the same text prepares its own
+    };
+    int m_capacity;
+    QHash<QByteArray, Kept> m_statements;
 };
 
 // A prepared statement that finalizes itself, or, prepared through a cache, goes back to it.
@@ -46,13 +70,16 @@ class Prepared
 {
 public:
     Prepared(sqlite3* db, const QString& sql, const QString& statement, const QString& database);
-    Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database);
+    Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database,
+             const QString& statement = QString());
     ~Prepared();
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;
     sqlite3_stmt* handle() const { return m_stmt; }
-    // Binds each parameter by its name: "?N" from `markers`, "@x" from `lookup`.
-    void bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup);
+    // Binds each parameter by its name: "$N" from `markers`, ":N" from `literals`, "@x" from
+    // `lookup`.
+    void bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup,
+              const QList<Literal>& literals = {});
     // Steps once; false when done. Raises the translated error.
     bool step();
     // Runs to the end, reading every row.

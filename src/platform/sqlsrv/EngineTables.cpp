@@ -1,7 +1,7 @@
-// Statements that make or change tables: CREATE TABLE (IDENTITY as SQLite's own row
-// numbering, text columns compared without regard to case), ALTER COLUMN by rebuilding the
-// table with its data, indexes and triggers, DROP TABLE, SELECT ... INTO and the trigger
-// switches of ALTER TABLE.
+// Statements that make or change tables: CREATE TABLE (the IDENTITY column as SQLite's row
+// key, numbered as EngineChanges.cpp says; text columns compared without regard to case),
+// ALTER COLUMN by rebuilding the table with its data, indexes and triggers, DROP TABLE,
+// SELECT ... INTO and the trigger switches of ALTER TABLE.
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/Lexer.h"
 #include "sqlsrv/SqlError.h"
@@ -47,7 +47,7 @@ QStringList SplitDefinitions(const QString& body)
 QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey)
 {
     if (rowidKey)
-        return QuoteName(column.name) + u" INTEGER PRIMARY KEY AUTOINCREMENT"_s;
+        return QuoteName(column.name) + u" INTEGER PRIMARY KEY"_s;
     QString sql = QuoteName(column.name) + u' ' + column.type.declaration();
     if (column.notNull)
         sql += u" NOT NULL"_s;
@@ -79,9 +79,20 @@ void Engine::Private::runCreateTable(const TsqlNode& node)
     // SQLite numbers rows itself only through an INTEGER PRIMARY KEY; an IDENTITY column
     // becomes that key, and a primary key declared elsewhere stays as a unique one.
     int identity = -1;
-    for (int i = 0; i < node.columns.size(); ++i)
-        if (node.columns.at(i).identity)
-            identity = i;
+    for (int i = 0; i < node.columns.size(); ++i) {
+        const ColumnDefinition& column = node.columns.at(i);
+        if (!column.identity)
+            continue;
+        if (identity >= 0)
+            throw SqlError(2744, u"Multiple identity columns specified for table '%1'. Only one identity column per table is "
+                                 "allowed."_s.arg(node.object.name));
+        static const QStringList whole = {u"int"_s, u"bigint"_s, u"smallint"_s, u"tinyint"_s};
+        if (!whole.contains(column.type.name)
+            && !((column.type.name == u"decimal"_s || column.type.name == u"numeric"_s) && column.type.scale <= 0))
+            throw SqlError(2749, u"Identity column '%1' must be of data type int, bigint, smallint, tinyint, or decimal or "
+                                 "numeric with a scale of 0, and constrained to be nonnullable."_s.arg(column.name));
+        identity = i;
+    }
     QStringList parts;
     for (int i = 0; i < node.columns.size(); ++i) {
         ColumnDefinition column = node.columns.at(i);
@@ -101,14 +112,8 @@ void Engine::Private::runCreateTable(const TsqlNode& node)
     }
     atomically([&] {
         Exec(db, u"CREATE TABLE "_s + target + u" ("_s + parts.join(u", "_s) + u')', node.text, current);
-        if (identity >= 0 && node.columns.at(identity).identitySeed != 1) {
-            const QString schema = target.left(target.lastIndexOf(u'.'));
-            // Bound here, not as the batch's parameter markers.
-            Prepared seed(db, u"INSERT INTO "_s + schema + u".sqlite_sequence (name, seq) VALUES (?1, ?2)"_s, node.text, current);
-            BindValue(seed.handle(), 1, node.object.name);
-            BindValue(seed.handle(), 2, node.columns.at(identity).identitySeed - 1);
-            seed.run();
-        }
+        if (identity >= 0)
+            registerIdentity(node.object, node.columns.at(identity));
     });
 }
 
@@ -286,6 +291,7 @@ void Engine::Private::runDropTable(const TsqlNode& node)
                 11);
         atomically([&] {
             Exec(db, u"DROP TABLE "_s + schema + u'.' + QuoteName(object.name), node.text, current);
+            forgetIdentityValues(object, true);
             if (exists(schema, u"__tsql_triggers"_s)) {
                 for (const char* table : {"__tsql_triggers", "__tsql_disabled_triggers"}) {
                     Prepared forget(db,
@@ -347,6 +353,8 @@ void Engine::Private::runSelectInto(const TsqlNode& node)
                 column.name = QString::fromUtf8(sqlite3_column_name(query->handle(), i));
                 const char* declared = sqlite3_column_decltype(query->handle(), i);
                 column.type = ParseType(declared ? QString::fromUtf8(declared) : QString());
+                if (column.type.name == u"integer"_s) // an IDENTITY column's values, without the property
+                    column.type.name = u"int"_s;
                 QString sql = columnSql(column, false);
                 if (column.type.name.isEmpty())
                     sql = QuoteName(column.name);

@@ -145,17 +145,30 @@ QString Engine::Private::triggerSignature(const QString& schema)
     return text ? QString::fromUtf8(text) : u"-"_s;
 }
 
-// Before rows change, takes up the triggers other sessions created or dropped meanwhile.
-// (Not while a trigger runs: SQLite cannot drop a trigger that is running.)
+// Before rows change, takes up the triggers other sessions created or dropped meanwhile, or
+// a rollback took back. (Not while a trigger runs: SQLite cannot drop a trigger that is
+// running.)
 void Engine::Private::refreshTriggers()
 {
     if (!firing.isEmpty())
         return;
     QStringList schemas{u"main"_s};
     schemas += attached.values();
-    for (const QString& schema : schemas)
+    for (const QString& schema : schemas) {
+        const TriggerCheck check{dataVersion(schema), undoings};
+        if (triggerChecks.value(schema) == check)
+            continue;
         if (triggerSignatures.value(schema) != triggerSignature(schema))
             syncTriggers(schema);
+        triggerChecks.insert(schema, check);
+    }
+}
+
+qint64 Engine::Private::dataVersion(const QString& schema)
+{
+    Prepared query(ownStatements, db, u"PRAGMA "_s + schema + u".data_version"_s, current);
+    query.step();
+    return sqlite3_column_int64(query.handle(), 0);
 }
 
 void Engine::Private::Fire(sqlite3_context* context, int, sqlite3_value** argv)
@@ -201,6 +214,7 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
     savedVariables.swap(variables);
     savedTypes.swap(types);
     const qint64 savedRowCount = rowCount;
+    const QVariant savedScopeIdentity = std::exchange(scopeIdentity, QVariant());
     firing.append(id);
     try {
         inDatabase(databaseOfSchema(trigger.schema), [&] { return runBlock(node.children); });
@@ -208,12 +222,14 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
         firing.removeLast();
         variables.swap(savedVariables);
         types.swap(savedTypes);
+        scopeIdentity = savedScopeIdentity;
         throw;
     }
     firing.removeLast();
     variables.swap(savedVariables);
     types.swap(savedTypes);
     rowCount = savedRowCount;
+    scopeIdentity = savedScopeIdentity;
 }
 
 } // namespace sqlsrv

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +109,108 @@ Exact Fitted(Int128 units, int fromScale, int precision, int scale, Exact::Kind 
     return Exact::OfType(units, precision, scale, kind);
 }
 
+// The stored form (Exact.h). The first byte is Marker + 2 * kind + 1 for a value below zero.
+// The second gives the precision and scale: TypeBase + scale * 38 + precision - 1 for the
+// scales 0 to 2; money's (19, 4) and smallmoney's (10, 4) have a byte each; any other type
+// is OtherType followed by 0x20 + precision and 0x20 + scale. Pairs of digits are PairBase +
+// 0..99. Every byte is below 0x80, so the form passes through UTF-8 and SQL text unchanged.
+constexpr int TypeBase = 0x08;
+constexpr int MoneyType = 0x7a;
+constexpr int SmallMoneyType = 0x7b;
+constexpr int OtherType = 0x7c;
+constexpr int OtherBase = 0x20;
+constexpr int PairBase = 0x10;
+constexpr int MaxPairs = 20;
+constexpr Exact::Kind Kinds[] = {Exact::Decimal, Exact::Money, Exact::SmallMoney};
+
+int KindIndex(Exact::Kind kind)
+{
+    return kind == Exact::Decimal ? 0 : kind == Exact::Money ? 1 : 2;
+}
+
+bool IsNegativeStored(const unsigned char* data)
+{
+    return (data[0] - Exact::Marker) % 2 != 0;
+}
+
+// The header's length: 2, or 4 for a type of its own.
+int HeaderSize(const unsigned char* data)
+{
+    return data[1] == OtherType ? 4 : 2;
+}
+
+// The type a value of the present form carries and the length of its header; 0 for a
+// header no value has.
+int ReadHeader(const unsigned char* data, int size, Exact& e)
+{
+    if (size < 2 || !IsPackedMarker(data[0]))
+        return 0;
+    e.kind = Kinds[(data[0] - Exact::Marker) / 2];
+    const int type = data[1];
+    if (type >= TypeBase && type < TypeBase + 3 * 38) {
+        e.scale = (type - TypeBase) / 38;
+        e.precision = (type - TypeBase) % 38 + 1;
+    } else if (type == MoneyType || type == SmallMoneyType) {
+        e.precision = type == MoneyType ? 19 : 10;
+        e.scale = 4;
+    } else if (type == OtherType && size >= 4) {
+        e.precision = data[2] - OtherBase;
+        e.scale = data[3] - OtherBase;
+        if (e.precision < 1 || e.precision > Exact::MaxPrecision || e.scale < 0 || e.scale > Exact::MaxPrecision)
+            return 0;
+    } else {
+        return 0;
+    }
+    return HeaderSize(data);
+}
+
+// A value of the present form: the header, then the pairs of digits.
+std::optional<Exact> FromPairs(const unsigned char* data, int size)
+{
+    Exact e;
+    const int header = ReadHeader(data, size, e);
+    if (header == 0 || size - header > MaxPairs)
+        return std::nullopt;
+    quint64 low = 0; // nine pairs fit 64 bits, and 128-bit work is slow
+    Int128 units = 0;
+    for (int i = header; i < size; ++i) {
+        const int pair = data[i] - PairBase;
+        if (pair < 0 || pair > 99)
+            return std::nullopt;
+        if (i < header + 9)
+            low = low * 100 + quint64(pair);
+        else if (__builtin_mul_overflow(i == header + 9 ? Int128(low) : units, 100, &units))
+            return std::nullopt; // more than a value of 38 digits holds
+        else
+            units += pair;
+    }
+    if (size <= header + 9)
+        units = Int128(low);
+    e.units = IsNegativeStored(data) ? -units : units;
+    return e;
+}
+
+// Whether two texts are values of the present form of one kind, precision and scale, which
+// their bytes order.
+bool AreStoredAlike(const unsigned char* x, int sizeX, const unsigned char* y, int sizeY)
+{
+    if (sizeX < 2 || sizeY < 2 || !IsPackedMarker(x[0]) || ((x[0] ^ y[0]) & ~1) != 0 || x[1] != y[1])
+        return false;
+    return x[1] != OtherType || (sizeX >= 4 && sizeY >= 4 && x[2] == y[2] && x[3] == y[3]);
+}
+
+// The order of two values AreStoredAlike: with no leading zero pair, more pairs is a greater
+// magnitude, and equally many compare as bytes.
+int CompareStored(const unsigned char* x, int sizeX, const unsigned char* y, int sizeY)
+{
+    const bool negative = IsNegativeStored(x);
+    if (negative != IsNegativeStored(y))
+        return negative ? -1 : 1;
+    const int header = HeaderSize(x);
+    const int order = sizeX != sizeY ? sizeX - sizeY : std::memcmp(x + header, y + header, size_t(sizeX - header));
+    return negative ? -order : order;
+}
+
 } // namespace
 
 Exact Exact::OfType(Int128 units, int precision, int scale, Kind kind)
@@ -134,9 +237,11 @@ std::optional<Exact> Exact::FromText(QStringView text)
 
 std::optional<Exact> Exact::FromBytes(const char* data, int size)
 {
+    if (size >= 2 && IsPackedMarker(static_cast<unsigned char>(data[0])))
+        return FromPairs(reinterpret_cast<const unsigned char*>(data), size);
     int i = 0;
     Exact e;
-    if (size >= 3 && data[0] == Marker) {
+    if (size >= 3 && data[0] == DigitsMarker) {
         e.kind = Kind(data[1]);
         e.precision = data[2] - 0x20;
         i = 3;
@@ -196,7 +301,8 @@ int Exact::writeDigits(char* out) const
     constexpr quint64 Part = 10000000000000000000ULL; // 10^19
     int digits = 0;
     const auto emit = [&](quint64 part, bool last) {
-        for (int i = 0; i < 19 && (part != 0 || !last || digits <= scale); ++i) {
+        // A part within the value has 19 digits; the last one as many as it and the scale need.
+        for (int i = 0; (last || i < 19) && (part != 0 || !last || digits <= scale); ++i) {
             buffer[n++] = char('0' + int(part % 10));
             part /= 10;
             if (++digits == scale)
@@ -218,12 +324,44 @@ int Exact::writeDigits(char* out) const
     return n;
 }
 
+std::optional<Exact> Exact::TypeOfStored(const char* data, int size)
+{
+    Exact e;
+    if (ReadHeader(reinterpret_cast<const unsigned char*>(data), size, e) == 0)
+        return std::nullopt;
+    return e;
+}
+
 int Exact::write(char* out) const
 {
-    out[0] = Marker;
-    out[1] = char(kind);
-    out[2] = char(0x20 + precision);
-    return 3 + writeDigits(out + 3);
+    int n = 0;
+    out[n++] = char(Marker + 2 * KindIndex(kind) + (units < 0 ? 1 : 0));
+    const int p = std::clamp(precision, 1, MaxPrecision);
+    if (scale <= 2)
+        out[n++] = char(TypeBase + scale * 38 + p - 1);
+    else if (scale == 4 && (p == 19 || p == 10))
+        out[n++] = char(p == 19 ? MoneyType : SmallMoneyType);
+    else {
+        out[n++] = char(OtherType);
+        out[n++] = char(OtherBase + p);
+        out[n++] = char(OtherBase + scale);
+    }
+    // Pairs come least significant first from 64-bit parts of nine pairs, as 128-bit
+    // division is slow; then they are turned round.
+    constexpr quint64 Part = 1000000000000000000ULL; // 10^18
+    char pairs[MaxPairs + 4];
+    int count = 0;
+    Int128 v = Abs(units);
+    while (v >= Int128(Part)) {
+        quint64 part = quint64(v % Int128(Part));
+        for (int i = 0; i < 9; ++i, part /= 100)
+            pairs[count++] = char(PairBase + int(part % 100));
+        v /= Int128(Part);
+    }
+    for (quint64 part = quint64(v); part != 0; part /= 100)
+        pairs[count++] = char(PairBase + int(part % 100));
+    std::reverse_copy(pairs, pairs + count, out + n);
+    return n + count;
 }
 
 QString Exact::text() const
@@ -379,7 +517,8 @@ int CompareTexts(void*, int sizeA, const void* a, int sizeB, const void* b)
 
 QString ShownText(const QString& text)
 {
-    if (!text.startsWith(QChar(Exact::Marker)))
+    const char16_t first = text.isEmpty() ? 0 : text.front().unicode();
+    if (first != Exact::DigitsMarker && (first > 0x7f || !IsPackedMarker(static_cast<unsigned char>(first))))
         return text;
     const auto exact = Exact::FromText(text);
     return !exact ? text : exact->isMoney() ? exact->moneyText(0) : exact->text();
@@ -391,7 +530,10 @@ int CompareCollated(const void* a, int sizeA, const void* b, int sizeB)
 {
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
-    if ((sizeA > 0 && x[0] == Exact::Marker) || (sizeB > 0 && y[0] == Exact::Marker)) {
+    // Values of one column share their type: their bytes give the order.
+    if (AreStoredAlike(x, sizeA, y, sizeB))
+        return CompareStored(x, sizeA, y, sizeB);
+    if (IsExactText(x, sizeA) || IsExactText(y, sizeB)) {
         const auto ex = Exact::FromBytes(reinterpret_cast<const char*>(x), sizeA);
         const auto ey = Exact::FromBytes(reinterpret_cast<const char*>(y), sizeB);
         if (ex && ey)

@@ -3,12 +3,17 @@
 // its type (kind, precision, scale), so no binary floating point ever stands between a
 // literal or a stored value and a result.
 //
-// Inside SQLite an exact value is a TEXT: a marker byte, its kind, its precision, then its
-// digits as SQL Server shows them ("\x01D\x26" "1234.50"). The marker tells an exact number
-// from a character string wherever T-SQL decides by type ("+" adds or joins, a text compared
-// with a number becomes a number); the digits keep the scale, so the shown form and the
-// stored form are one. The "tsql" collation orders such texts by value, so indexes, GROUP
-// BY, ORDER BY, DISTINCT and MIN/MAX over exact columns are right without any conversion.
+// Inside SQLite an exact value is a short TEXT of 7-bit bytes: a marker byte that also
+// tells its kind and sign, a byte for its precision and scale (three for a type outside the
+// common ones: scales 0 to 2, money, smallmoney), then the magnitude of its units in base
+// 100, a byte a pair of digits, most significant first: 1234.50 as decimal(20,2) is five
+// bytes, a zero two. The marker tells an exact number from a character string wherever
+// T-SQL decides by type ("+" adds or joins, a text compared with a number becomes a
+// number). The "tsql" collation orders such texts by value, comparing the bytes as they are
+// when two values share their type, so indexes, GROUP BY, ORDER BY, DISTINCT and MIN/MAX
+// over exact columns are right without any conversion. Files written before this form kept
+// the digits as text after a marker of their own ("\x01D\x26" "1234.50"); they are still
+// read, and compare by value with the present form.
 #pragma once
 
 #include <QString>
@@ -28,19 +33,25 @@ struct Exact
     Kind kind = Decimal;
 
     static constexpr int MaxPrecision = 38;
-    static constexpr char Marker = '\x01';
+    static constexpr char Marker = '\x02'; // the first of six: Marker + 2 * kind + sign
+    static constexpr char DigitsMarker = '\x01'; // the earlier form, digits as text
 
     // A T-SQL literal or a text as CONVERT reads it ("12.50", " -3 ", "+.5"); no exponent.
+    // Either reads a stored form (both forms) as well.
     static std::optional<Exact> FromText(QStringView text);
     static std::optional<Exact> FromBytes(const char* data, int size);
+    // The kind, precision and scale of a value in the present stored form, without its
+    // units; nothing for any other text (the earlier form included, so that a copy
+    // converts it).
+    static std::optional<Exact> TypeOfStored(const char* data, int size);
     // An integer as SQL Server types it: int when it fits, else bigint (decimal(19,0)).
     static Exact FromInteger(qint64 value);
     static Exact OfType(__int128 units, int precision, int scale, Kind kind = Decimal);
 
     // The digits as SQL Server shows them: "1234.50", "-0.30", "7".
     QString text() const;
-    // The SQLite form: marker, kind, precision, digits; `write` puts it into a buffer of
-    // EncodedSize bytes and gives its length.
+    // The SQLite form (above); `write` puts it into a buffer of EncodedSize bytes and gives
+    // its length.
     QByteArray encoded() const;
     static constexpr int EncodedSize = 48;
     int write(char* out) const;
@@ -67,10 +78,16 @@ private:
     int writeDigits(char* out) const;
 };
 
-// True when SQLite's text is an exact number in the form above.
+// True when a text's first byte marks an exact number of the present form.
+constexpr bool IsPackedMarker(unsigned char first)
+{
+    return first >= Exact::Marker && first < Exact::Marker + 6;
+}
+
+// True when SQLite's text is an exact number in either stored form.
 inline bool IsExactText(const unsigned char* data, int size)
 {
-    return data && size >= 4 && data[0] == Exact::Marker;
+    return data && ((size >= 2 && IsPackedMarker(data[0])) || (size >= 4 && data[0] == Exact::DigitsMarker));
 }
 
 // A text as a user sees it: an exact number as its digits, any other text as it is.

@@ -231,22 +231,19 @@ bool IsAlreadyOfType(sqlite3_value* value, const TsqlType& type)
         const qint64 n = sqlite3_value_int64(value);
         return type.name == u"bigint"_s || (type.name == u"int"_s && n == qint64(qint32(n)));
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    const int size = sqlite3_value_bytes(value);
-    if (sqlite3_value_type(value) != SQLITE_TEXT || !IsExactText(reinterpret_cast<const unsigned char*>(text), size))
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
         return false;
+    const auto stored = Exact::TypeOfStored(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
     const char kind = type.name == u"money"_s                                  ? Exact::Money
                       : type.name == u"smallmoney"_s                           ? Exact::SmallMoney
                       : type.name == u"decimal"_s || type.name == u"numeric"_s ? Exact::Decimal
                                                                                : 0;
-    if (kind == 0 || text[1] != kind)
+    if (!stored || kind == 0 || stored->kind != kind)
         return false;
     if (kind != Exact::Decimal)
         return true;
     const int precision = type.precision > 0 ? type.precision : 18;
-    const int scale = std::max(type.scale, 0);
-    const char* point = static_cast<const char*>(std::memchr(text, '.', size_t(size)));
-    return text[2] - 0x20 == precision && (point ? int(text + size - point - 1) : 0) == scale;
+    return stored->precision == precision && stored->scale == std::max(type.scale, 0);
 }
 
 void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)

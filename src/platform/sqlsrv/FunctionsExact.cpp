@@ -327,6 +327,30 @@ void Compare(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
 }
 
+// tsql_between(x, low, high): x >= low AND x <= high as T-SQL compares, with SQL's NULL
+// (unknown unless one side is already false).
+void Between(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    try {
+        const auto holds = [](sqlite3_value* a, sqlite3_value* b, bool atLeast) -> std::optional<bool> {
+            if (sqlite3_value_type(a) == SQLITE_NULL || sqlite3_value_type(b) == SQLITE_NULL)
+                return std::nullopt;
+            const int order = CompareValues(a, b);
+            return atLeast ? order >= 0 : order <= 0;
+        };
+        const std::optional<bool> low = holds(argv[0], argv[1], true);
+        const std::optional<bool> high = holds(argv[0], argv[2], false);
+        if (low == false || high == false)
+            sqlite3_result_int(context, 0);
+        else if (!low || !high)
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_int(context, 1);
+    } catch (const SqlError& error) {
+        Fail(context, error);
+    }
+}
+
 // ROUND(x, n[, truncate]): an exact number keeps its type, rounded half away from zero at
 // n places (n may be negative); an integer stays an integer.
 void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -670,6 +694,46 @@ Exact ExactFromValue(sqlite3_value* value)
     return n->asExact();
 }
 
+// tsql_integer('int', a + b): SQLite's own integer arithmetic checked against the T-SQL type
+// of its result, 8115 (int, bigint) or 220 (smallint, tinyint) past its range. A sum or
+// product past 64 bits SQLite makes a float, which is past bigint's range too.
+void IntegerOfType(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    struct Range
+    {
+        qint64 low;
+        qint64 high;
+    };
+    const int kind = sqlite3_value_type(argv[1]);
+    if (kind == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    Range known{};
+    auto* range = static_cast<const Range*>(sqlite3_get_auxdata(context, 0));
+    if (!range) {
+        const QString type = Text(argv[0]);
+        known = type == u"tinyint"_s    ? Range{0, 255}
+                : type == u"smallint"_s ? Range{-32768, 32767}
+                : type == u"int"_s      ? Range{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}
+                                        : Range{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+        range = &known;
+        sqlite3_set_auxdata(context, 0, new Range(known), [](void* p) { delete static_cast<Range*>(p); });
+    }
+    if (kind == SQLITE_INTEGER) {
+        const qint64 value = sqlite3_value_int64(argv[1]);
+        if (value >= range->low && value <= range->high) {
+            sqlite3_result_int64(context, value);
+            return;
+        }
+    }
+    const QString type = Text(argv[0]);
+    if (type == u"tinyint"_s || type == u"smallint"_s)
+        Fail(context, 220, u"Arithmetic overflow error for data type %1, value = %2."_s.arg(type, NumberText(argv[1])));
+    else
+        Fail(context, 8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(type));
+}
+
 } // namespace
 
 bool ConvertToNumber(sqlite3_context* context, const TsqlType& type, sqlite3_value* value)
@@ -712,7 +776,9 @@ void RegisterExactFunctions(sqlite3* db)
         {"tsql_div", 2, ArithmeticFunction<Op::Divide>},
         {"tsql_mod", 2, ArithmeticFunction<Op::Modulo>},
         {"tsql_negate", 1, Negate},
+        {"tsql_integer", 2, IntegerOfType},
         {"tsql_compare", 2, Compare},
+        {"tsql_between", 3, Between},
         {"tsql_round", 2, Round},
         {"tsql_round", 3, Round},
         {"tsql_floor", 1, Floor},

@@ -100,7 +100,18 @@ inline TsqlType TypeArgument(sqlite3_context* context, sqlite3_value* name)
 {
     if (const auto* cached = static_cast<const TsqlType*>(sqlite3_get_auxdata(context, 0)))
         return *cached;
-    const TsqlType type = ParseType(Text(name));
+    // A statement kept for reuse loses its auxiliary data at each reset: the types read
+    // before are kept by their text as well.
+    thread_local QHash<QByteArray, TsqlType> known;
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(name));
+    const QByteArray key = QByteArray::fromRawData(bytes ? bytes : "", sqlite3_value_bytes(name));
+    auto found = known.constFind(key);
+    if (found == known.cend()) {
+        if (known.size() >= 1024)
+            known.clear();
+        found = known.insert(QByteArray(key.constData(), key.size()), ParseType(Text(name)));
+    }
+    const TsqlType type = *found;
     sqlite3_set_auxdata(context, 0, new TsqlType(type), [](void* p) { delete static_cast<TsqlType*>(p); });
     return type;
 }

@@ -8,14 +8,17 @@ using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
 
+// Both are asked of every token many times: the first character settles most answers.
 bool Token::is(const char* keyword) const
 {
-    return kind == Word && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+    return kind == Word && !text.isEmpty() && (text.front().unicode() | 0x20) == (keyword[0] | 0x20)
+           && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
 }
 
 bool Token::isSymbol(const char* symbol) const
 {
-    return kind == Symbol && text == QLatin1String(symbol);
+    return kind == Symbol && text.front() == QLatin1Char(symbol[0])
+           && (symbol[1] == 0 ? text.size() == 1 : text == QLatin1String(symbol));
 }
 
 namespace {
@@ -30,193 +33,196 @@ bool IsNamePart(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$' || c == u'@';
 }
 
-class Scanner
+} // namespace
+
+Token TokenReader::next()
 {
-public:
-    explicit Scanner(const QString& text) : s(text) {}
-
-    QList<Token> run()
-    {
-        QList<Token> tokens;
-        while (skipSpaceAndComments()) {
-            Token t;
-            t.begin = pos;
-            t.line = line;
-            scan(t);
-            t.end = pos;
-            tokens.append(t);
-        }
-        Token end;
-        end.begin = end.end = int(s.size());
-        end.line = line;
-        tokens.append(end);
-        return tokens;
+    Token t;
+    if (!skipSpaceAndComments()) {
+        t.begin = t.end = int(s.size());
+        t.line = line;
+        return t;
     }
+    t.begin = pos;
+    t.line = line;
+    scan(t);
+    t.end = pos;
+    return t;
+}
 
-private:
-    QChar at(qsizetype i) const { return i < s.size() ? s.at(i) : QChar(); }
+QChar TokenReader::at(qsizetype i) const
+{
+    return i < s.size() ? s.at(i) : QChar();
+}
 
-    void advance()
-    {
-        if (s.at(pos) == u'\n')
-            ++line;
-        ++pos;
-    }
+void TokenReader::advance()
+{
+    if (s.at(pos) == u'\n')
+        ++line;
+    ++pos;
+}
 
-    // Returns false at the end of the text.
-    bool skipSpaceAndComments()
-    {
-        while (pos < s.size()) {
-            const QChar c = s.at(pos);
-            if (c.isSpace()) {
-                advance();
-            } else if (c == u'-' && at(pos + 1) == u'-') {
-                while (pos < s.size() && s.at(pos) != u'\n')
-                    advance();
-            } else if (c == u'/' && at(pos + 1) == u'*') {
-                skipBlockComment();
-            } else {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void skipBlockComment()
-    {
-        int depth = 0;
-        while (pos < s.size()) {
-            if (s.at(pos) == u'/' && at(pos + 1) == u'*') {
-                ++depth;
-                pos += 2;
-            } else if (s.at(pos) == u'*' && at(pos + 1) == u'/') {
-                pos += 2;
-                if (--depth == 0)
-                    return;
-            } else {
-                advance();
-            }
-        }
-        throw SqlError(113, u"Missing end comment mark '*/'."_s, 15);
-    }
-
-    void scan(Token& t)
-    {
+bool TokenReader::skipSpaceAndComments()
+{
+    while (pos < s.size()) {
         const QChar c = s.at(pos);
-        if ((c == u'N' || c == u'n') && at(pos + 1) == u'\'') {
-            ++pos;
-            t.unicode = true;
-            quoted(t, Token::String, u'\'');
-        } else if (c == u'\'') {
-            quoted(t, Token::String, u'\'');
-        } else if (c == u'"') {
-            quoted(t, Token::QuotedName, u'"');
-        } else if (c == u'[') {
-            quoted(t, Token::QuotedName, u']');
-        } else if (c == u'0' && (at(pos + 1) == u'x' || at(pos + 1) == u'X')) {
-            pos += 2;
-            t.kind = Token::Binary;
-            while (isxdigit(at(pos).toLatin1()) && at(pos).unicode() < 128)
-                t.text += s.at(pos++);
-        } else if (c.isDigit() || (c == u'.' && at(pos + 1).isDigit())) {
-            number(t);
-        } else if (c == u'@') {
-            t.kind = at(pos + 1) == u'@' ? Token::Global : Token::Variable;
-            const int start = pos;
-            pos += t.kind == Token::Global ? 2 : 1;
-            while (pos < s.size() && IsNamePart(s.at(pos)))
-                ++pos;
-            t.text = s.mid(start, pos - start);
-        } else if (IsNameStart(c)) {
-            t.kind = Token::Word;
-            const int start = pos;
-            while (pos < s.size() && IsNamePart(s.at(pos)))
-                ++pos;
-            t.text = s.mid(start, pos - start);
-        } else if (c == u'?') {
-            t.kind = Token::Marker;
-            t.text = c;
-            ++pos;
+        if (c.isSpace()) {
+            advance();
+        } else if (c == u'-' && at(pos + 1) == u'-') {
+            while (pos < s.size() && s.at(pos) != u'\n')
+                advance();
+        } else if (c == u'/' && at(pos + 1) == u'*') {
+            skipBlockComment();
         } else {
-            symbol(t);
+            return true;
         }
     }
+    return false;
+}
 
-    void quoted(Token& t, Token::Kind kind, QChar close)
-    {
-        t.kind = kind;
-        const int startLine = line;
-        advance(); // the opening quote
-        while (true) {
-            if (pos >= s.size()) {
-                line = startLine;
-                throw SqlError(105, u"Unclosed quotation mark after the character string '%1'."_s.arg(t.text), 15);
-            }
-            const QChar c = s.at(pos);
-            if (c == close) {
-                if (at(pos + 1) == close) {
-                    t.text += c;
-                    pos += 2;
-                    continue;
-                }
-                ++pos;
+void TokenReader::skipBlockComment()
+{
+    int depth = 0;
+    while (pos < s.size()) {
+        if (s.at(pos) == u'/' && at(pos + 1) == u'*') {
+            ++depth;
+            pos += 2;
+        } else if (s.at(pos) == u'*' && at(pos + 1) == u'/') {
+            pos += 2;
+            if (--depth == 0)
                 return;
-            }
-            t.text += c;
+        } else {
             advance();
         }
     }
+    throw SqlError(113, u"Missing end comment mark '*/'."_s, 15);
+}
 
-    void number(Token& t)
-    {
-        t.kind = Token::Number;
+void TokenReader::scan(Token& t)
+{
+    const QChar c = s.at(pos);
+    if ((c == u'N' || c == u'n') && at(pos + 1) == u'\'') {
+        ++pos;
+        t.unicode = true;
+        quoted(t, Token::String, u'\'');
+    } else if (c == u'\'') {
+        quoted(t, Token::String, u'\'');
+    } else if (c == u'"') {
+        quoted(t, Token::QuotedName, u'"');
+    } else if (c == u'[') {
+        quoted(t, Token::QuotedName, u']');
+    } else if (c == u'0' && (at(pos + 1) == u'x' || at(pos + 1) == u'X')) {
+        pos += 2;
+        t.kind = Token::Binary;
+        while (isxdigit(at(pos).toLatin1()) && at(pos).unicode() < 128)
+            t.text += s.at(pos++);
+    } else if (c.isDigit() || (c == u'.' && at(pos + 1).isDigit())) {
+        number(t);
+    } else if (c == u'@') {
+        t.kind = at(pos + 1) == u'@' ? Token::Global : Token::Variable;
         const int start = pos;
-        while (at(pos).isDigit())
+        pos += t.kind == Token::Global ? 2 : 1;
+        while (pos < s.size() && IsNamePart(s.at(pos)))
             ++pos;
-        if (at(pos) == u'.') {
-            ++pos;
-            while (at(pos).isDigit())
-                ++pos;
-        }
-        if ((at(pos) == u'e' || at(pos) == u'E')
-            && (at(pos + 1).isDigit() || ((at(pos + 1) == u'+' || at(pos + 1) == u'-') && at(pos + 2).isDigit()))) {
-            pos += 2;
-            while (at(pos).isDigit())
-                ++pos;
-        }
         t.text = s.mid(start, pos - start);
-    }
-
-    void symbol(Token& t)
-    {
-        static const char* const twoCharacter[] = {"<>", "!=", "<=", ">=", "!<", "!>", "+=", "-="};
-        t.kind = Token::Symbol;
-        const QString pair = s.mid(pos, 2);
-        for (const char* op : twoCharacter) {
-            if (pair == QLatin1String(op)) {
-                t.text = pair;
-                pos += 2;
-                return;
-            }
-        }
-        static const QString single = u"(),.;=<>+-*/%&|^~!:"_s;
-        const QChar c = s.at(pos);
-        if (!single.contains(c))
-            throw SyntaxErrorNear(QString(c));
+    } else if (IsNameStart(c)) {
+        t.kind = Token::Word;
+        const int start = pos;
+        while (pos < s.size() && IsNamePart(s.at(pos)))
+            ++pos;
+        t.text = s.mid(start, pos - start);
+    } else if (c == u'?') {
+        t.kind = Token::Marker;
         t.text = c;
         ++pos;
+    } else {
+        symbol(t);
     }
+}
 
-    const QString& s;
-    int pos = 0;
-    int line = 1;
-};
+void TokenReader::quoted(Token& t, Token::Kind kind, QChar close)
+{
+    t.kind = kind;
+    const int startLine = line;
+    advance();       // the opening quote
+    int start = pos; // of the run of characters not yet taken into the text
+    while (true) {
+        if (pos >= s.size()) {
+            line = startLine;
+            t.text += QStringView(s).mid(start, pos - start);
+            throw SqlError(105, u"Unclosed quotation mark after the character string '%1'."_s.arg(t.text), 15);
+        }
+        const QChar c = s.at(pos);
+        if (c == close) {
+            t.text += QStringView(s).mid(start, pos - start + (at(pos + 1) == close ? 1 : 0));
+            if (at(pos + 1) == close) {
+                pos += 2;
+                start = pos;
+                continue;
+            }
+            ++pos;
+            return;
+        }
+        advance();
+    }
+}
 
-} // namespace
+void TokenReader::number(Token& t)
+{
+    t.kind = Token::Number;
+    const int start = pos;
+    while (at(pos).isDigit())
+        ++pos;
+    if (at(pos) == u'.') {
+        ++pos;
+        while (at(pos).isDigit())
+            ++pos;
+    }
+    if ((at(pos) == u'e' || at(pos) == u'E')
+        && (at(pos + 1).isDigit() || ((at(pos + 1) == u'+' || at(pos + 1) == u'-') && at(pos + 2).isDigit()))) {
+        pos += 2;
+        while (at(pos).isDigit())
+            ++pos;
+    }
+    t.text = s.mid(start, pos - start);
+}
+
+void TokenReader::symbol(Token& t)
+{
+    static const char* const twoCharacter[] = {"<>", "!=", "<=", ">=", "!<", "!>", "+=", "-="};
+    t.kind = Token::Symbol;
+    const QChar c = s.at(pos);
+    const QChar following = at(pos + 1);
+    for (const char* op : twoCharacter) {
+        if (c == QLatin1Char(op[0]) && following == QLatin1Char(op[1])) {
+            t.text = s.mid(pos, 2);
+            pos += 2;
+            return;
+        }
+    }
+    // One shared text per symbol: most tokens of a batch are symbols.
+    static const QString single = u"(),.;=<>+-*/%&|^~!:"_s;
+    static const QStringList texts = [] {
+        QStringList list;
+        for (const QChar symbol : single)
+            list.append(QString(symbol));
+        return list;
+    }();
+    const qsizetype index = single.indexOf(c);
+    if (index < 0)
+        throw SyntaxErrorNear(QString(c));
+    t.text = texts.at(index);
+    ++pos;
+}
 
 QList<Token> Tokenize(const QString& text)
 {
-    return Scanner(text).run();
+    TokenReader reader(text);
+    QList<Token> tokens;
+    do
+        tokens.append(reader.next());
+    while (tokens.last().kind != Token::End);
+    return tokens;
 }
 
 } // namespace sqlsrv

@@ -34,6 +34,36 @@ struct Token
     bool isSymbol(const char* symbol) const;
 };
 
+} // namespace sqlsrv
+
+Q_DECLARE_TYPEINFO(sqlsrv::Token, Q_RELOCATABLE_TYPE);
+
+namespace sqlsrv {
+
+// Reads a text's tokens one at a time, so that a long batch is never held as tokens whole.
+// Raises SqlError 105 for an unclosed quotation mark and 102 for a character T-SQL does not
+// know; after the last token it gives End tokens.
+class TokenReader
+{
+public:
+    explicit TokenReader(const QString& text) : s(text) {}
+    Token next();
+
+private:
+    QChar at(qsizetype i) const;
+    void advance();
+    bool skipSpaceAndComments(); // false at the end of the text
+    void skipBlockComment();
+    void scan(Token& t);
+    void quoted(Token& t, Token::Kind kind, QChar close);
+    void number(Token& t);
+    void symbol(Token& t);
+
+    const QString& s;
+    int pos = 0;
+    int line = 1;
+};
+
 // Raises SqlError 105 for an unclosed quotation mark and 102 for a character T-SQL does
 // not know. The list always ends with one End token.
 QList<Token> Tokenize(const QString& text);

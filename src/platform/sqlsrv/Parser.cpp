@@ -28,6 +28,14 @@ bool WouldJoin(QChar last, QChar first)
     return (last == u'\'' || last == u'"') && last == first;
 }
 
+SqlPiece Piece(SqlPiece::Kind kind, const QString& text = QString())
+{
+    SqlPiece piece;
+    piece.kind = kind;
+    piece.text = text;
+    return piece;
+}
+
 } // namespace
 
 SqlText& SqlText::append(const QString& text)
@@ -40,7 +48,7 @@ SqlText& SqlText::append(const QString& text)
             last += u' ';
         last += text;
     } else
-        m_pieces.append({SqlPiece::Text, text, {}, false});
+        m_pieces.append(Piece(SqlPiece::Text, text));
     return *this;
 }
 
@@ -55,31 +63,66 @@ SqlText& SqlText::append(const SqlText& other)
     return *this;
 }
 
-SqlText& SqlText::appendTable(const ObjectName& object, bool source)
+SqlText& SqlText::appendTable(const ObjectName& object, bool source, const QString& alias)
 {
-    m_pieces.append({SqlPiece::Table, QString(), object, source});
+    SqlPiece piece = Piece(SqlPiece::Table);
+    piece.object = object;
+    piece.source = source;
+    piece.text = alias;
+    m_pieces.append(piece);
     return *this;
 }
 
-SqlText& SqlText::appendColumnList()
+SqlText& SqlText::appendDerivedTable(const QString& alias)
 {
-    m_pieces.append({SqlPiece::ColumnList, QString(), {}, false});
+    m_pieces.append(Piece(SqlPiece::DerivedTable, alias));
+    return *this;
+}
+
+SqlText SqlText::Typed(const std::shared_ptr<const TypedForm>& form, const QList<SqlText>& operands)
+{
+    SqlText sql;
+    for (int part = 0; part <= operands.size(); ++part) {
+        SqlPiece piece = Piece(SqlPiece::Choice);
+        piece.form = form;
+        piece.part = part;
+        sql.m_pieces.append(piece);
+        if (part < operands.size())
+            sql.append(operands.at(part));
+    }
+    return sql;
+}
+
+SqlText& SqlText::appendColumnList(const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted.append(QuoteName(column));
+    m_pieces.append(Piece(SqlPiece::ColumnList, quoted.join(u", "_s)));
+    return *this;
+}
+
+SqlText& SqlText::appendRowStart()
+{
+    m_pieces.append(Piece(SqlPiece::RowStart));
     return *this;
 }
 
 SqlText& SqlText::appendUnicodeColumn(const QString& column)
 {
-    m_pieces.append({SqlPiece::UnicodeColumn, column, {}, false});
+    m_pieces.append(Piece(SqlPiece::UnicodeColumn, column));
     return *this;
 }
 
-SqlText& SqlText::appendValue(const QString& column, const SqlText& value, const ObjectName& fromTable, const QString& fromColumn)
+SqlText& SqlText::appendValue(const QString& column, const SqlText& value, const std::shared_ptr<const OperandType>& type)
 {
-    if (!fromColumn.isEmpty())
-        m_pieces.append({SqlPiece::ValueSource, fromColumn, fromTable, false});
-    m_pieces.append({SqlPiece::ValueOpen, column, {}, false});
+    SqlPiece open = Piece(SqlPiece::ValueOpen, column);
+    open.type = type;
+    m_pieces.append(open);
     append(value);
-    m_pieces.append({SqlPiece::ValueClose, column, {}, false});
+    SqlPiece close = Piece(SqlPiece::ValueClose, column);
+    close.type = type;
+    m_pieces.append(close);
     return *this;
 }
 
@@ -266,7 +309,9 @@ TsqlNodePtr Parser::statement(bool firstInBatch)
 
 } // namespace parsing
 
-TsqlType ParseType(const QString& text)
+namespace {
+
+TsqlType ReadType(const QString& text)
 {
     const QList<Token> tokens = Tokenize(text);
     TsqlType type;
@@ -289,6 +334,19 @@ TsqlType ParseType(const QString& text)
         }
     }
     return type;
+}
+
+} // namespace
+
+TsqlType ParseType(const QString& text)
+{
+    // Types are read for every value a statement stores: each text is read once.
+    thread_local QHash<QString, TsqlType> known;
+    if (const auto type = known.constFind(text); type != known.cend())
+        return *type;
+    if (known.size() >= 1024)
+        known.clear();
+    return *known.insert(text, ReadType(text));
 }
 
 TsqlNodePtr ParseStatement(const QString& batch, const QList<Token>& tokens, int begin, int end, int& markers, bool firstInBatch)

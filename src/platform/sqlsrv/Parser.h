@@ -27,21 +27,33 @@ struct ObjectName
     bool isTemp() const { return name.startsWith(u'#'); }
 };
 
+struct TypedForm;
+struct OperandType;
+
 struct SqlPiece
 {
     // ValueOpen and ValueClose enclose a value written into the column named by `text`
-    // ("#2": the third column) of the statement's target: the engine converts the value to
-    // the column's stored form there. A ValueSource before them says that the value is the
-    // column `text` of the table `object`: where that column's type keeps the same stored
-    // form, the value is written as it is. ColumnList stands where an INSERT names
-    // no columns: the engine lists the columns that take values there (all but IDENTITY).
-    // UnicodeColumn is 1 when the column named by `text` in one of the statement's tables
-    // holds Unicode text (nchar, nvarchar, ntext), 0 otherwise.
-    enum Kind { Text, Table, ValueOpen, ValueClose, ValueSource, ColumnList, UnicodeColumn };
+    // ("#2": the third column) of the statement's target: the engine converts a value for
+    // a datetime column to the stored form there, unless the value's type (`type`) is one
+    // the column holds as it is. ColumnList stands where an INSERT names its columns (`text`:
+    // those the statement names, quoted and joined; empty when it names none): the engine
+    // lists the columns that take values there (when none are named, all but IDENTITY), the
+    // IDENTITY column first when it draws that column's values for the rows of the source
+    // that follows (" VALUES ...", " SELECT ..." or " DEFAULT VALUES"). RowStart opens each
+    // row of an INSERT's VALUES: the engine writes the row's IDENTITY value there when it
+    // draws one. UnicodeColumn is 1 when the column named by `text` in one of the statement's
+    // tables holds Unicode text (nchar, nvarchar, ntext), 0 otherwise. Choice is one part of a
+    // TypedForm: the engine writes the part of the form it chooses from the operands' types.
+    // DerivedTable names a derived table of the statement (`text` is its alias); it writes
+    // nothing.
+    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, RowStart, UnicodeColumn, Choice, DerivedTable };
     Kind kind = Text;
-    QString text;
+    QString text; // Table: its alias, when the statement gives it one
     ObjectName object;
-    bool source = false; // in a FROM clause: system tables may be answered by a sub-select
+    bool source = false;                     // in a FROM clause: system tables may be answered by a sub-select
+    int part = 0;                            // Choice: which of the form's parts
+    std::shared_ptr<const TypedForm> form;   // Choice
+    std::shared_ptr<const OperandType> type; // ValueOpen, ValueClose: the value's type
 };
 
 class SqlText
@@ -51,14 +63,20 @@ public:
     SqlText(const QString& text) { append(text); }
     SqlText& append(const QString& text);
     SqlText& append(const SqlText& other);
-    SqlText& appendTable(const ObjectName& object, bool source);
-    SqlText& appendValue(const QString& column, const SqlText& value, const ObjectName& fromTable = {},
-                         const QString& fromColumn = {});
-    SqlText& appendColumnList();
+    SqlText& appendTable(const ObjectName& object, bool source, const QString& alias = QString());
+    SqlText& appendValue(const QString& column, const SqlText& value, const std::shared_ptr<const OperandType>& type = nullptr);
+    SqlText& appendColumnList(const QStringList& columns = {});
+    SqlText& appendRowStart();
     SqlText& appendUnicodeColumn(const QString& column);
+    SqlText& appendDerivedTable(const QString& alias);
+    // The operands written between the parts of a form the engine chooses when it places
+    // the statement (see TypedForm).
+    static SqlText Typed(const std::shared_ptr<const TypedForm>& form, const QList<SqlText>& operands);
     SqlText& operator<<(const QString& text) { return append(text); }
     SqlText& operator<<(const SqlText& other) { return append(other); }
     bool isEmpty() const { return m_pieces.isEmpty(); }
+    // Puts other text in the place of the Text piece at `index`.
+    void replaceText(int index, const QString& text) { m_pieces[index].text = text; }
     const QList<SqlPiece>& pieces() const { return m_pieces; }
 
 private:
@@ -77,12 +95,46 @@ struct TsqlType
     bool isExact() const; // decimal, numeric, money, smallmoney
 };
 
+// What a value's T-SQL type is known to be: a literal's and a conversion's when the statement
+// is parsed; a column's or a variable's only when the engine places the statement (from the
+// table the column belongs to, or the variable's declaration); an operator's from its
+// operands'. A null OperandTypePtr: nothing tells.
+struct OperandType;
+using OperandTypePtr = std::shared_ptr<const OperandType>;
+struct OperandType
+{
+    enum Kind { Known, Column, Variable, Operator };
+    Kind kind = Known;
+    TsqlType type;        // Known
+    bool literal = false; // Known: written as a literal (`value` holds a whole number's)
+    qint64 value = 0;
+    int digits = 0;    // a whole-number literal's digits as written
+    QString qualifier; // Column: the table or alias named before it, or empty
+    QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max
+    OperandTypePtr left, right;
+};
+
+// SQL that is written one of several ways, chosen when the statement is placed and its
+// operands' types are known: a native SQLite operator where SQLite's answer is T-SQL's (so
+// that an index can serve it), a T-SQL function where it is not. Each form is the text
+// before, between and after the operands, so the operands are written once whatever the
+// choice. `rule` names how the engine chooses (EngineTypes.cpp); `fallback` is the form when
+// the types are not known.
+struct TypedForm
+{
+    QString rule;
+    QList<OperandTypePtr> operands;
+    QList<QList<SqlText>> forms; // each: operands.size() + 1 parts
+    int fallback = 0;
+};
+
 struct ColumnDefinition
 {
     QString name;
     TsqlType type;
     bool identity = false;
     qint64 identitySeed = 1;
+    qint64 identityIncrement = 1;
     bool notNull = false;
     bool primaryKey = false;
     bool unique = false;

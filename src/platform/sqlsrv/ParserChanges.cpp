@@ -46,14 +46,7 @@ TsqlNodePtr Parser::insertStatement()
     if (peek().isSymbol("(") && !peek(1).is("select"))
         columns = columnList();
     SqlText sql = SqlText(u"INSERT INTO "_s).appendTable(target, false);
-    if (!columns.isEmpty()) {
-        QStringList quoted;
-        for (const QString& c : columns)
-            quoted.append(QuoteName(c));
-        sql << u" ("_s + quoted.join(u", "_s) + u')';
-    } else {
-        sql.appendColumnList();
-    }
+    sql.appendColumnList(columns);
     if (peek().is("exec") || peek().is("execute")) {
         auto node = make(TsqlNode::InsertExec);
         node->object = target;
@@ -69,10 +62,15 @@ TsqlNodePtr Parser::insertStatement()
         do {
             expectSymbol("(");
             sql << (first ? u"("_s : u", ("_s);
-            const QList<SqlText> values = arguments();
+            sql.appendRowStart();
+            QList<Expr> values;
+            if (!peek().isSymbol(")"))
+                do
+                    values.append(expression());
+                while (acceptSymbol(","));
             for (int i = 0; i < values.size(); ++i) {
                 sql << (i ? u", "_s : QString());
-                sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i));
+                sql.appendValue(columns.value(i, u'#' + QString::number(i)), values.at(i).sql, values.at(i).type);
             }
             expectSymbol(")");
             sql << u")"_s;
@@ -116,13 +114,9 @@ QList<Parser::Assignment> Parser::assignments()
             a.value = Apply(op == u"+"_s ? Plus(self, value) : Function(u"tsql_subtract"_s), self.sql, value.sql);
         } else {
             expectSymbol("=");
-            const int from = m_pos;
             const Expr value = expression();
             a.value = value.sql;
-            // A column as the whole value: where its type is the target column's, the
-            // value needs no conversion.
-            if (value.kind == Expr::Column && (m_pos - from == 1 || (m_pos - from == 3 && m_tokens.at(from + 1).isSymbol("."))))
-                a.source = {m_pos - from == 3 ? m_tokens.at(from).text : QString(), value.columnName};
+            a.type = value.type;
         }
         list.append(a);
     } while (acceptSymbol(","));
@@ -142,22 +136,9 @@ int Parser::FindTarget(const QList<QPair<QString, ObjectName>>& names, const Obj
 
 // The table whose column an assignment's value is, when the statement's sources tell it:
 // named by its alias, or the only table there is for a column without one.
-ObjectName Parser::SourceOf(const Assignment& a, const QList<QPair<QString, ObjectName>>& names)
+SqlText Parser::AssignedValue(const Assignment& a)
 {
-    if (a.source.second.isEmpty())
-        return {};
-    if (a.source.first.isEmpty())
-        return names.size() == 1 ? names.first().second : ObjectName();
-    for (const auto& [alias, table] : names)
-        if (alias.compare(a.source.first, Qt::CaseInsensitive) == 0)
-            return table;
-    return {};
-}
-
-SqlText Parser::AssignedValue(const Assignment& a, const QList<QPair<QString, ObjectName>>& names)
-{
-    const ObjectName source = SourceOf(a, names);
-    return SqlText().appendValue(a.column, a.value, source, source.name.isEmpty() ? QString() : a.source.second);
+    return SqlText().appendValue(a.column, a.value, a.type);
 }
 
 std::optional<Parser::Remainder> Parser::WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter)
@@ -225,8 +206,7 @@ TsqlNodePtr Parser::updateStatement()
     if (!accept("from")) {
         SqlText sql = SqlText(u"UPDATE "_s).appendTable(target, false) << u" SET "_s;
         for (int i = 0; i < sets.size(); ++i)
-            sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s
-                << AssignedValue(sets.at(i), {{target.name, target}});
+            sql << (i ? u", "_s : QString()) << QuoteName(sets.at(i).column) << u" = "_s << AssignedValue(sets.at(i));
         if (accept("where"))
             sql << u" WHERE "_s << condition();
         node->sql = sql;
@@ -251,13 +231,13 @@ TsqlNodePtr Parser::updateStatement()
     };
     QList<SqlText> values;
     for (const Assignment& a : sets)
-        values.append(AssignedValue(a, names));
+        values.append(AssignedValue(a));
     // SQLite's own UPDATE ... FROM joins the target to the FROM list as by a comma, takes
     // one joined row for a target row that several join, and computes every new value
     // before it changes a row, as SQL Server does.
     const std::optional<Remainder> rest = index < 0 ? Remainder{sources, {}} : WithoutTarget(sources, index, false);
     if (rest) {
-        SqlText sql = SqlText(u"UPDATE "_s).appendTable(table, false);
+        SqlText sql = SqlText(u"UPDATE "_s).appendTable(table, false, index >= 0 ? names.at(index).first : QString());
         if (index >= 0)
             sql << u" AS "_s << QuoteName(names.at(index).first);
         sql << u" SET "_s << set(values);
@@ -384,10 +364,11 @@ TsqlNodePtr Parser::deleteStatement()
     const ObjectName table = names.at(index).second;
     node->object = table;
     const QString alias = QuoteName(names.at(index).first);
-    SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(table, false);
+    std::optional<Remainder> rest = WithoutTarget(sources, index, true);
+    SqlText sql = SqlText(u"DELETE FROM "_s).appendTable(table, false, rest ? names.at(index).first : QString());
     // The target's rows for which a joined row meets the conditions go: the rest of the
     // FROM list becomes a sub-select that names the target's row from outside.
-    if (std::optional<Remainder> rest = WithoutTarget(sources, index, true)) {
+    if (rest) {
         for (Source& source : rest->sources)
             pushJoinKey(source, names.at(index).first);
         sql << u" AS "_s << alias;

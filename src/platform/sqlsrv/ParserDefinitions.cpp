@@ -17,9 +17,9 @@ ColumnDefinition Parser::columnDefinition()
         if (accept("identity")) {
             column.identity = true;
             if (acceptSymbol("(")) {
-                column.identitySeed = expression().sql.pieces().value(0).text.toLongLong();
+                column.identitySeed = wholeNumber();
                 expectSymbol(",");
-                expression();
+                column.identityIncrement = wholeNumber();
                 expectSymbol(")");
             }
         } else if (accept("not")) {
@@ -48,6 +48,21 @@ ColumnDefinition Parser::columnDefinition()
         }
     }
     return column;
+}
+
+// A signed whole number written as a literal (IDENTITY's seed and increment).
+qint64 Parser::wholeNumber()
+{
+    const bool negative = acceptSymbol("-");
+    if (!negative)
+        acceptSymbol("+");
+    if (peek().kind != Token::Number)
+        fail();
+    bool whole = false;
+    const qint64 value = next().text.toLongLong(&whole);
+    if (!whole)
+        RaiseSyntaxErrorAt(m_tokens.at(m_pos - 1));
+    return negative ? -value : value;
 }
 
 QString Parser::tableConstraint(const QString& name)
@@ -127,11 +142,22 @@ TsqlNodePtr Parser::createStatement()
     }
     if (accept("view")) {
         const ObjectName view = objectName();
+        const QStringList names = peek().isSymbol("(") ? columnList() : QStringList();
         expect("as");
         auto node = make(TsqlNode::Definition);
         const int from = m_pos;
-        node->sql = SqlText(u"CREATE VIEW "_s).appendTable(view, false) << u" AS "_s << query(false);
-        node->values = viewChanges(view, from);
+        node->sql = SqlText(u"CREATE VIEW "_s).appendTable(view, false);
+        if (!names.isEmpty()) {
+            QStringList quoted;
+            for (const QString& name : names)
+                quoted.append(QuoteName(name));
+            node->sql << u" ("_s + quoted.join(u", "_s) + u')';
+        }
+        node->sql << u" AS "_s << query(false);
+        node->values = viewChanges(view, from, names);
+        // SQLite matches a column list to the query only when the view is read: read it once.
+        if (!names.isEmpty())
+            node->values.append(SqlText(u"SELECT * FROM "_s).appendTable(view, false) << u" LIMIT 0"_s);
         node->object = view;
         node->flag = true; // a view names its tables without a schema: it moves with its file
         return finish(node);
@@ -147,8 +173,9 @@ TsqlNodePtr Parser::createStatement()
 
 // A view of one table's columns, with or without WHERE, can be changed through, as in SQL
 // Server: SQLite's INSTEAD OF triggers on the view change the table's rows that the view
-// shows with the values it showed (none for any other view). `from` is the view's SELECT.
-QList<SqlText> Parser::viewChanges(const ObjectName& view, int from)
+// shows with the values it showed (none for any other view). `from` is the view's SELECT,
+// `names` the view's column list when it has one.
+QList<SqlText> Parser::viewChanges(const ObjectName& view, int from, const QStringList& names)
 {
     const int end = m_pos;
     m_pos = from;
@@ -191,6 +218,11 @@ QList<SqlText> Parser::viewChanges(const ObjectName& view, int from)
     rows << u")"_s;
     if (!atEnd())
         return {};
+    if (!names.isEmpty()) {
+        if (names.size() != shown.size())
+            return {};
+        shown = names;
+    }
     QStringList sets;
     for (int i = 0; i < shown.size(); ++i) {
         sets.append(QuoteName(stored.at(i)) + u" = NEW."_s + QuoteName(shown.at(i)));

@@ -11,6 +11,99 @@ using namespace Qt::StringLiterals;
 
 namespace sqlsrv::parsing {
 
+namespace {
+
+OperandTypePtr Known(const QString& name, bool literal = false)
+{
+    auto type = std::make_shared<OperandType>();
+    type->type.name = name;
+    type->literal = literal;
+    return type;
+}
+
+OperandTypePtr Known(const TsqlType& declared)
+{
+    auto type = std::make_shared<OperandType>();
+    type->type = declared;
+    return type;
+}
+
+// A string literal is a varchar (nvarchar for N'...') of its length. Statements that differ
+// only in their literals may share one compiled form (an INSERT's rows), so what is taken from
+// a literal holds for any literal of as many characters: in a varchar, where a character from
+// code 256 up takes two bytes, that is twice its characters.
+OperandTypePtr StringType(const Token& literal)
+{
+    auto type = std::make_shared<OperandType>();
+    type->type.name = literal.unicode ? u"nvarchar"_s : u"varchar"_s;
+    type->type.length = int(literal.text.size()) * (literal.unicode ? 1 : 2);
+    type->literal = true;
+    return type;
+}
+
+// A whole-number literal is an int in T-SQL when it fits one (a larger one is a numeric,
+// which the engine keeps as an integer: its type is left unknown).
+OperandTypePtr WholeNumberType(const QString& literal)
+{
+    bool ok = false;
+    const qint64 value = literal.toLongLong(&ok);
+    if (!ok || value < INT32_MIN || value > INT32_MAX)
+        return nullptr;
+    auto type = std::make_shared<OperandType>();
+    type->type.name = u"int"_s;
+    type->literal = true;
+    type->value = value;
+    type->digits = int(literal.size()) - (literal.startsWith(u'-') ? 1 : 0);
+    return type;
+}
+
+// An operator's type, known when its operands' are.
+OperandTypePtr OperatorType(const QString& name, const OperandTypePtr& left, const OperandTypePtr& right = nullptr)
+{
+    if (!left || (!right && name.size() == 1))
+        return nullptr;
+    auto type = std::make_shared<OperandType>();
+    type->kind = OperandType::Operator;
+    type->name = name;
+    type->left = left;
+    type->right = right;
+    return type;
+}
+
+std::shared_ptr<const TypedForm> Form(const QString& rule, const QList<OperandTypePtr>& operands,
+                                      const QList<QList<SqlText>>& forms, int fallback)
+{
+    auto form = std::make_shared<TypedForm>();
+    form->rule = rule;
+    form->operands = operands;
+    form->forms = forms;
+    form->fallback = fallback;
+    return form;
+}
+
+QList<SqlText> Parts(std::initializer_list<QString> texts)
+{
+    return QList<SqlText>(texts.begin(), texts.end());
+}
+
+// The operands between the parts of one form, written as they are.
+SqlText Written(const QList<SqlText>& parts, const QList<SqlText>& operands)
+{
+    SqlText sql;
+    for (int i = 0; i < parts.size(); ++i) {
+        sql << parts.at(i);
+        if (i < operands.size())
+            sql << operands.at(i);
+    }
+    return sql;
+}
+
+// Typed forms of arithmetic nest one inside the other; past this depth a chain of operators
+// is written flat, as SQLite's parser takes only so many open parentheses.
+constexpr int MaxTypedDepth = 8;
+
+} // namespace
+
 Expr Parser::Wrap(const SqlText& sql)
 {
     Expr e;
@@ -32,6 +125,7 @@ void Parser::Chain::add(const Join& join, const Expr& right)
     m_left.sql << join.separator << right.sql;
     ++m_operands;
     m_left.kind = join.kind;
+    m_left.type = nullptr; // a chain's type is not followed
 }
 
 void Parser::Chain::close()
@@ -110,11 +204,33 @@ bool Parser::NativeComparison(const Expr& left, const Expr& right)
     return withColumn(left, right) || withColumn(right, left);
 }
 
+bool Parser::Typable(const Expr& left, const Expr& right)
+{
+    return left.type && right.type;
+}
+
 SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& right)
 {
-    if (NativeComparison(left, right))
-        return SqlText(u"("_s) << left.sql << Collation(left, right) << u' ' + op + u' ' << right.sql << u")"_s;
-    return SqlText(u"(tsql_compare("_s) << left.sql << u", "_s << right.sql << u") "_s + op + u" 0)"_s;
+    const QList<SqlText> native = Parts({u"("_s, Collation(left, right) + u' ' + op + u' ', u")"_s});
+    const QList<SqlText> general = Parts({u"(tsql_compare("_s, u", "_s, u") "_s + op + u" 0)"_s});
+    const int fallback = NativeComparison(left, right) ? 0 : 1;
+    if (!Typable(left, right))
+        return Written(fallback == 0 ? native : general, {left.sql, right.sql});
+    return SqlText::Typed(Form(u"compare"_s, {left.type, right.type}, {native, general}, fallback), {left.sql, right.sql});
+}
+
+SqlText Parser::NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
+                                     const QList<SqlText>& operands, const QString& afterConversion)
+{
+    const bool whole = !numbers.isEmpty() && std::all_of(numbers.cbegin(), numbers.cend(), [](const Expr& e) {
+        return e.kind == Expr::Number && e.type;
+    });
+    if (!left.type || !whole)
+        return Written(native, operands);
+    QList<SqlText> converted = native;
+    converted[0] = SqlText(u"(tsql_convert('int', "_s);
+    converted[1] = SqlText(u")"_s + afterConversion);
+    return SqlText::Typed(Form(u"compare"_s, {left.type, numbers.first().type}, {native, converted}, 0), operands);
 }
 
 Expr Parser::ExactLiteral(const QString& digits)
@@ -129,6 +245,14 @@ Expr Parser::ExactLiteral(const QString& digits)
     e.sql = QuoteText(QString::fromLatin1(exact->encoded()));
     e.kind = Expr::Exact;
     e.literal = digits;
+    TsqlType type;
+    type.name = u"decimal"_s;
+    type.precision = exact->precision;
+    type.scale = exact->scale;
+    auto known = std::make_shared<OperandType>();
+    known->type = type;
+    known->literal = true;
+    e.type = known;
     return e;
 }
 
@@ -140,7 +264,8 @@ Expr Parser::predicate()
         {u"="_s, u"="_s},   {u"<>"_s, u"<>"_s}, {u"!="_s, u"<>"_s}, {u"<"_s, u"<"_s},   {u">"_s, u">"_s},
         {u"<="_s, u"<="_s}, {u">="_s, u">="_s}, {u"!<"_s, u">="_s}, {u"!>"_s, u"<="_s},
     };
-    if (t.kind == Token::Symbol && comparisons.contains(t.text)) {
+    // Only "=", "<", ">" and "!" begin a comparison: most symbols after an operand need no look-up.
+    if (t.kind == Token::Symbol && QStringView(u"=<>!").contains(t.text.front()) && comparisons.contains(t.text)) {
         ++m_pos;
         const QString op = comparisons.value(t.text);
         Expr right = additive();
@@ -169,26 +294,32 @@ Expr Parser::predicate()
         expect("and");
         const Expr high = DateLiteralFor(left, additive(), false);
         const Expr from = DateLiteralFor(left, low, true);
-        if (!NativeComparison(left, from) || !NativeComparison(left, high))
-            return Wrap(SqlText(u"("_s) << no << u" (tsql_compare("_s << left.sql << u", "_s << from.sql
-                                        << u") >= 0 AND tsql_compare("_s << left.sql << u", "_s << high.sql << u") <= 0))"_s);
-        return Wrap(SqlText(u"("_s) << left.sql << Collation(left, low) << no << u" BETWEEN "_s << from.sql << u" AND "_s
-                                    << high.sql << u")"_s);
+        const QList<SqlText> native = Parts({u"("_s, Collation(left, low) + no + u" BETWEEN "_s, u" AND "_s, u")"_s});
+        const QList<SqlText> general = Parts({u"("_s + no + u" tsql_between("_s, u", "_s, u", "_s, u"))"_s});
+        const int fallback = NativeComparison(left, from) && NativeComparison(left, high) ? 0 : 1;
+        const QList<SqlText> operands = {left.sql, from.sql, high.sql};
+        if (!left.type || !from.type || !high.type)
+            return Wrap(Written(fallback == 0 ? native : general, operands));
+        return Wrap(SqlText::Typed(Form(u"between"_s, {left.type, from.type, high.type}, {native, general}, fallback), operands));
     }
     if (accept("in")) {
         expectSymbol("(");
         SqlText list;
-        Expr first;
+        QList<Expr> items;
         if (peek().is("select")) {
             list = query(false);
         } else {
-            first = expression();
-            list << first.sql;
-            while (acceptSymbol(","))
-                list << u", "_s << expression().sql;
+            items.append(expression());
+            list << items.first().sql;
+            while (acceptSymbol(",")) {
+                items.append(expression());
+                list << u", "_s << items.last().sql;
+            }
         }
         expectSymbol(")");
-        return Wrap(SqlText(u"("_s) << left.sql << Collation(left, first) << no << u" IN ("_s << list << u"))"_s);
+        const QString in = no + u" IN ("_s;
+        return Wrap(NumberListComparison(left, Parts({u"("_s, Collation(left, items.value(0)) + in, u"))"_s}), items,
+                                         {left.sql, list}, in));
     }
     if (negated)
         fail();
@@ -221,12 +352,9 @@ Expr Parser::additive()
         if (t.isSymbol("+") || t.isSymbol("-")) {
             ++m_pos;
             const Expr right = multiplicative();
-            if (const auto folded = FoldedWholeNumbers(left, t.text, right))
-                left = *folded;
-            else if (t.text == u"+"_s)
-                chain.add(Plus(left, right), right);
-            else // also a datetime minus a number of days: decided from the values, as "+"
-                chain.add(Function(u"tsql_subtract"_s), right);
+            // (also a datetime minus a number of days: decided from the values, as "+")
+            const Join join = t.text == u"+"_s ? Plus(left, right) : Function(u"tsql_subtract"_s);
+            Combine(chain, left, t.text, right, join);
         } else if (t.isSymbol("&") || t.isSymbol("|")) {
             ++m_pos;
             chain.add(Infix(t.text), multiplicative());
@@ -263,11 +391,38 @@ Expr Parser::multiplicative()
         }
         ++m_pos;
         const Expr right = unary();
-        if (const auto folded = FoldedWholeNumbers(left, t.text, right))
-            left = *folded;
-        else
-            chain.add(Function(t.text == u"*"_s ? u"tsql_multiply"_s : t.text == u"/"_s ? u"tsql_div"_s : u"tsql_mod"_s), right);
+        const Join join = Function(t.text == u"*"_s ? u"tsql_multiply"_s : t.text == u"/"_s ? u"tsql_div"_s : u"tsql_mod"_s);
+        Combine(chain, left, t.text, right, join);
     }
+}
+
+void Parser::Combine(Chain& chain, Expr& left, const QString& op, const Expr& right, const Join& join)
+{
+    if (const auto folded = FoldedWholeNumbers(left, op, right)) {
+        left = *folded;
+    } else if (Typable(left, right) && qMax(left.typedDepth, right.typedDepth) < MaxTypedDepth) {
+        chain.close();
+        left = Arithmetic(left, op, right, join);
+    } else {
+        chain.add(join, right);
+    }
+}
+
+Expr Parser::Arithmetic(const Expr& left, const QString& op, const Expr& right, const Join& join)
+{
+    // The engine's choice (EngineTypes.cpp): 0 native, 1-4 native checked against int,
+    // bigint, smallint or tinyint, 5 the T-SQL function.
+    const QString infix = u' ' + op + u' ';
+    QList<QList<SqlText>> forms = {Parts({u"("_s, infix, u")"_s})};
+    for (const char* type : {"int", "bigint", "smallint", "tinyint"})
+        forms.append(Parts({u"tsql_integer('"_s + QLatin1String(type) + u"', "_s, infix, u")"_s}));
+    forms.append(Parts({join.open, join.separator, u")"_s}));
+    Expr e;
+    e.sql = SqlText::Typed(Form(op, {left.type, right.type}, forms, int(forms.size()) - 1), {left.sql, right.sql});
+    e.kind = join.kind;
+    e.type = OperatorType(op, left.type, right.type);
+    e.typedDepth = qMax(left.typedDepth, right.typedDepth) + 1;
+    return e;
 }
 
 std::optional<Expr> Parser::FoldedWholeNumbers(const Expr& left, const QString& op, const Expr& right)
@@ -294,6 +449,7 @@ std::optional<Expr> Parser::FoldedWholeNumbers(const Expr& left, const QString& 
     e.literal = QString::number(result);
     e.sql = e.literal;
     e.kind = Expr::Number;
+    e.type = WholeNumberType(e.literal);
     return e;
 }
 
@@ -312,10 +468,14 @@ Expr Parser::unary()
                 return ExactLiteral(digits);
             operand.literal = digits;
             operand.sql = SqlText(digits);
+            operand.type = WholeNumberType(digits);
             return operand;
         }
-        if (op == u"-"_s)
-            return Wrap(SqlText(u"tsql_negate("_s) << operand.sql << u")"_s);
+        if (op == u"-"_s) {
+            Expr e = Wrap(SqlText(u"tsql_negate("_s) << operand.sql << u")"_s);
+            e.type = OperatorType(u"negate"_s, operand.type);
+            return e;
+        }
         return Wrap(SqlText(u"(~"_s) << operand.sql << u")"_s);
     }
     return primary();
@@ -330,6 +490,7 @@ Expr Parser::primary()
         ++m_pos;
         if (t.text.contains(u'e', Qt::CaseInsensitive)) { // a float
             e.sql = t.text;
+            e.type = Known(u"float"_s, true);
             return e;
         }
         bool whole = false;
@@ -339,6 +500,7 @@ Expr Parser::primary()
         e.sql = t.text;
         e.kind = Expr::Number;
         e.literal = t.text;
+        e.type = WholeNumberType(t.text);
         return e;
     }
     case Token::String:
@@ -346,23 +508,31 @@ Expr Parser::primary()
         e.sql = QuoteText(t.text);
         e.kind = Expr::String;
         e.unicode = t.unicode;
+        e.type = StringType(t);
         return e;
     case Token::Binary:
         ++m_pos;
         e.sql = QString(u"X'"_s + (t.text.size() % 2 ? u"0"_s : QString()) + t.text + u'\'');
         return e;
-    case Token::Variable:
+    case Token::Variable: {
         ++m_pos;
         e.sql = t.text.toLower();
         e.kind = Expr::Variable;
+        auto type = std::make_shared<OperandType>();
+        type->kind = OperandType::Variable;
+        type->name = t.text.toLower();
+        e.type = type;
         return e;
+    }
     case Token::Global:
         ++m_pos;
         e.sql = GlobalVariable(t);
         return e;
     case Token::Marker:
         ++m_pos;
-        e.sql = QString(u'?' + QString::number(++m_markers));
+        // Named, so that SQLite numbers it with the literals bound beside it (a "?N" would
+        // take the index a literal's ":N" already has).
+        e.sql = QString(u'$' + QString::number(++m_markers));
         return e;
     case Token::Symbol:
         if (t.isSymbol("(")) {
@@ -437,7 +607,14 @@ Expr Parser::wordExpression()
     const bool derived = parts.size() > 1 && m_derivedTables.contains(parts.at(parts.size() - 2).toLower());
     e.kind = derived ? Expr::Derived : Expr::Column;
     e.columnName = parts.last();
-    noteColumn(parts.last());
+    if (!derived) {
+        auto type = std::make_shared<OperandType>();
+        type->kind = OperandType::Column;
+        type->qualifier = parts.size() > 1 ? parts.at(parts.size() - 2) : QString();
+        type->name = parts.last();
+        e.type = type;
+    }
+    noteColumn(parts);
     if (parts.size() == 1)
         e.sql = QuoteName(parts.last());
     else
@@ -579,18 +756,26 @@ Expr Parser::functionCall()
         expectSymbol(")");
         e.sql = sql << u")"_s;
         e.unicode = target.name == u"nchar"_s || target.name == u"nvarchar"_s || target.name == u"ntext"_s;
+        e.type = Known(target);
         return e;
     }
     if (name == u"datalength"_s) {
         // Unicode text takes two bytes a character: known here for literals and conversions,
-        // to the engine for a column.
+        // to the engine for a column or a variable.
         const Expr argument = expression();
         expectSymbol(")");
-        e.sql = SqlText(u"tsql_datalength("_s) << argument.sql;
-        if (argument.kind == Expr::Column)
-            e.sql << u", "_s << SqlText().appendUnicodeColumn(argument.columnName) << u")"_s;
-        else
-            e.sql << (argument.unicode ? u", 1)"_s : u", 0)"_s);
+        const SqlText open(u"tsql_datalength("_s);
+        const QList<SqlText> fallback = {open, argument.kind == Expr::Column
+                                                   ? SqlText(u", "_s).appendUnicodeColumn(argument.columnName) << u")"_s
+                                                   : SqlText(argument.unicode ? u", 1)"_s : u", 0)"_s)};
+        const QList<QList<SqlText>> forms = {{open, SqlText(u", 1)"_s)}, {open, SqlText(u", 0)"_s)}, fallback};
+        e.type = Known(u"int"_s);
+        if (!argument.type || argument.unicode) {
+            e.sql = Written(fallback, {argument.sql});
+            return e;
+        }
+        // The engine's choice: 0 two bytes a character, 1 as the value is.
+        e.sql = SqlText::Typed(Form(u"datalength"_s, {argument.type}, forms, 2), {argument.sql});
         return e;
     }
     if (name == u"cast"_s) {
@@ -600,6 +785,7 @@ Expr Parser::functionCall()
         expectSymbol(")");
         e.sql = SqlText(u"tsql_convert("_s) << QuoteText(target.declaration()) << u", "_s << value << u")"_s;
         e.unicode = target.name == u"nchar"_s || target.name == u"nvarchar"_s || target.name == u"ntext"_s;
+        e.type = Known(target);
         return e;
     }
     if (name == u"dateadd"_s || name == u"datediff"_s || name == u"datepart"_s) {
@@ -631,8 +817,19 @@ Expr Parser::functionCall()
         const bool own = function == u"count"_s
                          || ((function == u"min"_s || function == u"max"_s)
                              && (argument.kind == Expr::Column || argument.kind == Expr::Derived));
-        e.sql = SqlText((own ? function : u"tsql_"_s + function) + u'(')
-                << (distinct ? u"DISTINCT "_s : QString()) << argument.sql << u")"_s;
+        const QString open = (own ? function : u"tsql_"_s + function) + u'(' + (distinct ? u"DISTINCT "_s : QString());
+        e.type = function == u"count"_s ? Known(u"int"_s) : OperatorType(function, argument.type);
+        if (function == u"sum"_s && argument.type) {
+            // The engine's choice: 0 SQLite's own sum, checked as an int, for int operands.
+            e.sql = SqlText::Typed(
+                Form(u"sum"_s, {argument.type},
+                     {Parts({u"tsql_integer('int', sum("_s + (distinct ? u"DISTINCT "_s : QString()), u"))"_s}),
+                      Parts({open, u")"_s})},
+                     1),
+                {argument.sql});
+            return e;
+        }
+        e.sql = SqlText(open) << argument.sql << u")"_s;
         return e;
     }
     struct Function
@@ -674,6 +871,9 @@ Expr Parser::functionCall()
         {u"objectproperty"_s, {"tsql_objectproperty", 2, 2}},
         {u"object_name"_s, {"tsql_object_name", 1, 1}},
         {u"scope_identity"_s, {"", 0, 0}},
+        {u"ident_seed"_s, {"tsql_ident%seed", 1, 1}},
+        {u"ident_incr"_s, {"tsql_ident%incr", 1, 1}},
+        {u"ident_current"_s, {"tsql_ident%current", 1, 1}},
         {u"suser_name"_s, {"tsql_suser_sname", 0, 1}},
         {u"user_name"_s, {"tsql_suser_sname", 0, 1}},
         {u"ascii"_s, {"unicode", 1, 1}},
@@ -697,7 +897,7 @@ Expr Parser::functionCall()
         return e;
     }
     if (name == u"scope_identity"_s) {
-        e.sql = u"@__identity"_s;
+        e.sql = u"@__scope_identity"_s;
         return e;
     }
     if (name == u"getutcdate"_s) {

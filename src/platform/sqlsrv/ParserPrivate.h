@@ -35,6 +35,8 @@ struct Expr
     QString columnName;   // for Column: the column's own name
     QString literal;      // for Number and Exact: the literal as written
     bool unicode = false; // an N'...' literal or a CONVERT to nchar/nvarchar
+    OperandTypePtr type;  // its T-SQL type as far as it can be known (see OperandType)
+    int typedDepth = 0;   // typed forms of arithmetic nested inside it
 };
 
 class Parser
@@ -193,6 +195,16 @@ private:
     // texts. Every other comparison goes through tsql_compare.
     static bool NativeComparison(const Expr& left, const Expr& right);
     static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
+    // The typed form of IN with a list of whole numbers, where a text compared with them must
+    // become a number: `native` is the form without types.
+    static SqlText NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
+                                        const QList<SqlText>& operands, const QString& afterConversion);
+    // `left op right` in the form the engine chooses by the operands' types (native integer
+    // arithmetic, checked against the result's type where it may overflow), else as `join`.
+    static Expr Arithmetic(const Expr& left, const QString& op, const Expr& right, const Join& join);
+    // `left op right` folded (two whole numbers), typed (see Arithmetic) or added to the chain.
+    static void Combine(Chain& chain, Expr& left, const QString& op, const Expr& right, const Join& join);
+    static bool Typable(const Expr& left, const Expr& right);
     static Expr ExactLiteral(const QString& digits);
     Expr predicate();
     // Datetimes are stored as "yyyy-mm-dd hh:mi:ss.mmm"; a date literal compared with a
@@ -236,7 +248,8 @@ private:
     SqlText query(bool topLevel, SelectParts* parts = nullptr);
     SqlText orderItem();
     SqlText groupItem();
-    SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true);
+    struct Grouping;
+    SqlText selectPart(bool topLevel, SelectParts* parts, bool first = true, Grouping* kept = nullptr);
     // An equality with a row from outside, of which the next SELECT part read takes the
     // group named `key` alone (as a condition before grouping) when it groups by it.
     struct PushDown
@@ -247,7 +260,6 @@ private:
     };
     std::optional<PushDown> m_pushDown;
     bool m_pushed = false; // the last pushed equality was taken
-    struct Grouping;
     static std::optional<SqlText> GroupKey(const Grouping& grouping, const QList<SqlText>& groups, const QString& name);
     SqlText selectList(SelectParts* parts);
     // `target`: the column of an INSERT that the item's value goes into, converted to its type.
@@ -292,16 +304,15 @@ private:
     {
         QString column;
         SqlText value;
-        QPair<QString, QString> source; // the value's alias (may be empty) and column, when it is a column
+        OperandTypePtr type; // the value's
     };
     QList<Assignment> assignments();
     // The source in FROM that an UPDATE or DELETE names as its target: by alias, else by
     // table name.
     static int FindTarget(const QList<QPair<QString, ObjectName>>& names, const ObjectName& target);
-    static ObjectName SourceOf(const Assignment& a, const QList<QPair<QString, ObjectName>>& names);
-    // The value written to the column, converted to its type unless it is a column of the
-    // same type.
-    static SqlText AssignedValue(const Assignment& a, const QList<QPair<QString, ObjectName>>& names);
+    // The value written to the column, converted to its type unless the value's type is
+    // one the column holds as it is.
+    static SqlText AssignedValue(const Assignment& a);
     // The FROM list of an UPDATE or DELETE without its target (names[target]) and the ON
     // conditions that move to the WHERE clause: the target's own, which its rows must meet,
     // and those of inner joins that SQLite's UPDATE ... FROM cannot let name the target.
@@ -332,10 +343,11 @@ private:
     ColumnDefinition columnDefinition();
     // PRIMARY KEY (a, b) and UNIQUE (a) of a table; returns the SQLite text.
     QString tableConstraint(const QString& name = QString());
+    qint64 wholeNumber();
     TsqlNodePtr createStatement();
     // Storage options (WITH FILLFACTOR = 90, ON [PRIMARY]) mean nothing to one SQLite file.
     void skipWithOptions();
-    QList<SqlText> viewChanges(const ObjectName& view, int from);
+    QList<SqlText> viewChanges(const ObjectName& view, int from, const QStringList& names);
     TsqlNodePtr procedureDefinition();
     QList<TsqlNodePtr> body();
     TsqlNodePtr triggerDefinition();
@@ -383,24 +395,40 @@ private:
     int m_depth = 0;
     std::uintptr_t m_stackBase = 0; // where the outermost level of nesting began
 
-    // What a grouped SELECT's check needs (8120): each select item's text and the columns it
-    // names outside an aggregate, and the GROUP BY items' texts and columns.
+    // What a grouped SELECT's checks need (8120, 8121, 8127): the texts of its select items,
+    // GROUP BY items and ORDER BY items, the columns each names outside an aggregate, the
+    // columns HAVING names outside one.
     struct Grouping
     {
+        struct Column
+        {
+            QString table; // as the query qualifies it; empty when it does not
+            QString name;
+            bool isIn(const QList<Column>& columns) const;
+            QString shown() const { return table.isEmpty() ? name : table + u'.' + name; }
+        };
         struct Item
         {
-            QString text;
-            QStringList columns;
+            QString text;  // the expression's tokens, in lower case
+            QString alias; // a select item's, in lower case; empty when it has none
+            QList<Column> columns;
         };
         QList<Item> items;
         QList<Item> groups;
-        QStringList* columns = nullptr; // where a column met now is noted, if anywhere
-        bool aggregate = false;         // the select list holds an aggregate
+        QList<Item> orders;
+        Item having;
+        QList<Column>* columns = nullptr; // where a column met now is noted, if anywhere
+        bool aggregate = false;           // the select list holds an aggregate
+        bool hasHaving = false;
         int insideAggregate = 0;
+        bool grouped() const { return aggregate || hasHaving || !groups.isEmpty(); }
+        QList<Column> groupColumns() const;
+        QStringList groupTexts() const;
     };
     Grouping* m_grouping = nullptr;
-    // Notes a column met in the select list or the GROUP BY; marks an aggregate's span.
-    void noteColumn(const QString& name);
+    // Notes a column met in the select list, GROUP BY, HAVING or ORDER BY (`parts`: its name
+    // as written, qualified or not); marks an aggregate's span.
+    void noteColumn(const QStringList& parts);
     struct AggregateSpan
     {
         AggregateSpan(Parser& parser, const QString& function);
@@ -408,7 +436,8 @@ private:
         Grouping* grouping;
     };
     QString itemText(int from) const;
-    void checkGrouping(const Grouping& grouping, bool grouped) const;
+    void checkGrouping(const Grouping& grouping) const;
+    void checkOrder(const Grouping& grouping) const;
 };
 
 } // namespace sqlsrv::parsing

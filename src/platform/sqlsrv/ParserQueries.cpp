@@ -12,8 +12,11 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
     // An INSERT's targets belong to this query's own select lists, not to nested queries.
     const QStringList targets = std::exchange(m_insertTargets, QStringList());
     m_selectTargets = targets;
-    SqlText sql = selectPart(topLevel, parts);
+    Grouping grouping;
+    SqlText sql = selectPart(topLevel, parts, true, &grouping);
+    bool single = true;
     while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
+        single = false;
         const QString op = next().text.toUpper();
         sql << u' ' + op;
         if (accept("all"))
@@ -29,9 +32,20 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
     }
     if (accept("order")) {
         expect("by");
+        // A grouped query orders by what it groups, aggregates or selects; a UNION's ORDER BY
+        // names the result's columns.
+        Grouping* const ordered = single && grouping.grouped() ? &grouping : nullptr;
+        struct Scope
+        {
+            Grouping*& current;
+            Grouping* const outer;
+            ~Scope() { current = outer; }
+        } scope{m_grouping, std::exchange(m_grouping, ordered)};
         sql << u" ORDER BY "_s << orderItem();
         while (acceptSymbol(","))
             sql << u", "_s << orderItem();
+        if (ordered)
+            checkOrder(grouping);
     }
     if (!m_pendingLimit.isEmpty()) {
         sql << u" LIMIT "_s << m_pendingLimit;
@@ -42,7 +56,16 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
 
 SqlText Parser::orderItem()
 {
+    if (m_grouping) {
+        m_grouping->orders.append(Grouping::Item());
+        m_grouping->columns = &m_grouping->orders.last().columns;
+    }
+    const int from = m_pos;
     const Expr e = expression();
+    if (m_grouping) {
+        m_grouping->columns = nullptr;
+        m_grouping->orders.last().text = itemText(from);
+    }
     SqlText sql = e.sql;
     if (e.kind != Expr::Column && e.kind != Expr::Derived && e.kind != Expr::Number)
         sql << u" COLLATE tsql"_s;
@@ -53,10 +76,36 @@ SqlText Parser::orderItem()
     return sql;
 }
 
-void Parser::noteColumn(const QString& name)
+void Parser::noteColumn(const QStringList& parts)
 {
     if (m_grouping && m_grouping->columns && m_grouping->insideAggregate == 0)
-        m_grouping->columns->append(name.toLower());
+        m_grouping->columns->append({parts.size() > 1 ? parts.at(parts.size() - 2) : QString(), parts.last()});
+}
+
+// A column is grouped when a GROUP BY column has its name and, where both are qualified, its
+// table.
+bool Parser::Grouping::Column::isIn(const QList<Column>& columns) const
+{
+    return std::any_of(columns.cbegin(), columns.cend(), [&](const Column& other) {
+        return other.name.compare(name, Qt::CaseInsensitive) == 0
+               && (other.table.isEmpty() || table.isEmpty() || other.table.compare(table, Qt::CaseInsensitive) == 0);
+    });
+}
+
+QList<Parser::Grouping::Column> Parser::Grouping::groupColumns() const
+{
+    QList<Column> columns;
+    for (const Item& group : groups)
+        columns += group.columns;
+    return columns;
+}
+
+QStringList Parser::Grouping::groupTexts() const
+{
+    QStringList texts;
+    for (const Item& group : groups)
+        texts.append(group.text);
+    return texts;
 }
 
 Parser::AggregateSpan::AggregateSpan(Parser& parser, const QString& function) : grouping(nullptr)
@@ -87,26 +136,44 @@ QString Parser::itemText(int from) const
     return text;
 }
 
-// SQL Server refuses a grouped SELECT (by GROUP BY or an aggregate) whose select list names
-// a column neither grouped nor inside an aggregate.
-void Parser::checkGrouping(const Grouping& grouping, bool grouped) const
+// SQL Server refuses a grouped SELECT (by GROUP BY, an aggregate or HAVING) whose select list
+// or HAVING names a column neither grouped nor inside an aggregate.
+void Parser::checkGrouping(const Grouping& grouping) const
 {
-    if (!grouped && !grouping.aggregate)
+    if (!grouping.grouped())
         return;
-    QStringList groupTexts;
-    QStringList groupColumns;
-    for (const Grouping::Item& group : grouping.groups) {
-        groupTexts.append(group.text);
-        groupColumns += group.columns;
-    }
+    const QStringList groupTexts = grouping.groupTexts();
+    const QList<Grouping::Column> groupColumns = grouping.groupColumns();
     for (const Grouping::Item& item : grouping.items) {
         if (groupTexts.contains(item.text))
             continue;
-        for (const QString& column : item.columns)
-            if (!groupColumns.contains(column))
-                throw SqlError(8120, QStringLiteral("Column '%1' is invalid in the select list because it is not contained in "
-                                                    "either an aggregate function or the GROUP BY clause.")
-                                         .arg(column));
+        for (const Grouping::Column& column : item.columns)
+            if (!column.isIn(groupColumns))
+                throw SqlError(8120, u"Column '%1' is invalid in the select list because it is not contained in either an "
+                                     "aggregate function or the GROUP BY clause."_s.arg(column.shown()));
+    }
+    for (const Grouping::Column& column : grouping.having.columns)
+        if (!column.isIn(groupColumns))
+            throw SqlError(8121, u"Column '%1' is invalid in the HAVING clause because it is not contained in either an "
+                                 "aggregate function or the GROUP BY clause."_s.arg(column.shown()));
+}
+
+// ... and an ORDER BY naming one, unless the item is grouped or selected as a whole or is a
+// select item's alias.
+void Parser::checkOrder(const Grouping& grouping) const
+{
+    const QStringList groupTexts = grouping.groupTexts();
+    QStringList selected;
+    for (const Grouping::Item& item : grouping.items)
+        selected << item.text << item.alias;
+    const QList<Grouping::Column> groupColumns = grouping.groupColumns();
+    for (const Grouping::Item& item : grouping.orders) {
+        if (groupTexts.contains(item.text) || selected.contains(item.text))
+            continue;
+        for (const Grouping::Column& column : item.columns)
+            if (!column.isIn(groupColumns))
+                throw SqlError(8127, u"Column \"%1\" is invalid in the ORDER BY clause because it is not contained in either "
+                                     "an aggregate function or the GROUP BY clause."_s.arg(column.shown()));
     }
 }
 
@@ -121,7 +188,7 @@ SqlText Parser::groupItem()
     return e.kind == Expr::Column || e.kind == Expr::Derived ? e.sql : SqlText(e.sql) << u" COLLATE tsql"_s;
 }
 
-SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
+SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Grouping* kept)
 {
     expect("select");
     Grouping grouping;
@@ -176,8 +243,12 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         while (acceptSymbol(","));
     }
     SqlText having;
-    if (accept("having"))
+    if (accept("having")) {
+        grouping.hasHaving = true;
+        grouping.columns = &grouping.having.columns;
         having = condition();
+        grouping.columns = nullptr;
+    }
     const bool alone = first && limit.isEmpty() && !peek().is("union") && !peek().is("except") && !peek().is("intersect");
     if (push && alone && !sql.pieces().value(0).text.startsWith(u"SELECT DISTINCT"_s))
         if (const std::optional<SqlText> key = GroupKey(grouping, groups, push->key)) {
@@ -191,7 +262,9 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first)
         sql << (i ? u", "_s : u" GROUP BY "_s) << groups.at(i);
     if (!having.isEmpty())
         sql << u" HAVING "_s << having;
-    checkGrouping(grouping, !groups.isEmpty());
+    checkGrouping(grouping);
+    if (kept)
+        *kept = grouping;
     if (!limit.isEmpty()) {
         // TOP belongs to its own SELECT part: in a UNION it limits that part alone;
         // a query of one part takes it as its LIMIT, after the ORDER BY that follows.
@@ -209,8 +282,7 @@ std::optional<SqlText> Parser::GroupKey(const Grouping& grouping, const QList<Sq
     for (const Grouping::Item& item : grouping.items)
         for (int i = 0; i < groups.size(); ++i) {
             const QString& group = grouping.groups.at(i).text;
-            if ((item.text == group && group.endsWith(u' ' + named)) || item.text == group + u"as "_s + named
-                || item.text == group + named)
+            if (item.text == group && ((item.alias.isEmpty() && group.endsWith(u' ' + named)) || item.alias == named))
                 return groups.at(i);
         }
     return std::nullopt;
@@ -224,12 +296,10 @@ SqlText Parser::selectList(SelectParts* parts)
     do {
         if (index > 0)
             sql << u", "_s;
-        const int from = m_pos;
         m_grouping->items.append(Grouping::Item());
         m_grouping->columns = &m_grouping->items.last().columns;
         sql << selectItem(parts, index, targets.value(index));
         m_grouping->columns = nullptr;
-        m_grouping->items.last().text = itemText(from);
         ++index;
     } while (acceptSymbol(","));
     if (parts && !parts->assignedVariables.isEmpty() && parts->assignedVariables.size() != index)
@@ -273,7 +343,9 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         alias = next().text;
         ++m_pos;
     }
+    const int from = m_pos;
     const Expr e = expression();
+    m_grouping->items.last().text = itemText(from);
     if (alias.isEmpty()) {
         if (accept("as")) {
             if (peek().kind != Token::String && !isName(peek()))
@@ -283,8 +355,10 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
             alias = next().text;
         }
     }
+    if (!alias.isEmpty())
+        m_grouping->items.last().alias = alias.toLower() + u' ';
     if (!target.isEmpty())
-        return SqlText().appendValue(target, e.sql)
+        return SqlText().appendValue(target, e.sql, e.type)
                << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
     const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
     if (alias.isEmpty() && !column)
@@ -406,7 +480,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
             if (names)
                 names->append({name, ObjectName()});
             m_derivedTables.append(name.toLower());
-            return sql << u" AS "_s << QuoteName(name);
+            return sql.appendDerivedTable(name) << u" AS "_s << QuoteName(name);
         }
         SqlText sql = SqlText(u"("_s) << tableSources(names) << u")"_s;
         expectSymbol(")");
@@ -420,7 +494,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
         name = object.name;
     if (names)
         names->append({name, object});
-    return SqlText().appendTable(object, true) << u" AS "_s << QuoteName(name);
+    return SqlText().appendTable(object, true, name) << u" AS "_s << QuoteName(name);
 }
 
 } // namespace sqlsrv::parsing

@@ -237,11 +237,11 @@ ado::Result Header(const BackupSetInfo& set, qint64 size)
         {u"BackupName"_s, ado::type::VarWChar, 128},        {u"BackupDescription"_s, ado::type::VarWChar, 255},
         {u"BackupType"_s, ado::type::SmallInt, 2},          {u"Position"_s, ado::type::SmallInt, 2},
         {u"DeviceType"_s, ado::type::TinyInt, 1},           {u"ServerName"_s, ado::type::VarWChar, 128},
-        {u"DatabaseName"_s, ado::type::VarWChar, 128},      {u"BackupSize"_s, ado::type::Numeric, 20},
+        {u"DatabaseName"_s, ado::type::VarWChar, 128},      {u"BackupSize"_s, ado::type::Numeric, 19, 20, 0},
         {u"BackupStartDate"_s, ado::type::DBTimeStamp, 16}, {u"BackupFinishDate"_s, ado::type::DBTimeStamp, 16}};
     auto textOrNull = [](const QString& text) { return text.isEmpty() ? vb::Null() : QVariant(text); };
     result.rowSet.rows.append({textOrNull(set.name), textOrNull(set.description), set.backupType, set.position, 2, set.serverName,
-                               set.databaseName, size, set.started, set.finished});
+                               set.databaseName, QVariant::fromValue(vb::Decimal::FromInteger(size)), set.started, set.finished});
     return result;
 }
 

@@ -139,9 +139,9 @@ std::unique_ptr<DatabaseLock> Session::claimExclusive(const QString& database, c
 
 QList<ado::Result> Session::run(const QString& batch, const QList<ado::Parameter>& parameters)
 {
-    QList<Statement> statements;
+    std::optional<BatchReader> reader;
     try {
-        statements = ParseBatch(batch);
+        reader.emplace(batch);
     } catch (const SqlError& error) {
         throw BatchError({error}, 1, {});
     }
@@ -156,14 +156,14 @@ QList<ado::Result> Session::run(const QString& batch, const QList<ado::Parameter
             line = statement.line;
         errors += failed;
     };
-    for (const Statement& statement : statements) {
+    while (const std::optional<Statement> statement = reader->next()) {
         try {
-            results += m_engine.execute(statement, parameters);
+            results += m_engine.execute(*statement, parameters);
         } catch (const BatchAborted&) {
-            collect(statement);
+            collect(*statement);
             break;
         }
-        collect(statement);
+        collect(*statement);
     }
     if (!errors.isEmpty())
         throw BatchError(errors, line, results);

@@ -1,6 +1,6 @@
 // One connection to the embedded SQL Server: the login checked, a database opened, and the
-// session's Engine. A batch is compiled whole (a syntax error runs nothing), then run
-// statement by statement: the administrative ones (CREATE/DROP DATABASE, BACKUP, RESTORE,
+// session's Engine. A batch is checked whole (a syntax error runs nothing), then compiled and
+// run statement by statement: the administrative ones (CREATE/DROP DATABASE, BACKUP, RESTORE,
 // attach and detach) by the server, the rest by the Engine. The first failure ends the batch;
 // what ran before it stays. Live sessions are known to each other so that a database in use
 // is not dropped, detached or restored over.

@@ -3,7 +3,10 @@
 #include "sqlsrv/Splitter.h"
 #include "sqlsrv/SqlError.h"
 
-#include <QSet>
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -11,14 +14,42 @@ namespace sqlsrv {
 
 namespace {
 
-const QSet<QString>& StatementKeywords()
+// A sorted list of words, looked up without allocating (every token of a batch is asked).
+class WordList
 {
-    static const QSet<QString> words = {
-        u"select"_s,   u"insert"_s,  u"update"_s,   u"delete"_s,   u"create"_s,    u"alter"_s,       u"drop"_s,       u"if"_s,
-        u"while"_s,    u"begin"_s,   u"declare"_s,  u"set"_s,      u"exec"_s,      u"execute"_s,     u"print"_s,      u"use"_s,
-        u"backup"_s,   u"restore"_s, u"truncate"_s, u"return"_s,   u"grant"_s,     u"revoke"_s,      u"deny"_s,       u"commit"_s,
-        u"rollback"_s, u"save"_s,    u"break"_s,    u"continue"_s, u"raiserror"_s, u"reconfigure"_s, u"checkpoint"_s, u"dbcc"_s,
-        u"goto"_s,     u"waitfor"_s, u"open"_s,     u"close"_s,    u"fetch"_s,     u"deallocate"_s,  u"kill"_s,
+public:
+    WordList(std::initializer_list<std::string_view> words) : m_words(words) { std::sort(m_words.begin(), m_words.end()); }
+    void add(const WordList& other)
+    {
+        m_words.insert(m_words.end(), other.m_words.cbegin(), other.m_words.cend());
+        std::sort(m_words.begin(), m_words.end());
+    }
+    // Regardless of case; only ASCII words short enough can be in the list.
+    bool contains(const QString& word) const
+    {
+        std::array<char, 16> lower;
+        if (word.size() >= qsizetype(lower.size()))
+            return false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            const char16_t c = word.at(i).unicode();
+            if (c >= 128)
+                return false;
+            lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+        }
+        return std::binary_search(m_words.cbegin(), m_words.cend(), std::string_view(lower.data(), size_t(word.size())));
+    }
+
+private:
+    std::vector<std::string_view> m_words;
+};
+
+const WordList& StatementKeywords()
+{
+    static const WordList words = {
+        "select",     "insert", "update", "delete",  "create",   "alter", "drop",   "if",         "while",     "begin",
+        "declare",    "set",    "exec",   "execute", "print",    "use",   "backup", "restore",    "truncate",  "return",
+        "grant",      "revoke", "deny",   "commit",  "rollback", "save",  "break",  "continue",   "raiserror", "reconfigure",
+        "checkpoint", "dbcc",   "goto",   "waitfor", "open",     "close", "fetch",  "deallocate", "kill",
     };
     return words;
 }
@@ -133,28 +164,26 @@ int PlainStatementEnd(const QList<Token>& tokens, int first, int end)
 
 bool BeginsStatement(const Token& token)
 {
-    return token.kind == Token::Word && StatementKeywords().contains(token.text.toLower());
+    return token.kind == Token::Word && StatementKeywords().contains(token.text);
 }
 
 bool IsReservedWord(const QString& word)
 {
-    static const QSet<QString> words = [] {
-        QSet<QString> set = StatementKeywords();
-        for (const char* w :
-             {"add",     "all",     "and",       "any",       "as",          "asc",          "between",   "by",
-              "case",    "check",   "clustered", "collate",   "column",      "constraint",   "convert",   "cross",
-              "current", "cursor",  "database",  "default",   "desc",        "distinct",     "else",      "end",
-              "escape",  "except",  "exists",    "foreign",   "for",         "from",         "full",      "function",
-              "group",   "having",  "identity",  "in",        "index",       "inner",        "intersect", "into",
-              "is",      "join",    "key",       "left",      "like",        "nonclustered", "not",       "null",
-              "of",      "off",     "on",        "option",    "or",          "order",        "outer",     "over",
-              "percent", "primary", "proc",      "procedure", "references",  "right",        "some",      "table",
-              "then",    "to",      "top",       "tran",      "transaction", "trigger",      "union",     "unique",
-              "values",  "view",    "when",      "where",     "with",        "user"})
-            set.insert(QString::fromLatin1(w));
-        return set;
+    static const WordList words = [] {
+        WordList list = {"add",     "all",     "and",       "any",       "as",          "asc",          "between",   "by",
+                         "case",    "check",   "clustered", "collate",   "column",      "constraint",   "convert",   "cross",
+                         "current", "cursor",  "database",  "default",   "desc",        "distinct",     "else",      "end",
+                         "escape",  "except",  "exists",    "foreign",   "for",         "from",         "full",      "function",
+                         "group",   "having",  "identity",  "in",        "index",       "inner",        "intersect", "into",
+                         "is",      "join",    "key",       "left",      "like",        "nonclustered", "not",       "null",
+                         "of",      "off",     "on",        "option",    "or",          "order",        "outer",     "over",
+                         "percent", "primary", "proc",      "procedure", "references",  "right",        "some",      "table",
+                         "then",    "to",      "top",       "tran",      "transaction", "trigger",      "union",     "unique",
+                         "values",  "view",    "when",      "where",     "with",        "user"};
+        list.add(StatementKeywords());
+        return list;
     }();
-    return words.contains(word.toLower());
+    return words.contains(word);
 }
 
 void RaiseSyntaxErrorAt(const Token& token)
@@ -211,6 +240,90 @@ QList<TokenRange> SplitStatements(const QList<Token>& tokens, int begin, int end
         i = SkipSemicolons(tokens, stop, end);
     }
     return ranges;
+}
+
+namespace {
+
+bool AtLastToken(const SqlError& error, const Token& last)
+{
+    try {
+        RaiseSyntaxErrorAt(last);
+    } catch (const SqlError& there) {
+        return there.number() == error.number() && there.message() == error.message();
+    }
+    return false;
+}
+
+} // namespace
+
+void StatementReader::fill(int count)
+{
+    if (m_exhausted || buffered() >= count)
+        return;
+    m_buffer.removeLast();
+    while (int(m_buffer.size()) < count) {
+        Token t = m_reader.next();
+        if (t.kind == Token::End) {
+            m_exhausted = true;
+            m_buffer.append(t);
+            return;
+        }
+        m_buffer.append(std::move(t));
+    }
+    // Where the tokens read so far end: a provisional end, read on when a statement needs more.
+    Token end;
+    end.begin = end.end = m_buffer.last().end;
+    end.line = m_buffer.last().line;
+    m_buffer.append(end);
+}
+
+bool StatementReader::next(QList<Token>& statement)
+{
+    while (true) {
+        fill(1);
+        if (buffered() == 0)
+            return false;
+        if (!m_buffer.first().isSymbol(";"))
+            break;
+        m_buffer.removeFirst();
+    }
+    const Token& t = m_buffer.first();
+    // A batch may begin with a procedure's name alone ("sp_helptext x").
+    const bool implicitExec = m_first && t.kind == Token::Word && !IsReservedWord(t.text);
+    if (!BeginsStatement(t) && !implicitExec)
+        RaiseSyntaxErrorAt(t);
+    m_first = false;
+    // Where a statement ends is told by the tokens up to the one after its end (an ELSE
+    // after semicolons, a SELECT continuing it): read on until those are there.
+    int wanted = 64;
+    int stop = 0;
+    while (true) {
+        fill(wanted);
+        const int end = buffered();
+        try {
+            stop = StatementEnd(m_buffer, 0, end);
+        } catch (const SqlError& error) {
+            // Only an error at the last token read may be the window's end rather than the
+            // statement's: any other is the statement's own, found without reading further.
+            if (m_exhausted || !AtLastToken(error, m_buffer.at(end - 1)))
+                throw;
+            wanted *= 2;
+            continue;
+        }
+        if (m_exhausted || SkipSemicolons(m_buffer, stop, end) + 2 <= end)
+            break;
+        wanted *= 2;
+    }
+    statement.clear();
+    statement.reserve(stop + 1);
+    for (int i = 0; i < stop; ++i)
+        statement.append(std::move(m_buffer[i]));
+    Token end;
+    end.begin = end.end = statement.last().end;
+    end.line = statement.last().line;
+    statement.append(end);
+    m_buffer.remove(0, stop);
+    return true;
 }
 
 } // namespace sqlsrv

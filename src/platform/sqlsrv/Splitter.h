@@ -21,6 +21,26 @@ struct TokenRange
 // statement cannot begin where one must.
 QList<TokenRange> SplitStatements(const QList<Token>& tokens, int begin, int end);
 
+// Reads a batch statement by statement: tokens are read from the text only as far as the
+// next statement's end can be told, so that a long batch is never held as tokens whole.
+class StatementReader
+{
+public:
+    explicit StatementReader(const QString& text) : m_reader(text) {}
+    // The next statement's tokens followed by an End token; false after the last one.
+    // Raises SqlError 102/156 where a statement cannot begin, as SplitStatements does.
+    bool next(QList<Token>& statement);
+
+private:
+    int buffered() const { return int(m_buffer.size()) - 1; } // without the End token
+    void fill(int count);
+
+    TokenReader m_reader;
+    QList<Token> m_buffer{Token()}; // read and not yet handed on; an End token last
+    bool m_exhausted = false;       // the last End token is the text's own
+    bool m_first = true;
+};
+
 // One past the last token of the statement that begins at `begin`.
 int StatementEnd(const QList<Token>& tokens, int begin, int end);
 

@@ -69,9 +69,33 @@ double ToNumber(const Variant& v)
     return d;
 }
 
+bool IsExact(const Variant& v)
+{
+    return v.metaType() == QMetaType::fromType<Decimal>() || v.metaType() == QMetaType::fromType<Currency>();
+}
+
+bool IsFloat(const Variant& v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+// Decimal and Currency are exact; an integer of up to 64 bits too.
+Decimal ExactValue(const Variant& v)
+{
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toDecimal();
+    return v.value<Decimal>();
+}
+
 template <typename T>
 T ToInteger(const Variant& v)
 {
+    if (IsExact(v)) {
+        const std::optional<qint64> whole = ExactValue(v).toInteger();
+        if (!whole || *whole < std::numeric_limits<T>::min() || *whole > std::numeric_limits<T>::max())
+            Raise(err::Overflow);
+        return T(*whole);
+    }
     const double r = RoundHalfEven(ToNumber(v));
     // Written so that a NaN fails the range test too.
     if (!(r >= double(std::numeric_limits<T>::min()) && r <= double(std::numeric_limits<T>::max())))
@@ -83,7 +107,7 @@ T ToInteger(const Variant& v)
 
 bool IsNumeric(const Variant& v)
 {
-    if (IsEmpty(v))
+    if (IsEmpty(v) || IsExact(v))
         return true;
     if (IsNull(v))
         return false;
@@ -184,6 +208,50 @@ double CDbl(const Variant& v)
     return ToNumber(v);
 }
 
+Decimal CDec(const Variant& v)
+{
+    if (IsExact(v))
+        return ExactValue(v);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Char: return Decimal::FromInteger(v.toLongLong());
+    case QMetaType::QString: {
+        const std::optional<Decimal> d = Decimal::FromText(v.toString().trimmed());
+        if (d)
+            return *d;
+        break; // hex, or a number beyond Decimal's range
+    }
+    default: break;
+    }
+    const std::optional<Decimal> d = Decimal::FromDouble(ToNumber(v));
+    if (!d)
+        Raise(err::Overflow);
+    return *d;
+}
+
+int CompareNumbers(const Variant& a, const Variant& b)
+{
+    const bool asDecimal = a.metaType() == QMetaType::fromType<Decimal>() || b.metaType() == QMetaType::fromType<Decimal>();
+    const bool asDouble = !asDecimal && (IsFloat(a) || IsFloat(b));
+    if (!asDouble) {
+        try {
+            return Decimal::Compare(CDec(a), CDec(b));
+        } catch (const Error& error) {
+            // A Double beyond Decimal's range still has its place among Doubles.
+            if (error.number() != err::Overflow)
+                throw;
+        }
+    }
+    const double x = CDbl(a);
+    const double y = CDbl(b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
 bool CBool(const Variant& v)
 {
     if (v.typeId() == QMetaType::QString) {
@@ -202,6 +270,9 @@ QString CStr(const Variant& v)
         return QString();
     if (IsNull(v))
         Raise(err::InvalidUseOfNull);
+    // A Decimal or Currency shows its digits without trailing zeros: 0.30 is "0.3".
+    if (IsExact(v))
+        return ExactValue(v).toString();
     switch (v.typeId()) {
     case QMetaType::Bool: return v.toBool() ? u"True"_s : u"False"_s;
     // VB prints up to 15 significant digits of a Double and 7 of a Single, without a

@@ -1,8 +1,11 @@
 // VB's Variant on top of QVariant. Empty (never assigned) is an invalid QVariant; Null (the
 // database's missing value) is a QVariant holding vb::NullValue, so the two stay apart.
 // Conversions follow VB: CLng and CInt round halves to even and overflow with error 6,
-// Null refuses conversion with error 94, texts convert when they are numeric.
+// Null refuses conversion with error 94, texts convert when they are numeric. A database's
+// decimal and money values are held exactly, as Decimal and Currency (Decimal.h).
 #pragma once
+
+#include "vb/Decimal.h"
 
 #include <QMetaType>
 #include <QString>
@@ -42,6 +45,14 @@ qint16 CInt(const Variant& v);
 double CDbl(const Variant& v);
 bool CBool(const Variant& v);
 QString CStr(const Variant& v);
+// CDec: the value as a Decimal; a Double gives its 15 significant digits. Overflow (6)
+// beyond Decimal's range, type mismatch (13) for what is no number.
+Decimal CDec(const Variant& v);
+
+// The order of two numbers (negative, zero, positive) as VB's comparison operators give it:
+// as Decimals when either is a Decimal, else as Doubles when either is a Double or Single,
+// else exactly (whole numbers, Currency, numeric texts). Raises as CDbl does.
+int CompareNumbers(const Variant& a, const Variant& b);
 
 // VB's own Round(x, digits): half to even at the given decimal place.
 double Round(double value, int digits = 0);

@@ -3,6 +3,8 @@
 // the atomicity of statements and batches.
 #include "TsqlFixture.h"
 
+#include <QFile>
+
 using namespace Qt::StringLiterals;
 
 namespace sqlsrv::testing {
@@ -66,14 +68,21 @@ TEST_F(EngineTest, GivesColumnsTheirAdoTypesAndSizes)
     const auto& columns = results.first().rowSet.columns;
     const std::pair<int, int> expected[] = {{3, 4}, {200, 80}, {202, 10},         {131, 19}, {135, 16}, {11, 2}, {129, 3},
                                             {6, 8}, {5, 8},    {201, 2147483647}, {2, 2},    {17, 1},   {3, 4}};
+    // Precision and scale of the numbers (255: none).
+    const std::pair<int, int> digits[] = {{10, 255}, {255, 255}, {255, 255}, {18, 2},   {23, 3},  {255, 255}, {255, 255},
+                                          {19, 4},   {15, 255},  {255, 255}, {5, 255}, {3, 255}, {10, 255}};
     ASSERT_EQ(columns.size(), 13);
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(columns.at(i).type, expected[i].first) << i;
         EXPECT_EQ(columns.at(i).definedSize, expected[i].second) << i;
+        EXPECT_EQ(columns.at(i).precision, digits[i].first) << i;
+        EXPECT_EQ(columns.at(i).numericScale, digits[i].second) << i;
     }
     const auto& row = results.first().rowSet.rows.first();
     EXPECT_EQ(row.at(4).typeId(), QMetaType::QDateTime);
-    EXPECT_EQ(row.at(3).typeId(), QMetaType::Double);
+    EXPECT_EQ(row.at(3).metaType(), QMetaType::fromType<vb::Decimal>());
+    EXPECT_EQ(row.at(7).metaType(), QMetaType::fromType<vb::Currency>());
+    EXPECT_EQ(row.at(8).typeId(), QMetaType::Double);
     EXPECT_EQ(row.at(5).typeId(), QMetaType::Bool);
 }
 
@@ -221,6 +230,166 @@ TEST_F(EngineTest, RefusesUnsupportedSyntaxAndRunsNothingOfTheBatch)
         EXPECT_TRUE(number == 102 || number == 156) << batch.toStdString() << " gave " << number;
     }
     EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"0"_s});
+}
+
+// A long batch runs statement by statement as it is read, yet a syntax error at its very
+// end still runs nothing of it.
+TEST_F(EngineTest, ASyntaxErrorAtTheEndOfALongBatchRunsNothingOfIt)
+{
+    run(u"create table t (a int)"_s);
+    QString batch;
+    for (int i = 0; i < 5000; ++i)
+        batch += u"insert t values (%1)\n"_s.arg(i);
+    const QPair<QString, int> endings[] = {
+        {u"insert t values (1) garbage"_s, 102},
+        {u"if 1 = 1 begin insert t values (1)"_s, 102},
+        {u"select 'unclosed"_s, 105},
+        {u"insert t values (1) insert t values (2) else"_s, 156},
+        {u"insert t values (1." + QString(40, u'5') + u")"_s, 1007},
+        {u"insert t values (1) garbage\n"_s + u"insert t values (1)\n"_s.repeated(100) + u"select 'unclosed"_s, 105},
+    };
+    for (const auto& [last, number] : endings)
+        EXPECT_EQ(errorOf(batch + last), number) << last.toStdString();
+    EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"0"_s});
+    run(u"begin transaction\n"_s + batch + u"commit transaction"_s);
+    EXPECT_EQ(rows(u"select count(*), sum(a) from t"_s), QStringList{u"5000|12497500"_s});
+}
+
+// The process's peak resident memory so far, in KiB.
+qint64 PeakKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// A batch is read statement by statement: a long one is never held whole as tokens or
+// compiled statements (which took some 4 KB a statement).
+TEST_F(EngineTest, ALongBatchIsReadInFlatMemory)
+{
+    QString batch;
+    for (int i = 0; i < 100000; ++i)
+        batch += u"insert t (id, name, amount) values (%1, 'N%1', %2.5) update t set amount = %1 where id = %2\n"_s.arg(i).arg(
+            i % 1000);
+    const qint64 before = PeakKiB();
+    BatchReader reader(batch);
+    int statements = 0;
+    while (reader.next())
+        ++statements;
+    EXPECT_EQ(statements, 200000);
+    EXPECT_LT(PeakKiB() - before, 16 * 1024);
+}
+
+// Statements of one shape share a prepared statement with their literals bound, and in one
+// batch one compiled form with each one's literals put in: a literal still stores what it
+// stores alone, in a fresh session, whatever literals the shape was used with before it.
+TEST_F(EngineTest, ALiteralStoresTheSameThroughAStatementOfOneShapeAsAlone)
+{
+    run(u"create table k (seq int, i int, b bigint, d decimal(5,2), m money, v varchar(5), n nvarchar(5), t datetime)"_s);
+    struct Case
+    {
+        QString column, literal, stored;
+        int error;
+    };
+    const Case cases[] = {
+        {u"i"_s, u"1"_s, u"1"_s, 0},
+        {u"i"_s, u"2"_s, u"2"_s, 0},
+        {u"i"_s, u"'2'"_s, u"2"_s, 0},
+        {u"i"_s, u"1.5"_s, u"1"_s, 0},
+        {u"i"_s, u"-7"_s, u"-7"_s, 0},
+        {u"i"_s, u"3000000000"_s, {}, 8115},
+        {u"i"_s, u"'x'"_s, {}, 245},
+        {u"i"_s, u"NULL"_s, u"NULL"_s, 0},
+        {u"b"_s, u"3000000000"_s, u"3000000000"_s, 0},
+        {u"b"_s, u"'12'"_s, u"12"_s, 0},
+        {u"d"_s, u"0.10"_s, u"0.10"_s, 0},
+        {u"d"_s, u"0.25"_s, u"0.25"_s, 0},
+        {u"d"_s, u"1.5"_s, u"1.50"_s, 0},
+        {u"d"_s, u"1.005"_s, u"1.01"_s, 0},
+        {u"d"_s, u"1.004"_s, u"1.00"_s, 0},
+        {u"d"_s, u"-1.005"_s, u"-1.01"_s, 0},
+        {u"d"_s, u"7"_s, u"7.00"_s, 0},
+        {u"d"_s, u"'2.25'"_s, u"2.25"_s, 0},
+        {u"d"_s, u"12345"_s, {}, 8115},
+        {u"m"_s, u"1.23456"_s, u"1.23"_s, 0},
+        {u"m"_s, u"'3'"_s, u"3.00"_s, 0},
+        {u"v"_s, u"'abc'"_s, u"abc"_s, 0},
+        {u"v"_s, u"'xyz'"_s, u"xyz"_s, 0},
+        {u"v"_s, u"N'abc'"_s, u"abc"_s, 0},
+        {u"v"_s, u"'it''s'"_s, u"it's"_s, 0},
+        {u"v"_s, u"12"_s, u"12"_s, 0},
+        {u"v"_s, u"'abcdef'"_s, {}, 8152},
+        {u"n"_s, u"N'日本'"_s, u"日本"_s, 0},
+        {u"n"_s, u"N'本日'"_s, u"本日"_s, 0},
+        {u"t"_s, u"'2026-01-02'"_s, u"2026-01-02 00:00:00"_s, 0},
+        {u"t"_s, u"'2026-03-04'"_s, u"2026-03-04 00:00:00"_s, 0},
+        {u"t"_s, u"'20260102 13:45'"_s, u"2026-01-02 13:45:00"_s, 0},
+        {u"t"_s, u"'x'"_s, {}, 241},
+    };
+    const auto insert = [](const Case& c, int seq) {
+        return u"insert k (seq, %1) values (%2, %3)\n"_s.arg(c.column).arg(seq).arg(c.literal);
+    };
+    // Exact numbers shown with their scale; datetimes as they are read.
+    const auto stored = [&](const Case& c, int seq) {
+        const QString shown = c.column == u"t"_s ? c.column : u"convert(varchar(40), "_s + c.column + u')';
+        return rows(u"select "_s + shown + u" from k where seq = "_s + QString::number(seq)).value(0);
+    };
+    const auto alone = [&](const Case& c) {
+        run(u"delete from k"_s);
+        const int error = errorOf(insert(c, 0));
+        return std::pair{error, error ? QString() : stored(c, 0)};
+    };
+    QString batch;
+    int seq = 0;
+    for (const Case& c : cases) {
+        const auto shared = alone(c);
+        EXPECT_EQ(shared, std::pair(c.error, c.stored)) << c.literal.toStdString() << " into " << c.column.toStdString();
+        engine = std::make_unique<Engine>(*catalog, u"AIS2026"_s);
+        EXPECT_EQ(alone(c), shared) << c.literal.toStdString() << " alone";
+        if (!c.error)
+            batch += insert(c, ++seq);
+    }
+    run(u"delete from k"_s);
+    run(u"begin transaction\n"_s + batch + u"commit transaction"_s);
+    seq = 0;
+    for (const Case& c : cases) {
+        if (!c.error) {
+            EXPECT_EQ(stored(c, ++seq), c.stored) << c.literal.toStdString() << " in one batch";
+        }
+    }
+}
+
+// A change of rows that runs without a savepoint of its own (no T-SQL trigger can fire from
+// it) still leaves no trace when it fails half way; one that fires a trigger is still undone
+// whole, the trigger's own changes with it.
+TEST_F(EngineTest, AFailedChangeLeavesNoTraceWithOrWithoutTriggers)
+{
+    run(u"create table plain (id int primary key, v varchar(3))\n"
+        "create table watched (id int primary key, v varchar(3))\ncreate table seen (id int)"_s);
+    run(u"create trigger watched_seen on watched for insert, update as insert seen select id from inserted"_s);
+    const QString changes[] = {
+        u"insert %1 values (1, 'a'), (2, 'abcd')"_s,
+        u"insert %1 values (1, 'a'), ('x', 'b')"_s,
+        u"insert %1 values (1, 'a'), (1, 'b')"_s,
+        u"update %1 set v = case id when 5 then 'abcd' else 'z' end"_s,
+    };
+    for (const QString& table : {u"plain"_s, u"watched"_s}) {
+        for (const QString& change : changes) {
+            run(u"delete from seen delete from "_s + table + u" insert "_s + table + u" values (4, 'p') insert "_s + table
+                + u" values (5, 'q') delete from seen"_s);
+            for (const QString& around : {u"%1"_s, u"begin transaction %1 commit transaction"_s}) {
+                EXPECT_NE(errorOf(around.arg(change.arg(table))), 0) << change.arg(table).toStdString();
+                EXPECT_EQ(rows(u"select count(*), sum(id), min(v), max(v) from "_s + table), QStringList{u"2|9|p|q"_s})
+                    << change.arg(table).toStdString();
+                EXPECT_EQ(rows(u"select count(*) from seen"_s), QStringList{u"0"_s}) << change.arg(table).toStdString();
+                run(u"if @@trancount > 0 rollback transaction"_s);
+            }
+        }
+    }
 }
 
 // Values are stored by their columns' types as they are now: after another connection

@@ -29,17 +29,24 @@ protected:
     }
     QStringList table() { return rows(u"select id, v, w, amount from t order by id"_s); }
     qint64 rowCount(const QString& statement) { return rows(statement + u"\nselect @@rowcount"_s).value(0).toLongLong(); }
-    // The statement's compiled SQLite text, its tables named without a schema.
+    // The statement's compiled SQLite text, its tables named without a schema (and typed
+    // forms as they are where types are not known).
     static QString Compiled(const QString& statement)
     {
         const auto parsed = std::static_pointer_cast<const Parsed>(ParseBatch(statement).first().parsed);
         QString text;
-        for (const SqlPiece& piece : parsed->node->sql.pieces())
+        Write(parsed->node->sql.pieces(), text);
+        return text;
+    }
+    static void Write(const QList<SqlPiece>& pieces, QString& text)
+    {
+        for (const SqlPiece& piece : pieces)
             if (piece.kind == SqlPiece::Text)
                 text += piece.text;
             else if (piece.kind == SqlPiece::Table)
                 text += QuoteName(piece.object.name);
-        return text;
+            else if (piece.kind == SqlPiece::Choice)
+                Write(piece.form->forms.at(piece.form->fallback).at(piece.part).pieces(), text);
     }
     // SQLite's plan for the compiled statement, on the test's database.
     QString plan(const QString& statement)
@@ -203,7 +210,7 @@ TEST_F(JoinedChangesTest, ConvertsAValueOnlyWhereItsTypeDiffersFromTheColumns)
         {"int", "", false},
     };
     for (const auto& [to, from, same] : kept)
-        EXPECT_EQ(Engine::Private::KeepsStoredForm(ParseType(QString::fromLatin1(to)), QString::fromLatin1(from)), same)
+        EXPECT_EQ(Engine::Private::KeepsStoredForm(ParseType(QString::fromLatin1(to)), ParseType(QString::fromLatin1(from))), same)
             << to << " from " << from;
 }
 

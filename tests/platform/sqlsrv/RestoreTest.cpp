@@ -461,4 +461,22 @@ TEST_F(RestoreFixture, ABackupKeepsTheLocksOfATransactionOpenHere)
     EXPECT_EQ(rowsOf(u"Copy"_s).size(), 2);
 }
 
+// A restored database numbers its IDENTITY columns on from where they stood at the backup.
+TEST_F(RestoreFixture, ARestoredDatabaseNumbersOnFromItsBackup)
+{
+    connect(u"Source"_s)
+        ->run(u"create table n (id int identity(10, 5), name varchar(20))\n"
+              "insert n (name) values ('a'), ('b')"_s,
+              {});
+    backup(u"Source"_s, u"Source.bak"_s);
+    connect(u"Source"_s)->run(u"insert n (name) values ('after the backup')"_s, {});
+    RestoreDatabase(*server, restoreAs(u"Copy"_s));
+    const QList<ado::Result> results =
+        connect(u"Copy"_s)->run(u"insert n (name) values ('c') select id from n order by id"_s, {});
+    QList<qint64> ids;
+    for (const auto& row : results.last().rowSet.rows)
+        ids.append(row.at(0).toLongLong());
+    EXPECT_EQ(ids, (QList<qint64>{10, 15, 20}));
+}
+
 } // namespace sqlsrv::test

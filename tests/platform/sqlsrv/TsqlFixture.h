@@ -60,14 +60,15 @@ protected:
         engine = std::make_unique<Engine>(*catalog, u"AIS2026"_s);
     }
 
-    // Runs a batch compiled whole, then statement by statement; the first failed statement
-    // ends it here and its first message is raised.
+    // Runs a batch checked whole, then compiled and run statement by statement; the first
+    // failed statement ends it here and its first message is raised.
     QList<ado::Result> run(const QString& batch, const QList<ado::Parameter>& parameters = {})
     {
         QList<ado::Result> results;
-        for (const Statement& statement : ParseBatch(batch)) {
+        BatchReader reader(batch);
+        while (const std::optional<Statement> statement = reader.next()) {
             try {
-                results += engine->execute(statement, parameters);
+                results += engine->execute(*statement, parameters);
             } catch (const BatchAborted&) {
             }
             if (const QList<SqlError> errors = engine->takeErrors(); !errors.isEmpty())

@@ -257,7 +257,6 @@ select id, name from t order by id
 -- row: 6|y
 
 -- case: IdentitySeedAndIncrement
--- not yet: the seed is honoured, an increment other than 1 is not
 create table t (id int identity(100, 5), name varchar(10))
 insert t (name) values ('a')
 insert t (name) values ('b')

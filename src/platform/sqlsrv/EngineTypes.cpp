@@ -1,0 +1,353 @@
+// How the engine chooses the form of typed SQL when it places a statement. A column's type
+// comes from the table its qualifier names (an alias or the table's name) or, unqualified,
+// from the statement's tables that have a column of that name, when they all agree; a
+// derived table, a system table or a table whose columns cannot be read leaves it unknown.
+// An unknown type always gives the form the statement would have without types.
+#include "sqlsrv/EngineTypes.h"
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace sqlsrv {
+
+namespace {
+
+enum class Class { Other, Integer, Exact, Float, Text, Date };
+
+Class ClassOf(const TsqlType& type)
+{
+    static const QHash<QString, Class> classes = {
+        {u"tinyint"_s, Class::Integer},  {u"smallint"_s, Class::Integer}, {u"int"_s, Class::Integer},
+        {u"bigint"_s, Class::Integer},   {u"decimal"_s, Class::Exact},    {u"numeric"_s, Class::Exact},
+        {u"money"_s, Class::Exact},      {u"smallmoney"_s, Class::Exact}, {u"float"_s, Class::Float},
+        {u"real"_s, Class::Float},       {u"char"_s, Class::Text},        {u"varchar"_s, Class::Text},
+        {u"nchar"_s, Class::Text},       {u"nvarchar"_s, Class::Text},    {u"text"_s, Class::Text},
+        {u"ntext"_s, Class::Text},       {u"sysname"_s, Class::Text},     {u"datetime"_s, Class::Date},
+        {u"smalldatetime"_s, Class::Date}, {u"date"_s, Class::Date},
+    };
+    return classes.value(type.name, Class::Other);
+}
+
+// The integer types from the narrowest; an operation on two of them has the wider one's type.
+const QStringList& IntegerTypes()
+{
+    static const QStringList types = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
+    return types;
+}
+
+QString WiderInteger(const TsqlType& a, const TsqlType& b)
+{
+    return IntegerTypes().at(qMax(IntegerTypes().indexOf(a.name), IntegerTypes().indexOf(b.name)));
+}
+
+std::pair<__int128, __int128> RangeOf(const QString& integerType)
+{
+    if (integerType == u"tinyint"_s)
+        return {0, 255};
+    if (integerType == u"smallint"_s)
+        return {-32768, 32767};
+    if (integerType == u"int"_s)
+        return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+}
+
+Placement::Resolved Ranged(const TsqlType& type)
+{
+    Placement::Resolved resolved{type};
+    if (ClassOf(type) == Class::Integer)
+        std::tie(resolved.low, resolved.high) = RangeOf(type.name);
+    return resolved;
+}
+
+TsqlType Named(const QString& name)
+{
+    TsqlType type;
+    type.name = name;
+    return type;
+}
+
+bool IsSystemTable(const ObjectName& object)
+{
+    static const QStringList system = {u"sysobjects"_s, u"sysfiles"_s,  u"syscolumns"_s, u"sysindexes"_s,
+                                       u"sysdatabases"_s, u"inserted"_s, u"deleted"_s};
+    return system.contains(object.name.toLower()) || object.owner.compare(u"information_schema"_s, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+Placement::Placement(Engine::Private& engine, const SqlText& statement, bool typed)
+    : m_engine(engine), m_statement(statement), m_typed(typed)
+{
+}
+
+const SqlText& Placement::part(const SqlPiece& choice)
+{
+    const TypedForm& form = *choice.form;
+    auto chosen = m_chosen.constFind(&form);
+    if (chosen == m_chosen.cend()) {
+        int index = m_typed ? choose(form) : -1;
+        if (index < 0 || index >= form.forms.size())
+            index = form.fallback;
+        chosen = m_chosen.insert(&form, index);
+    }
+    return form.forms.at(*chosen).at(choice.part);
+}
+
+int Placement::choose(const TypedForm& form)
+{
+    if (form.rule == u"compare"_s)
+        return chooseComparison(form.operands.at(0), form.operands.at(1));
+    if (form.rule == u"between"_s) {
+        // Native only where both of its comparisons are.
+        const int low = chooseComparison(form.operands.at(0), form.operands.at(1));
+        const int high = chooseComparison(form.operands.at(0), form.operands.at(2));
+        return low < 0 || high < 0 ? -1 : qMax(low, high);
+    }
+    if (form.rule.size() == 1)
+        return chooseArithmetic(form);
+    const auto operand = resolve(form.operands.value(0));
+    if (!operand)
+        return -1;
+    const Class kind = ClassOf(operand->type);
+    if (form.rule == u"datalength"_s) {
+        // Two bytes a character for Unicode text; any other value counts as it is.
+        if (kind != Class::Text)
+            return -1;
+        return operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s ? 0 : 1;
+    }
+    if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
+        return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
+    return -1;
+}
+
+// 0: SQLite compares (same kinds of value, whose stored forms order as T-SQL's values do);
+// 1: tsql_compare, where T-SQL converts one operand first (a text compared with a number
+// becomes the number, 245 when it is none; an integer beside an exact number becomes one).
+int Placement::chooseComparison(const OperandTypePtr& leftOperand, const OperandTypePtr& rightOperand)
+{
+    const OperandType& leftType = *leftOperand;
+    const OperandType& rightType = *rightOperand;
+    const auto left = resolve(leftOperand);
+    const auto right = resolve(rightOperand);
+    if (!left || !right)
+        return -1;
+    const Class a = ClassOf(left->type);
+    const Class b = ClassOf(right->type);
+    if (a == Class::Other || b == Class::Other)
+        return -1;
+    const auto numeric = [](Class c) { return c == Class::Integer || c == Class::Exact || c == Class::Float; };
+    if (a == b || (numeric(a) && numeric(b) && a != Class::Exact && b != Class::Exact))
+        return 0;
+    const auto literal = [](const OperandType& t) { return t.kind == OperandType::Known && t.literal; };
+    if ((a == Class::Text && !literal(leftType) && numeric(b)) || (b == Class::Text && !literal(rightType) && numeric(a)))
+        return 1;
+    if (numeric(a) && numeric(b)) {
+        // An exact column beside any other number takes it by its text affinity and compares
+        // it by value in its collation; two columns do not meet that way.
+        const bool leftColumn = leftType.kind == OperandType::Column;
+        const bool rightColumn = rightType.kind == OperandType::Column;
+        if ((a == Class::Exact && leftColumn && !rightColumn) || (b == Class::Exact && rightColumn && !leftColumn))
+            return -1;
+        return 1;
+    }
+    return -1;
+}
+
+// 0: SQLite's operator, where the result cannot leave its T-SQL type's range; 1-4: SQLite's
+// operator checked against int, bigint, smallint or tinyint (8115 or 220 past it; SQLite
+// turns a 64-bit overflow into a float, which the check takes as overflow too).
+int Placement::chooseArithmetic(const TypedForm& form)
+{
+    const auto left = resolve(form.operands.at(0));
+    const auto right = resolve(form.operands.at(1));
+    if (!left || !right || ClassOf(left->type) != Class::Integer || ClassOf(right->type) != Class::Integer)
+        return -1;
+    const QChar op = form.rule.at(0);
+    if (op == u'/' || op == u'%') {
+        // Native only by a constant SQLite cannot fail on: by zero it gives NULL, not 8134.
+        const OperandType& divisor = *form.operands.at(1);
+        const bool constant = divisor.kind == OperandType::Known && divisor.literal && divisor.value != 0
+                              && (op == u'%' || divisor.value != -1);
+        return constant ? 0 : -1;
+    }
+    const QString type = WiderInteger(left->type, right->type);
+    const auto [low, high] = RangeOf(type);
+    __int128 least = 0, most = 0;
+    if (op == u'+') {
+        least = left->low + right->low;
+        most = left->high + right->high;
+    } else if (op == u'-') {
+        least = left->low - right->high;
+        most = left->high - right->low;
+    } else {
+        const __int128 products[] = {left->low * right->low, left->low * right->high, left->high * right->low,
+                                     left->high * right->high};
+        least = *std::min_element(std::begin(products), std::end(products));
+        most = *std::max_element(std::begin(products), std::end(products));
+    }
+    if (least >= low && most <= high)
+        return 0;
+    static const QStringList checked = {u"int"_s, u"bigint"_s, u"smallint"_s, u"tinyint"_s};
+    return int(checked.indexOf(type)) + 1;
+}
+
+std::optional<Placement::Resolved> Placement::resolve(const OperandTypePtr& type)
+{
+    if (!type)
+        return std::nullopt;
+    switch (type->kind) {
+    case OperandType::Known: {
+        Resolved resolved = Ranged(type->type);
+        if (type->literal && ClassOf(type->type) == Class::Integer) {
+            // Any literal of its sign and digits: statements that differ only in such
+            // literals may share one compiled form (an INSERT's rows).
+            __int128 bound = 1;
+            for (int i = 0; i < type->digits; ++i)
+                bound *= 10;
+            resolved.low = type->value < 0 ? 1 - bound : 0;
+            resolved.high = type->value < 0 ? 0 : bound - 1;
+        }
+        return resolved;
+    }
+    case OperandType::Column: {
+        const auto column = columnType(*type);
+        if (!column)
+            return std::nullopt;
+        return Ranged(*column);
+    }
+    case OperandType::Variable: {
+        const auto found = m_engine.types.constFind(type->name);
+        if (found == m_engine.types.cend() || found->name.isEmpty())
+            return std::nullopt;
+        return Ranged(*found);
+    }
+    case OperandType::Operator: return resolveOperator(*type);
+    }
+    return std::nullopt;
+}
+
+std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType& type)
+{
+    const auto left = resolve(type.left);
+    if (!left)
+        return std::nullopt;
+    const Class a = ClassOf(left->type);
+    const QString& op = type.name;
+    if (op == u"negate"_s || op == u"min"_s || op == u"max"_s)
+        return a == Class::Other ? std::nullopt : std::optional<Resolved>(Ranged(left->type));
+    if (op == u"sum"_s || op == u"avg"_s) {
+        if (a == Class::Integer)
+            return Ranged(Named(left->type.name == u"bigint"_s ? u"bigint"_s : u"int"_s));
+        if (a == Class::Exact)
+            return Ranged(Named(left->type.name.endsWith(u"money"_s) ? u"money"_s : u"decimal"_s));
+        return a == Class::Float ? std::optional<Resolved>(Ranged(Named(u"float"_s))) : std::nullopt;
+    }
+    const auto right = resolve(type.right);
+    if (!right)
+        return std::nullopt;
+    const Class b = ClassOf(right->type);
+    const auto numeric = [](Class c) { return c == Class::Integer || c == Class::Exact || c == Class::Float; };
+    if (a == Class::Integer && b == Class::Integer)
+        return Ranged(Named(WiderInteger(left->type, right->type)));
+    if (a == Class::Text && b == Class::Text && op == u"+"_s)
+        return Ranged(Named(left->type.name.startsWith(u'n') || right->type.name.startsWith(u'n') ? u"nvarchar"_s : u"varchar"_s));
+    if ((a == Class::Date && numeric(b) && (op == u"+"_s || op == u"-"_s)) || (b == Class::Date && numeric(a) && op == u"+"_s))
+        return Ranged(Named(u"datetime"_s));
+    if (a == Class::Text && numeric(b)) // the text becomes the number
+        return Ranged(right->type);
+    if (b == Class::Text && numeric(a))
+        return Ranged(left->type);
+    if (!numeric(a) || !numeric(b))
+        return std::nullopt;
+    if (a == Class::Float || b == Class::Float)
+        return Ranged(Named(u"float"_s));
+    const bool money = left->type.name.endsWith(u"money"_s) || right->type.name.endsWith(u"money"_s);
+    return Ranged(Named(money ? u"money"_s : u"decimal"_s));
+}
+
+bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column)
+{
+    if (!value || !m_typed || column.name.isEmpty())
+        return false;
+    const auto resolved = resolve(value);
+    if (!resolved)
+        return false;
+    const TsqlType& type = resolved->type;
+    // A variable's value is bound as the session holds it, which only for integers is
+    // certainly the column's stored form.
+    if (value->kind == OperandType::Variable && ClassOf(type) != Class::Integer)
+        return false;
+    // An exact literal is kept with its own precision: the column's is written by converting.
+    if (value->kind == OperandType::Known && value->literal && ClassOf(type) == Class::Exact)
+        return false;
+    // A literal or a computed integer by the range of its values; anything else by its type.
+    if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
+        return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;
+    return Engine::Private::KeepsStoredForm(column, type);
+}
+
+const QList<Placement::Source>& Placement::sources()
+{
+    if (m_sources)
+        return *m_sources;
+    m_sources.emplace();
+    for (const SqlPiece& piece : m_statement.pieces()) {
+        Source source;
+        if (piece.kind == SqlPiece::DerivedTable) {
+            source.alias = piece.text.toLower();
+        } else if (piece.kind == SqlPiece::Table) {
+            source.name = piece.object.name.toLower();
+            source.alias = piece.text.isEmpty() ? source.name : piece.text.toLower();
+            if (!IsSystemTable(piece.object)) {
+                try {
+                    QHash<QString, QString> columns = m_engine.columnTypes(piece.object);
+                    if (!columns.isEmpty())
+                        source.columns = columns;
+                } catch (const SqlError&) {
+                    // its own error comes when the table is placed
+                }
+            }
+        } else {
+            continue;
+        }
+        m_sources->append(source);
+    }
+    return *m_sources;
+}
+
+std::optional<TsqlType> Placement::columnType(const OperandType& column)
+{
+    const QString name = column.name.toLower();
+    const QString qualifier = column.qualifier.toLower();
+    QList<const Source*> candidates;
+    for (const Source& source : sources())
+        if (qualifier.isEmpty() || source.alias == qualifier)
+            candidates.append(&source);
+    if (!qualifier.isEmpty() && candidates.isEmpty())
+        for (const Source& source : sources())
+            if (source.name == qualifier)
+                candidates.append(&source);
+    QString declared;
+    for (const Source* source : candidates) {
+        if (!source->columns)
+            return std::nullopt; // it may be this table's, of a type not known
+        const auto found = source->columns->constFind(name);
+        if (found == source->columns->cend())
+            continue;
+        const QString& type = *found;
+        if (type.isEmpty())
+            return std::nullopt; // a view's computed column
+        if (!declared.isEmpty() && declared.compare(type, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        declared = type;
+    }
+    if (declared.isEmpty())
+        return std::nullopt;
+    TsqlType type = ParseType(declared);
+    if (type.name == u"integer"_s)
+        type.name = u"bigint"_s; // an IDENTITY column, kept as SQLite's rowid
+    return type;
+}
+
+} // namespace sqlsrv

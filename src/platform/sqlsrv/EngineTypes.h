@@ -1,0 +1,56 @@
+// Placing a statement's typed forms (TypedForm in Parser.h): the T-SQL type of each operand
+// as the statement's tables and the session's variables give it now, and the form each rule
+// chooses from those types — SQLite's own operator where its answer is T-SQL's, so that an
+// index can serve a comparison and arithmetic costs no function call, a T-SQL function where
+// it is not. One Placement serves one rendering of a statement.
+#pragma once
+
+#include "sqlsrv/EnginePrivate.h"
+
+#include <optional>
+
+namespace sqlsrv {
+
+class Placement
+{
+public:
+    // With `typed` false every form is its fallback (a view's text, which outlives the
+    // column types it would be chosen by).
+    Placement(Engine::Private& engine, const SqlText& statement, bool typed);
+    // The text a Choice piece stands for.
+    const SqlText& part(const SqlPiece& choice);
+
+    // A value's type as far as it is known, and for integers the range its values keep to.
+    struct Resolved
+    {
+        TsqlType type;
+        __int128 low = 0;
+        __int128 high = 0;
+    };
+    std::optional<Resolved> resolve(const OperandTypePtr& type);
+    // Whether a value of type `value` is already what a column of type `column` holds
+    // (the same type, length, precision and scale), so that writing it needs no conversion.
+    bool holdsAlready(const OperandTypePtr& value, const TsqlType& column);
+
+private:
+    struct Source
+    {
+        QString alias; // lower case
+        QString name;  // the table's own name, lower case
+        std::optional<QHash<QString, QString>> columns; // none: not known (a system or derived table)
+    };
+    int choose(const TypedForm& form);
+    int chooseComparison(const OperandTypePtr& left, const OperandTypePtr& right);
+    int chooseArithmetic(const TypedForm& form);
+    std::optional<Resolved> resolveOperator(const OperandType& type);
+    std::optional<TsqlType> columnType(const OperandType& column);
+    const QList<Source>& sources();
+
+    Engine::Private& m_engine;
+    const SqlText& m_statement;
+    bool m_typed;
+    std::optional<QList<Source>> m_sources;
+    QHash<const TypedForm*, int> m_chosen;
+};
+
+} // namespace sqlsrv
