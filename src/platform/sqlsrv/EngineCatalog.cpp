@@ -214,6 +214,7 @@ QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placem
     if (!valueCalls.types.isSharedWith(valueTypes)) {
         valueCalls.types = valueTypes;
         valueCalls.calls.clear();
+        valueCalls.literals.clear();
     }
     auto known = valueCalls.calls.constFind(mark.text);
     if (known == valueCalls.calls.cend()) {
@@ -235,9 +236,18 @@ QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placem
         }
         known = valueCalls.calls.insert(mark.text, *call);
     }
-    if (!known->open.isEmpty() && mark.type && placement.holdsAlready(mark.type, known->type))
-        return QString();
-    return known->open;
+    if (known->open.isEmpty() || !mark.type)
+        return known->open;
+    if (mark.type->kind != OperandType::Known || !mark.type->literal || !placement.typed())
+        return placement.holdsAlready(mark.type, known->type) ? QString() : known->open;
+    auto held = valueCalls.literals.find(mark.type.get());
+    if (held == valueCalls.literals.end() || held->column != mark.text) {
+        if (valueCalls.literals.size() >= 4096)
+            valueCalls.literals.clear();
+        held =
+            valueCalls.literals.insert(mark.type.get(), {mark.type, mark.text, placement.holdsAlready(mark.type, known->type)});
+    }
+    return held->holds ? QString() : known->open;
 }
 
 // Whether every value of a column of type `from` is already stored as a column of type `to`

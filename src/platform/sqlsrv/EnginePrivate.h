@@ -281,6 +281,15 @@ struct Engine::Private
     {
         QHash<QString, QString> types;    // the value types the calls were found for
         QHash<QString, Conversion> calls; // column as a statement names it -> its call
+        // Whether a literal's type is held by its column as it is, by the type's object:
+        // statements of one shape share those objects, so each is decided once.
+        struct Held
+        {
+            OperandTypePtr type; // kept, so that its address stays its own
+            QString column;
+            bool holds;
+        };
+        QHash<const OperandType*, Held> literals;
     } valueCalls;
     static bool KeepsStoredForm(const TsqlType& to, const TsqlType& from);
     QString tableReference(const ObjectName& object, bool source);

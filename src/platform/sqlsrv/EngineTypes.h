@@ -31,12 +31,13 @@ public:
     // Whether a value of type `value` is already what a column of type `column` holds
     // (the same type, length, precision and scale), so that writing it needs no conversion.
     bool holdsAlready(const OperandTypePtr& value, const TsqlType& column);
+    bool typed() const { return m_typed; }
 
 private:
     struct Source
     {
-        QString alias; // lower case
-        QString name;  // the table's own name, lower case
+        QString alias;                                  // lower case
+        QString name;                                   // the table's own name, lower case
         std::optional<QHash<QString, QString>> columns; // none: not known (a system or derived table)
     };
     int choose(const TypedForm& form);
