@@ -358,6 +358,8 @@ void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QV
     const int count = sqlite3_bind_parameter_count(m_stmt);
     for (int i = 1; i <= count; ++i) {
         const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+        if (!name)
+            continue;
         if (name[0] == ':') {
             const Literal& literal = literals.at(std::atoi(name + 1) - 1);
             if (literal.isText)

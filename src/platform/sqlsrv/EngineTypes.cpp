@@ -268,7 +268,8 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
 
 bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column)
 {
-    if (!value || !m_typed || column.name.isEmpty())
+    // An exact number may be stored in the earlier form, which a write puts in the packed one.
+    if (!value || !m_typed || column.name.isEmpty() || column.isExact())
         return false;
     const auto resolved = resolve(value);
     if (!resolved)
