@@ -16,6 +16,7 @@
 // side's median with its spread (min..max) and the ratios of the medians; the aim is at
 // most 1.5 against the shortest equivalent form.
 // Usage: bench_settlement [rounds] (default 5).
+#include "Spread.h"
 #include "FileCatalog.h"
 #include "sqlsrv/Catalog.h"
 #include "sqlsrv/Engine.h"
@@ -73,7 +74,7 @@ double Seconds(std::chrono::steady_clock::time_point start)
 
 // The tables as the engine creates them (its declared types and collations), filled by
 // SQLite in one transaction with the values in the engine's stored forms (an exact
-// decimal(18,2) is its marker, kind and precision, then its digits). Half the heads are
+// decimal(18,2) written by the engine's own conversion). Half the heads are
 // before the cut-off; of every six heads one has two zero lines, one has lines of 1.50
 // and -1.50, the rest a line of 1.50 and a zero one.
 void Generate(const QString& path)
@@ -98,10 +99,10 @@ void Generate(const QString& path)
         + ") "
           "INSERT INTO head SELECT i, CASE WHEN i % 2 = 0 THEN '2025-06-30 00:00:00.000' ELSE '2026-02-01 00:00:00.000' END, "
           "'B' || i FROM n;"
-          "INSERT INTO line SELECT FInterID, 1, char(1, 68, 50) || CASE WHEN FInterID % 6 = 0 THEN '0.00' ELSE '1.50' END "
-          "FROM head;"
-          "INSERT INTO line SELECT FInterID, 2, char(1, 68, 50) || CASE WHEN FInterID % 6 = 4 THEN '-1.50' ELSE '0.00' END "
-          "FROM head;"
+          "INSERT INTO line SELECT FInterID, 1, tsql_convert('decimal(18,2)', CASE WHEN FInterID % 6 = 0 THEN '0.00' "
+          "ELSE '1.50' END) FROM head;"
+          "INSERT INTO line SELECT FInterID, 2, tsql_convert('decimal(18,2)', CASE WHEN FInterID % 6 = 4 THEN '-1.50' "
+          "ELSE '0.00' END) FROM head;"
           "CREATE INDEX \"line.ix_inter\" ON line (FInterID);"
           "COMMIT;";
     Check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), db);
@@ -152,11 +153,7 @@ void BySqlite(const QString& path, const char* sql, Side& side)
     sqlite3_close(db);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
+using figures::Median;
 
 void Report(const Side& side, const Side& engine)
 {

@@ -65,9 +65,9 @@ double ResidentMiB()
 void GenerateBalances(const QString& path, int rows, const QString& more)
 {
     GenerateDatabase(path, u"create table bal (acct int not null, period int not null, amount decimal(18,2))"_s + more,
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows)
-                 + ") INSERT INTO bal SELECT i % 5000, i % 12, "
-                   "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows)
+                         + ") INSERT INTO bal SELECT i % 5000, i % 12, "
+                           "tsql_convert('decimal(18,2)', printf('%d.%02d', i % 7919, i % 100)) FROM n;");
 }
 
 struct Case

@@ -364,7 +364,7 @@ void Prepared::bind(const QList<ado::Parameter>& markers, const std::function<QV
                 sqlite3_bind_text(m_stmt, i, literal.text.constData(), int(literal.text.size()), SQLITE_STATIC);
             else
                 sqlite3_bind_int64(m_stmt, i, literal.number);
-        } else if (name[0] == '?') {
+        } else if (name[0] == '$') {
             const int index = std::atoi(name + 1) - 1;
             if (index >= markers.size())
                 throw SqlError(8178, u"The parameterized query expects parameter %1, which was not supplied."_s.arg(index + 1));
@@ -421,9 +421,6 @@ void TakeLiterals(QStringView sql, QString& out, QList<Literal>& literals, bool&
                 stop = sql.indexOf(u'\'', stop + 1);
                 stop = stop < 0 ? sql.size() : stop + 1;
             }
-        } else if (c == u'?') {
-            while (stop < sql.size() && sql.at(stop).isDigit())
-                ++stop; // a "?N" marker
         } else if (c.isDigit() || (c == u'.' && i + 1 < sql.size() && sql.at(i + 1).isDigit())) {
             const auto digits = [&] {
                 while (stop < sql.size() && sql.at(stop).isDigit())

@@ -76,7 +76,7 @@ public:
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;
     sqlite3_stmt* handle() const { return m_stmt; }
-    // Binds each parameter by its name: "?N" from `markers`, ":N" from `literals`, "@x" from
+    // Binds each parameter by its name: "$N" from `markers`, ":N" from `literals`, "@x" from
     // `lookup`.
     void bind(const QList<ado::Parameter>& markers, const std::function<QVariant(const QString&)>& lookup,
               const QList<Literal>& literals = {});

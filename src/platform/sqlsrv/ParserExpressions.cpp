@@ -530,7 +530,9 @@ Expr Parser::primary()
         return e;
     case Token::Marker:
         ++m_pos;
-        e.sql = QString(u'?' + QString::number(++m_markers));
+        // Named, so that SQLite numbers it with the literals bound beside it (a "?N" would
+        // take the index a literal's ":N" already has).
+        e.sql = QString(u'$' + QString::number(++m_markers));
         return e;
     case Token::Symbol:
         if (t.isSymbol("(")) {
