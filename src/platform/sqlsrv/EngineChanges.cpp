@@ -94,11 +94,8 @@ void Engine::Private::runChange(const TsqlNode& node)
     const SqlPiece* list = ColumnListOf(node.sql);
     const IdentityValues values =
         list ? numberInsert(node, node.names, node.sql.pieces().last().text == DefaultValues) : IdentityValues::None;
-    // A taken literal becomes a named parameter, and SQLite gives a named parameter the next
-    // free slot, which a later "?N" marker of the same number would share: with markers, the
-    // literals stay in the text.
     QList<Literal> literals;
-    const QString sql = render(node.sql, false, markers.isEmpty() ? &literals : nullptr);
+    const QString sql = render(node.sql, false, &literals);
     drawing = -1;
     qint64 changed = 0;
     qint64 lastRow = 0;
