@@ -41,8 +41,8 @@ struct Exact
     static std::optional<Exact> FromText(QStringView text);
     static std::optional<Exact> FromBytes(const char* data, int size);
     // The kind, precision and scale of a value in the present stored form, without its
-    // units; nothing for any other text (the earlier form included, so that a copy
-    // converts it).
+    // units; nothing for any other text (the earlier form included, so that a conversion
+    // rewrites it).
     static std::optional<Exact> TypeOfStored(const char* data, int size);
     // An integer as SQL Server types it: int when it fits, else bigint (decimal(19,0)).
     static Exact FromInteger(qint64 value);

@@ -134,8 +134,6 @@ int Parser::FindTarget(const QList<QPair<QString, ObjectName>>& names, const Obj
     return -1;
 }
 
-// The table whose column an assignment's value is, when the statement's sources tell it:
-// named by its alias, or the only table there is for a column without one.
 SqlText Parser::AssignedValue(const Assignment& a)
 {
     return SqlText().appendValue(a.column, a.value, a.type);

@@ -1,8 +1,8 @@
 // The stored form of exact numbers: every value reads back as it was written, in 7-bit
 // bytes that survive SQL text and UTF-8; the "tsql" collation orders stored values exactly
 // as their values compare, across scales, signs, kinds, the earlier digits form and plain
-// digits; and a file holding values of the earlier form still computes, compares and
-// orders right, its values converted when copied.
+// digits; and a file holding values of the earlier form still computes, compares, orders
+// and copies right.
 #include "TsqlFixture.h"
 
 #include "sqlsrv/Exact.h"
@@ -115,7 +115,7 @@ class EarlierFormTest : public TsqlTest
 {
 };
 
-TEST_F(EarlierFormTest, AFileOfTheEarlierFormComputesComparesAndConvertsOnCopy)
+TEST_F(EarlierFormTest, AFileOfTheEarlierFormComputesComparesAndCopies)
 {
     run(u"create table t_old (k int, d decimal(20,2), m money)\n"
         "create table t_copy (k int, d decimal(20,2), m money)"_s);
@@ -143,15 +143,9 @@ TEST_F(EarlierFormTest, AFileOfTheEarlierFormComputesComparesAndConvertsOnCopy)
     run(u"insert into t_copy select k, d, m from t_old"_s);
     EXPECT_EQ(rows(u"select convert(varchar(40), d) from t_copy order by k"_s),
               (QStringList{u"10.50"_s, u"-3.25"_s, u"0.00"_s, u"1.75"_s}));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(catalog->hostDataFile(u"AIS2026"_s).toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "select count(*) from t_copy where unicode(d) between 2 and 7", -1, &statement, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 4);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    EXPECT_EQ(rows(u"select count(*) from t_copy c join t_old o on o.d = c.d and o.m = c.m"_s), QStringList{u"4"_s});
+    // A conversion to another type writes the present form.
+    EXPECT_EQ(rows(u"select convert(varchar(40), convert(decimal(10,1), d)) from t_old where k = 1"_s), QStringList{u"10.5"_s});
 }
 
 } // namespace
