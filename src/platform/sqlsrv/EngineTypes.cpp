@@ -270,8 +270,7 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
 
 bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column)
 {
-    // An exact number may be stored in the earlier form, which a write puts in the packed one.
-    if (!value || !m_typed || column.name.isEmpty() || column.isExact())
+    if (!value || !m_typed || column.name.isEmpty())
         return false;
     const auto resolved = resolve(value);
     if (!resolved)
@@ -281,10 +280,9 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // certainly the column's stored form.
     if (value->kind == OperandType::Variable && ClassOf(type) != Class::Integer)
         return false;
-    // An exact value is always written through the conversion: a literal keeps its own
-    // precision, and a column's value may still be in an earlier stored form, which the
-    // conversion writes anew.
-    if (ClassOf(type) == Class::Exact)
+    // An exact literal or computed value is written through the conversion (it keeps its own
+    // precision); a column's value of the column's own type keeps its stored bytes.
+    if (ClassOf(type) == Class::Exact && value->kind != OperandType::Column)
         return false;
     // A literal or a computed integer by the range of its values; anything else by its type.
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
