@@ -46,6 +46,11 @@ void Engine::Private::open(const QString& database)
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // SQLite's Bloom filter for joins hashes a text by its length, so under a collation that
+    // takes texts of different lengths as equal ('a' = 'a  ', an exact number in two stored
+    // forms) a join would miss rows: switched off.
+    constexpr int BloomFilter = 0x00080000, BloomPulldown = 0x00100000;
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, BloomFilter | BloomPulldown);
     RegisterFunctions(db);
     RegisterFolds(db);
     RegisterChecks(db);

@@ -105,15 +105,15 @@ TEST(ExactFormTest, TheCollationOrdersStoredValuesByValue)
     };
     for (const auto& [a, x] : forms)
         for (const auto& [b, y] : forms)
-            if (!plain(x) || !plain(y)) // two plain texts compare as texts
+            if (!plain(x) || !plain(y)) { // two plain texts compare as texts
                 EXPECT_EQ(Sign(CompareCollated(x.constData(), int(x.size()), y.constData(), int(y.size()))),
-                      Sign(Exact::Compare(a, b)))
-                << x.toHex().toStdString() << " against " << y.toHex().toStdString();
+                          Sign(Exact::Compare(a, b)))
+                    << x.toHex().toStdString() << " against " << y.toHex().toStdString();
+            }
 }
 
 class EarlierFormTest : public TsqlTest
-{
-};
+{};
 
 TEST_F(EarlierFormTest, AFileOfTheEarlierFormComputesComparesAndCopies)
 {
@@ -144,6 +144,12 @@ TEST_F(EarlierFormTest, AFileOfTheEarlierFormComputesComparesAndCopies)
     EXPECT_EQ(rows(u"select convert(varchar(40), d) from t_copy order by k"_s),
               (QStringList{u"10.50"_s, u"-3.25"_s, u"0.00"_s, u"1.75"_s}));
     EXPECT_EQ(rows(u"select count(*) from t_copy c join t_old o on o.d = c.d and o.m = c.m"_s), QStringList{u"4"_s});
+    // Values of the two forms joined, whichever side the join searches.
+    run(u"create table t_new (k int, d decimal(20,2), m money)\n"
+        "insert into t_new select k, d + 0.00, m * 1 from t_old"_s);
+    for (const QString& join : {u"t_new c join t_old o"_s, u"t_old o join t_new c"_s})
+        EXPECT_EQ(rows(u"select count(*) from "_s + join + u" on o.d = c.d and o.m = c.m"_s), QStringList{u"4"_s})
+            << join.toStdString();
     // A conversion to another type writes the present form.
     EXPECT_EQ(rows(u"select convert(varchar(40), convert(decimal(10,1), d)) from t_old where k = 1"_s), QStringList{u"10.5"_s});
 }

@@ -234,5 +234,21 @@ TEST_F(SemanticsTest, TextIgnoresTrailingBlanksAndKeepsSqlServersLengths)
     EXPECT_EQ(lastError, u"Conversion failed when converting the varchar value 'a' to data type int."_s);
 }
 
+// A join finds the rows the collation takes as equal, whatever their lengths, from either side
+// and through an index or none.
+TEST_F(SemanticsTest, JoinsMatchTextsThatDifferInTrailingBlanksOrCase)
+{
+    run(u"create table s1 (k int, v varchar(10))\ncreate table s2 (k int, v char(6))\n"
+        "insert s1 values (1, 'a') insert s1 values (2, 'bb') insert s1 values (3, 'c  ') insert s1 values (4, 'Dd')\n"
+        "insert s2 values (1, 'a') insert s2 values (2, 'BB') insert s2 values (3, 'c') insert s2 values (4, 'dd')"_s);
+    const QStringList all = {u"1|1"_s, u"2|2"_s, u"3|3"_s, u"4|4"_s};
+    for (const QString& join : {u"s1 join s2"_s, u"s2 join s1"_s}) {
+        EXPECT_EQ(rows(u"select s1.k, s2.k from "_s + join + u" on s1.v = s2.v order by s1.k"_s), all) << join.toStdString();
+        EXPECT_EQ(rows(u"select s1.k, s2.k from "_s + join + u" on s2.v = s1.v order by s1.k"_s), all) << join.toStdString();
+    }
+    run(u"create index ix_s2 on s2 (v)"_s);
+    EXPECT_EQ(rows(u"select s1.k, s2.k from s1 join s2 on s1.v = s2.v order by s1.k"_s), all);
+}
+
 } // namespace
 } // namespace sqlsrv::testing
