@@ -79,6 +79,13 @@ int Fields::Count() const
     return int(m_recordset->m_columns.size());
 }
 
+Field::Field(const Recordset& recordset, int index)
+    : m_owner(recordset.weak_from_this().lock()), m_recordset(&recordset), m_index(index)
+{}
+
+Fields::Fields(const Recordset& recordset) : m_owner(recordset.weak_from_this().lock()), m_recordset(&recordset)
+{}
+
 Field Fields::Item(int index) const
 {
     if (index < 0 || index >= Count())

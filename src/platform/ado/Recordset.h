@@ -42,9 +42,12 @@ public:
 
 private:
     friend class Fields;
-    Field(const Recordset& recordset, int index) : m_recordset(&recordset), m_index(index) {}
+    Field(const Recordset& recordset, int index);
     const Column& column() const;
 
+    // A field keeps its recordset alive, as a COM reference does (where the recordset is
+    // shared; one of a caller's own lives as long as the caller keeps it).
+    std::shared_ptr<const Recordset> m_owner;
     const Recordset* m_recordset;
     int m_index;
 };
@@ -61,8 +64,9 @@ public:
 
 private:
     friend class Recordset;
-    explicit Fields(const Recordset& recordset) : m_recordset(&recordset) {}
+    explicit Fields(const Recordset& recordset);
 
+    std::shared_ptr<const Recordset> m_owner; // as Field's
     const Recordset* m_recordset;
 };
 

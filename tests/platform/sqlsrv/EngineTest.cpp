@@ -281,7 +281,11 @@ TEST_F(EngineTest, ALongBatchIsReadInFlatMemory)
     while (reader.next())
         ++statements;
     EXPECT_EQ(statements, 200000);
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back in a quarantine
     EXPECT_LT(PeakKiB() - before, 16 * 1024);
+#else
+    (void)before;
+#endif
 }
 
 // Statements of one shape share a prepared statement with their literals bound, and in one
