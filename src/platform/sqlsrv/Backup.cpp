@@ -11,14 +11,18 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <QtEndian>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <array>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #if defined(__x86_64__)
 #include <nmmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
-#endif
 
 namespace sqlsrv {
 
@@ -117,6 +121,36 @@ quint32 Crc32c(quint32 crc, const uchar* bytes, size_t size)
         return Crc32cHardware(crc, bytes, size);
 #endif
     return Crc32cSoftware(crc, bytes, size);
+}
+
+// The file's checksum into `crc`; 0 or an errno. Only async-signal-safe calls, as a child
+// forked from a threaded process may make; the child's exit closes and unmaps the file.
+int MappedChecksum(const char* path, quint32& crc)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0)
+        return errno;
+    const size_t size = size_t(status.st_size);
+    crc = 0;
+    if (size == 0)
+        return 0;
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+    if (mapped == MAP_FAILED)
+        return errno;
+    ::madvise(mapped, size, MADV_SEQUENTIAL);
+    const auto* bytes = static_cast<const uchar*>(mapped);
+    const uchar zeros[4] = {};
+    if (size >= size_t(ChecksumOffset) + 4) {
+        crc = Crc32c(crc, bytes, size_t(ChecksumOffset));
+        crc = Crc32c(crc, zeros, 4);
+        crc = Crc32c(crc, bytes + ChecksumOffset + 4, size - size_t(ChecksumOffset) - 4);
+    } else {
+        crc = Crc32c(crc, bytes, size);
+    }
+    return 0;
 }
 
 // The checksum goes into the header's four bytes for the application's use, which the
@@ -253,22 +287,26 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
 
 quint32 BackupChecksum(const QString& hostPath)
 {
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OsFailure{u"read"_s, hostPath, EIO};
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    // Read from the page cache in place rather than copied out: the file is mapped, in a child
+    // process so that a file cut short meanwhile fails the checksum instead of this process.
+    const QByteArray path = QFile::encodeName(hostPath);
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        throw OsFailure{u"read"_s, hostPath, errno};
+    Crc32c(0, nullptr, 0); // settles its choice of instruction here, where taking a lock is safe
+    const int failure = RunApart([&] {
+        quint32 crc = 0;
+        const int error = MappedChecksum(path.constData(), crc);
+        if (error == 0 && ::write(channel[1], &crc, sizeof crc) != ssize_t(sizeof crc))
+            return errno;
+        return error;
+    });
     quint32 crc = 0;
-    for (qint64 offset = 0;;) {
-        const qint64 got = file.read(buffer.data(), buffer.size());
-        if (got < 0)
-            throw OsFailure{u"read"_s, hostPath, EIO};
-        if (got == 0)
-            break;
-        if (offset == 0 && got >= ChecksumOffset + 4)
-            std::memset(buffer.data() + ChecksumOffset, 0, 4);
-        crc = Crc32c(crc, reinterpret_cast<const uchar*>(buffer.constData()), size_t(got));
-        offset += got;
-    }
+    const bool read = failure == 0 && ::read(channel[0], &crc, sizeof crc) == ssize_t(sizeof crc);
+    ::close(channel[0]);
+    ::close(channel[1]);
+    if (!read)
+        throw OsFailure{u"read"_s, hostPath, failure ? failure : EIO};
     return crc;
 }
 

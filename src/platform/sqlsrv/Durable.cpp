@@ -159,33 +159,42 @@ void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath
     SyncFolderOf(targetHostPath);
 }
 
-void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
+int RunApart(const std::function<int()>& work, const std::function<int(pid_t)>& started)
 {
-    const QByteArray from = Native(sourceHostPath);
-    const QByteArray to = Native(targetHostPath);
     const pid_t parent = ::getpid();
-    const FaultHook& hook = Hook(); // settled here: the child may take no lock to initialise it
     const pid_t child = ::fork();
     if (child == 0) {
-        // The copy is this process's work: it must not go on once this process is gone.
+        // The child's work is this process's: it must not go on once this process is gone.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(ESRCH);
-        if (const int injected = hook ? hook("copy-child", ::getpid()) : 0)
-            ::_exit(injected);
-        ::_exit(CopyFileContents(from.constData(), to.constData()));
+        ::_exit(work());
     }
     if (child < 0)
-        Raise("copy", targetHostPath, errno);
-    const int injected = InjectedFault("copy", child);
+        return errno;
+    const int injected = started ? started(child) : 0;
     if (injected)
         ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (injected)
-        Raise("copy", targetHostPath, injected);
-    const int failure = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+        return injected;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+}
+
+void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
+{
+    const QByteArray from = Native(sourceHostPath);
+    const QByteArray to = Native(targetHostPath);
+    const FaultHook& hook = Hook(); // settled here: the child may take no lock to initialise it
+    const int failure = RunApart(
+        [&] {
+            if (const int injected = hook ? hook("copy-child", ::getpid()) : 0)
+                return injected;
+            return CopyFileContents(from.constData(), to.constData());
+        },
+        [](pid_t child) { return InjectedFault("copy", child); });
     if (failure != 0)
         Raise("copy", targetHostPath, failure);
 }

@@ -363,11 +363,20 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             if (target.file.isLog) {
                 writing = target.file.physicalName;
                 WriteEmptyFile(target.hostPath);
-                SyncFolderOf(target.hostPath);
             }
         }
         writing = data->file.physicalName;
         ReplaceFile(partial, data->hostPath);
+        // The empty log files are durable once their folders are; the data file's was flushed.
+        QSet<QString> flushed = {QFileInfo(data->hostPath).absolutePath()};
+        for (const TargetFile& target : targets) {
+            const QString folder = QFileInfo(target.hostPath).absolutePath();
+            if (target.file.isLog && !flushed.contains(folder)) {
+                writing = target.file.physicalName;
+                SyncFolderOf(target.hostPath);
+                flushed.insert(folder);
+            }
+        }
         if (const int injected = InjectedFault("register"))
             throw OsFailure{u"register"_s, server.dataFolder(), injected};
         DatabaseRecord record;
