@@ -79,8 +79,14 @@ int CopyFileContents(const char* from, const char* to)
     const int in = ::open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::open(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int out = ::open(to, O_WRONLY | O_CLOEXEC);
     if (out < 0)
+        return errno;
+    // Truncated only when there is something to cut: ext4 writes out a file truncated to
+    // nothing when it is closed, which would make the copy wait for the disk here rather than
+    // in the one flush of the finished file.
+    struct stat status;
+    if (::fstat(out, &status) != 0 || (status.st_size > 0 && ::ftruncate(out, 0) != 0))
         return errno;
     return CopyDescriptor(in, out);
 }

@@ -389,11 +389,17 @@ TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
     QByteArray ascending(32, 0);
     for (int i = 0; i < 32; ++i)
         ascending[i] = char(i);
+    // Long enough for stretches checksummed side by side and a rest; the header's four bytes
+    // for the checksum count as zeros.
+    QByteArray pattern(3 * 4096 * 2 + 77, 0);
+    for (int i = 0; i < pattern.size(); ++i)
+        pattern[i] = char((i * 131 + i / 7) & 0xff);
     const std::pair<QByteArray, quint32> cases[] = {
         {"123456789", 0xE3069283u},
         {QByteArray(32, '\0'), 0x8A9136AAu},
         {QByteArray(32, '\xff'), 0x62A8AB43u},
         {ascending, 0x46DD794Eu},
+        {pattern, 0xDAAB8D22u},
     };
     QTemporaryDir folder;
     const QString path = folder.filePath(u"check"_s);
