@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -50,17 +51,22 @@ void Attempt(const char* step, const QString& path, const std::function<bool()>&
 }
 
 // The kernel's copy of one descriptor into another; sendfile where the file systems
-// cannot copy between each other. Returns 0 or an errno. Only async-signal-safe calls, as
-// a child forked from a threaded process may make.
+// cannot copy between each other. Returns 0 or an errno. Only async-signal-safe calls, as a
+// child forked from a threaded process may make.
 int CopyDescriptor(int in, int out)
 {
+    // Copied a stretch at a time, each stretch's write to the disk started as soon as it is
+    // copied: the disk writes while the next is copied, and the one flush of the whole file
+    // after finds little left to wait for. Starting a write is only a hint; the flush is what
+    // makes the copy durable.
+    constexpr off_t Stretch = off_t(32) << 20;
     struct stat status;
     if (::fstat(in, &status) != 0)
         return errno;
     bool kernelCopy = true;
-    for (off_t left = status.st_size; left > 0;) {
-        ssize_t copied = kernelCopy ? ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0)
-                                    : ::sendfile(out, in, nullptr, size_t(left));
+    for (off_t done = 0; done < status.st_size;) {
+        const size_t wanted = size_t(std::min(Stretch, status.st_size - done));
+        ssize_t copied = kernelCopy ? ::copy_file_range(in, nullptr, out, nullptr, wanted, 0) : ::sendfile(out, in, nullptr, wanted);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied < 0 && kernelCopy && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
@@ -69,7 +75,8 @@ int CopyDescriptor(int in, int out)
         }
         if (copied <= 0)
             return copied < 0 ? errno : EIO;
-        left -= copied;
+        ::sync_file_range(out, done, copied, SYNC_FILE_RANGE_WRITE);
+        done += copied;
     }
     return 0;
 }
@@ -79,14 +86,8 @@ int CopyFileContents(const char* from, const char* to)
     const int in = ::open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::open(to, O_WRONLY | O_CLOEXEC);
+    const int out = ::open(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0)
-        return errno;
-    // Truncated only when there is something to cut: ext4 writes out a file truncated to
-    // nothing when it is closed, which would make the copy wait for the disk here rather than
-    // in the one flush of the finished file.
-    struct stat status;
-    if (::fstat(out, &status) != 0 || (status.st_size > 0 && ::ftruncate(out, 0) != 0))
         return errno;
     return CopyDescriptor(in, out);
 }
