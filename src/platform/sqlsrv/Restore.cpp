@@ -164,7 +164,13 @@ void VerifyChecksum(const QString& hostPath, const BackupSetInfo& set, const QSt
 {
     if (set.checksum.isEmpty())
         return;
-    if (set.checksum != QLatin1String(ChecksumKind) || StoredBackupChecksum(hostPath) != BackupChecksum(hostPath))
+    bool intact = false;
+    try {
+        intact = set.checksum == QLatin1String(ChecksumKind) && StoredBackupChecksum(hostPath) == BackupChecksum(hostPath);
+    } catch (const OsFailure&) {
+        // A file cut short or removed while it is read is no whole backup either.
+    }
+    if (!intact)
         Fail({IncorrectlyFormed(device)}, kind);
 }
 
