@@ -152,7 +152,7 @@ private:
 };
 
 __attribute__((target("sse4.2"))) quint32 Crc32cHardware(quint32 crc, const uchar* bytes, size_t size,
-                                                          const ZerosAfter& zerosAfter)
+                                                         const ZerosAfter& zerosAfter)
 {
     quint32 running = ~crc;
     for (; size >= 3 * StreamBytes; bytes += 3 * StreamBytes, size -= 3 * StreamBytes) {

@@ -66,7 +66,8 @@ int CopyDescriptor(int in, int out)
     bool kernelCopy = true;
     for (off_t done = 0; done < status.st_size;) {
         const size_t wanted = size_t(std::min(Stretch, status.st_size - done));
-        ssize_t copied = kernelCopy ? ::copy_file_range(in, nullptr, out, nullptr, wanted, 0) : ::sendfile(out, in, nullptr, wanted);
+        ssize_t copied =
+            kernelCopy ? ::copy_file_range(in, nullptr, out, nullptr, wanted, 0) : ::sendfile(out, in, nullptr, wanted);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied < 0 && kernelCopy && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {

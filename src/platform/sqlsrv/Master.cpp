@@ -83,10 +83,7 @@ public:
     }
 
 private:
-    VerifiedPasswords() : m_key(32, Qt::Uninitialized)
-    {
-        QRandomGenerator::system()->generate(m_key.begin(), m_key.end());
-    }
+    VerifiedPasswords() : m_key(32, Qt::Uninitialized) { QRandomGenerator::system()->generate(m_key.begin(), m_key.end()); }
     static QByteArray Key(const PasswordHash& stored)
     {
         return stored.salt + QByteArray::number(stored.iterations) + ':' + stored.hash;

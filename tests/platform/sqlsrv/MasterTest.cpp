@@ -28,8 +28,8 @@ TEST(MasterPbkdf2, GivesTheKnownAnswers)
         {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
          "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
         // A key longer than the hash's block is hashed first.
-        {"a password longer than one block of the hash, which HMAC hashes before it keys with it: 0123456789",
-         "NaCl salt", 1000, 32, "0ab66b073bb356ffec577131b4dd38c3ac841ef5a8ddf0dee2e6c7a929c12dbb"},
+        {"a password longer than one block of the hash, which HMAC hashes before it keys with it: 0123456789", "NaCl salt", 1000,
+         32, "0ab66b073bb356ffec577131b4dd38c3ac841ef5a8ddf0dee2e6c7a929c12dbb"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Pbkdf2HmacSha256(c.password, c.salt, c.iterations, c.length).toHex(), QByteArray(c.hex)) << c.password;
