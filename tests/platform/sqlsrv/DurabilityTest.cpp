@@ -412,6 +412,27 @@ TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
     }
 }
 
+// The copy goes a stretch of 32 MiB at a time: a file of two stretches and a part of one
+// arrives whole.
+TEST(CopyFileApart, CopiesAFileOfSeveralStretchesWhole)
+{
+    QTemporaryDir folder;
+    QByteArray bytes((64 << 20) + 12345, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7 + i / 4099) & 0xff);
+    const QString source = folder.filePath(u"source"_s);
+    const QString target = folder.filePath(u"target"_s);
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    CreatePrivateFile(target);
+    CopyFileApart(source, target);
+    QFile copied(target);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copied.readAll() == bytes);
+}
+
 TEST(PrivateFiles, EveryFileTheServerWritesIsTheOwnersAloneWhateverTheUmask)
 {
     const mode_t earlier = ::umask(0);
