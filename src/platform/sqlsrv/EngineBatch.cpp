@@ -34,11 +34,23 @@ void CollectDatabases(const TsqlNode& node, QStringList& databases)
 
 } // namespace
 
-// A statement whose literals stand alone as the values of INSERT ... VALUES rows: its
-// tokens with those literals masked by their class (kind, Unicode, sign, digits, length),
-// which is all that the statement's compiled form takes from them besides their values.
-// Statements of one key compile alike, so one check serves them all, and one compiled
-// form serves for all with each one's own literals put in.
+// What the compiled form of a literal standing alone as a value takes from it besides its
+// value: its kind (text, Unicode text, number) and length, or a number's sign, digits before
+// and after the point and whether an int holds it. An invalid class: not a literal of this kind.
+struct LiteralClass
+{
+    char kind = 0; // 's', 'n' text; '+', '-' number; 0 none
+    int before = 0;
+    int after = 0;
+    bool fitsInt = false;
+    bool operator==(const LiteralClass&) const = default;
+};
+
+// A statement whose literals stand alone as the values of INSERT ... VALUES rows. Statements
+// whose tokens are alike but for those literals, which are alike in class, compile alike: one
+// check serves them all, and one compiled form serves for all with each one's own literals
+// put in. The hash is that of the tokens so masked; two statements of one hash are compared
+// token by token before one serves for the other.
 struct Shape
 {
     struct Slot
@@ -46,29 +58,27 @@ struct Shape
         int token;     // the literal's token
         int value;     // the value it is, counted over the statement's rows
         bool negative; // written with a minus sign before it
+        LiteralClass literal;
+        bool operator==(const Slot&) const = default;
     };
-    QString key; // empty: not a statement of this kind
-    QList<Slot> slots;
+    quint64 hash = 0;
+    QList<Slot> slots; // none: not a statement of this kind
 };
 
 namespace {
 
-QString LiteralClass(const Token& t, bool negative)
+LiteralClass ClassOf(const Token& t, bool negative)
 {
-    if (t.kind == Token::String) {
-        const QChar kindAndLength[] = {t.unicode ? u'n' : u's', QChar(char16_t(t.text.size()))};
-        return QString(kindAndLength, 2);
-    }
+    if (t.kind == Token::String)
+        return {t.unicode ? 'n' : 's', int(t.text.size()), 0, false};
     if (t.kind != Token::Number || t.text.contains(u'e', Qt::CaseInsensitive))
-        return QString();
+        return {};
     const qsizetype point = t.text.indexOf(u'.');
     bool whole = false;
     const qint64 value = t.text.toLongLong(&whole);
     const bool fitsInt = whole && value <= (negative ? qint64(2147483648) : qint64(2147483647));
-    // Sign, digits before and after the point, and whether an int holds it.
-    const QChar digits[] = {negative ? u'-' : u'+', QChar(char16_t(point < 0 ? t.text.size() : point)),
-                            QChar(char16_t(point < 0 ? 0xffff : t.text.size() - point - 1)), fitsInt ? u'i' : u'.'};
-    return QString(digits, 4);
+    return {negative ? '-' : '+', int(point < 0 ? t.text.size() : point), int(point < 0 ? -1 : t.text.size() - point - 1),
+            fitsInt};
 }
 
 // The SQL the compiler writes for a literal standing alone as a value.
@@ -76,7 +86,7 @@ QString LiteralSql(const Token& t, bool negative)
 {
     if (t.kind == Token::String)
         return negative ? QString() : QuoteText(t.text);
-    const QString digits = negative ? u'-' + t.text : t.text;
+    const QString digits = (negative ? u"-"_s : QString()) + t.text; // a string of its own, not a view of the batch
     bool whole = false;
     t.text.toLongLong(&whole);
     if (whole)
@@ -85,55 +95,78 @@ QString LiteralSql(const Token& t, bool negative)
     return exact ? QuoteText(QString::fromLatin1(exact->encoded())) : QString();
 }
 
+void Mix(quint64& hash, quint64 value)
+{
+    hash = (hash ^ value) * 0x100000001b3ULL;
+}
+
 Shape ShapeOf(const QList<Token>& tokens, int end)
 {
     Shape shape;
     if (end == 0 || !tokens.first().is("insert"))
         return shape;
-    QList<bool> open;    // per open parenthesis: whether it holds a row of VALUES
+    int depth = 0;       // of parentheses
+    bool row = false;    // the open parenthesis at the statement's level holds a row of VALUES
     bool values = false; // VALUES met at the statement's own level
     int value = -1;
-    QString key;
-    key.reserve(end * 8);
+    quint64 hash = 0xcbf29ce484222325ULL;
     for (int i = 0; i < end; ++i) {
         const Token& t = tokens.at(i);
-        QString masked;
+        LiteralClass literal;
         if (t.kind == Token::Marker) {
             return {}; // its parameter's number depends on the statements before it
         } else if (t.isSymbol("(")) {
-            open.append(values && open.isEmpty());
-            value += open.last() ? 1 : 0;
+            row = depth == 0 ? values : row;
+            value += depth == 0 && row ? 1 : 0;
+            ++depth;
         } else if (t.isSymbol(")")) {
-            if (!open.isEmpty())
-                open.removeLast();
+            depth = qMax(0, depth - 1);
         } else if (t.isSymbol(",")) {
-            value += open.size() == 1 && open.last() ? 1 : 0;
-        } else if (t.is("values") && open.isEmpty()) {
+            value += depth == 1 && row ? 1 : 0;
+        } else if (t.is("values") && depth == 0) {
             values = true;
-        } else if ((t.kind == Token::String || t.kind == Token::Number) && open.size() == 1 && open.last()) {
+        } else if ((t.kind == Token::String || t.kind == Token::Number) && depth == 1 && row) {
             const bool negative = tokens.at(i - 1).isSymbol("-");
             const Token& before = tokens.at(i - (negative ? 2 : 1));
             const Token& after = tokens.at(i + 1);
             if ((before.isSymbol("(") || before.isSymbol(",")) && (after.isSymbol(",") || after.isSymbol(")")))
-                masked = LiteralClass(t, negative);
-            if (!masked.isEmpty())
-                shape.slots.append({i, value, negative});
+                literal = ClassOf(t, negative);
+            if (literal.kind)
+                shape.slots.append({i, value, negative, literal});
         }
-        if (t.text.size() >= 0xffff)
-            return {};
-        // Each token as its kind, its text's length and its text, or its class when masked.
-        key += QChar(u'A' + t.kind);
-        if (masked.isEmpty()) {
-            key += QChar(char16_t(t.text.size()));
-            key += t.text;
+        // Each token as its kind and text, or its class when masked.
+        Mix(hash, quint64(t.kind) << 1 | (t.unicode ? 1 : 0));
+        if (literal.kind) {
+            Mix(hash, quint64(uchar(literal.kind)) << 48 ^ quint64(literal.before) << 24 ^ quint64(uint(literal.after)) << 1
+                          ^ (literal.fitsInt ? 1 : 0));
         } else {
-            key += QChar(char16_t(0xffff));
-            key += masked;
+            Mix(hash, quint64(t.text.size()));
+            for (const QChar c : t.text)
+                Mix(hash, c.unicode());
         }
     }
-    if (!shape.slots.isEmpty())
-        shape.key = key;
+    shape.hash = hash;
     return shape;
+}
+
+// Whether two statements are of one shape: the same tokens but for the literals of their
+// slots, which are alike in class.
+bool SameShape(const QList<Token>& tokens, int end, const Shape& shape, const QList<Token>& known, const Shape& knownShape)
+{
+    if (end != int(known.size()) || shape.slots != knownShape.slots)
+        return false;
+    int slot = 0;
+    for (int i = 0; i < end; ++i) {
+        const Token& a = tokens.at(i);
+        const Token& b = known.at(i);
+        if (a.kind != b.kind || a.unicode != b.unicode)
+            return false;
+        if (slot < shape.slots.size() && shape.slots.at(slot).token == i)
+            ++slot;
+        else if (a.text != b.text)
+            return false;
+    }
+    return true;
 }
 
 // The Text pieces that are the whole of each value written into a column, in order; -1 for
@@ -165,10 +198,10 @@ public:
         if (!m_reader.next(m_tokens))
             return false;
         const Shape shape = ShapeOf(m_tokens, end());
-        if (shape.key.isEmpty() || !m_checked.contains(shape.key)) {
+        if (shape.slots.isEmpty() || !find(m_checked, shape)) {
             CollectDatabases(*parse(), databases);
-            if (!shape.key.isEmpty())
-                remember(m_checked, shape.key, true);
+            if (!shape.slots.isEmpty())
+                remember(m_checked, shape, Model{});
         }
         return true;
     }
@@ -178,26 +211,36 @@ public:
         if (!m_reader.next(m_tokens))
             return nullptr;
         const Shape shape = ShapeOf(m_tokens, end());
-        if (shape.key.isEmpty())
+        if (shape.slots.isEmpty())
             return parse();
-        if (const TsqlNodePtr node = fromModel(shape))
-            return node;
+        if (const Known* known = find(m_models, shape))
+            if (const TsqlNodePtr node = fromModel(shape, known->model))
+                return node;
         TsqlNodePtr node = parse();
-        remember(m_models, shape.key, model(shape, node));
+        remember(m_models, shape, model(shape, node));
         return node;
     }
 
 private:
     struct Model
     {
-        TsqlNodePtr node;
+        TsqlNodePtr node;  // none: the shape's statements are compiled each on its own
         QList<int> pieces; // per slot: its value's Text piece
+    };
+    // A shape met before: the tokens of its first statement and what they gave.
+    struct Known
+    {
+        Shape shape;
+        QList<Token> tokens;
+        Model model;
     };
 
     int end() const { return int(m_tokens.size()) - 1; }
 
     TsqlNodePtr parse()
     {
+        for (Token& t : m_tokens)
+            t.own(); // the compiled form keeps names and texts beyond the batch's text
         TsqlNodePtr node = ParseStatement(m_text, m_tokens, 0, end(), m_markers, m_first);
         m_first = false;
         return node;
@@ -219,31 +262,38 @@ private:
         return model;
     }
 
-    TsqlNodePtr fromModel(const Shape& shape)
+    TsqlNodePtr fromModel(const Shape& shape, const Model& model)
     {
-        const auto known = m_models.constFind(shape.key);
-        if (known == m_models.cend() || !known->node)
+        if (!model.node)
             return nullptr;
-        auto node = std::make_shared<TsqlNode>(*known->node);
+        auto node = std::make_shared<TsqlNode>(*model.node);
         node->line = m_tokens.first().line;
         node->text = m_text.mid(m_tokens.first().begin, m_tokens.at(end() - 1).end - m_tokens.first().begin);
         for (int i = 0; i < shape.slots.size(); ++i) {
             const QString sql = LiteralSql(m_tokens.at(shape.slots.at(i).token), shape.slots.at(i).negative);
             if (sql.isEmpty())
                 return nullptr;
-            node->sql.replaceText(known->pieces.at(i), sql);
+            node->sql.replaceText(model.pieces.at(i), sql);
         }
         m_first = false;
         return node;
     }
 
-    // Keeps what a shape gave, within bounds: a batch of many shapes starts over.
-    template <typename Value>
-    static void remember(QHash<QString, Value>& kept, const QString& key, Value value)
+    const Known* find(const QHash<quint64, Known>& kept, const Shape& shape) const
+    {
+        const auto known = kept.constFind(shape.hash);
+        if (known == kept.cend() || !SameShape(m_tokens, end(), shape, known->tokens, known->shape))
+            return nullptr;
+        return &*known;
+    }
+
+    // Keeps what a shape gave, within bounds: a batch of many shapes starts over. (Two shapes
+    // of one hash take turns.)
+    void remember(QHash<quint64, Known>& kept, const Shape& shape, Model model) const
     {
         if (kept.size() >= 256)
             kept.clear();
-        kept.insert(key, std::move(value));
+        kept.insert(shape.hash, Known{shape, m_tokens.first(end()), std::move(model)});
     }
 
     const QString m_text;
@@ -251,8 +301,8 @@ private:
     QList<Token> m_tokens;
     int m_markers = 0; // the "?" markers met so far, each bound to its own parameter
     bool m_first = true;
-    QHash<QString, bool> m_checked;
-    QHash<QString, Model> m_models;
+    QHash<quint64, Known> m_checked;
+    QHash<quint64, Known> m_models;
 };
 
 BatchReader::BatchReader(const QString& text) : m_batch(std::make_shared<Batch>())

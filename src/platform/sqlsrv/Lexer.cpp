@@ -21,6 +21,12 @@ bool Token::isSymbol(const char* symbol) const
            && (symbol[1] == 0 ? text.size() == 1 : text == QLatin1String(symbol));
 }
 
+void Token::own()
+{
+    if (!text.data_ptr().d_ptr() && !text.isEmpty())
+        text = QString(text.constData(), text.size());
+}
+
 namespace {
 
 bool IsNameStart(QChar c)
@@ -48,6 +54,11 @@ Token TokenReader::next()
     scan(t);
     t.end = pos;
     return t;
+}
+
+QString TokenReader::view(int start) const
+{
+    return QString::fromRawData(s.constData() + start, pos - start);
 }
 
 QChar TokenReader::at(qsizetype i) const
@@ -114,8 +125,10 @@ void TokenReader::scan(Token& t)
     } else if (c == u'0' && (at(pos + 1) == u'x' || at(pos + 1) == u'X')) {
         pos += 2;
         t.kind = Token::Binary;
+        const int start = pos;
         while (isxdigit(at(pos).toLatin1()) && at(pos).unicode() < 128)
-            t.text += s.at(pos++);
+            ++pos;
+        t.text = view(start);
     } else if (c.isDigit() || (c == u'.' && at(pos + 1).isDigit())) {
         number(t);
     } else if (c == u'@') {
@@ -124,17 +137,17 @@ void TokenReader::scan(Token& t)
         pos += t.kind == Token::Global ? 2 : 1;
         while (pos < s.size() && IsNamePart(s.at(pos)))
             ++pos;
-        t.text = s.mid(start, pos - start);
+        t.text = view(start);
     } else if (IsNameStart(c)) {
         t.kind = Token::Word;
         const int start = pos;
         while (pos < s.size() && IsNamePart(s.at(pos)))
             ++pos;
-        t.text = s.mid(start, pos - start);
+        t.text = view(start);
     } else if (c == u'?') {
         t.kind = Token::Marker;
-        t.text = c;
         ++pos;
+        t.text = view(pos - 1);
     } else {
         symbol(t);
     }
@@ -146,20 +159,30 @@ void TokenReader::quoted(Token& t, Token::Kind kind, QChar close)
     const int startLine = line;
     advance();       // the opening quote
     int start = pos; // of the run of characters not yet taken into the text
+    bool doubled = false; // a doubled quote met: the text is no longer the source's own
+    const auto take = [&](int stop) {
+        if (doubled)
+            t.text += QStringView(s).mid(start, stop - start);
+        else
+            t.text = QString::fromRawData(s.constData() + start, stop - start);
+    };
     while (true) {
         if (pos >= s.size()) {
             line = startLine;
-            t.text += QStringView(s).mid(start, pos - start);
+            take(pos);
             throw SqlError(105, u"Unclosed quotation mark after the character string '%1'."_s.arg(t.text), 15);
         }
         const QChar c = s.at(pos);
         if (c == close) {
-            t.text += QStringView(s).mid(start, pos - start + (at(pos + 1) == close ? 1 : 0));
             if (at(pos + 1) == close) {
+                take(pos + 1);
+                t.own();
+                doubled = true;
                 pos += 2;
                 start = pos;
                 continue;
             }
+            take(pos);
             ++pos;
             return;
         }
@@ -184,7 +207,7 @@ void TokenReader::number(Token& t)
         while (at(pos).isDigit())
             ++pos;
     }
-    t.text = s.mid(start, pos - start);
+    t.text = view(start);
 }
 
 void TokenReader::symbol(Token& t)
@@ -195,33 +218,26 @@ void TokenReader::symbol(Token& t)
     const QChar following = at(pos + 1);
     for (const char* op : twoCharacter) {
         if (c == QLatin1Char(op[0]) && following == QLatin1Char(op[1])) {
-            t.text = s.mid(pos, 2);
             pos += 2;
+            t.text = view(pos - 2);
             return;
         }
     }
-    // One shared text per symbol: most tokens of a batch are symbols.
     static const QString single = u"(),.;=<>+-*/%&|^~!:"_s;
-    static const QStringList texts = [] {
-        QStringList list;
-        for (const QChar symbol : single)
-            list.append(QString(symbol));
-        return list;
-    }();
-    const qsizetype index = single.indexOf(c);
-    if (index < 0)
+    if (!single.contains(c))
         throw SyntaxErrorNear(QString(c));
-    t.text = texts.at(index);
     ++pos;
+    t.text = view(pos - 1);
 }
 
 QList<Token> Tokenize(const QString& text)
 {
     TokenReader reader(text);
     QList<Token> tokens;
-    do
+    do {
         tokens.append(reader.next());
-    while (tokens.last().kind != Token::End);
+        tokens.last().own();
+    } while (tokens.last().kind != Token::End);
     return tokens;
 }
 

@@ -2,6 +2,9 @@
 // T-SQL's lexical forms: [bracketed] and "quoted" names, N'...' and '...' strings with ''
 // escapes, numbers, 0x binary literals, @variables, @@globals, #temp and ##temp names, "?"
 // markers, operators, and -- and (nested) /* */ comments, which it drops.
+// A token's text is a view of the batch's text wherever it is the source's own characters
+// (all but strings with doubled quotes), so reading a long batch makes no string per token;
+// own() gives a token a copy of its own before it is kept beyond the text.
 #pragma once
 
 #include <QList>
@@ -24,7 +27,7 @@ struct Token
         End,
     };
     Kind kind = End;
-    QString text;
+    QString text; // may be a view of the text read (see own())
     int begin = 0; // offsets of the token's source text in the batch
     int end = 0;
     int line = 1;
@@ -32,6 +35,8 @@ struct Token
 
     bool is(const char* keyword) const; // a Word equal to keyword, regardless of case
     bool isSymbol(const char* symbol) const;
+    // Makes the text its own copy, for a token kept longer than the text it was read from.
+    void own();
 };
 
 } // namespace sqlsrv
@@ -58,6 +63,7 @@ private:
     void quoted(Token& t, Token::Kind kind, QChar close);
     void number(Token& t);
     void symbol(Token& t);
+    QString view(int start) const; // the text from `start` to the position read to
 
     const QString& s;
     int pos = 0;
@@ -65,7 +71,7 @@ private:
 };
 
 // Raises SqlError 105 for an unclosed quotation mark and 102 for a character T-SQL does
-// not know. The list always ends with one End token.
+// not know. The list always ends with one End token; the tokens own their texts.
 QList<Token> Tokenize(const QString& text);
 
 } // namespace sqlsrv
