@@ -275,6 +275,8 @@ private:
                 return nullptr;
             node->sql.replaceText(model.pieces.at(i), sql);
         }
+        node->model = model.node;
+        node->modelLiterals = model.pieces;
         m_first = false;
         return node;
     }

@@ -202,6 +202,7 @@ void Engine::Private::forgetCatalog()
     userStatements.clear();
     tableColumns.clear();
     knownIdentities.clear();
+    shapedRenderings.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
@@ -286,6 +287,7 @@ struct Rendering
     const SqlText& sql;
     bool local;
     QList<Literal>* literals;
+    QList<int>* pieceLiterals = nullptr;
     // A view's text is kept: its forms must not depend on the column types of today.
     Placement placement;
     QString text;
@@ -296,9 +298,13 @@ struct Rendering
     bool inQuery = false; // a value's sub-select, whose numbers may stand for positions
 };
 
-QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals)
+QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals, QList<int>* pieceLiterals)
 {
     Rendering rendering(*this, sql, local, literals);
+    if (pieceLiterals) {
+        pieceLiterals->fill(-1, sql.pieces().size());
+        rendering.pieceLiterals = pieceLiterals;
+    }
     renderPieces(sql.pieces(), rendering);
     // An INSERT's columns, with its rows: the numbering of an IDENTITY column may take both.
     if (rendering.columnList)
@@ -306,13 +312,114 @@ QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* 
     return rendering.text;
 }
 
+namespace {
+
+// The one piece naming the statement's target when the rest are texts, a column list, rows
+// and values whose types are literals' or unknown: what such a statement renders to depends
+// on nothing but its target and the numbering of its IDENTITY column. -1 for any other.
+int SoleTable(const SqlText& sql)
+{
+    int table = -1;
+    const QList<SqlPiece>& pieces = sql.pieces();
+    for (int p = 0; p < pieces.size(); ++p) {
+        const SqlPiece& piece = pieces.at(p);
+        switch (piece.kind) {
+        case SqlPiece::Text:
+        case SqlPiece::ValueClose:
+        case SqlPiece::ColumnList:
+        case SqlPiece::RowStart: break;
+        case SqlPiece::ValueOpen:
+            if (piece.type && !(piece.type->kind == OperandType::Known && piece.type->literal))
+                return -1;
+            break;
+        case SqlPiece::Table:
+            if (table >= 0)
+                return -1;
+            table = p;
+            break;
+        default: return -1;
+        }
+    }
+    return table;
+}
+
+// The literal a value's text is, taken out as TakeLiterals takes it; false for a text that is
+// not one literal alone.
+bool TakeSoleLiteral(QStringView sql, Literal& literal)
+{
+    QString out;
+    QList<Literal> taken;
+    bool inQuery = false;
+    TakeLiterals(sql, out, taken, inQuery);
+    if (taken.size() != 1 || out != u":1"_s)
+        return false;
+    literal = std::move(taken.first());
+    return true;
+}
+
+} // namespace
+
+QString Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& literals)
+{
+    if (!node.model || !firing.isEmpty())
+        return render(node.sql, false, &literals);
+    const auto kept = std::find_if(shapedRenderings.begin(), shapedRenderings.end(),
+                                   [&](const ShapedRendering& r) { return r.model == node.model; });
+    const int table = kept != shapedRenderings.end() ? kept->table : SoleTable(node.sql);
+    if (table < 0)
+        return render(node.sql, false, &literals);
+    const SqlPiece& target = node.sql.pieces().at(table);
+    ShapedRendering now{node.model,
+                        table,
+                        valueTypes,
+                        current,
+                        tableReference(target.object, target.source),
+                        drawing,
+                        drawing < 0 ? QString() : numbering.at(drawing)->column,
+                        insertColumns,
+                        {},
+                        {},
+                        {}};
+    if (kept != shapedRenderings.end() && kept->valueTypes.isSharedWith(now.valueTypes) && kept->current == now.current
+        && kept->target == now.target && kept->drawing == now.drawing && kept->identityColumn == now.identityColumn
+        && kept->insertColumns == now.insertColumns) {
+        QList<Literal> own = kept->literals;
+        bool taken = true;
+        for (int i = 0; taken && i < node.modelLiterals.size(); ++i)
+            taken = TakeSoleLiteral(node.sql.pieces().at(node.modelLiterals.at(i)).text, own[kept->literalOf.at(i)]);
+        if (taken) {
+            literals = std::move(own);
+            return kept->sql;
+        }
+    }
+    QList<int> pieceLiterals;
+    now.sql = render(node.sql, false, &literals, &pieceLiterals);
+    if (kept != shapedRenderings.end())
+        shapedRenderings.erase(kept);
+    for (const int piece : node.modelLiterals) {
+        if (pieceLiterals.at(piece) < 0)
+            return now.sql;
+        now.literalOf.append(pieceLiterals.at(piece));
+    }
+    now.literals = literals;
+    if (shapedRenderings.size() >= 8)
+        shapedRenderings.removeLast();
+    shapedRenderings.prepend(std::move(now));
+    return shapedRenderings.first().sql;
+}
+
 void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, Rendering& r)
 {
     for (const SqlPiece& piece : pieces) {
         if (piece.kind == SqlPiece::Text) {
-            if (r.literals && !r.closings.isEmpty())
+            if (r.literals && !r.closings.isEmpty()) {
+                const qsizetype before = r.literals->size();
+                const qsizetype at = r.text.size();
                 TakeLiterals(piece.text, r.text, *r.literals, r.inQuery);
-            else
+                if (r.pieceLiterals && &pieces == &r.sql.pieces() && r.literals->size() == before + 1
+                    && QStringView(r.text).mid(at) == QString(u':' + QString::number(before + 1)))
+                    (*r.pieceLiterals)[&piece - pieces.constData()] = int(before);
+            } else
                 r.text += piece.text;
         } else if (piece.kind == SqlPiece::ValueOpen) {
             const QString call = valueConversion(piece, r.placement);

@@ -265,8 +265,31 @@ struct Engine::Private
     // database are named without a schema (for views, which are stored in that file).
     // With `literals`, the literals of the values written into columns are taken out into
     // bound parameters (TakeLiterals).
-    QString render(const SqlText& sql, bool local = false, QList<Literal>* literals = nullptr);
+    // With `pieceLiterals`, for each piece the literal it became when that is the whole of it,
+    // else -1.
+    QString render(const SqlText& sql, bool local = false, QList<Literal>* literals = nullptr,
+                   QList<int>* pieceLiterals = nullptr);
     void renderPieces(const QList<SqlPiece>& pieces, Rendering& rendering);
+    // A change's SQLite text with its literals taken out. One compiled from the model of its
+    // shape takes the text of the last one of that model rendered alike, with its own
+    // literals in their places, while what that rendering took in is the same: the target's
+    // column types, its reference, its IDENTITY numbering and the database.
+    QString renderChange(const TsqlNode& node, QList<Literal>& literals);
+    struct ShapedRendering
+    {
+        TsqlNodePtr model; // kept, so that its address stays its own
+        int table;         // the piece of the target
+        QHash<QString, QString> valueTypes;
+        QString current;
+        QString target;
+        int drawing;
+        QString identityColumn;
+        QString insertColumns;
+        QString sql;
+        QList<Literal> literals;
+        QList<int> literalOf; // per literal of the shape: its place in `literals`
+    };
+    QList<ShapedRendering> shapedRenderings; // the latest first
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
     int schemaVersion(const QString& schema);

@@ -230,6 +230,11 @@ struct TsqlNode
     QString source;
     bool flag = false;
     std::optional<AdminStatement> admin;
+    // A statement compiled from the form of the first one of its shape (an INSERT ... VALUES
+    // with other literals): that statement, and the Text pieces that hold this one's literals,
+    // so that the engine can reuse what it made of the first for this one.
+    TsqlNodePtr model;
+    QList<int> modelLiterals;
 };
 
 // Compiles one statement (the tokens of a range the splitter found). `markers` counts the
