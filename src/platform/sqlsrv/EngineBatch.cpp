@@ -55,7 +55,7 @@ struct Shape
 {
     struct Slot
     {
-        int token;     // the literal's token
+        int token;     // the literal's token, counted from the statement's first
         int value;     // the value it is, counted over the statement's rows
         bool negative; // written with a minus sign before it
         LiteralClass literal;
@@ -100,17 +100,17 @@ void Mix(quint64& hash, quint64 value)
     hash = (hash ^ value) * 0x100000001b3ULL;
 }
 
-Shape ShapeOf(const QList<Token>& tokens, int end)
+Shape ShapeOf(const QList<Token>& tokens, int begin, int end)
 {
     Shape shape;
-    if (end == 0 || !tokens.first().is("insert"))
+    if (end == begin || !tokens.at(begin).is("insert"))
         return shape;
     int depth = 0;       // of parentheses
     bool row = false;    // the open parenthesis at the statement's level holds a row of VALUES
     bool values = false; // VALUES met at the statement's own level
     int value = -1;
     quint64 hash = 0xcbf29ce484222325ULL;
-    for (int i = 0; i < end; ++i) {
+    for (int i = begin; i < end; ++i) {
         const Token& t = tokens.at(i);
         LiteralClass literal;
         if (t.kind == Token::Marker) {
@@ -128,11 +128,12 @@ Shape ShapeOf(const QList<Token>& tokens, int end)
         } else if ((t.kind == Token::String || t.kind == Token::Number) && depth == 1 && row) {
             const bool negative = tokens.at(i - 1).isSymbol("-");
             const Token& before = tokens.at(i - (negative ? 2 : 1));
-            const Token& after = tokens.at(i + 1);
-            if ((before.isSymbol("(") || before.isSymbol(",")) && (after.isSymbol(",") || after.isSymbol(")")))
+            const bool last = i + 1 == end;
+            if ((before.isSymbol("(") || before.isSymbol(",")) && !last
+                && (tokens.at(i + 1).isSymbol(",") || tokens.at(i + 1).isSymbol(")")))
                 literal = ClassOf(t, negative);
             if (literal.kind)
-                shape.slots.append({i, value, negative, literal});
+                shape.slots.append({i - begin, value, negative, literal});
         }
         // Each token as its kind and text, or its class when masked.
         Mix(hash, quint64(t.kind) << 1 | (t.unicode ? 1 : 0));
@@ -151,13 +152,14 @@ Shape ShapeOf(const QList<Token>& tokens, int end)
 
 // Whether two statements are of one shape: the same tokens but for the literals of their
 // slots, which are alike in class.
-bool SameShape(const QList<Token>& tokens, int end, const Shape& shape, const QList<Token>& known, const Shape& knownShape)
+bool SameShape(const QList<Token>& tokens, int begin, int end, const Shape& shape, const QList<Token>& known,
+               const Shape& knownShape)
 {
-    if (end != int(known.size()) || shape.slots != knownShape.slots)
+    if (end - begin != int(known.size()) || shape.slots != knownShape.slots)
         return false;
     int slot = 0;
-    for (int i = 0; i < end; ++i) {
-        const Token& a = tokens.at(i);
+    for (int i = 0; i < known.size(); ++i) {
+        const Token& a = tokens.at(begin + i);
         const Token& b = known.at(i);
         if (a.kind != b.kind || a.unicode != b.unicode)
             return false;
@@ -195,9 +197,9 @@ public:
     // last statement.
     bool check(QStringList& databases)
     {
-        if (!m_reader.next(m_tokens))
+        if (!m_reader.next(m_begin, m_end))
             return false;
-        const Shape shape = ShapeOf(m_tokens, end());
+        const Shape shape = ShapeOf(tokens(), m_begin, m_end);
         if (shape.slots.isEmpty() || !find(m_checked, shape)) {
             CollectDatabases(*parse(), databases);
             if (!shape.slots.isEmpty())
@@ -208,9 +210,9 @@ public:
 
     TsqlNodePtr next()
     {
-        if (!m_reader.next(m_tokens))
+        if (!m_reader.next(m_begin, m_end))
             return nullptr;
-        const Shape shape = ShapeOf(m_tokens, end());
+        const Shape shape = ShapeOf(tokens(), m_begin, m_end);
         if (shape.slots.isEmpty())
             return parse();
         if (const Known* known = find(m_models, shape))
@@ -235,26 +237,27 @@ private:
         Model model;
     };
 
-    int end() const { return int(m_tokens.size()) - 1; }
+    QList<Token>& tokens() { return m_reader.tokens(); }
+    const Token& token(int i) { return tokens().at(m_begin + i); } // of the statement
 
     TsqlNodePtr parse()
     {
-        for (Token& t : m_tokens)
-            t.own(); // the compiled form keeps names and texts beyond the batch's text
-        TsqlNodePtr node = ParseStatement(m_text, m_tokens, 0, end(), m_markers, m_first);
+        for (int i = m_begin; i < m_end; ++i)
+            tokens()[i].own(); // the compiled form keeps names and texts beyond the batch's text
+        TsqlNodePtr node = ParseStatement(m_text, tokens(), m_begin, m_end, m_markers, m_first);
         m_first = false;
         return node;
     }
 
     // A freshly compiled statement as the model of its shape, when each literal of the shape
     // is the whole of its value as the compiler writes it.
-    Model model(const Shape& shape, const TsqlNodePtr& node) const
+    Model model(const Shape& shape, const TsqlNodePtr& node)
     {
         const QList<int> values = ValuePieces(node->sql);
         Model model{node, {}};
         for (const Shape::Slot& slot : shape.slots) {
             const int piece = values.value(slot.value, -1);
-            const QString sql = LiteralSql(m_tokens.at(slot.token), slot.negative);
+            const QString sql = LiteralSql(token(slot.token), slot.negative);
             if (piece < 0 || sql.isEmpty() || node->sql.pieces().at(piece).text != sql)
                 return Model{};
             model.pieces.append(piece);
@@ -267,10 +270,11 @@ private:
         if (!model.node)
             return nullptr;
         auto node = std::make_shared<TsqlNode>(*model.node);
-        node->line = m_tokens.first().line;
-        node->text = m_text.mid(m_tokens.first().begin, m_tokens.at(end() - 1).end - m_tokens.first().begin);
+        const Token& first = tokens().at(m_begin);
+        node->line = first.line;
+        node->text = m_text.mid(first.begin, tokens().at(m_end - 1).end - first.begin);
         for (int i = 0; i < shape.slots.size(); ++i) {
-            const QString sql = LiteralSql(m_tokens.at(shape.slots.at(i).token), shape.slots.at(i).negative);
+            const QString sql = LiteralSql(token(shape.slots.at(i).token), shape.slots.at(i).negative);
             if (sql.isEmpty())
                 return nullptr;
             node->sql.replaceText(model.pieces.at(i), sql);
@@ -281,26 +285,27 @@ private:
         return node;
     }
 
-    const Known* find(const QHash<quint64, Known>& kept, const Shape& shape) const
+    const Known* find(const QHash<quint64, Known>& kept, const Shape& shape)
     {
         const auto known = kept.constFind(shape.hash);
-        if (known == kept.cend() || !SameShape(m_tokens, end(), shape, known->tokens, known->shape))
+        if (known == kept.cend() || !SameShape(tokens(), m_begin, m_end, shape, known->tokens, known->shape))
             return nullptr;
         return &*known;
     }
 
     // Keeps what a shape gave, within bounds: a batch of many shapes starts over. (Two shapes
     // of one hash take turns.)
-    void remember(QHash<quint64, Known>& kept, const Shape& shape, Model model) const
+    void remember(QHash<quint64, Known>& kept, const Shape& shape, Model model)
     {
         if (kept.size() >= 256)
             kept.clear();
-        kept.insert(shape.hash, Known{shape, m_tokens.first(end()), std::move(model)});
+        kept.insert(shape.hash, Known{shape, tokens().mid(m_begin, m_end - m_begin), std::move(model)});
     }
 
     const QString m_text;
     StatementReader m_reader;
-    QList<Token> m_tokens;
+    int m_begin = 0; // the statement's tokens among the reader's
+    int m_end = 0;
     int m_markers = 0; // the "?" markers met so far, each bound to its own parameter
     bool m_first = true;
     QHash<quint64, Known> m_checked;
