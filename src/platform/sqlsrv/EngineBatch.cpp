@@ -6,6 +6,9 @@
 #include "sqlsrv/Exact.h"
 #include "sqlsrv/Splitter.h"
 
+#include <QVarLengthArray>
+#include <cstring>
+
 namespace sqlsrv {
 
 using namespace Qt::StringLiterals;
@@ -47,10 +50,10 @@ struct LiteralClass
 };
 
 // A statement whose literals stand alone as the values of INSERT ... VALUES rows. Statements
-// whose tokens are alike but for those literals, which are alike in class, compile alike: one
+// whose text is the same but for those literals, which are alike in class, compile alike: one
 // check serves them all, and one compiled form serves for all with each one's own literals
-// put in. The hash is that of the tokens so masked; two statements of one hash are compared
-// token by token before one serves for the other.
+// put in. The hash is that of the text with those literals masked by their class; two
+// statements of one hash are compared before one serves for the other.
 struct Shape
 {
     struct Slot
@@ -59,10 +62,16 @@ struct Shape
         int value;     // the value it is, counted over the statement's rows
         bool negative; // written with a minus sign before it
         LiteralClass literal;
-        bool operator==(const Slot&) const = default;
+        int from; // the literal's text in the statement's
+        int to;
+        bool alike(const Slot& other) const
+        {
+            return token == other.token && value == other.value && negative == other.negative && literal == other.literal;
+        }
     };
     quint64 hash = 0;
-    QList<Slot> slots; // none: not a statement of this kind
+    QStringView text; // the statement's
+    QVarLengthArray<Slot, 8> slots; // none: not a statement of this kind
 };
 
 namespace {
@@ -97,22 +106,48 @@ QString LiteralSql(const Token& t, bool negative)
 
 void Mix(quint64& hash, quint64 value)
 {
-    hash = (hash ^ value) * 0x100000001b3ULL;
+    hash = (hash ^ value) * 0x9e3779b97f4a7c15ULL;
+    hash ^= hash >> 32;
 }
 
-Shape ShapeOf(const QList<Token>& tokens, int begin, int end)
+void MixText(quint64& hash, QStringView text)
+{
+    Mix(hash, quint64(text.size()));
+    const char16_t* c = text.utf16();
+    qsizetype left = text.size();
+    for (; left >= 4; c += 4, left -= 4) {
+        quint64 four;
+        std::memcpy(&four, c, sizeof four);
+        Mix(hash, four);
+    }
+    for (; left > 0; ++c, --left)
+        Mix(hash, *c);
+}
+
+// The parts of a statement's text between the literals of its slots.
+template <typename Each>
+void ForEachPart(const Shape& shape, Each each)
+{
+    int from = 0;
+    for (const Shape::Slot& slot : shape.slots) {
+        each(shape.text.mid(from, slot.from - from));
+        from = slot.to;
+    }
+    each(shape.text.mid(from));
+}
+
+Shape ShapeOf(const QString& text, const QList<Token>& tokens, int begin, int end)
 {
     Shape shape;
     if (end == begin || !tokens.at(begin).is("insert"))
         return shape;
+    const int start = tokens.at(begin).begin;
     int depth = 0;       // of parentheses
     bool row = false;    // the open parenthesis at the statement's level holds a row of VALUES
     bool values = false; // VALUES met at the statement's own level
     int value = -1;
-    quint64 hash = 0xcbf29ce484222325ULL;
     for (int i = begin; i < end; ++i) {
         const Token& t = tokens.at(i);
-        LiteralClass literal;
         if (t.kind == Token::Marker) {
             return {}; // its parameter's number depends on the statements before it
         } else if (t.isSymbol("(")) {
@@ -128,47 +163,43 @@ Shape ShapeOf(const QList<Token>& tokens, int begin, int end)
         } else if ((t.kind == Token::String || t.kind == Token::Number) && depth == 1 && row) {
             const bool negative = tokens.at(i - 1).isSymbol("-");
             const Token& before = tokens.at(i - (negative ? 2 : 1));
-            const bool last = i + 1 == end;
-            if ((before.isSymbol("(") || before.isSymbol(",")) && !last
-                && (tokens.at(i + 1).isSymbol(",") || tokens.at(i + 1).isSymbol(")")))
-                literal = ClassOf(t, negative);
+            if (!(before.isSymbol("(") || before.isSymbol(",")) || i + 1 == end
+                || !(tokens.at(i + 1).isSymbol(",") || tokens.at(i + 1).isSymbol(")")))
+                continue;
+            const LiteralClass literal = ClassOf(t, negative);
             if (literal.kind)
-                shape.slots.append({i - begin, value, negative, literal});
+                shape.slots.append({i - begin, value, negative, literal, t.begin - start, t.end - start});
         }
-        // Each token as its kind and text, or its class when masked.
-        Mix(hash, quint64(t.kind) << 1 | (t.unicode ? 1 : 0));
-        if (literal.kind) {
-            Mix(hash, quint64(uchar(literal.kind)) << 48 ^ quint64(literal.before) << 24 ^ quint64(uint(literal.after)) << 1
-                          ^ (literal.fitsInt ? 1 : 0));
-        } else {
-            Mix(hash, quint64(t.text.size()));
-            for (const QChar c : t.text)
-                Mix(hash, c.unicode());
-        }
+    }
+    if (shape.slots.isEmpty())
+        return shape;
+    shape.text = QStringView(text).mid(start, tokens.at(end - 1).end - start);
+    quint64 hash = 0xcbf29ce484222325ULL;
+    ForEachPart(shape, [&](QStringView part) { MixText(hash, part); });
+    for (const Shape::Slot& slot : shape.slots) {
+        Mix(hash, quint64(slot.token) << 32 ^ quint64(slot.value) << 1 ^ (slot.negative ? 1 : 0));
+        Mix(hash, quint64(uchar(slot.literal.kind)) << 48 ^ quint64(slot.literal.before) << 24
+                      ^ quint64(uint(slot.literal.after)) << 1 ^ (slot.literal.fitsInt ? 1 : 0));
     }
     shape.hash = hash;
     return shape;
 }
 
-// Whether two statements are of one shape: the same tokens but for the literals of their
-// slots, which are alike in class.
-bool SameShape(const QList<Token>& tokens, int begin, int end, const Shape& shape, const QList<Token>& known,
-               const Shape& knownShape)
+// Whether two statements are of one shape: the same text but for the literals of their
+// slots, which are alike in class. (The same text reads as the same tokens.)
+bool SameShape(const Shape& one, const Shape& other)
 {
-    if (end - begin != int(known.size()) || shape.slots != knownShape.slots)
+    if (one.slots.size() != other.slots.size())
         return false;
-    int slot = 0;
-    for (int i = 0; i < known.size(); ++i) {
-        const Token& a = tokens.at(begin + i);
-        const Token& b = known.at(i);
-        if (a.kind != b.kind || a.unicode != b.unicode)
+    for (qsizetype i = 0; i < one.slots.size(); ++i)
+        if (!one.slots.at(i).alike(other.slots.at(i)))
             return false;
-        if (slot < shape.slots.size() && shape.slots.at(slot).token == i)
-            ++slot;
-        else if (a.text != b.text)
-            return false;
-    }
-    return true;
+    QVarLengthArray<QStringView, 9> parts;
+    ForEachPart(one, [&](QStringView part) { parts.append(part); });
+    qsizetype i = 0;
+    bool same = true;
+    ForEachPart(other, [&](QStringView part) { same = same && parts.at(i++) == part; });
+    return same;
 }
 
 // The Text pieces that are the whole of each value written into a column, in order; -1 for
@@ -199,7 +230,7 @@ public:
     {
         if (!m_reader.next(m_begin, m_end))
             return false;
-        const Shape shape = ShapeOf(tokens(), m_begin, m_end);
+        const Shape shape = ShapeOf(m_text, tokens(), m_begin, m_end);
         if (shape.slots.isEmpty() || !find(m_checked, shape)) {
             CollectDatabases(*parse(), databases);
             if (!shape.slots.isEmpty())
@@ -212,7 +243,7 @@ public:
     {
         if (!m_reader.next(m_begin, m_end))
             return nullptr;
-        const Shape shape = ShapeOf(tokens(), m_begin, m_end);
+        const Shape shape = ShapeOf(m_text, tokens(), m_begin, m_end);
         if (shape.slots.isEmpty())
             return parse();
         if (const Known* known = find(m_models, shape))
@@ -229,11 +260,11 @@ private:
         TsqlNodePtr node;  // none: the shape's statements are compiled each on its own
         QList<int> pieces; // per slot: its value's Text piece
     };
-    // A shape met before: the tokens of its first statement and what they gave.
+    // A shape met before: its first statement and what that gave.
     struct Known
     {
+        QString text; // the statement's, which its shape views
         Shape shape;
-        QList<Token> tokens;
         Model model;
     };
 
@@ -288,7 +319,7 @@ private:
     const Known* find(const QHash<quint64, Known>& kept, const Shape& shape)
     {
         const auto known = kept.constFind(shape.hash);
-        if (known == kept.cend() || !SameShape(tokens(), m_begin, m_end, shape, known->tokens, known->shape))
+        if (known == kept.cend() || !SameShape(shape, known->shape))
             return nullptr;
         return &*known;
     }
@@ -299,7 +330,11 @@ private:
     {
         if (kept.size() >= 256)
             kept.clear();
-        kept.insert(shape.hash, Known{shape, tokens().mid(m_begin, m_end - m_begin), std::move(model)});
+        Known& known = kept[shape.hash];
+        known.text = shape.text.toString();
+        known.shape = shape;
+        known.shape.text = known.text;
+        known.model = std::move(model);
     }
 
     const QString m_text;

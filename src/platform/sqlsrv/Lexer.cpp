@@ -8,17 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
 
-// Both are asked of every token many times: the first character settles most answers.
-bool Token::is(const char* keyword) const
+bool Token::equals(const char* keyword) const
 {
-    return kind == Word && !text.isEmpty() && (text.front().unicode() | 0x20) == (keyword[0] | 0x20)
-           && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
-}
-
-bool Token::isSymbol(const char* symbol) const
-{
-    return kind == Symbol && text.front() == QLatin1Char(symbol[0])
-           && (symbol[1] == 0 ? text.size() == 1 : text == QLatin1String(symbol));
+    return text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
 }
 
 void Token::own()
@@ -44,16 +36,24 @@ bool IsNamePart(QChar c)
 Token TokenReader::next()
 {
     Token t;
+    next(t);
+    return t;
+}
+
+void TokenReader::next(Token& t)
+{
+    t.kind = Token::End;
+    t.unicode = false;
     if (!skipSpaceAndComments()) {
+        t.text = QString();
         t.begin = t.end = int(s.size());
         t.line = line;
-        return t;
+        return;
     }
     t.begin = pos;
     t.line = line;
     scan(t);
     t.end = pos;
-    return t;
 }
 
 QString TokenReader::view(int start) const

@@ -33,10 +33,21 @@ struct Token
     int line = 1;
     bool unicode = false; // N'...'
 
-    bool is(const char* keyword) const; // a Word equal to keyword, regardless of case
-    bool isSymbol(const char* symbol) const;
+    // A Word equal to keyword, regardless of case. Both are asked of every token many times:
+    // the kind and the first character settle most answers.
+    bool is(const char* keyword) const
+    {
+        return kind == Word && !text.isEmpty() && (text.front().unicode() | 0x20) == (keyword[0] | 0x20) && equals(keyword);
+    }
+    bool isSymbol(const char* symbol) const
+    {
+        return kind == Symbol && text.front() == QLatin1Char(symbol[0]) && (symbol[1] == 0 ? text.size() == 1 : text == QLatin1String(symbol));
+    }
     // Makes the text its own copy, for a token kept longer than the text it was read from.
     void own();
+
+private:
+    bool equals(const char* keyword) const;
 };
 
 } // namespace sqlsrv
@@ -53,6 +64,7 @@ class TokenReader
 public:
     explicit TokenReader(const QString& text) : s(text) {}
     Token next();
+    void next(Token& t); // reads the next token into t
 
 private:
     QChar at(qsizetype i) const;

@@ -262,13 +262,11 @@ void StatementReader::fill(int count)
         return;
     m_buffer.removeLast();
     while (int(m_buffer.size()) - m_head < count) {
-        Token t = m_reader.next();
-        if (t.kind == Token::End) {
+        m_reader.next(m_buffer.emplaceBack());
+        if (m_buffer.last().kind == Token::End) {
             m_exhausted = true;
-            m_buffer.append(t);
             return;
         }
-        m_buffer.append(std::move(t));
     }
     // Where the tokens read so far end: a provisional end, read on when a statement needs more.
     Token end;
