@@ -83,8 +83,8 @@ LiteralClass ClassOf(const Token& t, bool negative)
     if (t.kind != Token::Number || t.text.contains(u'e', Qt::CaseInsensitive))
         return {};
     const qsizetype point = t.text.indexOf(u'.');
-    bool whole = false;
-    const qint64 value = t.text.toLongLong(&whole);
+    qint64 value = 0;
+    const bool whole = ReadWholeNumber(t.text, value);
     const bool fitsInt = whole && value <= (negative ? qint64(2147483648) : qint64(2147483647));
     return {negative ? '-' : '+', int(point < 0 ? t.text.size() : point), int(point < 0 ? -1 : t.text.size() - point - 1),
             fitsInt};
@@ -96,9 +96,8 @@ QString LiteralSql(const Token& t, bool negative)
     if (t.kind == Token::String)
         return negative ? QString() : QuoteText(t.text);
     const QString digits = (negative ? u"-"_s : QString()) + t.text; // a string of its own, not a view of the batch
-    bool whole = false;
-    t.text.toLongLong(&whole);
-    if (whole)
+    qint64 value = 0;
+    if (ReadWholeNumber(t.text, value))
         return digits;
     const std::optional<Exact> exact = Exact::FromText(digits);
     return exact ? QuoteText(QString::fromLatin1(exact->encoded())) : QString();

@@ -171,7 +171,7 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
     const QString quoted = table.isTemp() ? u"temp"_s : schemaOf(table.database);
     const QString schema = SchemaName(quoted);
     const int version = schemaVersion(quoted);
-    const QString key = schema + u'.' + table.name.toLower();
+    const QString key = schema + u'.' + LowerName(table.name);
     const auto known = tableColumns.constFind(key);
     if (known != tableColumns.cend() && known->schemaVersion == version)
         return known->types;
@@ -452,7 +452,7 @@ QString Engine::Private::tableReference(const ObjectName& object, bool source)
 {
     if (object.isTemp())
         return u"temp."_s + QuoteName(object.name);
-    const QString name = object.name.toLower();
+    const QString name = LowerName(object.name);
     if (!firing.isEmpty() && object.database.isEmpty() && (name == u"inserted"_s || name == u"deleted"_s)) {
         const Trigger& trigger = triggers.value(firing.last());
         return u"temp."_s + QuoteName(name == u"inserted"_s ? trigger.inserted : trigger.deleted);

@@ -134,7 +134,9 @@ Engine::Private::IdentityValues Engine::Private::numberInsert(const TsqlNode& in
 {
     insertColumns.clear();
     drawing = -1;
-    const QString column = IdentityColumn(valueTypes);
+    if (!identityColumn.types.isSharedWith(valueTypes))
+        identityColumn = {valueTypes, IdentityColumn(valueTypes)};
+    const QString column = identityColumn.column;
     if (column.isEmpty())
         return IdentityValues::None;
     const QString table = insert.object.name;

@@ -46,6 +46,16 @@ inline size_t qHash(const NameKey& key, size_t seed = 0) noexcept
     return hash;
 }
 
+// A name in lower case: the same text when it has no capital letter (Qt's lowering reads
+// each character through the Unicode tables, and names are lowered for every statement).
+inline QString LowerName(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.unicode() >= 128 || (c >= u'A' && c <= u'Z'))
+            return name.toLower();
+    return name;
+}
+
 struct Batch
 {
     QStringList databases;
@@ -144,6 +154,11 @@ struct Engine::Private
     // inside its statement's): tsql_identity(n) gives the n-th its next value.
     QList<std::shared_ptr<Identity>> numbering;
     int drawing = -1; // the INSERT being rendered draws the values of numbering[drawing]
+    struct
+    {
+        QHash<QString, QString> types;
+        QString column;
+    } identityColumn; // the IDENTITY column of the column types last asked about
     // Values given inside a transaction: a value once given is not given again, so they are
     // written back when the transaction rolls back.
     QHash<QString, Identity> drawn;

@@ -443,8 +443,8 @@ void TakeLiterals(QStringView sql, QString& out, QList<Literal>& literals, bool&
                     ++stop;
                 digits();
             }
-            bool whole = false;
-            const qint64 number = plain && !inQuery ? sql.mid(i, stop - i).toLongLong(&whole) : 0;
+            qint64 number = 0;
+            const bool whole = plain && !inQuery && ReadWholeNumber(sql.mid(i, stop - i), number);
             if (whole) {
                 parameter({false, number, {}});
                 i = stop;

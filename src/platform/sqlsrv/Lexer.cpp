@@ -10,7 +10,35 @@ namespace sqlsrv {
 
 bool Token::equals(const char* keyword) const
 {
-    return text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+    qsizetype i = 0;
+    for (; keyword[i]; ++i) {
+        if (i >= text.size())
+            return false;
+        const char16_t c = text.at(i).unicode();
+        if (c >= 128) // Unicode's case folding
+            return text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+        const auto lower = [](char16_t letter) { return letter >= u'A' && letter <= u'Z' ? char16_t(letter + 32) : letter; };
+        if (lower(c) != lower(char16_t(uchar(keyword[i]))))
+            return false;
+    }
+    return i == text.size();
+}
+
+bool ReadWholeNumber(QStringView digits, qint64& value)
+{
+    if (digits.isEmpty() || digits.size() > 18) { // 18 digits always fit
+        bool whole = false;
+        value = digits.toLongLong(&whole);
+        return whole;
+    }
+    qint64 read = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return false;
+        read = read * 10 + (c.unicode() - u'0');
+    }
+    value = read;
+    return true;
 }
 
 void Token::own()

@@ -82,6 +82,10 @@ private:
     int line = 1;
 };
 
+// The value of a whole number written in digits alone; false for any other text and for a
+// value beyond 64 bits (as QStringView::toLongLong, without its reading of every form).
+bool ReadWholeNumber(QStringView digits, qint64& value);
+
 // Raises SqlError 105 for an unclosed quotation mark and 102 for a character T-SQL does
 // not know. The list always ends with one End token; the tokens own their texts.
 QList<Token> Tokenize(const QString& text);
