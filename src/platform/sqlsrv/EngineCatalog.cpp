@@ -359,15 +359,15 @@ bool TakeSoleLiteral(QStringView sql, Literal& literal)
 
 } // namespace
 
-QString Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& literals)
+QByteArray Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& literals)
 {
     if (!node.model || !firing.isEmpty())
-        return render(node.sql, false, &literals);
+        return render(node.sql, false, &literals).toUtf8();
     const auto kept = std::find_if(shapedRenderings.begin(), shapedRenderings.end(),
                                    [&](const ShapedRendering& r) { return r.model == node.model; });
     const int table = kept != shapedRenderings.end() ? kept->table : SoleTable(node.sql);
     if (table < 0)
-        return render(node.sql, false, &literals);
+        return render(node.sql, false, &literals).toUtf8();
     const SqlPiece& target = node.sql.pieces().at(table);
     ShapedRendering now{node.model,
                         table,
@@ -393,7 +393,7 @@ QString Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& lite
         }
     }
     QList<int> pieceLiterals;
-    now.sql = render(node.sql, false, &literals, &pieceLiterals);
+    now.sql = render(node.sql, false, &literals, &pieceLiterals).toUtf8();
     if (kept != shapedRenderings.end())
         shapedRenderings.erase(kept);
     for (const int piece : node.modelLiterals) {

@@ -95,7 +95,7 @@ void Engine::Private::runChange(const TsqlNode& node)
     const IdentityValues values =
         list ? numberInsert(node, node.names, node.sql.pieces().last().text == DefaultValues) : IdentityValues::None;
     QList<Literal> literals;
-    const QString sql = renderChange(node, literals);
+    const QByteArray sql = renderChange(node, literals);
     drawing = -1;
     qint64 changed = 0;
     qint64 lastRow = 0;

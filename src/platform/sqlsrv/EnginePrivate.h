@@ -307,7 +307,7 @@ struct Engine::Private
     // shape takes the text of the last one of that model rendered alike, with its own
     // literals in their places, while what that rendering took in is the same: the target's
     // column types, its reference, its IDENTITY numbering and the database.
-    QString renderChange(const TsqlNode& node, QList<Literal>& literals);
+    QByteArray renderChange(const TsqlNode& node, QList<Literal>& literals); // as UTF-8
     struct ShapedRendering
     {
         TsqlNodePtr model; // kept, so that its address stays its own
@@ -318,7 +318,7 @@ struct Engine::Private
         int drawing;
         QString identityColumn;
         QString insertColumns;
-        QString sql;
+        QByteArray sql;
         QList<Literal> literals;
         QList<int> literalOf; // per literal of the shape: its place in `literals`
     };

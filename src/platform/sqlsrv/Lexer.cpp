@@ -49,14 +49,35 @@ void Token::own()
 
 namespace {
 
+bool IsAsciiLetter(char16_t c)
+{
+    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+}
+
 bool IsNameStart(QChar c)
 {
-    return c.isLetter() || c == u'_' || c == u'#';
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return IsAsciiLetter(u) || u == u'_' || u == u'#';
+    return c.isLetter();
 }
 
 bool IsNamePart(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$' || c == u'@';
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return IsAsciiLetter(u) || (u >= u'0' && u <= u'9') || u == u'_' || u == u'#' || u == u'$' || u == u'@';
+    return c.isLetterOrNumber();
+}
+
+// Whether a character is a symbol of one character, or the first of one of two characters.
+bool IsSymbol(QChar c)
+{
+    switch (c.unicode()) {
+    case u'(': case u')': case u',': case u'.': case u';': case u'=': case u'<': case u'>': case u'+': case u'-':
+    case u'*': case u'/': case u'%': case u'&': case u'|': case u'^': case u'~': case u'!': case u':': return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -243,17 +264,18 @@ void TokenReader::symbol(Token& t)
     static const char* const twoCharacter[] = {"<>", "!=", "<=", ">=", "!<", "!>", "+=", "-="};
     t.kind = Token::Symbol;
     const QChar c = s.at(pos);
+    if (!IsSymbol(c))
+        throw SyntaxErrorNear(QString(c));
     const QChar following = at(pos + 1);
-    for (const char* op : twoCharacter) {
-        if (c == QLatin1Char(op[0]) && following == QLatin1Char(op[1])) {
-            pos += 2;
-            t.text = view(pos - 2);
-            return;
+    if (following == u'=' || following == u'>' || following == u'<') {
+        for (const char* op : twoCharacter) {
+            if (c == QLatin1Char(op[0]) && following == QLatin1Char(op[1])) {
+                pos += 2;
+                t.text = view(pos - 2);
+                return;
+            }
         }
     }
-    static const QString single = u"(),.;=<>+-*/%&|^~!:"_s;
-    if (!single.contains(c))
-        throw SyntaxErrorNear(QString(c));
     ++pos;
     t.text = view(pos - 1);
 }
