@@ -369,20 +369,11 @@ QByteArray Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& l
     if (table < 0)
         return render(node.sql, false, &literals).toUtf8();
     const SqlPiece& target = node.sql.pieces().at(table);
-    ShapedRendering now{node.model,
-                        table,
-                        valueTypes,
-                        current,
-                        tableReference(target.object, target.source),
-                        drawing,
-                        drawing < 0 ? QString() : numbering.at(drawing)->column,
-                        insertColumns,
-                        {},
-                        {},
-                        {}};
-    if (kept != shapedRenderings.end() && kept->valueTypes.isSharedWith(now.valueTypes) && kept->current == now.current
-        && kept->target == now.target && kept->drawing == now.drawing && kept->identityColumn == now.identityColumn
-        && kept->insertColumns == now.insertColumns) {
+    const QString reference = tableReference(target.object, target.source);
+    const QString identity = drawing < 0 ? QString() : numbering.at(drawing)->column;
+    if (kept != shapedRenderings.end() && kept->valueTypes.isSharedWith(valueTypes) && kept->current == current
+        && kept->target == reference && kept->drawing == drawing && kept->identityColumn == identity
+        && kept->insertColumns == insertColumns) {
         QList<Literal> own = kept->literals;
         bool taken = true;
         for (int i = 0; taken && i < node.modelLiterals.size(); ++i)
@@ -392,6 +383,7 @@ QByteArray Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& l
             return kept->sql;
         }
     }
+    ShapedRendering now{node.model, table, valueTypes, current, reference, drawing, identity, insertColumns, {}, {}, {}};
     QList<int> pieceLiterals;
     now.sql = render(node.sql, false, &literals, &pieceLiterals).toUtf8();
     if (kept != shapedRenderings.end())
