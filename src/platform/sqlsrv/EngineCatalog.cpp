@@ -190,7 +190,10 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
 
 int Engine::Private::schemaVersion(const QString& schema)
 {
-    Prepared query(ownStatements, db, u"PRAGMA "_s + schema + u".schema_version"_s, current);
+    auto sql = versionQueries.constFind(schema);
+    if (sql == versionQueries.cend())
+        sql = versionQueries.insert(schema, (u"PRAGMA "_s + schema + u".schema_version"_s).toUtf8());
+    Prepared query(ownStatements, db, *sql, current, QString());
     query.step();
     return sqlite3_column_int(query.handle(), 0);
 }
@@ -203,6 +206,7 @@ void Engine::Private::forgetCatalog()
     tableColumns.clear();
     knownIdentities.clear();
     shapedRenderings.clear();
+    versionQueries.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
