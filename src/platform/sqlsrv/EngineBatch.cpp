@@ -303,11 +303,11 @@ private:
         const Token& first = tokens().at(m_begin);
         node->line = first.line;
         node->text = m_text.mid(first.begin, tokens().at(m_end - 1).end - first.begin);
-        for (int i = 0; i < shape.slots.size(); ++i) {
-            const QString sql = LiteralSql(token(shape.slots.at(i).token), shape.slots.at(i).negative);
+        for (const Shape::Slot& slot : shape.slots) {
+            const QString sql = LiteralSql(token(slot.token), slot.negative);
             if (sql.isEmpty())
                 return nullptr;
-            node->sql.replaceText(model.pieces.at(i), sql);
+            node->ownLiterals.append(sql);
         }
         node->model = model.node;
         node->modelLiterals = model.pieces;

@@ -366,12 +366,12 @@ bool TakeSoleLiteral(QStringView sql, Literal& literal)
 QByteArray Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& literals)
 {
     if (!node.model || !firing.isEmpty())
-        return render(node.sql, false, &literals).toUtf8();
+        return render(node.ownSql(), false, &literals).toUtf8();
     const auto kept = std::find_if(shapedRenderings.begin(), shapedRenderings.end(),
                                    [&](const ShapedRendering& r) { return r.model == node.model; });
     const int table = kept != shapedRenderings.end() ? kept->table : SoleTable(node.sql);
     if (table < 0)
-        return render(node.sql, false, &literals).toUtf8();
+        return render(node.ownSql(), false, &literals).toUtf8();
     const SqlPiece& target = node.sql.pieces().at(table);
     const QString reference = tableReference(target.object, target.source);
     const QString identity = drawing < 0 ? QString() : numbering.at(drawing)->column;
@@ -381,7 +381,7 @@ QByteArray Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& l
         QList<Literal> own = kept->literals;
         bool taken = true;
         for (int i = 0; taken && i < node.modelLiterals.size(); ++i)
-            taken = TakeSoleLiteral(node.sql.pieces().at(node.modelLiterals.at(i)).text, own[kept->literalOf.at(i)]);
+            taken = TakeSoleLiteral(node.ownLiterals.at(i), own[kept->literalOf.at(i)]);
         if (taken) {
             literals = std::move(own);
             return kept->sql;
@@ -389,7 +389,7 @@ QByteArray Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& l
     }
     ShapedRendering now{node.model, table, valueTypes, current, reference, drawing, identity, insertColumns, {}, {}, {}};
     QList<int> pieceLiterals;
-    now.sql = render(node.sql, false, &literals, &pieceLiterals).toUtf8();
+    now.sql = render(node.ownSql(), false, &literals, &pieceLiterals).toUtf8();
     if (kept != shapedRenderings.end())
         shapedRenderings.erase(kept);
     for (const int piece : node.modelLiterals) {
