@@ -348,9 +348,33 @@ int SoleTable(const SqlText& sql)
 }
 
 // The literal a value's text is, taken out as TakeLiterals takes it; false for a text that is
-// not one literal alone.
+// not one literal alone. The forms a shape's literals take (a whole number, a quoted text)
+// are read here directly.
 bool TakeSoleLiteral(QStringView sql, Literal& literal)
 {
+    if (ReadWholeNumber(sql, literal.number)) {
+        literal.isText = false;
+        literal.text.clear();
+        return true;
+    }
+    if (sql.size() >= 2 && sql.front() == u'\'' && sql.back() == u'\'') {
+        const QStringView inside = sql.mid(1, sql.size() - 2);
+        qsizetype quotes = 0;
+        bool paired = true;
+        for (qsizetype i = 0; paired && i < inside.size(); ++i) {
+            if (inside.at(i) == u'\'') {
+                paired = i + 1 < inside.size() && inside.at(i + 1) == u'\'';
+                ++i;
+                ++quotes;
+            }
+        }
+        if (paired) {
+            literal.isText = true;
+            literal.number = 0;
+            literal.text = quotes ? inside.toString().replace(u"''"_s, u"'"_s).toUtf8() : inside.toUtf8();
+            return true;
+        }
+    }
     QString out;
     QList<Literal> taken;
     bool inQuery = false;

@@ -339,6 +339,7 @@ TEST_F(EngineTest, ALiteralStoresTheSameThroughAStatementOfOneShapeAsAlone)
         {u"v"_s, u"'xyz'"_s, u"xyz"_s, 0},
         {u"v"_s, u"N'abc'"_s, u"abc"_s, 0},
         {u"v"_s, u"'it''s'"_s, u"it's"_s, 0},
+        {u"v"_s, u"'o''k'"_s, u"o'k"_s, 0},
         {u"v"_s, u"12"_s, u"12"_s, 0},
         {u"v"_s, u"'abcdef'"_s, {}, 8152},
         {u"n"_s, u"N'日本'"_s, u"日本"_s, 0},
