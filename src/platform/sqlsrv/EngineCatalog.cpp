@@ -188,14 +188,29 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
     return types;
 }
 
+// Asked before every change of rows: each schema's query is kept prepared on its own, out of
+// the statement cache.
 int Engine::Private::schemaVersion(const QString& schema)
 {
-    auto sql = versionQueries.constFind(schema);
-    if (sql == versionQueries.cend())
-        sql = versionQueries.insert(schema, (u"PRAGMA "_s + schema + u".schema_version"_s).toUtf8());
-    Prepared query(ownStatements, db, *sql, current, QString());
-    query.step();
-    return sqlite3_column_int(query.handle(), 0);
+    sqlite3_stmt*& query = versionQueries[schema];
+    if (!query) {
+        const QByteArray sql = (u"PRAGMA "_s + schema + u".schema_version"_s).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &query, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(query);
+            query = nullptr;
+            versionQueries.remove(schema);
+            throw TranslateError(db, QString(), current);
+        }
+    }
+    const int rc = sqlite3_step(query);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(query, 0) : 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const SqlError error = TranslateError(db, QString(), current);
+        sqlite3_reset(query);
+        throw error;
+    }
+    sqlite3_reset(query);
+    return version;
 }
 
 // Before the connection closes or lets go of a database.
@@ -206,6 +221,8 @@ void Engine::Private::forgetCatalog()
     tableColumns.clear();
     knownIdentities.clear();
     shapedRenderings.clear();
+    for (sqlite3_stmt* query : std::as_const(versionQueries))
+        sqlite3_finalize(query);
     versionQueries.clear();
 }
 

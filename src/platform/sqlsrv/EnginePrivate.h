@@ -326,7 +326,7 @@ struct Engine::Private
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
     int schemaVersion(const QString& schema);
-    QHash<NameKey, QByteArray> versionQueries; // schema -> the query of its version, as UTF-8
+    QHash<NameKey, sqlite3_stmt*> versionQueries; // schema -> the query of its version
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
     // The call that opens a value written into the column `mark` names (its ")" closes it);
