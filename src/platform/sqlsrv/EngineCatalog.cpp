@@ -337,7 +337,8 @@ namespace {
 
 // The one piece naming the statement's target when the rest are texts, a column list, rows
 // and values whose types are literals' or unknown: what such a statement renders to depends
-// on nothing but its target and the numbering of its IDENTITY column. -1 for any other.
+// on nothing but its target (its column types, its reference) and the numbering of its
+// IDENTITY column. -1 for any other.
 int SoleTable(const SqlText& sql)
 {
     int table = -1;
