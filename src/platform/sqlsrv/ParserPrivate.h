@@ -322,6 +322,7 @@ private:
     {
         QList<Source> sources;
         QList<SqlText> conditions;
+        bool standIn = false; // sources opens with a row standing in for the target
     };
     static std::optional<Remainder> WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter);
     static SqlText WhereClause(const QList<SqlText>& conditions);
@@ -335,7 +336,9 @@ private:
         int end = 0;
     };
     QList<Conjunct> conjuncts();
+    QList<Conjunct> withoutRepeats(const QList<Conjunct>& conditions) const;
     bool onTargetAlone(const Conjunct& c, const QString& target) const;
+    std::optional<SqlText> unmatchedTest(const Remainder& rest, const QList<Conjunct>& conditions) const;
     TsqlNodePtr updateStatement();
     TsqlNodePtr deleteStatement();
 

@@ -118,6 +118,12 @@ TEST_F(JoinedChangesTest, DeletesEachJoinedTargetRowOnce)
         {u"delete t from t join s on t.id = s.id"_s, {u"4"_s}},
         {u"delete a from t as a join s as b on a.id = b.id where b.x >= 11"_s, {u"3"_s, u"4"_s}},
         {u"delete a from t as a left join s as b on a.id = b.id where b.id is null"_s, {u"1"_s, u"2"_s, u"3"_s}},
+        {u"delete a from t as a left join s as b on a.id = b.id where b.x is null"_s, {u"1"_s, u"2"_s}},
+        {u"delete a from t as a left join s as b on a.id = b.id where (b.x is null) and b.name is null and b.x is null"_s,
+         {u"1"_s, u"2"_s}},
+        {u"delete a from t as a left join s as b on a.id = b.id and b.x > 10 where b.id is null"_s, {u"1"_s, u"2"_s}},
+        {u"delete a from t as a left join s as b on a.id = b.id where b.x is null and a.w < 'd' and a.w < 'd'"_s,
+         {u"1"_s, u"2"_s, u"4"_s}},
         {u"delete t from s join t on t.id = s.id where s.name like 't%'"_s, {u"3"_s, u"4"_s}},
         {u"delete t from s left join t on t.id = s.id where s.x is null"_s, {u"1"_s, u"2"_s, u"4"_s}},
         {u"delete a from t a where a.w in ('b', 'd')"_s, {u"1"_s, u"3"_s}},
@@ -225,10 +231,12 @@ TEST_F(JoinedChangesTest, CompilesTheCommonShapesToSqlitesOwnForms)
     const QString alone = u"update t set t.v = 0 from t as t where not exists (select 1 from s where s.id = t.id)"_s;
     EXPECT_TRUE(Compiled(alone).startsWith(u"UPDATE \"t\" AS \"t\" SET \"v\" = 0 WHERE"_s)) << Compiled(alone).toStdString();
 
-    // DELETE as a correlated EXISTS; the orphan lines' delete probes the heads' key.
+    // DELETE as a correlated EXISTS; the orphan lines' delete probes the heads' key, with no
+    // row standing in for the line's.
     const QString orphans = u"delete b from line as b left join t as a on b.hid = a.id where a.id is null"_s;
-    EXPECT_TRUE(Compiled(orphans).startsWith(u"DELETE FROM \"line\" AS \"b\" WHERE (EXISTS"_s))
+    EXPECT_TRUE(Compiled(orphans).startsWith(u"DELETE FROM \"line\" AS \"b\" WHERE ((NOT EXISTS (SELECT 1 FROM \"t\" AS \"a\""_s))
         << Compiled(orphans).toStdString();
+    EXPECT_FALSE(Compiled(orphans).contains(u"__target"_s)) << Compiled(orphans).toStdString();
     EXPECT_TRUE(plan(orphans).contains(u"SEARCH a USING INTEGER PRIMARY KEY"_s)
                 || plan(orphans).contains(u"SEARCH a USING COVERING INDEX"_s))
         << plan(orphans).toStdString();
