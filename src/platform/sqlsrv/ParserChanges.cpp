@@ -329,8 +329,10 @@ bool Parser::onTargetAlone(const Conjunct& c, const QString& target) const
 
 // A derived table joined on "its grouped column = the target's column" takes the group of
 // the target's row alone: it becomes a sub-select correlated with that row, computed for
-// the rows the statement looks at instead of for every group.
-void Parser::pushJoinKey(Source& source, const QString& target)
+// the rows the statement looks at instead of for every group. `oneRow`: the table is
+// LEFT JOINed to a row standing in for the target's alone, so that one row null where the
+// group is empty says what the join says.
+void Parser::pushJoinKey(Source& source, const QString& target, bool oneRow)
 {
     if (source.on.isEmpty() || !source.table.pieces().value(0).text.startsWith(u"(SELECT "_s))
         return;
@@ -349,8 +351,10 @@ void Parser::pushJoinKey(Source& source, const QString& target)
     if (!keyFirst && !(same(name(0), target) && same(name(4), source.alias)))
         return;
     const int outer = keyFirst ? 4 : 0;
-    m_pushDown = PushDown{name(keyFirst ? 2 : 6), SqlText(QuoteName(name(outer)) + u'.' + QuoteName(name(outer + 2))), keyFirst};
+    m_pushDown =
+        PushDown{name(keyFirst ? 2 : 6), SqlText(QuoteName(name(outer)) + u'.' + QuoteName(name(outer + 2))), keyFirst, oneRow};
     m_pushed = false;
+    m_pushedOneRow = false;
     const int pos = std::exchange(m_pos, source.begin);
     const int markers = std::exchange(m_markers, source.markers);
     const SqlText table = tablePrimary(nullptr);
@@ -359,6 +363,10 @@ void Parser::pushJoinKey(Source& source, const QString& target)
     m_pushDown.reset();
     if (m_pushed)
         source.table = table;
+    if (m_pushedOneRow) {
+        source.join.clear();
+        source.on = SqlText();
+    }
 }
 
 // DELETE t FROM t LEFT JOIN s ON ... WHERE s.c IS NULL [AND s.d IS NULL ...]: a row of t
@@ -433,7 +441,14 @@ TsqlNodePtr Parser::deleteStatement()
     // FROM list becomes a sub-select that names the target's row from outside.
     if (rest) {
         for (Source& source : rest->sources)
-            pushJoinKey(source, names.at(index).first);
+            pushJoinKey(source, names.at(index).first,
+                        rest->standIn && rest->sources.size() == 2 && &source == &rest->sources.last()
+                            && source.join == u"LEFT JOIN"_s);
+        // A grouped table in its one-row form joins nothing: the row standing in goes.
+        if (rest->standIn && rest->sources.last().join.isEmpty()) {
+            rest->sources.removeFirst();
+            rest->standIn = false;
+        }
         sql << u" AS "_s << alias;
         if (rest->sources.isEmpty())
             node->sql = sql << WhereClause(targetConditions + rest->conditions + conditions);

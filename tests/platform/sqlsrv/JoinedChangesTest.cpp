@@ -157,6 +157,30 @@ TEST_F(JoinedChangesTest, DeletesByTheSumsOfAGroupedDerivedTable)
                            "on a.id=b.id where a.w < 'd' and (b.amount=0 or b.amount is null)"_s;
     EXPECT_EQ(rowCount(settle), 2);
     EXPECT_EQ(rows(u"select id from t order by id"_s), (QStringList{u"2"_s, u"4"_s}));
+    run(u"insert t (id, w) values (1, 'a')\ninsert t (id, w) values (3, 'c')"_s);
+
+    // A bill without lines joins no group: each of the derived table's columns is null for
+    // it, a count and a constant too; a group that fails HAVING is no group.
+    const std::pair<QString, QStringList> cases[] = {
+        {u"delete a from t as a left join (select a1.id, count(*) as n from t as a1 join line as b1 on a1.id = b1.hid "
+         "group by a1.id) as b on a.id = b.id where b.n is null"_s,
+         {u"1"_s, u"2"_s, u"3"_s}},
+        {u"delete a from t as a left join (select a1.id, sum(b1.amount) as s from t as a1 join line as b1 on a1.id = b1.hid "
+         "group by a1.id having sum(b1.amount) > 0) as b on a.id = b.id where b.id is null"_s,
+         {u"2"_s}},
+        {u"delete a from t as a left join (select a1.id, 1 as one, max(b1.amount) as m from t as a1 join line as b1 "
+         "on a1.id = b1.hid group by a1.id) as b on b.id = a.id where b.one is null or b.m = 0"_s,
+         {u"1"_s, u"2"_s}},
+        {u"delete a from t as a left join (select a1.id, count(*) as n from t as a1 join line as b1 on a1.id = b1.hid "
+         "group by a1.id) as b on a.id = b.id where isnull(b.n, 0) = 2 and a.id > 1"_s,
+         {u"1"_s, u"4"_s}},
+    };
+    for (const auto& [statement, left] : cases) {
+        run(u"begin tran"_s);
+        EXPECT_EQ(rowCount(statement), 4 - left.size()) << statement.toStdString();
+        EXPECT_EQ(rows(u"select id from t order by id"_s), left) << statement.toStdString();
+        run(u"rollback"_s);
+    }
 }
 
 TEST_F(JoinedChangesTest, FiresTriggersOncePerTargetRow)
@@ -248,7 +272,11 @@ TEST_F(JoinedChangesTest, CompilesTheCommonShapesToSqlitesOwnForms)
     // Its conditions on the target alone are tested before the sub-select.
     EXPECT_TRUE(Compiled(settle).startsWith(u"DELETE FROM \"t\" AS \"a\" WHERE ((\"a\".\"w\" < 'd')) AND (EXISTS"_s))
         << Compiled(settle).toStdString();
-    EXPECT_TRUE(Compiled(settle).contains(u"(\"a\".\"id\" = \"a1\".\"id\") GROUP BY"_s)) << Compiled(settle).toStdString();
+    // Grouped by that key alone it is one row, read as SQLite computes it (never stored per
+    // row): no GROUP BY, and no row standing in for the target's.
+    EXPECT_TRUE(Compiled(settle).contains(u"(\"a\".\"id\" = \"a1\".\"id\")) AS \"b\""_s)) << Compiled(settle).toStdString();
+    EXPECT_FALSE(Compiled(settle).contains(u"__target"_s)) << Compiled(settle).toStdString();
+    EXPECT_FALSE(plan(settle).contains(u"MATERIALIZE"_s)) << plan(settle).toStdString();
     EXPECT_TRUE(plan(settle).contains(u"SEARCH b1 USING INDEX"_s)) << plan(settle).toStdString();
 
     // A join the native forms cannot carry keeps the rowid forms.
