@@ -5,17 +5,18 @@
 // rows it changed, so that the engine's costliest compiled forms can be read and compared
 // with SQLite by hand.
 //
-//   bench_settlement_large <product home holding the set> <database> [rounds] [hand.sql]
+//   bench_settlement_large [--password P] <product home holding the set> <database> [rounds] [hand.sql]
 //
 // With a file of statements written for SQLite by hand (one a line; "--" lines are
 // comments), each round also runs them in order on a fresh copy of the set, interleaved
 // with the engine's round, and prints each one's time and the rows it changed beside the
 // engine's statements.
 //
-// The product home is the MIROVANE_HOME that `sampleset --large` ran with. The first run
-// keeps the set's data file as it is beside it ("<file>.pristine"); every round starts from
-// that copy. The set is settled for the first period of the next year, as the carry-forward
-// marks it.
+// The product home is the MIROVANE_HOME that `sampleset --large` ran with, whose login sa has
+// the password "Sample-2026"; a set that `bench_carry --home` made has "Bench-2026", given
+// with --password. The first run keeps the set's data file as it is beside it
+// ("<file>.pristine"); every round starts from that copy. The set is settled for the first
+// period of the next year, as the carry-forward marks it.
 #include "ado/ado.h"
 #include "Spread.h"
 #include "carry/CBillSettle.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -137,8 +139,14 @@ void ByHand(const QString& pristine, const QString& copy, QList<Timing>& hand)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QString password = u"Sample-2026"_s;
+    if (argc > 2 && std::strcmp(argv[1], "--password") == 0) {
+        password = QString::fromLocal8Bit(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_settlement_large <product home> <database> [rounds]\n");
+        std::fprintf(stderr, "usage: bench_settlement_large [--password P] <product home> <database> [rounds] [hand.sql]\n");
         return 2;
     }
     const QString home = QString::fromLocal8Bit(argv[1]);
@@ -173,7 +181,7 @@ int main(int argc, char** argv)
         QFile::remove(dataFile);
         if (!QFile::copy(pristine, dataFile))
             return 1;
-        const QString connect = u"Provider=Timed;User ID=sa;Password=Sample-2026;Server=(local);database="_s + database;
+        const QString connect = u"Provider=Timed;User ID=sa;Password="_s + password + u";Server=(local);database="_s + database;
         MarkSettleDate(QString(connect).replace(u"Provider=Timed"_s, u"Provider=SQLOLEDB.1"_s));
         const auto start = std::chrono::steady_clock::now();
         CBillSettle().SettleBills(connect);

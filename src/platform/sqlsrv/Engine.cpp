@@ -36,6 +36,7 @@ void Engine::Private::open(const QString& database)
     attached.clear();
     triggers.clear();
     triggerSignatures.clear();
+    staleTriggers.clear();
     triggerChecks.clear();
     sqlite3_busy_timeout(db, 10000);
     // A statement that changes more pages than the cache holds writes them out each time it
@@ -123,6 +124,7 @@ void Engine::Private::detach(const QString& database)
     const QString schema = attached.take(database.toLower());
     forgetTriggers(schema);
     triggerSignatures.remove(schema);
+    staleTriggers.remove(schema);
     triggerChecks.remove(schema);
     forgetCatalog();
     Exec(db, u"DETACH DATABASE "_s + schema);
@@ -527,7 +529,10 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             if (!object.isTemp())
                 syncTriggers(schemaOf(object.database));
         return Flow::Next;
-    case TsqlNode::TriggerSwitch: runTriggerSwitch(node); return Flow::Next;
+    case TsqlNode::TriggerSwitch:
+        runTriggerSwitch(node);
+        triggersSwitched(node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database));
+        return Flow::Next;
     case TsqlNode::Truncate: {
         const QString target = tableReference(node.object, false);
         const QString schema = target.left(target.lastIndexOf(u'.'));

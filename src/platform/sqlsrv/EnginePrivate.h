@@ -235,6 +235,7 @@ struct Engine::Private
     };
     QHash<int, Trigger> triggers;
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
+    QSet<QString> staleTriggers;               // schemas whose triggers were switched while one ran
     StatementCache ownStatements;              // catalog look-ups and savepoints, made around every change of rows
     StatementCache userStatements{256};        // changes of rows with their literals bound, by shape
     // What the trigger signatures were last compared at, per schema: the file's data version
@@ -447,9 +448,11 @@ struct Engine::Private
     void runDropObject(const TsqlNode& node, const QString& table, const QString& kind);
     void runCreateTrigger(const TsqlNode& node);
     void syncTriggers(const QString& schema);
+    void layTriggers(const QString& schema);
     // Drops this connection's TEMP triggers and pseudo tables for a schema's triggers.
     void forgetTriggers(const QString& schema);
     QString triggerSignature(const QString& schema);
+    void triggersSwitched(const QString& schema);
     void refreshTriggers();
     void fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow);
     static void Fire(sqlite3_context* context, int argc, sqlite3_value** argv);

@@ -1,9 +1,13 @@
 // T-SQL triggers: CREATE TRIGGER keeps the definition in the database; each session lays
 // TEMP triggers on its connection that fire the body for each row, with "inserted" and
 // "deleted" as tables of the temp schema. ALTER TABLE ... DISABLE TRIGGER switches them off
-// in the database itself, for every session, until enabled.
+// in the database itself, for every session, until enabled; a session lays no TEMP trigger
+// for a trigger switched off, so that a table whose triggers are all off changes its rows at
+// SQLite's own speed.
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -57,14 +61,22 @@ void Engine::Private::forgetTriggers(const QString& schema)
         it = it->schema == schema ? triggers.erase(it) : std::next(it);
 }
 
-// Lays this connection's TEMP triggers for the T-SQL triggers a schema stores: a BEFORE
-// trigger keeps the old row of an UPDATE or DELETE, an AFTER trigger fires the body. A
-// switched-off trigger (ALTER TABLE ... DISABLE TRIGGER) is skipped by the WHEN clause.
+// Lays this connection's TEMP triggers anew for the T-SQL triggers a schema stores.
 void Engine::Private::syncTriggers(const QString& schema)
 {
-    const QString key = SchemaName(schema);
     forgetTriggers(schema);
+    staleTriggers.remove(schema);
     triggerSignatures.insert(schema, triggerSignature(schema));
+    layTriggers(schema);
+}
+
+// Lays TEMP triggers for the schema's T-SQL triggers that are switched on and not laid yet:
+// a BEFORE trigger keeps the old row of an UPDATE or DELETE, an AFTER trigger fires the
+// body. A trigger switched off while a statement runs (by TRUNCATE, or by a trigger's body)
+// is skipped by the WHEN clause until the triggers are laid anew.
+void Engine::Private::layTriggers(const QString& schema)
+{
+    const QString key = SchemaName(schema);
     if (!exists(schema, u"__tsql_triggers"_s))
         return;
     struct Row
@@ -74,7 +86,14 @@ void Engine::Private::syncTriggers(const QString& schema)
     };
     QList<Row> rows;
     {
-        Prepared query(db, u"SELECT rowid, name, table_name, events, definition FROM "_s + schema + u".__tsql_triggers"_s,
+        const QString switchedOn =
+            exists(schema, u"__tsql_disabled_triggers"_s)
+                ? u" WHERE NOT EXISTS (SELECT 1 FROM "_s + schema
+                      + u".__tsql_disabled_triggers AS d WHERE d.table_name = t.table_name AND d.trigger_name IN ('*', t.name))"_s
+                : QString();
+        Prepared query(db,
+                       u"SELECT rowid, name, table_name, events, definition FROM "_s + schema + u".__tsql_triggers AS t"_s
+                           + switchedOn,
                        QString(), current);
         const auto text = [&](int i) {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), i)));
@@ -82,8 +101,13 @@ void Engine::Private::syncTriggers(const QString& schema)
         while (query.step())
             rows.append({sqlite3_column_int64(query.handle(), 0), text(1), text(2), text(3), text(4)});
     }
+    const auto laid = [&](const Row& row) {
+        return std::any_of(triggers.cbegin(), triggers.cend(), [&](const Trigger& trigger) {
+            return trigger.schema == schema && trigger.name.compare(row.name, Qt::CaseInsensitive) == 0;
+        });
+    };
     for (const Row& row : rows) {
-        if (!exists(schema, row.table))
+        if (!exists(schema, row.table) || laid(row))
             continue;
         Trigger trigger;
         trigger.schema = schema;
@@ -132,17 +156,36 @@ void Engine::Private::syncTriggers(const QString& schema)
     }
 }
 
-// What the stored triggers of a schema are, in short: changes when one is created or
-// dropped, by this session or another.
+// What the stored triggers of a schema are and which are switched off, in short: changes
+// when one is created, dropped, switched off or on, by this session or another.
 QString Engine::Private::triggerSignature(const QString& schema)
 {
     if (!exists(schema, u"__tsql_triggers"_s))
         return QString();
-    Prepared query(ownStatements, db, u"SELECT group_concat(rowid || ':' || crdate) FROM "_s + schema + u".__tsql_triggers"_s,
+    const QString switches = exists(schema, u"__tsql_disabled_triggers"_s)
+                                 ? u"(SELECT group_concat(table_name || '.' || trigger_name, '/') FROM "_s + schema
+                                       + u".__tsql_disabled_triggers)"_s
+                                 : u"''"_s;
+    Prepared query(ownStatements, db,
+                   u"SELECT (SELECT group_concat(rowid || ':' || crdate) FROM "_s + schema + u".__tsql_triggers) || ' ' || "_s
+                       + u"ifnull("_s + switches + u", '')"_s,
                    current);
     query.step();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0));
     return text ? QString::fromUtf8(text) : u"-"_s;
+}
+
+// After a trigger is switched off or on: the triggers laid anew at once; while a trigger
+// runs (SQLite cannot drop a trigger that is running) only those switched on are laid, and
+// the rest waits for the next change of rows outside any trigger.
+void Engine::Private::triggersSwitched(const QString& schema)
+{
+    if (firing.isEmpty()) {
+        syncTriggers(schema);
+        return;
+    }
+    layTriggers(schema);
+    staleTriggers.insert(schema);
 }
 
 // Before rows change, takes up the triggers other sessions created or dropped meanwhile, or
@@ -155,6 +198,8 @@ void Engine::Private::refreshTriggers()
     QStringList schemas{u"main"_s};
     schemas += attached.values();
     for (const QString& schema : schemas) {
+        if (staleTriggers.contains(schema))
+            syncTriggers(schema);
         const TriggerCheck last = triggerChecks.value(schema);
         const bool writing = sqlite3_txn_state(db, SchemaName(schema).toUtf8().constData()) == SQLITE_TXN_WRITE;
         // While this session holds the file's write lock no other connection commits to it:

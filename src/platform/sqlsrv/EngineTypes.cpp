@@ -249,6 +249,11 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
     if (!right)
         return std::nullopt;
     const Class b = ClassOf(right->type);
+    // A CASE of integer results is an integer wide enough for each; other results keep no
+    // type (a text or exact number from a CASE has lost its column's collation).
+    if (op == u"case"_s)
+        return a == Class::Integer && b == Class::Integer ? std::optional<Resolved>(Ranged(Named(WiderInteger(left->type, right->type))))
+                                                          : std::nullopt;
     const auto numeric = [](Class c) { return c == Class::Integer || c == Class::Exact || c == Class::Float; };
     if (a == Class::Integer && b == Class::Integer)
         return Ranged(Named(WiderInteger(left->type, right->type)));

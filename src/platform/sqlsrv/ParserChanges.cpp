@@ -168,6 +168,7 @@ std::optional<Parser::Remainder> Parser::WithoutTarget(const QList<Source>& sour
                 Source row;
                 row.table = SqlText(u"(SELECT 1) AS \"__target\""_s);
                 rest.sources.append(row);
+                rest.standIn = true;
             } else {
                 if (!source.on.isEmpty())
                     rest.conditions.append(source.on);
@@ -280,6 +281,35 @@ QList<Parser::Conjunct> Parser::conjuncts()
     return list;
 }
 
+// The conditions, each written a second time word for word left out: a condition ANDed with
+// itself is itself. Kept are repeats whose value may differ between the two (a random value,
+// a new id) and those with a "?" marker, which takes its parameter by position.
+QList<Parser::Conjunct> Parser::withoutRepeats(const QList<Conjunct>& conditions) const
+{
+    const auto varies = [&](const Conjunct& c) {
+        for (int i = c.begin; i < c.end; ++i)
+            if (m_tokens.at(i).kind == Token::Marker || m_tokens.at(i).is("rand") || m_tokens.at(i).is("newid"))
+                return true;
+        return false;
+    };
+    const auto same = [&](const Conjunct& a, const Conjunct& b) {
+        if (a.end - a.begin != b.end - b.begin)
+            return false;
+        for (int i = 0; i < a.end - a.begin; ++i) {
+            const Token& x = m_tokens.at(a.begin + i);
+            const Token& y = m_tokens.at(b.begin + i);
+            if (x.kind != y.kind || x.text != y.text || x.unicode != y.unicode)
+                return false;
+        }
+        return true;
+    };
+    QList<Conjunct> kept;
+    for (const Conjunct& c : conditions)
+        if (varies(c) || std::none_of(kept.cbegin(), kept.cend(), [&](const Conjunct& k) { return same(k, c); }))
+            kept.append(c);
+    return kept;
+}
+
 // Whether a condition names columns of the target alone, each by the target's alias, and
 // holds no sub-select (whose own names would need resolving).
 bool Parser::onTargetAlone(const Conjunct& c, const QString& target) const
@@ -299,8 +329,10 @@ bool Parser::onTargetAlone(const Conjunct& c, const QString& target) const
 
 // A derived table joined on "its grouped column = the target's column" takes the group of
 // the target's row alone: it becomes a sub-select correlated with that row, computed for
-// the rows the statement looks at instead of for every group.
-void Parser::pushJoinKey(Source& source, const QString& target)
+// the rows the statement looks at instead of for every group. `oneRow`: the table is
+// LEFT JOINed to a row standing in for the target's alone, so that one row null where the
+// group is empty says what the join says.
+void Parser::pushJoinKey(Source& source, const QString& target, bool oneRow)
 {
     if (source.on.isEmpty() || !source.table.pieces().value(0).text.startsWith(u"(SELECT "_s))
         return;
@@ -319,8 +351,10 @@ void Parser::pushJoinKey(Source& source, const QString& target)
     if (!keyFirst && !(same(name(0), target) && same(name(4), source.alias)))
         return;
     const int outer = keyFirst ? 4 : 0;
-    m_pushDown = PushDown{name(keyFirst ? 2 : 6), SqlText(QuoteName(name(outer)) + u'.' + QuoteName(name(outer + 2))), keyFirst};
+    m_pushDown =
+        PushDown{name(keyFirst ? 2 : 6), SqlText(QuoteName(name(outer)) + u'.' + QuoteName(name(outer + 2))), keyFirst, oneRow};
     m_pushed = false;
+    m_pushedOneRow = false;
     const int pos = std::exchange(m_pos, source.begin);
     const int markers = std::exchange(m_markers, source.markers);
     const SqlText table = tablePrimary(nullptr);
@@ -329,6 +363,38 @@ void Parser::pushJoinKey(Source& source, const QString& target)
     m_pushDown.reset();
     if (m_pushed)
         source.table = table;
+    if (m_pushedOneRow) {
+        source.join.clear();
+        source.on = SqlText();
+    }
+}
+
+// DELETE t FROM t LEFT JOIN s ON ... WHERE s.c IS NULL [AND s.d IS NULL ...]: a row of t
+// goes when no row of s joins it, or one that does has those columns null. Written as that,
+// two sub-selects SQLite answers by index without a row standing in for t's.
+std::optional<SqlText> Parser::unmatchedTest(const Remainder& rest, const QList<Conjunct>& conditions) const
+{
+    if (!rest.standIn || rest.sources.size() != 2 || !rest.conditions.isEmpty() || conditions.isEmpty())
+        return std::nullopt;
+    const Source& joined = rest.sources.at(1);
+    if (joined.join != u"LEFT JOIN"_s || joined.names != 1 || joined.on.isEmpty())
+        return std::nullopt;
+    QList<SqlText> tests{joined.on};
+    for (const Conjunct& c : conditions) {
+        int from = c.begin;
+        int to = c.end;
+        while (to - from > 5 && m_tokens.at(from).isSymbol("(") && m_tokens.at(to - 1).isSymbol(")")) {
+            ++from;
+            --to;
+        }
+        if (to - from != 5 || !isName(m_tokens.at(from)) || m_tokens.at(from).text.compare(joined.alias, Qt::CaseInsensitive) != 0
+            || !m_tokens.at(from + 1).isSymbol(".") || !isName(m_tokens.at(from + 2)) || !m_tokens.at(from + 3).is("is")
+            || !m_tokens.at(from + 4).is("null"))
+            return std::nullopt;
+        tests.append(c.sql);
+    }
+    return SqlText(u"(NOT EXISTS (SELECT 1 FROM "_s) << joined.table << u" WHERE "_s << joined.on
+           << u") OR EXISTS (SELECT 1 FROM "_s << joined.table << WhereClause(tests) << u"))"_s;
 }
 
 TsqlNodePtr Parser::deleteStatement()
@@ -350,15 +416,22 @@ TsqlNodePtr Parser::deleteStatement()
     const QList<Source> sources = sourceList(&names);
     QList<Conjunct> where;
     if (accept("where"))
-        where = conjuncts();
+        where = withoutRepeats(conjuncts());
     const int index = FindTarget(names, target);
     if (index < 0 || names.at(index).second.name.isEmpty())
         throw InvalidObjectName(target.name);
     // Conditions on the target's own columns alone are tested before the sub-select.
+    QList<Conjunct> joinedConditions;
     QList<SqlText> conditions;
     QList<SqlText> targetConditions;
-    for (const Conjunct& c : where)
-        (onTargetAlone(c, names.at(index).first) ? targetConditions : conditions).append(c.sql);
+    for (const Conjunct& c : where) {
+        if (onTargetAlone(c, names.at(index).first)) {
+            targetConditions.append(c.sql);
+        } else {
+            joinedConditions.append(c);
+            conditions.append(c.sql);
+        }
+    }
     const ObjectName table = names.at(index).second;
     node->object = table;
     const QString alias = QuoteName(names.at(index).first);
@@ -368,10 +441,19 @@ TsqlNodePtr Parser::deleteStatement()
     // FROM list becomes a sub-select that names the target's row from outside.
     if (rest) {
         for (Source& source : rest->sources)
-            pushJoinKey(source, names.at(index).first);
+            pushJoinKey(source, names.at(index).first,
+                        rest->standIn && rest->sources.size() == 2 && &source == &rest->sources.last()
+                            && source.join == u"LEFT JOIN"_s);
+        // A grouped table in its one-row form joins nothing: the row standing in goes.
+        if (rest->standIn && rest->sources.last().join.isEmpty()) {
+            rest->sources.removeFirst();
+            rest->standIn = false;
+        }
         sql << u" AS "_s << alias;
         if (rest->sources.isEmpty())
             node->sql = sql << WhereClause(targetConditions + rest->conditions + conditions);
+        else if (const std::optional<SqlText> unmatched = unmatchedTest(*rest, joinedConditions))
+            node->sql = sql << WhereClause(targetConditions + QList<SqlText>{*unmatched});
         else
             node->sql = sql << WhereClause(targetConditions
                                            + QList<SqlText>{SqlText(u"EXISTS (SELECT 1 FROM "_s)

@@ -630,15 +630,32 @@ Expr Parser::caseExpression()
         sql << u" "_s << expression().sql;
     if (!peek().is("when"))
         fail();
+    // Its type is its results' where they tell one (see "case" in EngineTypes.cpp).
+    OperandTypePtr type;
+    bool typed = true;
+    const auto result = [&] {
+        const Expr e = expression();
+        typed = typed && e.type;
+        if (typed)
+            type = type ? std::make_shared<const OperandType>(OperandType{.kind = OperandType::Operator,
+                                                                          .name = u"case"_s,
+                                                                          .left = type,
+                                                                          .right = e.type})
+                        : e.type;
+        return e.sql;
+    };
     while (accept("when")) {
         sql << u" WHEN "_s << expression().sql;
         expect("then");
-        sql << u" THEN "_s << expression().sql;
+        sql << u" THEN "_s << result();
     }
     if (accept("else"))
-        sql << u" ELSE "_s << expression().sql;
+        sql << u" ELSE "_s << result();
     expect("end");
-    return Wrap(sql << u" END"_s);
+    Expr e = Wrap(sql << u" END"_s);
+    if (typed)
+        e.type = type;
+    return e;
 }
 
 TsqlType Parser::type()

@@ -257,9 +257,14 @@ private:
         QString key;
         SqlText outer;
         bool keyFirst = false; // the key is the comparison's left operand
+        // The part may be written as one row however many rows its group has: no GROUP BY,
+        // its computed items null when the group is empty (see selectPart).
+        bool oneRow = false;
     };
     std::optional<PushDown> m_pushDown;
-    bool m_pushed = false; // the last pushed equality was taken
+    bool m_pushed = false;      // the last pushed equality was taken
+    bool m_pushedOneRow = false; // ... in the one-row form
+    bool m_emptyGroupNull = false; // select items computed now are null for an empty group
     static std::optional<SqlText> GroupKey(const Grouping& grouping, const QList<SqlText>& groups, const QString& name);
     SqlText selectList(SelectParts* parts);
     // `target`: the column of an INSERT that the item's value goes into, converted to its type.
@@ -322,10 +327,11 @@ private:
     {
         QList<Source> sources;
         QList<SqlText> conditions;
+        bool standIn = false; // sources opens with a row standing in for the target
     };
     static std::optional<Remainder> WithoutTarget(const QList<Source>& sources, int target, bool outerJoinsAfter);
     static SqlText WhereClause(const QList<SqlText>& conditions);
-    void pushJoinKey(Source& source, const QString& target);
+    void pushJoinKey(Source& source, const QString& target, bool oneRow);
     // A WHERE clause's conditions joined by AND at its top, each with its tokens (the whole
     // clause as one when its top is an OR).
     struct Conjunct
@@ -335,7 +341,9 @@ private:
         int end = 0;
     };
     QList<Conjunct> conjuncts();
+    QList<Conjunct> withoutRepeats(const QList<Conjunct>& conditions) const;
     bool onTargetAlone(const Conjunct& c, const QString& target) const;
+    std::optional<SqlText> unmatchedTest(const Remainder& rest, const QList<Conjunct>& conditions) const;
     TsqlNodePtr updateStatement();
     TsqlNodePtr deleteStatement();
 

@@ -200,6 +200,12 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
     } scope{m_grouping, std::exchange(m_grouping, &grouping)};
     // A condition pushed in from outside is for this part alone, not for queries inside it.
     const std::optional<PushDown> push = std::exchange(m_pushDown, std::nullopt);
+    struct ItemsAsRead
+    {
+        bool& emptyGroupNull;
+        const bool outer;
+        ~ItemsAsRead() { emptyGroupNull = outer; }
+    } itemsAsRead{m_emptyGroupNull, std::exchange(m_emptyGroupNull, false)};
     SqlText sql(u"SELECT "_s);
     if (accept("distinct"))
         sql << u"DISTINCT "_s;
@@ -223,15 +229,19 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
             limit = SqlText();
         }
     }
-    sql << selectList(topLevel ? parts : nullptr);
+    const SqlText head = sql;
+    const int listBegin = m_pos;
+    const int listMarkers = m_markers;
+    SqlText list = selectList(topLevel ? parts : nullptr);
     if (accept("into")) {
         if (!topLevel || !parts)
             fail();
         parts->hasInto = true;
         parts->into = objectName();
     }
+    SqlText from;
     if (accept("from"))
-        sql << u" FROM "_s << tableSources();
+        from << u" FROM "_s << tableSources();
     QList<SqlText> conditions;
     if (accept("where"))
         conditions.append(condition());
@@ -255,7 +265,25 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
             conditions.append(push->keyFirst ? SqlText(u"("_s) << *key << u" = "_s << push->outer << u")"_s
                                              : SqlText(u"("_s) << push->outer << u" = "_s << *key << u")"_s);
             m_pushed = true;
+            // Grouped by the pushed key alone, the part holds one group or none: without GROUP
+            // BY an aggregate gives one row either way, which SQLite reads as it computes it
+            // instead of storing it for each outer row. Its key (a column) is null when the
+            // group is empty, its computed items are made so; without HAVING, nothing else
+            // tells the empty group from the none the grouped part gives.
+            if (push->oneRow && groups.size() == 1 && grouping.aggregate && !grouping.hasHaving) {
+                const int end = std::exchange(m_pos, listBegin);
+                const int markers = std::exchange(m_markers, listMarkers);
+                grouping.items.clear();
+                m_emptyGroupNull = true;
+                list = selectList(nullptr);
+                m_emptyGroupNull = false;
+                m_pos = end;
+                m_markers = markers;
+                groups.clear();
+                m_pushedOneRow = true;
+            }
         }
+    sql << list << from;
     for (int i = 0; i < conditions.size(); ++i)
         sql << (i ? u" AND "_s : u" WHERE "_s) << conditions.at(i);
     for (int i = 0; i < groups.size(); ++i)
@@ -367,7 +395,10 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         return e.sql;
     // A computed column orders, groups and compares by T-SQL's collation, as a table's does.
     const QString collation = column || e.kind == Expr::Null ? QString() : u" COLLATE tsql"_s;
-    return SqlText(e.sql) << collation << u" AS "_s << QuoteName(alias);
+    const SqlText value = m_emptyGroupNull && !collation.isEmpty()
+                              ? SqlText(u"CASE WHEN count(*) > 0 THEN "_s) << e.sql << u" END"_s
+                              : e.sql;
+    return SqlText(value) << collation << u" AS "_s << QuoteName(alias);
 }
 
 SqlText Parser::tableSources(QList<QPair<QString, ObjectName>>* names)

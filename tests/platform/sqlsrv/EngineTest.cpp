@@ -431,6 +431,63 @@ TEST_F(EngineTest, ATriggerRolledBackIsAsItWasBefore)
     EXPECT_EQ(rows(u"select id from seen order by id"_s), (QStringList{u"1"_s, u"4"_s, u"7"_s}));
 }
 
+// A trigger switched off or on is so at once for this session and for another one, and a
+// switch that is rolled back is undone; inside a trigger's body, a trigger switched on fires
+// for the body's next change and one switched off does not.
+TEST_F(EngineTest, ATriggerSwitchedOffOrOnIsSoAtOnceInEverySession)
+{
+    run(u"create table w (id int)\ncreate table seen (id int)\n"
+        "create trigger w_seen on w for insert, delete as insert seen select id from inserted union all select id from deleted"_s);
+    Engine other(*catalog, u"AIS2026"_s);
+    const auto inOther = [&](const QString& sql) {
+        for (const Statement& statement : ParseBatch(sql))
+            other.execute(statement, {});
+    };
+    struct Case
+    {
+        bool here; // the switch runs in this session, else in the other one
+        QString sql;
+        bool fires;
+    };
+    const Case cases[] = {
+        {true, u"alter table w disable trigger all"_s, false},
+        {true, u"alter table w enable trigger all"_s, true},
+        {false, u"alter table w disable trigger w_seen"_s, false},
+        {true, u"alter table w enable trigger w_seen"_s, true},
+        {false, u"alter table w disable trigger all"_s, false},
+        {false, u"alter table w enable trigger all"_s, true},
+        {true, u"begin transaction alter table w disable trigger all rollback transaction"_s, true},
+        {true, u"alter table w disable trigger all begin transaction alter table w enable trigger all rollback transaction"_s,
+         false},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        if (c.here)
+            run(c.sql);
+        else
+            inOther(c.sql);
+        run(u"delete from w delete from seen"_s);
+        run(u"insert w values ("_s + QString::number(++id) + u")"_s);
+        inOther(u"insert w values ("_s + QString::number(++id) + u") delete from w"_s); // fires for three rows
+        EXPECT_EQ(rows(u"select count(*) from seen"_s), QStringList{c.fires ? u"4"_s : u"0"_s}) << c.sql.toStdString();
+    }
+    run(u"alter table w enable trigger all\ncreate table v (id int, what varchar(3))\n"
+        "create trigger v_switch on v for insert as\n"
+        "if exists (select 1 from inserted where what = 'off') alter table w disable trigger all\n"
+        "else alter table w enable trigger all\n"
+        "insert w select id from inserted"_s);
+    const std::pair<QString, QStringList> switches[] = {
+        {u"insert v values (1, 'off')"_s, {}},
+        {u"insert v values (2, 'on')"_s, {u"2"_s}},
+        {u"insert v values (3, 'off') insert w values (4)"_s, {}},
+        {u"insert v values (5, 'on') insert w values (6)"_s, {u"5"_s, u"6"_s}},
+    };
+    for (const auto& [sql, fired] : switches) {
+        run(u"delete from seen "_s + sql);
+        EXPECT_EQ(rows(u"select id from seen order by id"_s), fired) << sql.toStdString();
+    }
+}
+
 // Values are stored by their columns' types as they are now: after another connection
 // changed the table, and after a change of this one was rolled back.
 TEST_F(EngineTest, StoresValuesByTheColumnsTypesAsTheyAreNow)

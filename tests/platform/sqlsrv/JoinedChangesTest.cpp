@@ -118,6 +118,12 @@ TEST_F(JoinedChangesTest, DeletesEachJoinedTargetRowOnce)
         {u"delete t from t join s on t.id = s.id"_s, {u"4"_s}},
         {u"delete a from t as a join s as b on a.id = b.id where b.x >= 11"_s, {u"3"_s, u"4"_s}},
         {u"delete a from t as a left join s as b on a.id = b.id where b.id is null"_s, {u"1"_s, u"2"_s, u"3"_s}},
+        {u"delete a from t as a left join s as b on a.id = b.id where b.x is null"_s, {u"1"_s, u"2"_s}},
+        {u"delete a from t as a left join s as b on a.id = b.id where (b.x is null) and b.name is null and b.x is null"_s,
+         {u"1"_s, u"2"_s}},
+        {u"delete a from t as a left join s as b on a.id = b.id and b.x > 10 where b.id is null"_s, {u"1"_s, u"2"_s}},
+        {u"delete a from t as a left join s as b on a.id = b.id where b.x is null and a.w < 'd' and a.w < 'd'"_s,
+         {u"1"_s, u"2"_s, u"4"_s}},
         {u"delete t from s join t on t.id = s.id where s.name like 't%'"_s, {u"3"_s, u"4"_s}},
         {u"delete t from s left join t on t.id = s.id where s.x is null"_s, {u"1"_s, u"2"_s, u"4"_s}},
         {u"delete a from t a where a.w in ('b', 'd')"_s, {u"1"_s, u"3"_s}},
@@ -151,6 +157,30 @@ TEST_F(JoinedChangesTest, DeletesByTheSumsOfAGroupedDerivedTable)
                            "on a.id=b.id where a.w < 'd' and (b.amount=0 or b.amount is null)"_s;
     EXPECT_EQ(rowCount(settle), 2);
     EXPECT_EQ(rows(u"select id from t order by id"_s), (QStringList{u"2"_s, u"4"_s}));
+    run(u"insert t (id, w) values (1, 'a')\ninsert t (id, w) values (3, 'c')"_s);
+
+    // A bill without lines joins no group: each of the derived table's columns is null for
+    // it, a count and a constant too; a group that fails HAVING is no group.
+    const std::pair<QString, QStringList> cases[] = {
+        {u"delete a from t as a left join (select a1.id, count(*) as n from t as a1 join line as b1 on a1.id = b1.hid "
+         "group by a1.id) as b on a.id = b.id where b.n is null"_s,
+         {u"1"_s, u"2"_s, u"3"_s}},
+        {u"delete a from t as a left join (select a1.id, sum(b1.amount) as s from t as a1 join line as b1 on a1.id = b1.hid "
+         "group by a1.id having sum(b1.amount) > 0) as b on a.id = b.id where b.id is null"_s,
+         {u"2"_s}},
+        {u"delete a from t as a left join (select a1.id, 1 as one, max(b1.amount) as m from t as a1 join line as b1 "
+         "on a1.id = b1.hid group by a1.id) as b on b.id = a.id where b.one is null or b.m = 0"_s,
+         {u"1"_s, u"2"_s}},
+        {u"delete a from t as a left join (select a1.id, count(*) as n from t as a1 join line as b1 on a1.id = b1.hid "
+         "group by a1.id) as b on a.id = b.id where isnull(b.n, 0) = 2 and a.id > 1"_s,
+         {u"1"_s, u"4"_s}},
+    };
+    for (const auto& [statement, left] : cases) {
+        run(u"begin tran"_s);
+        EXPECT_EQ(rowCount(statement), 4 - left.size()) << statement.toStdString();
+        EXPECT_EQ(rows(u"select id from t order by id"_s), left) << statement.toStdString();
+        run(u"rollback"_s);
+    }
 }
 
 TEST_F(JoinedChangesTest, FiresTriggersOncePerTargetRow)
@@ -225,10 +255,12 @@ TEST_F(JoinedChangesTest, CompilesTheCommonShapesToSqlitesOwnForms)
     const QString alone = u"update t set t.v = 0 from t as t where not exists (select 1 from s where s.id = t.id)"_s;
     EXPECT_TRUE(Compiled(alone).startsWith(u"UPDATE \"t\" AS \"t\" SET \"v\" = 0 WHERE"_s)) << Compiled(alone).toStdString();
 
-    // DELETE as a correlated EXISTS; the orphan lines' delete probes the heads' key.
+    // DELETE as a correlated EXISTS; the orphan lines' delete probes the heads' key, with no
+    // row standing in for the line's.
     const QString orphans = u"delete b from line as b left join t as a on b.hid = a.id where a.id is null"_s;
-    EXPECT_TRUE(Compiled(orphans).startsWith(u"DELETE FROM \"line\" AS \"b\" WHERE (EXISTS"_s))
+    EXPECT_TRUE(Compiled(orphans).startsWith(u"DELETE FROM \"line\" AS \"b\" WHERE ((NOT EXISTS (SELECT 1 FROM \"t\" AS \"a\""_s))
         << Compiled(orphans).toStdString();
+    EXPECT_FALSE(Compiled(orphans).contains(u"__target"_s)) << Compiled(orphans).toStdString();
     EXPECT_TRUE(plan(orphans).contains(u"SEARCH a USING INTEGER PRIMARY KEY"_s)
                 || plan(orphans).contains(u"SEARCH a USING COVERING INDEX"_s))
         << plan(orphans).toStdString();
@@ -240,7 +272,11 @@ TEST_F(JoinedChangesTest, CompilesTheCommonShapesToSqlitesOwnForms)
     // Its conditions on the target alone are tested before the sub-select.
     EXPECT_TRUE(Compiled(settle).startsWith(u"DELETE FROM \"t\" AS \"a\" WHERE ((\"a\".\"w\" < 'd')) AND (EXISTS"_s))
         << Compiled(settle).toStdString();
-    EXPECT_TRUE(Compiled(settle).contains(u"(\"a\".\"id\" = \"a1\".\"id\") GROUP BY"_s)) << Compiled(settle).toStdString();
+    // Grouped by that key alone it is one row, read as SQLite computes it (never stored per
+    // row): no GROUP BY, and no row standing in for the target's.
+    EXPECT_TRUE(Compiled(settle).contains(u"(\"a\".\"id\" = \"a1\".\"id\")) AS \"b\""_s)) << Compiled(settle).toStdString();
+    EXPECT_FALSE(Compiled(settle).contains(u"__target"_s)) << Compiled(settle).toStdString();
+    EXPECT_FALSE(plan(settle).contains(u"MATERIALIZE"_s)) << plan(settle).toStdString();
     EXPECT_TRUE(plan(settle).contains(u"SEARCH b1 USING INDEX"_s)) << plan(settle).toStdString();
 
     // A join the native forms cannot carry keeps the rowid forms.

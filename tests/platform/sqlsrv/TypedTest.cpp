@@ -134,6 +134,15 @@ TEST_F(TypedTest, WritesConvertWhereTheTypesDiffer)
     run(u"create table w (k char(3), v varchar(3))\ninsert w values ('a', 'b  ')"_s);
     EXPECT_EQ(rows(u"select k + '|' + v + '|' from w"_s), QStringList{u"a  |b  |"_s});
     EXPECT_EQ(rows(u"select s, t, id from a where id = 1"_s), QStringList{u"30000|200|1"_s});
+
+    // A CASE of integers is written as it is where each result fits the column, else converted.
+    run(u"update c set amt = case when id = 1 then 0 else amt end, id = case id when 2 then id * 3 end where id <= 2"_s);
+    EXPECT_EQ(rows(u"select isnull(id, -1), amt from c where id is null or id <= 6 order by id"_s),
+              (QStringList{u"-1|0"_s, u"6|10"_s}));
+    EXPECT_EQ(errorOf(u"update a set t = case when id = 1 then s else t end"_s), 220);
+    EXPECT_EQ(errorOf(u"update a set id = case when id = 1 then b + b else id end"_s), 8115);
+    EXPECT_EQ(errorOf(u"update a set s = case id when 1 then 40000 else 0 end"_s), 220);
+    EXPECT_EQ(rows(u"select s, t, id from a where id = 1"_s), QStringList{u"30000|200|1"_s});
 }
 
 // Rows of one shape share a compiled form: what a literal tells must hold for the next one.
