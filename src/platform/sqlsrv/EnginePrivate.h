@@ -140,6 +140,23 @@ struct Engine::Private
     QHash<QString, KnownIdentity> knownIdentities;
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
     void runChange(const TsqlNode& node);
+    // A DELETE that takes most rows of a large table (EngineMassDelete.cpp): the rows that
+    // stay are kept aside, the table is emptied whole and they are put back.
+    struct MassDelete
+    {
+        QString schema;
+        QString table;     // as SQLite names it, with its schema
+        QString alias;     // " AS \"a\"" where the statement gives one
+        QString condition; // the WHERE's
+        QStringList columns;
+        qint64 keptAtMost = 0; // more rows staying make it go row by row after all
+    };
+    std::optional<MassDelete> massDelete(const TsqlNode& node, const QString& sql, const std::function<void(Prepared&)>& bind);
+    std::optional<qint64> deleteMostRows(const MassDelete& plan, const TsqlNode& node,
+                                         const std::function<void(Prepared&)>& bind);
+    qint64 emptyTable(const MassDelete& plan, const TsqlNode& node);
+    bool isPlainTable(const QString& schema, const QString& table);
+    QStringList columnNames(const QString& schema, const QString& table);
     // How an INSERT's rows get their IDENTITY values: none (the table has no IDENTITY
     // column), drawn from the numbering, or given explicitly (IDENTITY_INSERT).
     enum class IdentityValues { None, Drawn, Explicit };

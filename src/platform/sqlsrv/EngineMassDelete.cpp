@@ -1,0 +1,217 @@
+// A DELETE that takes most rows of a large table. SQLite deletes row by row, taking each row
+// out of the table and every index, while a DELETE without WHERE empties the table by
+// freeing its pages: a few times cheaper when nearly all rows go (a carry-forward deletes
+// the old years' balances and keeps the new year's opening rows). So the rows that stay are
+// kept aside with their rowids, the table is emptied that way and they are put back, all
+// inside the statement's savepoint, so that a failure anywhere restores every row.
+//
+// The result is the row-by-row delete's: the same rows stay with the same rowids (IDENTITY
+// values included) and the same count is reported. It is chosen only where nothing else sees
+// the rows go: no trigger on the table (a switched-off T-SQL trigger still stands as
+// SQLite's trigger, which would make SQLite delete row by row) and no enforced foreign key.
+// The rows that stay are those for which the condition is not true (NULL included), decided
+// by SQLite's CASE as its WHERE decides. Reading them evaluates the condition on every row,
+// as a delete that scans does; if that fails, or turns out to keep too many rows, the
+// statement goes row by row after all, so that its errors are the ordinary delete's own.
+#include "sqlsrv/EnginePrivate.h"
+#include "sqlsrv/SqlError.h"
+
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+
+namespace sqlsrv {
+
+namespace {
+
+// Below this many rows (by the span of the table's rowids) a delete goes row by row: the
+// saving could not pay for deciding.
+constexpr qint64 LargeTable = 20000;
+// Rows looked at, spread over the table, to judge how many stay.
+constexpr int SampleRows = 64;
+// Putting a row back costs about what deleting two rows does, and emptying the table about a
+// quarter of deleting all its rows: the mass delete is taken when at most a quarter of the
+// sampled rows stay, and given up when more than a third of the table turns out to stay.
+constexpr int SampleShareKept = 4;
+constexpr int TableShareKept = 3;
+
+const QString KeptRows = u"temp.__tsql_keptrows"_s;
+
+// The target and the condition of a rendered "DELETE FROM <table> [AS <alias>] WHERE <cond>".
+struct DeleteText
+{
+    QString alias; // " AS \"a\"" or empty
+    QString condition;
+};
+
+std::optional<DeleteText> SplitDelete(const QString& sql, const QString& table)
+{
+    const QString head = u"DELETE FROM "_s + table;
+    if (!sql.startsWith(head))
+        return std::nullopt;
+    qsizetype at = head.size();
+    DeleteText parts;
+    if (QStringView(sql).mid(at).startsWith(u" AS \""_s)) {
+        qsizetype end = at + 5;
+        while (end < sql.size() && (sql.at(end) != u'"' || (end + 1 < sql.size() && sql.at(end + 1) == u'"')))
+            end += sql.at(end) == u'"' ? 2 : 1;
+        if (end >= sql.size())
+            return std::nullopt;
+        parts.alias = sql.mid(at, end + 1 - at);
+        at = end + 1;
+    }
+    const QString where = u" WHERE "_s;
+    if (!QStringView(sql).mid(at).startsWith(where))
+        return std::nullopt;
+    parts.condition = sql.mid(at + where.size());
+    return parts;
+}
+
+} // namespace
+
+std::optional<Engine::Private::MassDelete> Engine::Private::massDelete(const TsqlNode& node, const QString& sql,
+                                                                       const std::function<void(Prepared&)>& bind)
+{
+    if (!firing.isEmpty() || !sql.startsWith(u"DELETE FROM "_s))
+        return std::nullopt;
+    MassDelete plan;
+    plan.schema = node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database);
+    plan.table = plan.schema + u'.' + QuoteName(node.object.name);
+    const std::optional<DeleteText> parts = SplitDelete(sql, plan.table);
+    if (!parts || !isPlainTable(plan.schema, node.object.name))
+        return std::nullopt;
+    plan.alias = parts->alias;
+    plan.condition = parts->condition;
+    qint64 first = 0;
+    qint64 span = 0;
+    {
+        // Each alone, so that SQLite reads them off the table's ends.
+        Prepared extent(ownStatements, db, u"SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)"_s.arg(plan.table),
+                        current);
+        if (!extent.step() || sqlite3_column_type(extent.handle(), 0) == SQLITE_NULL)
+            return std::nullopt;
+        first = sqlite3_column_int64(extent.handle(), 0);
+        span = sqlite3_column_int64(extent.handle(), 1) - first + 1;
+    }
+    if (span < LargeTable)
+        return std::nullopt;
+    plan.columns = columnNames(plan.schema, node.object.name);
+    for (const QString& column : std::as_const(plan.columns))
+        if (QStringList{u"\"rowid\""_s, u"\"oid\""_s, u"\"_rowid_\""_s}.contains(column, Qt::CaseInsensitive))
+            return std::nullopt;
+    // How many of the sampled rows would stay. The condition may fail on a row: the
+    // ordinary delete then tells how.
+    const QString sample = u"WITH RECURSIVE \"__tsql_sample\"(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM \"__tsql_sample\" "
+                           "WHERE i < %1) SELECT count(*), count(CASE WHEN %2 THEN NULL ELSE 1 END) FROM %3%4 WHERE rowid IN "
+                           "(SELECT (SELECT rowid FROM %3 WHERE rowid >= %5 + i * %6 ORDER BY rowid LIMIT 1) FROM "
+                           "\"__tsql_sample\")"_s.arg(QString::number(SampleRows - 1), plan.condition, plan.table, plan.alias,
+                                                      QString::number(first), QString::number(span / SampleRows));
+    try {
+        Prepared query(db, sample, node.text, current);
+        bind(query);
+        if (!query.step())
+            return std::nullopt;
+        const qint64 sampled = sqlite3_column_int64(query.handle(), 0);
+        const qint64 kept = sqlite3_column_int64(query.handle(), 1);
+        if (sampled == 0 || kept * SampleShareKept > sampled)
+            return std::nullopt;
+    } catch (const SqlError&) {
+        return std::nullopt;
+    }
+    plan.keptAtMost = span / TableShareKept;
+    return plan;
+}
+
+// Whether the name is a table of the schema on which no trigger stands (T-SQL's live in
+// temp) and whose rows no enforced foreign key ties.
+bool Engine::Private::isPlainTable(const QString& schema, const QString& table)
+{
+    Prepared query(ownStatements, db,
+                   u"SELECT EXISTS (SELECT 1 FROM "_s + schema
+                       + u".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) "
+                         "AND NOT EXISTS (SELECT 1 FROM "_s
+                       + schema
+                       + u".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE) "
+                         "AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' "
+                         "AND tbl_name = ?1 COLLATE NOCASE) AND NOT (SELECT foreign_keys FROM pragma_foreign_keys)"_s,
+                   current);
+    BindValue(query.handle(), 1, table);
+    return query.step() && sqlite3_column_int(query.handle(), 0) != 0;
+}
+
+QStringList Engine::Private::columnNames(const QString& schema, const QString& table)
+{
+    Prepared info(ownStatements, db, u"SELECT name FROM pragma_table_info(?1, ?2)"_s, current);
+    BindValue(info.handle(), 1, table);
+    BindValue(info.handle(), 2, SchemaName(schema));
+    QStringList columns;
+    while (info.step())
+        columns.append(QuoteName(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0)))));
+    return columns;
+}
+
+// Empties the table with SQLite's DELETE without WHERE, which frees its pages whole; gives
+// the rows it held. With secure deletion (this SQLite's default) every freed page would be
+// zeroed, journaled and written: emptying the table would cost nearly what deleting its
+// rows does. So its pages are freed as they are, as SQL Server leaves a truncated table's
+// pages, while the pages that stay in use are still cleared of what was deleted on them.
+qint64 Engine::Private::emptyTable(const MassDelete& plan, const TsqlNode& node)
+{
+    const QString secureDelete = u"PRAGMA "_s + plan.schema + u".secure_delete"_s;
+    int secure = 0;
+    {
+        Prepared query(ownStatements, db, secureDelete, current);
+        query.step();
+        secure = sqlite3_column_int(query.handle(), 0);
+    }
+    Exec(db, secureDelete + u" = FAST"_s);
+    const auto restore = qScopeGuard([&] {
+        sqlite3_exec(db, (secureDelete + u" = "_s + QString::number(secure)).toUtf8().constData(), nullptr, nullptr, nullptr);
+    });
+    Prepared(db, u"DELETE FROM "_s + plan.table, node.text, current).run();
+    return sqlite3_changes64(db);
+}
+
+// Carries out the plan inside the statement's savepoint: the rows deleted, or nothing when
+// the statement is to go row by row after all (the condition failed on a row, or more rows
+// stay than make the mass delete pay).
+std::optional<qint64> Engine::Private::deleteMostRows(const MassDelete& plan, const TsqlNode& node,
+                                                      const std::function<void(Prepared&)>& bind)
+{
+    const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(db);
+    const auto restoreLastRow = qScopeGuard([&] { sqlite3_set_last_insert_rowid(db, lastRow); });
+    const QString columns = plan.columns.join(u", "_s);
+    // Columns without a type: SQLite keeps each value as it comes, in its stored form.
+    Prepared(db, u"CREATE TEMP TABLE "_s + KeptRows + u" (__tsql_rid, "_s + columns + u')', node.text, current).run();
+    const auto dropKept = [&] { Prepared(db, u"DROP TABLE "_s + KeptRows, node.text, current).run(); };
+    qint64 kept = 0;
+    try {
+        Prepared keep(db,
+                      u"INSERT INTO "_s + KeptRows + u" SELECT rowid, * FROM "_s + plan.table + plan.alias
+                          + u" WHERE CASE WHEN "_s + plan.condition + u" THEN 0 ELSE 1 END LIMIT "_s
+                          + QString::number(plan.keptAtMost + 1),
+                      node.text, current);
+        bind(keep);
+        keep.run();
+        kept = sqlite3_changes64(db);
+    } catch (const SqlError&) {
+        dropKept();
+        return std::nullopt;
+    }
+    if (kept > plan.keptAtMost) {
+        dropKept();
+        return std::nullopt;
+    }
+    const qint64 before = emptyTable(plan, node);
+    if (InjectedFault("refill"))
+        throw SqlError(823, u"I/O error detected during read or write of the database file."_s, 24);
+    Prepared(db,
+             u"INSERT INTO "_s + plan.table + u" (rowid, "_s + columns + u") SELECT __tsql_rid, "_s + columns + u" FROM "_s
+                 + KeptRows,
+             node.text, current)
+        .run();
+    dropKept();
+    return before - kept;
+}
+
+} // namespace sqlsrv
