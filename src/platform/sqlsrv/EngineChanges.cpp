@@ -104,18 +104,17 @@ void Engine::Private::runChange(const TsqlNode& node)
         statement.bind(
             markers, [this](const QString& name) { return lookup(name); }, literals);
     };
-    const std::optional<MassDelete> mass = list ? std::nullopt : massDelete(node, sql, bind);
-    const bool undone = !mass && values == IdentityValues::None && undoneWhole(node, list != nullptr);
-    changeRows(values, node.object, undone, [&] {
-        if (const std::optional<qint64> deleted = mass ? deleteMostRows(*mass, node, bind) : std::nullopt)
-            return changed = *deleted;
+    const auto rowByRow = [&] {
         Prepared statement(userStatements, db, sql, current, node.text);
         bind(statement);
         statement.run();
-        changed = sqlite3_changes64(db);
         lastRow = sqlite3_last_insert_rowid(db);
-        return changed;
-    });
+        return sqlite3_changes64(db);
+    };
+    const std::optional<MassDelete> mass = list ? std::nullopt : massDelete(node, sql);
+    const bool undone = !mass && values == IdentityValues::None && undoneWhole(node, list != nullptr);
+    changeRows(values, node.object, undone,
+               [&] { return changed = mass ? deleteMostRows(*mass, node, bind, rowByRow) : rowByRow(); });
     if (list)
         noteIdentity(values, changed, lastRow, givenBefore);
     addCount(changed);

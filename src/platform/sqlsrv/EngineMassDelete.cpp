@@ -3,7 +3,9 @@
 // freeing its pages: a few times cheaper when nearly all rows go (a carry-forward deletes
 // the old years' balances and keeps the new year's opening rows). So the rows that stay are
 // kept aside with their rowids, the table is emptied that way and they are put back, all
-// inside the statement's savepoint, so that a failure anywhere restores every row.
+// inside the statement's savepoint, so that a failure anywhere restores every row. A delete
+// on a large table first takes some thousand rows as every delete does; only one that goes on
+// past them is judged, so that deletes of few rows pay next to nothing for the choice.
 //
 // The result is the row-by-row delete's: the same rows stay with the same rowids (IDENTITY
 // values included) and the same count is reported. It is chosen only where nothing else sees
@@ -27,10 +29,13 @@ namespace {
 // Below this many rows (by the span of the table's rowids) a delete goes row by row: the
 // saving could not pay for deciding.
 constexpr qint64 LargeTable = 20000;
+// Rows a delete on a large table takes row by row before the rest is judged: deleting them
+// costs some milliseconds, against which judging is little.
+constexpr qint64 FirstRows = 5000;
 // Rows looked at, spread over the table, to judge how many stay.
 constexpr int SampleRows = 64;
-// Putting a row back costs about what deleting two rows does, and emptying the table about a
-// quarter of deleting all its rows: the mass delete is taken when at most a quarter of the
+// Keeping a row aside and putting it back costs about what deleting one or two rows does,
+// and emptying the table little beside either: the mass delete is taken when at most a quarter of the
 // sampled rows stay, and given up when more than a third of the table turns out to stay.
 constexpr int SampleShareKept = 4;
 constexpr int TableShareKept = 3;
@@ -69,57 +74,77 @@ std::optional<DeleteText> SplitDelete(const QString& sql, const QString& table)
 
 } // namespace
 
-std::optional<Engine::Private::MassDelete> Engine::Private::massDelete(const TsqlNode& node, const QString& sql,
-                                                                       const std::function<void(Prepared&)>& bind)
+std::optional<Engine::Private::MassDelete> Engine::Private::massDelete(const TsqlNode& node, const QString& sql)
 {
     if (!firing.isEmpty() || !sql.startsWith(u"DELETE FROM "_s))
         return std::nullopt;
     MassDelete plan;
     plan.schema = node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database);
     plan.table = plan.schema + u'.' + QuoteName(node.object.name);
+    if (knownSmall(plan.schema, plan.table))
+        return std::nullopt;
     const std::optional<DeleteText> parts = SplitDelete(sql, plan.table);
-    if (!parts || !isPlainTable(plan.schema, node.object.name))
+    if (!parts)
         return std::nullopt;
     plan.alias = parts->alias;
     plan.condition = parts->condition;
-    qint64 first = 0;
-    qint64 span = 0;
-    {
+    plan.statement = sql;
+    try {
         // Each alone, so that SQLite reads them off the table's ends.
         Prepared extent(ownStatements, db, u"SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)"_s.arg(plan.table),
                         current);
-        if (!extent.step() || sqlite3_column_type(extent.handle(), 0) == SQLITE_NULL)
+        if (!extent.step())
             return std::nullopt;
-        first = sqlite3_column_int64(extent.handle(), 0);
-        span = sqlite3_column_int64(extent.handle(), 1) - first + 1;
+        plan.firstRow = sqlite3_column_int64(extent.handle(), 0);
+        plan.span = sqlite3_column_type(extent.handle(), 0) == SQLITE_NULL
+                        ? 0
+                        : sqlite3_column_int64(extent.handle(), 1) - plan.firstRow + 1;
+    } catch (const SqlError&) {
+        return std::nullopt; // a view
     }
-    if (span < LargeTable)
+    if (plan.span < LargeTable) {
+        smallTables.insert(plan.table,
+                           {plan.span, sqlite3_total_changes64(db), triggerChecks.value(plan.schema).dataVersion, undoings});
         return std::nullopt;
-    plan.columns = columnNames(plan.schema, node.object.name);
-    for (const QString& column : std::as_const(plan.columns))
-        if (QStringList{u"\"rowid\""_s, u"\"oid\""_s, u"\"_rowid_\""_s}.contains(column, Qt::CaseInsensitive))
-            return std::nullopt;
-    // How many of the sampled rows would stay. The condition may fail on a row: the
-    // ordinary delete then tells how.
+    }
+    return plan;
+}
+
+// Whether a table was found small and cannot have grown large since: this connection has
+// not changed as many rows, none was put back by a rollback, and no other connection has
+// committed to its file.
+bool Engine::Private::knownSmall(const QString& schema, const QString& table) const
+{
+    const auto known = smallTables.constFind(table);
+    if (known == smallTables.cend())
+        return false;
+    return known->span + (sqlite3_total_changes64(db) - known->changes) < LargeTable && known->undoings == undoings
+           && (schema == u"temp"_s || known->dataVersion == triggerChecks.value(schema).dataVersion);
+}
+
+// Whether most rows that are left go, by a sample of rows spread over the table's rowids.
+// The first rows deleted leave the rows that stay among them nearer together, so the sample
+// finds them more often than they are: on a small table that errs towards the row-by-row
+// delete, on a large one it is slight. The condition may fail on a row: the ordinary delete
+// then tells how.
+bool Engine::Private::mostRowsGo(const MassDelete& plan, const TsqlNode& node, const std::function<void(Prepared&)>& bind)
+{
     const QString sample = u"WITH RECURSIVE \"__tsql_sample\"(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM \"__tsql_sample\" "
                            "WHERE i < %1) SELECT count(*), count(CASE WHEN %2 THEN NULL ELSE 1 END) FROM %3%4 WHERE rowid IN "
                            "(SELECT (SELECT rowid FROM %3 WHERE rowid >= %5 + i * %6 ORDER BY rowid LIMIT 1) FROM "
                            "\"__tsql_sample\")"_s.arg(QString::number(SampleRows - 1), plan.condition, plan.table, plan.alias,
-                                                      QString::number(first), QString::number(span / SampleRows));
+                                                      QString::number(plan.firstRow), QString::number(plan.span / SampleRows));
     try {
         Prepared query(db, sample, node.text, current);
         bind(query);
         if (!query.step())
-            return std::nullopt;
+            return false;
         const qint64 sampled = sqlite3_column_int64(query.handle(), 0);
         const qint64 kept = sqlite3_column_int64(query.handle(), 1);
-        if (sampled == 0 || kept * SampleShareKept > sampled)
-            return std::nullopt;
+        return sampled > 0 && kept * SampleShareKept <= sampled;
     } catch (const SqlError&) {
-        return std::nullopt;
+        return false;
     }
-    plan.keptAtMost = span / TableShareKept;
-    return plan;
 }
 
 // Whether the name is a table of the schema on which no trigger stands (T-SQL's live in
@@ -172,46 +197,62 @@ qint64 Engine::Private::emptyTable(const MassDelete& plan, const TsqlNode& node)
     return sqlite3_changes64(db);
 }
 
-// Carries out the plan inside the statement's savepoint: the rows deleted, or nothing when
-// the statement is to go row by row after all (the condition failed on a row, or more rows
-// stay than make the mass delete pay).
-std::optional<qint64> Engine::Private::deleteMostRows(const MassDelete& plan, const TsqlNode& node,
-                                                      const std::function<void(Prepared&)>& bind)
+// Carries out a DELETE on a large table inside its savepoint and gives the rows deleted.
+// The first rows go row by row (`rowByRow` with a LIMIT), as every delete of few rows does;
+// only once that many have gone is the rest judged: most of the rows left going, the table
+// is emptied and the rows that stay are put back; otherwise, or where the condition fails on
+// a row or more rows stay than make it pay, the rest goes row by row too.
+qint64 Engine::Private::deleteMostRows(const MassDelete& plan, const TsqlNode& node, const std::function<void(Prepared&)>& bind,
+                                       const std::function<qint64()>& rowByRow)
 {
+    qint64 probed = 0;
+    {
+        Prepared first(userStatements, db, plan.statement + u" LIMIT "_s + QString::number(FirstRows), current, node.text);
+        bind(first);
+        first.run();
+        probed = sqlite3_changes64(db);
+    }
+    if (probed < FirstRows)
+        return probed;
+    const QStringList columns = columnNames(plan.schema, node.object.name);
+    const bool namesRowid = std::any_of(columns.cbegin(), columns.cend(), [](const QString& column) {
+        return QStringList{u"\"rowid\""_s, u"\"oid\""_s, u"\"_rowid_\""_s}.contains(column, Qt::CaseInsensitive);
+    });
+    if (namesRowid || !isPlainTable(plan.schema, node.object.name) || !mostRowsGo(plan, node, bind))
+        return probed + rowByRow();
     const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(db);
     const auto restoreLastRow = qScopeGuard([&] { sqlite3_set_last_insert_rowid(db, lastRow); });
-    const QString columns = plan.columns.join(u", "_s);
+    const QString list = columns.join(u", "_s);
     // Columns without a type: SQLite keeps each value as it comes, in its stored form.
-    Prepared(db, u"CREATE TEMP TABLE "_s + KeptRows + u" (__tsql_rid, "_s + columns + u')', node.text, current).run();
+    Prepared(db, u"CREATE TEMP TABLE "_s + KeptRows + u" (__tsql_rid, "_s + list + u')', node.text, current).run();
     const auto dropKept = [&] { Prepared(db, u"DROP TABLE "_s + KeptRows, node.text, current).run(); };
+    const qint64 keptAtMost = plan.span / TableShareKept;
     qint64 kept = 0;
     try {
         Prepared keep(db,
                       u"INSERT INTO "_s + KeptRows + u" SELECT rowid, * FROM "_s + plan.table + plan.alias
                           + u" WHERE CASE WHEN "_s + plan.condition + u" THEN 0 ELSE 1 END LIMIT "_s
-                          + QString::number(plan.keptAtMost + 1),
+                          + QString::number(keptAtMost + 1),
                       node.text, current);
         bind(keep);
         keep.run();
         kept = sqlite3_changes64(db);
     } catch (const SqlError&) {
-        dropKept();
-        return std::nullopt;
+        kept = -1;
     }
-    if (kept > plan.keptAtMost) {
+    if (kept < 0 || kept > keptAtMost) {
         dropKept();
-        return std::nullopt;
+        return probed + rowByRow();
     }
-    const qint64 before = emptyTable(plan, node);
+    const qint64 held = emptyTable(plan, node);
     if (InjectedFault("refill"))
         throw SqlError(823, u"I/O error detected during read or write of the database file."_s, 24);
     Prepared(db,
-             u"INSERT INTO "_s + plan.table + u" (rowid, "_s + columns + u") SELECT __tsql_rid, "_s + columns + u" FROM "_s
-                 + KeptRows,
+             u"INSERT INTO "_s + plan.table + u" (rowid, "_s + list + u") SELECT __tsql_rid, "_s + list + u" FROM "_s + KeptRows,
              node.text, current)
         .run();
     dropKept();
-    return before - kept;
+    return probed + held - kept;
 }
 
 } // namespace sqlsrv

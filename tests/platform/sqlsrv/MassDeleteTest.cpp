@@ -116,10 +116,11 @@ TEST_F(MassDeleteTest, EndsAsTheRowByRowDeleteDoes)
         {u"delete {t} where v >= 0"_s, true, 0},
         {u"delete from {t} where k > (select min(k) from {t}) + 1000"_s, true, 0},
         {u"delete x from {t} x join d on d.n = x.k % 10 where d.n > 0"_s, true, 0},
-        {u"delete from {t} where k in (select k from {t} where k % 7 <> 3)"_s, true, 0},
+        {u"delete from {t} where k in (select k from {t} where k % 50 <> 3)"_s, true, 0},
         // few rows go: row by row
         {u"delete from {t} where k < 100"_s, false, 0},
         {u"delete from {t} where v is null"_s, false, 0},
+        {u"delete from {t} where k % 3 = 0"_s, false, 0},
         // a condition that fails on one row fails the statement and leaves every row
         {u"delete from {t} where convert(int, s) > 0"_s, false, 245},
         {u"delete from {t} where k * 100000 > 0"_s, false, 8115},
