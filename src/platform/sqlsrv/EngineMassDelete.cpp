@@ -76,7 +76,9 @@ std::optional<DeleteText> SplitDelete(const QString& sql, const QString& table)
 
 std::optional<Engine::Private::MassDelete> Engine::Private::massDelete(const TsqlNode& node, const QString& sql)
 {
-    if (!firing.isEmpty() || !sql.startsWith(u"DELETE FROM "_s))
+    // The first rows go by DELETE ... LIMIT, which SQLite takes only when built for it.
+    static const bool limits = sqlite3_compileoption_used("ENABLE_UPDATE_DELETE_LIMIT") != 0;
+    if (!limits || !firing.isEmpty() || !sql.startsWith(u"DELETE FROM "_s))
         return std::nullopt;
     MassDelete plan;
     plan.schema = node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database);
