@@ -18,6 +18,7 @@
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
@@ -69,6 +70,11 @@ std::optional<DeleteText> SplitDelete(const QString& sql, const QString& table)
     if (!QStringView(sql).mid(at).startsWith(where))
         return std::nullopt;
     parts.condition = sql.mid(at + where.size());
+    // Judging a condition with a sub-select would build its rows again (a join's, an IN
+    // list's) each time: its deletes go row by row.
+    static const QRegularExpression subSelect(u"\\bSELECT\\b"_s, QRegularExpression::CaseInsensitiveOption);
+    if (parts.condition.contains(subSelect))
+        return std::nullopt;
     return parts;
 }
 

@@ -114,9 +114,10 @@ TEST_F(MassDeleteTest, EndsAsTheRowByRowDeleteDoes)
         {u"delete from {t} where k % 10 <> 0"_s, true, 0},
         // a NULL condition keeps the row: every ninth row stays
         {u"delete {t} where v >= 0"_s, true, 0},
-        {u"delete from {t} where k > (select min(k) from {t}) + 1000"_s, true, 0},
-        {u"delete x from {t} x join d on d.n = x.k % 10 where d.n > 0"_s, true, 0},
-        {u"delete from {t} where k in (select k from {t} where k % 50 <> 3)"_s, true, 0},
+        {u"delete x from {t} x where x.k % 10 <> 0"_s, true, 0},
+        // a condition with a sub-select: row by row
+        {u"delete from {t} where k > (select min(k) from {t}) + 1000"_s, false, 0},
+        {u"delete x from {t} x join d on d.n = x.k % 10 where d.n > 0"_s, false, 0},
         // few rows go: row by row
         {u"delete from {t} where k < 100"_s, false, 0},
         {u"delete from {t} where v is null"_s, false, 0},
