@@ -1,6 +1,6 @@
 // A DELETE that takes most rows of a large table empties the table whole and puts back the
 // rows that stay: each case runs on two tables of the same rows, one taking that way and one
-// that a switched-off trigger keeps on the row-by-row delete, and both must end alike: the
+// that a trigger (on insert) keeps on the row-by-row delete, and both must end alike: the
 // same rows (and rowids) left, the same count, the same error. A failure or a killed process
 // after the table was emptied leaves every row.
 #include "TsqlFixture.h"
@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override { SetFaultHook(nullptr); }
 
-    // 30,000 rows in `a` and the same in `b`, whose switched-off trigger keeps its deletes
+    // 30,000 rows in `a` and the same in `b`, whose trigger on insert keeps its deletes
     // row by row. k counts from 1; v is NULL on every ninth row; s is k as text, but 'x' on
     // the row k = 25000.
     void makeTables(const QString& key = u"id int identity(1, 1)"_s)
@@ -52,7 +52,7 @@ protected:
                 "      from d d1, d d2, d d3, d d4, d d5 where d5.n < 3) r order by n"_s.arg(table, key)
                     .replace(u"%%"_s, u"%"_s));
         }
-        run(u"create trigger b_deleted on b for delete as select 1\nalter table b disable trigger b_deleted"_s);
+        run(u"create trigger b_inserted on b for insert as select 1"_s);
     }
 
     // A table's rows as they stand, rowid first (straight from its file).
