@@ -232,8 +232,15 @@ qint64 Engine::Private::deleteMostRows(const MassDelete& plan, const TsqlNode& n
     const auto restoreLastRow = qScopeGuard([&] { sqlite3_set_last_insert_rowid(db, lastRow); });
     const QString list = columns.join(u", "_s);
     // Columns without a type: SQLite keeps each value as it comes, in its stored form.
-    Prepared(db, u"CREATE TEMP TABLE "_s + KeptRows + u" (__tsql_rid, "_s + list + u')', node.text, current).run();
-    const auto dropKept = [&] { Prepared(db, u"DROP TABLE "_s + KeptRows, node.text, current).run(); };
+    // Dropped once done; where SQLite cannot drop it then (a statement of the connection still
+    // reading), the next mass delete does.
+    const QByteArray drop = (u"DROP TABLE IF EXISTS "_s + KeptRows).toUtf8();
+    const auto dropKept = [&] { sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr); };
+    dropKept();
+    if (sqlite3_exec(db, (u"CREATE TEMP TABLE "_s + KeptRows + u" (__tsql_rid, "_s + list + u')').toUtf8().constData(), nullptr,
+                     nullptr, nullptr)
+        != SQLITE_OK)
+        return probed + rowByRow();
     const qint64 keptAtMost = plan.span / TableShareKept;
     qint64 kept = 0;
     try {
