@@ -5,16 +5,19 @@
 // kept aside with their rowids, the table is emptied that way and they are put back, all
 // inside the statement's savepoint, so that a failure anywhere restores every row. A delete
 // on a large table first takes some thousand rows as every delete does; only one that goes on
-// past them is judged, so that deletes of few rows pay next to nothing for the choice.
+// past them is judged, so that deletes of few rows pay next to nothing for the choice. One
+// whose condition holds a sub-select is never judged: that would build the sub-select's rows
+// again.
 //
 // The result is the row-by-row delete's: the same rows stay with the same rowids (IDENTITY
 // values included) and the same count is reported. It is chosen only where nothing else sees
-// the rows go: no trigger on the table (a switched-off T-SQL trigger still stands as
-// SQLite's trigger, which would make SQLite delete row by row) and no enforced foreign key.
-// The rows that stay are those for which the condition is not true (NULL included), decided
-// by SQLite's CASE as its WHERE decides. Reading them evaluates the condition on every row,
-// as a delete that scans does; if that fails, or turns out to keep too many rows, the
-// statement goes row by row after all, so that its errors are the ordinary delete's own.
+// the rows go: no SQLite trigger on the table (a switched-off T-SQL trigger counts while its
+// SQLite stand-in stands, which would also make SQLite delete row by row) and no enforced
+// foreign key. The rows that stay are those for which the condition is not true (NULL
+// included), decided by SQLite's CASE as its WHERE decides. Reading them evaluates the
+// condition on every row left, as a delete that scans does; if that fails, or turns out to
+// keep too many rows, the rest goes row by row after all, so that its errors are the
+// ordinary delete's own.
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
 
@@ -36,8 +39,9 @@ constexpr qint64 FirstRows = 5000;
 // Rows looked at, spread over the table, to judge how many stay.
 constexpr int SampleRows = 64;
 // Keeping a row aside and putting it back costs about what deleting one or two rows does,
-// and emptying the table little beside either: the mass delete is taken when at most a quarter of the
-// sampled rows stay, and given up when more than a third of the table turns out to stay.
+// and emptying the table little beside either: the mass delete is taken when at most a
+// quarter of the sampled rows stay, and given up when more than a third of the table turns
+// out to stay.
 constexpr int SampleShareKept = 4;
 constexpr int TableShareKept = 3;
 
