@@ -202,6 +202,7 @@ void Engine::Private::forgetCatalog()
     userStatements.clear();
     tableColumns.clear();
     knownIdentities.clear();
+    smallTables.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
