@@ -224,6 +224,7 @@ void Engine::Private::forgetCatalog()
     for (sqlite3_stmt* query : std::as_const(versionQueries))
         sqlite3_finalize(query);
     versionQueries.clear();
+    smallTables.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
