@@ -731,7 +731,7 @@ QStringList Engine::queryPlan(const Statement& statement)
     const TsqlNode& node = *parsed->node;
     if (node.kind == TsqlNode::Change && !node.object.name.isEmpty())
         d->valueTypes = d->columnTypes(node.object);
-    Prepared plan(d->db, u"EXPLAIN QUERY PLAN "_s + d->render(node.sql), statement.text, d->current);
+    Prepared plan(d->db, u"EXPLAIN QUERY PLAN "_s + d->render(node.ownSql()), statement.text, d->current);
     QStringList steps;
     while (plan.step())
         steps.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan.handle(), 3))));

@@ -171,7 +171,7 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
     const QString quoted = table.isTemp() ? u"temp"_s : schemaOf(table.database);
     const QString schema = SchemaName(quoted);
     const int version = schemaVersion(quoted);
-    const QString key = schema + u'.' + table.name.toLower();
+    const QString key = schema + u'.' + LowerName(table.name);
     const auto known = tableColumns.constFind(key);
     if (known != tableColumns.cend() && known->schemaVersion == version)
         return known->types;
@@ -188,11 +188,29 @@ QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
     return types;
 }
 
+// Asked before every change of rows: each schema's query is kept prepared on its own, out of
+// the statement cache.
 int Engine::Private::schemaVersion(const QString& schema)
 {
-    Prepared query(ownStatements, db, u"PRAGMA "_s + schema + u".schema_version"_s, current);
-    query.step();
-    return sqlite3_column_int(query.handle(), 0);
+    sqlite3_stmt*& query = versionQueries[schema];
+    if (!query) {
+        const QByteArray sql = (u"PRAGMA "_s + schema + u".schema_version"_s).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &query, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(query);
+            query = nullptr;
+            versionQueries.remove(schema);
+            throw TranslateError(db, QString(), current);
+        }
+    }
+    const int rc = sqlite3_step(query);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(query, 0) : 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const SqlError error = TranslateError(db, QString(), current);
+        sqlite3_reset(query);
+        throw error;
+    }
+    sqlite3_reset(query);
+    return version;
 }
 
 // Before the connection closes or lets go of a database.
@@ -203,6 +221,10 @@ void Engine::Private::forgetCatalog()
     tableColumns.clear();
     knownIdentities.clear();
     smallTables.clear();
+    shapedRenderings.clear();
+    for (sqlite3_stmt* query : std::as_const(versionQueries))
+        sqlite3_finalize(query);
+    versionQueries.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
@@ -287,6 +309,7 @@ struct Rendering
     const SqlText& sql;
     bool local;
     QList<Literal>* literals;
+    QList<int>* pieceLiterals = nullptr;
     // A view's text is kept: its forms must not depend on the column types of today.
     Placement placement;
     QString text;
@@ -297,9 +320,13 @@ struct Rendering
     bool inQuery = false; // a value's sub-select, whose numbers may stand for positions
 };
 
-QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals)
+QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* literals, QList<int>* pieceLiterals)
 {
     Rendering rendering(*this, sql, local, literals);
+    if (pieceLiterals) {
+        pieceLiterals->fill(-1, sql.pieces().size());
+        rendering.pieceLiterals = pieceLiterals;
+    }
     renderPieces(sql.pieces(), rendering);
     // An INSERT's columns, with its rows: the numbering of an IDENTITY column may take both.
     if (rendering.columnList)
@@ -307,13 +334,131 @@ QString Engine::Private::render(const SqlText& sql, bool local, QList<Literal>* 
     return rendering.text;
 }
 
+namespace {
+
+// The one piece naming the statement's target when the rest are texts, a column list, rows
+// and values whose types are literals' or unknown: what such a statement renders to depends
+// on nothing but its target (its column types, its reference) and the numbering of its
+// IDENTITY column. -1 for any other.
+int SoleTable(const SqlText& sql)
+{
+    int table = -1;
+    const QList<SqlPiece>& pieces = sql.pieces();
+    for (int p = 0; p < pieces.size(); ++p) {
+        const SqlPiece& piece = pieces.at(p);
+        switch (piece.kind) {
+        case SqlPiece::Text:
+        case SqlPiece::ValueClose:
+        case SqlPiece::ColumnList:
+        case SqlPiece::RowStart: break;
+        case SqlPiece::ValueOpen:
+            if (piece.type && !(piece.type->kind == OperandType::Known && piece.type->literal))
+                return -1;
+            break;
+        case SqlPiece::Table:
+            if (table >= 0)
+                return -1;
+            table = p;
+            break;
+        default: return -1;
+        }
+    }
+    return table;
+}
+
+// The literal a value's text is, taken out as TakeLiterals takes it; false for a text that is
+// not one literal alone. The forms a shape's literals take (a whole number, a quoted text)
+// are read here directly.
+bool TakeSoleLiteral(QStringView sql, Literal& literal)
+{
+    if (ReadWholeNumber(sql, literal.number)) {
+        literal.isText = false;
+        literal.text.clear();
+        return true;
+    }
+    if (sql.size() >= 2 && sql.front() == u'\'' && sql.back() == u'\'') {
+        const QStringView inside = sql.mid(1, sql.size() - 2);
+        qsizetype quotes = 0;
+        bool paired = true;
+        for (qsizetype i = 0; paired && i < inside.size(); ++i) {
+            if (inside.at(i) == u'\'') {
+                paired = i + 1 < inside.size() && inside.at(i + 1) == u'\'';
+                ++i;
+                ++quotes;
+            }
+        }
+        if (paired) {
+            literal.isText = true;
+            literal.number = 0;
+            literal.text = quotes ? inside.toString().replace(u"''"_s, u"'"_s).toUtf8() : inside.toUtf8();
+            return true;
+        }
+    }
+    QString out;
+    QList<Literal> taken;
+    bool inQuery = false;
+    TakeLiterals(sql, out, taken, inQuery);
+    if (taken.size() != 1 || out != u":1"_s)
+        return false;
+    literal = std::move(taken.first());
+    return true;
+}
+
+} // namespace
+
+QByteArray Engine::Private::renderChange(const TsqlNode& node, QList<Literal>& literals)
+{
+    if (!node.model || !firing.isEmpty())
+        return render(node.ownSql(), false, &literals).toUtf8();
+    const auto kept = std::find_if(shapedRenderings.begin(), shapedRenderings.end(),
+                                   [&](const ShapedRendering& r) { return r.model == node.model; });
+    const int table = kept != shapedRenderings.end() ? kept->table : SoleTable(node.sql);
+    if (table < 0)
+        return render(node.ownSql(), false, &literals).toUtf8();
+    const SqlPiece& target = node.sql.pieces().at(table);
+    const QString reference = tableReference(target.object, target.source);
+    const QString identity = drawing < 0 ? QString() : numbering.at(drawing)->column;
+    if (kept != shapedRenderings.end() && kept->valueTypes.isSharedWith(valueTypes) && kept->current == current
+        && kept->target == reference && kept->drawing == drawing && kept->identityColumn == identity
+        && kept->insertColumns == insertColumns) {
+        QList<Literal> own = kept->literals;
+        bool taken = true;
+        for (int i = 0; taken && i < node.modelLiterals.size(); ++i)
+            taken = TakeSoleLiteral(node.ownLiterals.at(i), own[kept->literalOf.at(i)]);
+        if (taken) {
+            literals = std::move(own);
+            return kept->sql;
+        }
+    }
+    ShapedRendering now{node.model, table, valueTypes, current, reference, drawing, identity, insertColumns, {}, {}, {}};
+    QList<int> pieceLiterals;
+    now.sql = render(node.ownSql(), false, &literals, &pieceLiterals).toUtf8();
+    if (kept != shapedRenderings.end())
+        shapedRenderings.erase(kept);
+    for (const int piece : node.modelLiterals) {
+        if (pieceLiterals.at(piece) < 0)
+            return now.sql;
+        now.literalOf.append(pieceLiterals.at(piece));
+    }
+    now.literals = literals;
+    if (shapedRenderings.size() >= 8)
+        shapedRenderings.removeLast();
+    shapedRenderings.prepend(std::move(now));
+    return shapedRenderings.first().sql;
+}
+
 void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, Rendering& r)
 {
     for (const SqlPiece& piece : pieces) {
         if (piece.kind == SqlPiece::Text) {
-            if (r.literals && !r.closings.isEmpty())
+            if (r.literals && !r.closings.isEmpty()) {
+                const qsizetype before = r.literals->size();
+                const qsizetype at = r.text.size();
                 TakeLiterals(piece.text, r.text, *r.literals, r.inQuery);
-            else
+                if (r.pieceLiterals && &pieces == &r.sql.pieces() && r.literals->size() == before + 1
+                    && QStringView(r.text).mid(at) == QString(u':' + QString::number(before + 1)))
+                    (*r.pieceLiterals)[&piece - pieces.constData()] = int(before);
+            } else
                 r.text += piece.text;
         } else if (piece.kind == SqlPiece::ValueOpen) {
             const QString call = valueConversion(piece, r.placement);
@@ -346,7 +491,7 @@ QString Engine::Private::tableReference(const ObjectName& object, bool source)
 {
     if (object.isTemp())
         return u"temp."_s + QuoteName(object.name);
-    const QString name = object.name.toLower();
+    const QString name = LowerName(object.name);
     if (!firing.isEmpty() && object.database.isEmpty() && (name == u"inserted"_s || name == u"deleted"_s)) {
         const Trigger& trigger = triggers.value(firing.last());
         return u"temp."_s + QuoteName(name == u"inserted"_s ? trigger.inserted : trigger.deleted);

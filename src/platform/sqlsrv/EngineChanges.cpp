@@ -95,7 +95,7 @@ void Engine::Private::runChange(const TsqlNode& node)
     const IdentityValues values =
         list ? numberInsert(node, node.names, node.sql.pieces().last().text == DefaultValues) : IdentityValues::None;
     QList<Literal> literals;
-    const QString sql = render(node.sql, false, &literals);
+    const QByteArray sql = renderChange(node, literals);
     drawing = -1;
     qint64 changed = 0;
     qint64 lastRow = 0;
@@ -139,7 +139,9 @@ Engine::Private::IdentityValues Engine::Private::numberInsert(const TsqlNode& in
 {
     insertColumns.clear();
     drawing = -1;
-    const QString column = IdentityColumn(valueTypes);
+    if (!identityColumn.types.isSharedWith(valueTypes))
+        identityColumn = {valueTypes, IdentityColumn(valueTypes)};
+    const QString column = identityColumn.column;
     if (column.isEmpty())
         return IdentityValues::None;
     const QString table = insert.object.name;

@@ -28,6 +28,34 @@ using namespace Qt::StringLiterals;
 // identity scopes the variables. The batch also lists the other databases its statements
 // name, so that they can be attached before a transaction of the batch begins (SQLite
 // attaches no file inside a transaction).
+// A name as a hash key. The engine looks names up for every statement, and Qt's hash of a
+// text under eight characters costs here some twenty times that of a longer one: a name is
+// hashed by its characters instead.
+struct NameKey
+{
+    NameKey(const QString& name) : name(name) {}
+    QString name;
+    bool operator==(const NameKey& other) const { return name == other.name; }
+};
+
+inline size_t qHash(const NameKey& key, size_t seed = 0) noexcept
+{
+    size_t hash = seed ^ 0xcbf29ce484222325ULL;
+    for (const QChar c : key.name)
+        hash = (hash ^ c.unicode()) * 0x100000001b3ULL;
+    return hash;
+}
+
+// A name in lower case: the same text when it has no capital letter (Qt's lowering reads
+// each character through the Unicode tables, and names are lowered for every statement).
+inline QString LowerName(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.unicode() >= 128 || (c >= u'A' && c <= u'Z'))
+            return name.toLower();
+    return name;
+}
+
 struct Batch
 {
     QStringList databases;
@@ -126,6 +154,11 @@ struct Engine::Private
     // inside its statement's): tsql_identity(n) gives the n-th its next value.
     QList<std::shared_ptr<Identity>> numbering;
     int drawing = -1; // the INSERT being rendered draws the values of numbering[drawing]
+    struct
+    {
+        QHash<QString, QString> types;
+        QString column;
+    } identityColumn; // the IDENTITY column of the column types last asked about
     // Values given inside a transaction: a value once given is not given again, so they are
     // written back when the transaction rolls back.
     QHash<QString, Identity> drawn;
@@ -246,7 +279,7 @@ struct Engine::Private
         int commits = -1;
         bool writing = false; // this session held the file's write lock
     };
-    QHash<QString, TriggerCheck> triggerChecks;
+    QHash<NameKey, TriggerCheck> triggerChecks;
     int undoings = 0;
     int commits = 0; // transactions this session committed
     struct TableColumns
@@ -254,7 +287,7 @@ struct Engine::Private
         int schemaVersion;
         QHash<QString, QString> types;
     };
-    QHash<QString, TableColumns> tableColumns; // "schema.table" -> its columns' types when last read
+    QHash<NameKey, TableColumns> tableColumns; // "schema.table" -> its columns' types when last read
     int nextTrigger = 0;
     QList<int> firing;
 
@@ -297,11 +330,35 @@ struct Engine::Private
     // database are named without a schema (for views, which are stored in that file).
     // With `literals`, the literals of the values written into columns are taken out into
     // bound parameters (TakeLiterals).
-    QString render(const SqlText& sql, bool local = false, QList<Literal>* literals = nullptr);
+    // With `pieceLiterals`, for each piece the literal it became when that is the whole of it,
+    // else -1.
+    QString render(const SqlText& sql, bool local = false, QList<Literal>* literals = nullptr,
+                   QList<int>* pieceLiterals = nullptr);
     void renderPieces(const QList<SqlPiece>& pieces, Rendering& rendering);
+    // A change's SQLite text with its literals taken out. One compiled from the model of its
+    // shape takes the text of the last one of that model rendered alike, with its own
+    // literals in their places, while what that rendering took in is the same: the target's
+    // column types, its reference, its IDENTITY numbering and the database.
+    QByteArray renderChange(const TsqlNode& node, QList<Literal>& literals); // as UTF-8
+    struct ShapedRendering
+    {
+        TsqlNodePtr model; // kept, so that its address stays its own
+        int table;         // the piece of the target
+        QHash<QString, QString> valueTypes;
+        QString current;
+        QString target;
+        int drawing;
+        QString identityColumn;
+        QString insertColumns;
+        QByteArray sql;
+        QList<Literal> literals;
+        QList<int> literalOf; // per literal of the shape: its place in `literals`
+    };
+    QList<ShapedRendering> shapedRenderings; // the latest first
     // The declared types of a table's columns, by lower-case name and by position ("#0").
     QHash<QString, QString> columnTypes(const ObjectName& table);
     int schemaVersion(const QString& schema);
+    QHash<NameKey, sqlite3_stmt*> versionQueries; // schema -> the query of its version
     void forgetCatalog();
     QHash<QString, QString> valueTypes; // of the target of the statement being rendered
     // The call that opens a value written into the column `mark` names (its ")" closes it);

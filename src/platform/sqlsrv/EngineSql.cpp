@@ -218,7 +218,12 @@ Prepared::Prepared(sqlite3* db, const QString& sql, const QString& statement, co
 }
 
 Prepared::Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database, const QString& statement)
-    : m_db(db), m_cache(&cache), m_sql(sql.toUtf8()), m_statement(statement), m_database(database)
+    : Prepared(cache, db, sql.toUtf8(), database, statement)
+{
+}
+
+Prepared::Prepared(StatementCache& cache, sqlite3* db, const QByteArray& utf8, const QString& database, const QString& statement)
+    : m_db(db), m_cache(&cache), m_sql(utf8), m_statement(statement), m_database(database)
 {
     m_stmt = cache.take(m_sql);
     if (!m_stmt)
@@ -443,8 +448,8 @@ void TakeLiterals(QStringView sql, QString& out, QList<Literal>& literals, bool&
                     ++stop;
                 digits();
             }
-            bool whole = false;
-            const qint64 number = plain && !inQuery ? sql.mid(i, stop - i).toLongLong(&whole) : 0;
+            qint64 number = 0;
+            const bool whole = plain && !inQuery && ReadWholeNumber(sql.mid(i, stop - i), number);
             if (whole) {
                 parameter({false, number, {}});
                 i = stop;

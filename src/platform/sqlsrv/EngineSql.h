@@ -72,6 +72,7 @@ public:
     Prepared(sqlite3* db, const QString& sql, const QString& statement, const QString& database);
     Prepared(StatementCache& cache, sqlite3* db, const QString& sql, const QString& database,
              const QString& statement = QString());
+    Prepared(StatementCache& cache, sqlite3* db, const QByteArray& utf8, const QString& database, const QString& statement);
     ~Prepared();
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;

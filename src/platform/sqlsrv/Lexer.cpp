@@ -8,29 +8,76 @@ using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
 
-// Both are asked of every token many times: the first character settles most answers.
-bool Token::is(const char* keyword) const
+bool Token::equals(const char* keyword) const
 {
-    return kind == Word && !text.isEmpty() && (text.front().unicode() | 0x20) == (keyword[0] | 0x20)
-           && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+    qsizetype i = 0;
+    for (; keyword[i]; ++i) {
+        if (i >= text.size())
+            return false;
+        const char16_t c = text.at(i).unicode();
+        if (c >= 128) // Unicode's case folding
+            return text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+        const auto lower = [](char16_t letter) { return letter >= u'A' && letter <= u'Z' ? char16_t(letter + 32) : letter; };
+        if (lower(c) != lower(char16_t(uchar(keyword[i]))))
+            return false;
+    }
+    return i == text.size();
 }
 
-bool Token::isSymbol(const char* symbol) const
+bool ReadWholeNumber(QStringView digits, qint64& value)
 {
-    return kind == Symbol && text.front() == QLatin1Char(symbol[0])
-           && (symbol[1] == 0 ? text.size() == 1 : text == QLatin1String(symbol));
+    if (digits.isEmpty() || digits.size() > 18) { // 18 digits always fit
+        bool whole = false;
+        value = digits.toLongLong(&whole);
+        return whole;
+    }
+    qint64 read = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return false;
+        read = read * 10 + (c.unicode() - u'0');
+    }
+    value = read;
+    return true;
+}
+
+void Token::own()
+{
+    if (!text.data_ptr().d_ptr() && !text.isEmpty())
+        text = QString(text.constData(), text.size());
 }
 
 namespace {
 
+bool IsAsciiLetter(char16_t c)
+{
+    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+}
+
 bool IsNameStart(QChar c)
 {
-    return c.isLetter() || c == u'_' || c == u'#';
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return IsAsciiLetter(u) || u == u'_' || u == u'#';
+    return c.isLetter();
 }
 
 bool IsNamePart(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$' || c == u'@';
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return IsAsciiLetter(u) || (u >= u'0' && u <= u'9') || u == u'_' || u == u'#' || u == u'$' || u == u'@';
+    return c.isLetterOrNumber();
+}
+
+// Whether a character is a symbol of one character, or the first of one of two characters.
+bool IsSymbol(QChar c)
+{
+    switch (c.unicode()) {
+    case u'(': case u')': case u',': case u'.': case u';': case u'=': case u'<': case u'>': case u'+': case u'-':
+    case u'*': case u'/': case u'%': case u'&': case u'|': case u'^': case u'~': case u'!': case u':': return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -38,16 +85,29 @@ bool IsNamePart(QChar c)
 Token TokenReader::next()
 {
     Token t;
+    next(t);
+    return t;
+}
+
+void TokenReader::next(Token& t)
+{
+    t.kind = Token::End;
+    t.unicode = false;
     if (!skipSpaceAndComments()) {
+        t.text = QString();
         t.begin = t.end = int(s.size());
         t.line = line;
-        return t;
+        return;
     }
     t.begin = pos;
     t.line = line;
     scan(t);
     t.end = pos;
-    return t;
+}
+
+QString TokenReader::view(int start) const
+{
+    return QString::fromRawData(s.constData() + start, pos - start);
 }
 
 QChar TokenReader::at(qsizetype i) const
@@ -114,8 +174,10 @@ void TokenReader::scan(Token& t)
     } else if (c == u'0' && (at(pos + 1) == u'x' || at(pos + 1) == u'X')) {
         pos += 2;
         t.kind = Token::Binary;
+        const int start = pos;
         while (isxdigit(at(pos).toLatin1()) && at(pos).unicode() < 128)
-            t.text += s.at(pos++);
+            ++pos;
+        t.text = view(start);
     } else if (c.isDigit() || (c == u'.' && at(pos + 1).isDigit())) {
         number(t);
     } else if (c == u'@') {
@@ -124,17 +186,17 @@ void TokenReader::scan(Token& t)
         pos += t.kind == Token::Global ? 2 : 1;
         while (pos < s.size() && IsNamePart(s.at(pos)))
             ++pos;
-        t.text = s.mid(start, pos - start);
+        t.text = view(start);
     } else if (IsNameStart(c)) {
         t.kind = Token::Word;
         const int start = pos;
         while (pos < s.size() && IsNamePart(s.at(pos)))
             ++pos;
-        t.text = s.mid(start, pos - start);
+        t.text = view(start);
     } else if (c == u'?') {
         t.kind = Token::Marker;
-        t.text = c;
         ++pos;
+        t.text = view(pos - 1);
     } else {
         symbol(t);
     }
@@ -146,20 +208,30 @@ void TokenReader::quoted(Token& t, Token::Kind kind, QChar close)
     const int startLine = line;
     advance();       // the opening quote
     int start = pos; // of the run of characters not yet taken into the text
+    bool doubled = false; // a doubled quote met: the text is no longer the source's own
+    const auto take = [&](int stop) {
+        if (doubled)
+            t.text += QStringView(s).mid(start, stop - start);
+        else
+            t.text = QString::fromRawData(s.constData() + start, stop - start);
+    };
     while (true) {
         if (pos >= s.size()) {
             line = startLine;
-            t.text += QStringView(s).mid(start, pos - start);
+            take(pos);
             throw SqlError(105, u"Unclosed quotation mark after the character string '%1'."_s.arg(t.text), 15);
         }
         const QChar c = s.at(pos);
         if (c == close) {
-            t.text += QStringView(s).mid(start, pos - start + (at(pos + 1) == close ? 1 : 0));
             if (at(pos + 1) == close) {
+                take(pos + 1);
+                t.own();
+                doubled = true;
                 pos += 2;
                 start = pos;
                 continue;
             }
+            take(pos);
             ++pos;
             return;
         }
@@ -184,7 +256,7 @@ void TokenReader::number(Token& t)
         while (at(pos).isDigit())
             ++pos;
     }
-    t.text = s.mid(start, pos - start);
+    t.text = view(start);
 }
 
 void TokenReader::symbol(Token& t)
@@ -192,36 +264,30 @@ void TokenReader::symbol(Token& t)
     static const char* const twoCharacter[] = {"<>", "!=", "<=", ">=", "!<", "!>", "+=", "-="};
     t.kind = Token::Symbol;
     const QChar c = s.at(pos);
+    if (!IsSymbol(c))
+        throw SyntaxErrorNear(QString(c));
     const QChar following = at(pos + 1);
-    for (const char* op : twoCharacter) {
-        if (c == QLatin1Char(op[0]) && following == QLatin1Char(op[1])) {
-            t.text = s.mid(pos, 2);
-            pos += 2;
-            return;
+    if (following == u'=' || following == u'>' || following == u'<') {
+        for (const char* op : twoCharacter) {
+            if (c == QLatin1Char(op[0]) && following == QLatin1Char(op[1])) {
+                pos += 2;
+                t.text = view(pos - 2);
+                return;
+            }
         }
     }
-    // One shared text per symbol: most tokens of a batch are symbols.
-    static const QString single = u"(),.;=<>+-*/%&|^~!:"_s;
-    static const QStringList texts = [] {
-        QStringList list;
-        for (const QChar symbol : single)
-            list.append(QString(symbol));
-        return list;
-    }();
-    const qsizetype index = single.indexOf(c);
-    if (index < 0)
-        throw SyntaxErrorNear(QString(c));
-    t.text = texts.at(index);
     ++pos;
+    t.text = view(pos - 1);
 }
 
 QList<Token> Tokenize(const QString& text)
 {
     TokenReader reader(text);
     QList<Token> tokens;
-    do
+    do {
         tokens.append(reader.next());
-    while (tokens.last().kind != Token::End);
+        tokens.last().own();
+    } while (tokens.last().kind != Token::End);
     return tokens;
 }
 

@@ -38,6 +38,14 @@ SqlPiece Piece(SqlPiece::Kind kind, const QString& text = QString())
 
 } // namespace
 
+SqlText TsqlNode::ownSql() const
+{
+    SqlText own = sql;
+    for (qsizetype i = 0; i < modelLiterals.size(); ++i)
+        own.replaceText(modelLiterals.at(i), ownLiterals.at(i));
+    return own;
+}
+
 SqlText& SqlText::append(const QString& text)
 {
     if (text.isEmpty())

@@ -230,6 +230,14 @@ struct TsqlNode
     QString source;
     bool flag = false;
     std::optional<AdminStatement> admin;
+    // A statement compiled from the form of the first one of its shape (an INSERT ... VALUES
+    // with other literals): that statement, whose `sql` this one shares as it is, the Text
+    // pieces that hold the literals there, and this one's own literals for them. Read a
+    // statement's own SQL with ownSql(); the engine reuses what it made of the model.
+    TsqlNodePtr model;
+    QList<int> modelLiterals;
+    QStringList ownLiterals;
+    SqlText ownSql() const;
 };
 
 // Compiles one statement (the tokens of a range the splitter found). `markers` counts the

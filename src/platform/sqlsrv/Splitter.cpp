@@ -261,14 +261,12 @@ void StatementReader::fill(int count)
     if (m_exhausted || buffered() >= count)
         return;
     m_buffer.removeLast();
-    while (int(m_buffer.size()) < count) {
-        Token t = m_reader.next();
-        if (t.kind == Token::End) {
+    while (int(m_buffer.size()) - m_head < count) {
+        m_reader.next(m_buffer.emplaceBack());
+        if (m_buffer.last().kind == Token::End) {
             m_exhausted = true;
-            m_buffer.append(t);
             return;
         }
-        m_buffer.append(std::move(t));
     }
     // Where the tokens read so far end: a provisional end, read on when a statement needs more.
     Token end;
@@ -277,17 +275,22 @@ void StatementReader::fill(int count)
     m_buffer.append(end);
 }
 
-bool StatementReader::next(QList<Token>& statement)
+bool StatementReader::next(int& begin, int& end)
 {
+    // The statements handed on are let go of in runs, not one by one.
+    if (m_head >= 256) {
+        m_buffer.remove(0, m_head);
+        m_head = 0;
+    }
     while (true) {
         fill(1);
         if (buffered() == 0)
             return false;
-        if (!m_buffer.first().isSymbol(";"))
+        if (!m_buffer.at(m_head).isSymbol(";"))
             break;
-        m_buffer.removeFirst();
+        ++m_head;
     }
-    const Token& t = m_buffer.first();
+    const Token& t = m_buffer.at(m_head);
     // A batch may begin with a procedure's name alone ("sp_helptext x").
     const bool implicitExec = m_first && t.kind == Token::Word && !IsReservedWord(t.text);
     if (!BeginsStatement(t) && !implicitExec)
@@ -299,30 +302,24 @@ bool StatementReader::next(QList<Token>& statement)
     int stop = 0;
     while (true) {
         fill(wanted);
-        const int end = buffered();
+        const int last = int(m_buffer.size()) - 1; // the End token
         try {
-            stop = StatementEnd(m_buffer, 0, end);
+            stop = StatementEnd(m_buffer, m_head, last);
         } catch (const SqlError& error) {
             // Only an error at the last token read may be the window's end rather than the
             // statement's: any other is the statement's own, found without reading further.
-            if (m_exhausted || !AtLastToken(error, m_buffer.at(end - 1)))
+            if (m_exhausted || !AtLastToken(error, m_buffer.at(last - 1)))
                 throw;
             wanted *= 2;
             continue;
         }
-        if (m_exhausted || SkipSemicolons(m_buffer, stop, end) + 2 <= end)
+        if (m_exhausted || SkipSemicolons(m_buffer, stop, last) + 2 <= last)
             break;
         wanted *= 2;
     }
-    statement.clear();
-    statement.reserve(stop + 1);
-    for (int i = 0; i < stop; ++i)
-        statement.append(std::move(m_buffer[i]));
-    Token end;
-    end.begin = end.end = statement.last().end;
-    end.line = statement.last().line;
-    statement.append(end);
-    m_buffer.remove(0, stop);
+    begin = m_head;
+    end = stop;
+    m_head = stop;
     return true;
 }
 

@@ -27,16 +27,20 @@ class StatementReader
 {
 public:
     explicit StatementReader(const QString& text) : m_reader(text) {}
-    // The next statement's tokens followed by an End token; false after the last one.
-    // Raises SqlError 102/156 where a statement cannot begin, as SplitStatements does.
-    bool next(QList<Token>& statement);
+    // The next statement: tokens() from `begin` to `end`, which stay there until the next
+    // call; false after the last one. Raises SqlError 102/156 where a statement cannot begin,
+    // as SplitStatements does.
+    bool next(int& begin, int& end);
+    // The tokens read and not yet let go; an End token last.
+    QList<Token>& tokens() { return m_buffer; }
 
 private:
-    int buffered() const { return int(m_buffer.size()) - 1; } // without the End token
+    int buffered() const { return int(m_buffer.size()) - 1 - m_head; } // without the End token
     void fill(int count);
 
     TokenReader m_reader;
-    QList<Token> m_buffer{Token()}; // read and not yet handed on; an End token last
+    QList<Token> m_buffer{Token()}; // an End token last
+    int m_head = 0;                 // the first token not yet handed on
     bool m_exhausted = false;       // the last End token is the text's own
     bool m_first = true;
 };

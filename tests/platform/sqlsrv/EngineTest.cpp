@@ -288,6 +288,20 @@ TEST_F(EngineTest, ALongBatchIsReadInFlatMemory)
 #endif
 }
 
+// Statements of one shape reuse what the first of them was rendered to only while what that
+// was rendered from holds: the target's columns and its IDENTITY numbering.
+TEST_F(EngineTest, StatementsOfOneShapeFollowTheirTargetsChanges)
+{
+    run(u"create table s (a int, b varchar(30))\ncreate table i (id int identity(5,5), v int)"_s);
+    EXPECT_EQ(errorOf(u"insert i (v) values (1)\ninsert s (a, b) values (1, 'abcdef')\ninsert i (v) values (2)\n"
+                      "drop table i\ncreate table i (n int identity(1,1), v int)\ninsert i (v) values (3)\ninsert i (v) values (4)\n"
+                      "insert s (a, b) values (2, 'abcdeg')\ndrop table s\ncreate table s (a int, b varchar(3))\n"
+                      "insert s (a, b) values (3, 'uvwxyz')"_s),
+              8152);
+    EXPECT_EQ(rows(u"select n, v from i order by n"_s), (QStringList{u"1|3"_s, u"2|4"_s}));
+    EXPECT_EQ(rows(u"select count(*) from s"_s), QStringList{u"0"_s});
+}
+
 // Statements of one shape share a prepared statement with their literals bound, and in one
 // batch one compiled form with each one's literals put in: a literal still stores what it
 // stores alone, in a fresh session, whatever literals the shape was used with before it.
@@ -325,6 +339,7 @@ TEST_F(EngineTest, ALiteralStoresTheSameThroughAStatementOfOneShapeAsAlone)
         {u"v"_s, u"'xyz'"_s, u"xyz"_s, 0},
         {u"v"_s, u"N'abc'"_s, u"abc"_s, 0},
         {u"v"_s, u"'it''s'"_s, u"it's"_s, 0},
+        {u"v"_s, u"'o''k'"_s, u"o'k"_s, 0},
         {u"v"_s, u"12"_s, u"12"_s, 0},
         {u"v"_s, u"'abcdef'"_s, {}, 8152},
         {u"n"_s, u"N'日本'"_s, u"日本"_s, 0},

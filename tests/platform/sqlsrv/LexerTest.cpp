@@ -39,6 +39,34 @@ TEST(Lexer, ReadsTsqlTokens)
     EXPECT_EQ(tokens.at(2).line, 4);
 }
 
+// The reader hands tokens out as views of the text where it can; each must be the token the
+// owned list gives, and the owned list must stand without the text.
+TEST(Lexer, ViewsOfTheTextAreTheTokensOfTheOwnedList)
+{
+    QString text = u"insert [a]]b] (\"q\"\"r\", x) values (N'it''s', 'x''', 0x0aF, 1.5e3, -7) /* c /* d */ e */\n"
+                   "select @v, @@rowcount, #t from db..t where a<>b and c!<d -- e\n"
+                   "and z = N'中''文'\nselect 'two\nlines' go"_s;
+    text.detach(); // a text of its own, which fill() below overwrites in place
+    const QList<Token> owned = Tokenize(text);
+    TokenReader reader(text);
+    for (const Token& expected : owned) {
+        const Token t = reader.next();
+        EXPECT_EQ(t.kind, expected.kind);
+        EXPECT_EQ(t.text, expected.text);
+        EXPECT_EQ(std::tuple(t.begin, t.end, t.line, t.unicode), std::tuple(expected.begin, expected.end, expected.line, expected.unicode))
+            << expected.text.toStdString();
+    }
+    const int kept[] = {0, 1, 3, 5, 9, 11};
+    const QStringList texts = {u"insert"_s, u"a]b"_s, u"q\"r"_s, u"x"_s, u"it's"_s, u"x'"_s};
+    text.fill(u'*');
+    text = QString();
+    QStringList after;
+    for (const int i : kept)
+        after.append(owned.at(i).text);
+    EXPECT_EQ(after, texts);
+    EXPECT_EQ(owned.at(owned.size() - 2).line, 5);
+}
+
 TEST(Lexer, RefusesUnclosedQuotesAndComments)
 {
     const std::pair<QString, int> cases[] = {{u"select 'abc"_s, 105}, {u"select /* x"_s, 113}, {u"select [abc"_s, 105}};
@@ -77,6 +105,27 @@ TEST(Splitter, FindsStatementsWithoutSemicolons)
             texts.append(s.text);
         EXPECT_EQ(texts, expected) << batch.toStdString();
     }
+}
+
+// Statements of one shape are compiled once; each keeps its own text and line.
+TEST(Splitter, StatementsOfOneShapeKeepTheirOwnTextsAndLines)
+{
+    QList<Statement> statements;
+    {
+        QString batch = u"insert t values (1, N'a''b')\n\ninsert t values (2, N'c''d')\n/* x\n */ insert t values (3, N'e''f')"_s;
+        batch.detach();
+        statements = ParseBatch(batch);
+        batch.fill(u'*');
+    }
+    QStringList texts;
+    QList<int> lines;
+    for (const Statement& s : statements) {
+        texts.append(s.text);
+        lines.append(s.line);
+    }
+    EXPECT_EQ(texts, (QStringList{u"insert t values (1, N'a''b')"_s, u"insert t values (2, N'c''d')"_s,
+                                  u"insert t values (3, N'e''f')"_s}));
+    EXPECT_EQ(lines, (QList<int>{1, 3, 5}));
 }
 
 TEST(Splitter, ParsesServerStatementsForTheServer)
