@@ -221,6 +221,7 @@ void Engine::Private::forgetCatalog()
     tableColumns.clear();
     knownIdentities.clear();
     shapedRenderings.clear();
+    smallTables.clear();
     for (sqlite3_stmt* query : std::as_const(versionQueries))
         sqlite3_finalize(query);
     versionQueries.clear();

@@ -100,16 +100,21 @@ void Engine::Private::runChange(const TsqlNode& node)
     qint64 changed = 0;
     qint64 lastRow = 0;
     const qint64 givenBefore = identitiesGiven;
-    const bool undone = values == IdentityValues::None && undoneWhole(node, list != nullptr);
-    changeRows(values, node.object, undone, [&] {
-        Prepared statement(userStatements, db, sql, current, node.text);
+    const auto bind = [&](Prepared& statement) {
         statement.bind(
             markers, [this](const QString& name) { return lookup(name); }, literals);
+    };
+    const auto rowByRow = [&] {
+        Prepared statement(userStatements, db, sql, current, node.text);
+        bind(statement);
         statement.run();
-        changed = sqlite3_changes64(db);
         lastRow = sqlite3_last_insert_rowid(db);
-        return changed;
-    });
+        return sqlite3_changes64(db);
+    };
+    const std::optional<MassDelete> mass = list ? std::nullopt : massDelete(node, sql);
+    const bool undone = !mass && values == IdentityValues::None && undoneWhole(node, list != nullptr);
+    changeRows(values, node.object, undone,
+               [&] { return changed = mass ? deleteMostRows(*mass, node, bind, rowByRow) : rowByRow(); });
     if (list)
         noteIdentity(values, changed, lastRow, givenBefore);
     addCount(changed);

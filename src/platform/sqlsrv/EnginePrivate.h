@@ -173,6 +173,37 @@ struct Engine::Private
     QHash<QString, KnownIdentity> knownIdentities;
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
     void runChange(const TsqlNode& node);
+    // A DELETE on a large table, which may take most of its rows (EngineMassDelete.cpp): the
+    // rows that stay are then kept aside, the table is emptied whole and they are put back.
+    struct MassDelete
+    {
+        QString statement; // the DELETE as SQLite takes it
+        QString schema;
+        QString table;     // as SQLite names it, with its schema
+        QString alias;     // " AS \"a\"" where the statement gives one
+        QString condition; // the WHERE's
+        qint64 firstRow = 0;
+        qint64 span = 0; // from the first rowid to the last
+    };
+    std::optional<MassDelete> massDelete(const TsqlNode& node, const QString& sql);
+    // Tables a DELETE found too small for it, by name as SQLite takes it: the span of their
+    // rowids then, with this connection's count of changed rows, the file's data version and
+    // the count of undoings, so that a table grown large since is measured again.
+    struct SmallTable
+    {
+        qint64 span;
+        qint64 changes;
+        qint64 dataVersion;
+        int undoings;
+    };
+    QHash<QString, SmallTable> smallTables;
+    bool knownSmall(const QString& schema, const QString& table) const;
+    qint64 deleteMostRows(const MassDelete& plan, const TsqlNode& node, const std::function<void(Prepared&)>& bind,
+                          const std::function<qint64()>& rowByRow);
+    bool mostRowsGo(const MassDelete& plan, const TsqlNode& node, const std::function<void(Prepared&)>& bind);
+    qint64 emptyTable(const MassDelete& plan, const TsqlNode& node);
+    bool isPlainTable(const QString& schema, const QString& table);
+    QStringList columnNames(const QString& schema, const QString& table);
     // How an INSERT's rows get their IDENTITY values: none (the table has no IDENTITY
     // column), drawn from the numbering, or given explicitly (IDENTITY_INSERT).
     enum class IdentityValues { None, Drawn, Explicit };
