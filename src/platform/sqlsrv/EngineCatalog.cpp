@@ -221,10 +221,10 @@ void Engine::Private::forgetCatalog()
     tableColumns.clear();
     knownIdentities.clear();
     shapedRenderings.clear();
+    smallTables.clear();
     for (sqlite3_stmt* query : std::as_const(versionQueries))
         sqlite3_finalize(query);
     versionQueries.clear();
-    smallTables.clear();
 }
 
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
