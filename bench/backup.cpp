@@ -44,7 +44,8 @@ std::vector<double> ratios;
 void DurableCopy(const QString& from, const QString& to)
 {
     const QString temporary = to + u".partial"_s;
-    std::filesystem::copy_file(from.toStdString(), temporary.toStdString(), std::filesystem::copy_options::overwrite_existing);
+    sqlsrv::CreatePrivateFile(temporary);
+    sqlsrv::CopyFileApart(from, temporary);
     sqlsrv::ReplaceFile(temporary, to);
 }
 

@@ -13,17 +13,13 @@
 // database of its own, which is dropped after the run. --small makes the test-size set.
 // Besides the wall time each run shows the process's CPU time: the engine runs in-process,
 // so it is the carry's own work however busy the machine is.
-#include "Spread.h"
+#include "CarryBench.h"
 #include "carry/BaseTransact.h"
 #include "dbadmin/CRZAc.h"
-#include "fixtures/SampleSet.h"
-#include "registry/Registry.h"
 #include "runtime/KeyDict.h"
-#include "shared/mdSysPath.h"
 #include "sqlsrv/Server.h"
 #include "sqlsrv/SqlOleDb.h"
 #include "suite/SuiteComponents.h"
-#include "winfs/Paths.h"
 
 #if __has_include("carry/ResultReporter.h")
 #include "carry/ResultReporter.h"
@@ -46,19 +42,9 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace carrybench;
 
 namespace {
-
-const QString Server = u"(local)"_s;
-const QString Login = u"sa"_s;
-const QString Password = u"Bench-2026"_s;
-const QString Database = u"BIG_CARRY"_s;
-
-struct Step
-{
-    QString text;
-    double seconds = 0;
-};
 
 struct Run
 {
@@ -114,19 +100,6 @@ private:
 #endif
 };
 
-// The product installed as the build lays it out, and the engine's account-set class
-// logged in to this computer's server, as the wizard leaves them before Finish.
-void InstallProduct()
-{
-    const QString rzCom = QStringLiteral(MIROVANE_RZCOM_DIR);
-    qputenv("MIROVANE_APP_PATH", rzCom.toUtf8());
-    mdSysPath::ResetForTest(winfs::ToWindowsPath(rzCom + u"/carryforward.exe"_s));
-    registry::Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\SARNOVA\\RZPRODUCT"_s, u"Path"_s,
-                    winfs::ToWindowsPath(QDir(rzCom + u"/../.."_s).absolutePath()));
-    registry::Write(mdSysPath::GetEditionPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s, QString()),
-                    u"LoginName"_s, Login);
-}
-
 // The sample set, made unless the home holds it already.
 void MakeSet(const QString& home, bool small)
 {
@@ -135,12 +108,7 @@ void MakeSet(const QString& home, bool small)
         std::printf("using %s made before in %s\n", qPrintable(Database), qPrintable(home));
         return;
     }
-    fixtures::SampleOptions options;
-    options.size = small ? fixtures::SampleSize::Small() : fixtures::SampleSize::Large();
-    const fixtures::SampleSetInfo info = fixtures::SampleSet::Create(Server, Login, Password, Database, 2026, 12, options);
-    std::printf("made %s in %.1f s: %lld bills, %lld balance rows, %.0f MiB\n", qPrintable(Database), info.seconds,
-                static_cast<long long>(info.bills), static_cast<long long>(info.balanceRows), info.fileBytes / 1048576.0);
-    std::fflush(stdout);
+    MakeSampleSet(small);
     QFile marker(made);
     marker.open(QIODevice::WriteOnly);
 }
@@ -192,8 +160,8 @@ Run CarryOnce(int number, const QString& folder)
     run.seconds = end / 1e9;
     if (!starts.empty() && starts.front().second > 0)
         run.steps.push_back({u"(before the first step)"_s, starts.front().second / 1e9});
-    for (size_t i = 0; i < starts.size(); ++i)
-        run.steps.push_back({starts[i].first, ((i + 1 < starts.size() ? starts[i + 1].second : end) - starts[i].second) / 1e9});
+    for (const Step& step : StepsOf(starts, end))
+        run.steps.push_back(step);
 
     // The new set goes again, so that the runs do not fill the disk.
     const QString made = BaseTransact::g_strNewDBName;
@@ -201,13 +169,6 @@ Run CarryOnce(int number, const QString& folder)
         fixtures::SampleSet::Connect(fixtures::SampleSet::ConnectString(Server, Login, Password, u"master"_s))
             ->Execute(u"DROP DATABASE "_s + made);
     return run;
-}
-
-void PrintRow(const QString& name, const std::vector<double>& values, double totalMedian)
-{
-    const figures::Spread s = figures::SpreadOf(values);
-    const QString share = totalMedian > 0 ? u"%1%"_s.arg(100 * s.median / totalMedian, 5, 'f', 1) : QString(6, u' ');
-    std::printf("  %7.2f %7.2f %7.2f  %s  %s\n", s.median, s.min, s.max, qPrintable(share), qPrintable(name));
 }
 
 // The number of the first run: above those of earlier invocations on a kept home, so that
@@ -275,16 +236,12 @@ int main(int argc, char** argv)
     }
     CountRuns(home, first, runs);
 
-    // Steps in the order the engine reported them; a text it reports twice is two steps.
+    // Steps in the order the engine reported them.
+    if (!SameSteps(done))
+        return 1;
     std::vector<double> totals, cpus;
     std::vector<std::vector<double>> steps(done.front().steps.size());
     for (const Run& run : done) {
-        if (run.steps.size() != steps.size()
-            || !std::equal(run.steps.begin(), run.steps.end(), done.front().steps.begin(),
-                           [](const Step& a, const Step& b) { return a.text == b.text; })) {
-            std::fprintf(stderr, "the runs reported different steps\n");
-            return 1;
-        }
         totals.push_back(run.seconds);
         cpus.push_back(run.cpuSeconds);
         for (size_t i = 0; i < steps.size(); ++i)
@@ -293,7 +250,7 @@ int main(int argc, char** argv)
     const double total = figures::Median(totals);
     std::printf("%d run(s); seconds: median, min, max, the median's share of the whole's median\n", runs);
     PrintRow(u"the whole carry-forward"_s, totals, total);
-    PrintRow(u"(its CPU time)"_s, cpus, 0);
+    PrintRow(u"(its CPU time)"_s, cpus);
     for (size_t i = 0; i < steps.size(); ++i)
         PrintRow(done.front().steps[i].text, steps[i], total);
     return 0;

@@ -28,9 +28,8 @@ else
     git -C "$base_tree" checkout -q -f --detach "$base_rev"
 fi
 
-# The same benchmark in the earlier tree, with the header of figures and the build lines it
-# needs there.
-cp "$here/bench/carry.cpp" "$base_tree/bench/carry.cpp"
+# The same benchmark in the earlier tree, with the headers and the build lines it needs there.
+cp "$here/bench/carry.cpp" "$here/bench/CarryBench.h" "$base_tree/bench/"
 [ -f "$base_tree/bench/Spread.h" ] || cp "$here/bench/Spread.h" "$base_tree/bench/Spread.h"
 if ! grep -q bench_carry "$base_tree/bench/CMakeLists.txt"; then
     sed -n '/^# The carry-forward of a generated sample set through the carry engine alone/,/^target_compile_definitions(bench_carry/p' \

@@ -12,11 +12,8 @@
 // The set is made once per invocation (about a minute) in a temporary product home; each
 // run carries it into a new set of its own, which is dropped after the run. --small makes
 // the test-size set instead, to try the benchmark out.
-#include "Spread.h"
-#include "fixtures/SampleSet.h"
+#include "CarryBench.h"
 #include "carry/ResultReporter.h"
-#include "registry/Registry.h"
-#include "shared/mdSysPath.h"
 #include "sqlsrv/Server.h"
 #include "sqlsrv/SqlOleDb.h"
 #include "suite/AcctMgr.h"
@@ -43,20 +40,11 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace carrybench;
 
 namespace {
 
-const QString Server = u"(local)"_s;
-const QString Login = u"sa"_s;
-const QString Password = u"Bench-2026"_s;
-const QString Database = u"BIG_CARRY"_s;
 const QString SetName = u"结转基准公司"_s;
-
-struct Step
-{
-    QString text;
-    double seconds = 0;
-};
 
 struct Run
 {
@@ -72,29 +60,11 @@ QString ConnectString(const QString& database)
     return fixtures::SampleSet::ConnectString(Server, Login, Password, database);
 }
 
-// The product installed as the build lays it out, registered as an installation registers
-// it, with the server's own login as the middle tier's.
-void InstallProduct()
-{
-    const QString rzCom = QStringLiteral(MIROVANE_RZCOM_DIR);
-    qputenv("MIROVANE_APP_PATH", rzCom.toUtf8());
-    mdSysPath::ResetForTest(winfs::ToWindowsPath(rzCom + u"/carryforward.exe"_s));
-    registry::Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\SARNOVA\\RZPRODUCT"_s, u"Path"_s,
-                    winfs::ToWindowsPath(QDir(rzCom + u"/../.."_s).absolutePath()));
-    registry::Write(mdSysPath::GetEditionPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\RZMIDDLEWARE"_s, QString()),
-                    u"LoginName"_s, Login);
-}
-
 // The sample set made on the server and registered with the account-set manager.
 void MakeSet(bool small)
 {
     sqlsrv::Server::Create(Server, Login, Password);
-    fixtures::SampleOptions options;
-    options.size = small ? fixtures::SampleSize::Small() : fixtures::SampleSize::Large();
-    const fixtures::SampleSetInfo info = fixtures::SampleSet::Create(Server, Login, Password, Database, 2026, 12, options);
-    std::printf("made %s in %.1f s: %lld bills, %lld balance rows, %.0f MiB\n", qPrintable(Database), info.seconds, info.bills,
-                info.balanceRows, info.fileBytes / 1048576.0);
-    std::fflush(stdout);
+    const fixtures::SampleSetInfo info = MakeSampleSet(small);
     suite::AcctMgr().AddAccount(u"01"_s, SetName, ConnectString(Database), 0, 1, Server, Login, Password, Database, info.version);
 }
 
@@ -163,8 +133,7 @@ void CarryThroughTheWizard(frmTransactWizard& w, int number, const QString& fold
 
     run.finishSeconds = end / 1e9;
     run.beforeFirstStep = (starts.empty() ? end : starts.front().second) / 1e9;
-    for (size_t i = 0; i < starts.size(); ++i)
-        run.steps.push_back({starts[i].first, ((i + 1 < starts.size() ? starts[i + 1].second : end) - starts[i].second) / 1e9});
+    run.steps = StepsOf(starts, end);
     run.carried = Find<QLabel>(w, "lblResult")->text().endsWith(u"结转新账套成功！"_s);
     Button(w, "cmdCancel")->click();
 }
@@ -198,14 +167,6 @@ Run CarryOnce(int number, const QString& folder)
     if (!made.isEmpty())
         fixtures::SampleSet::Connect(ConnectString(u"master"_s))->Execute(u"DROP DATABASE "_s + made);
     return run;
-}
-
-// A row of seconds, with its share of Finish when it is part of it.
-void PrintRow(const QString& name, const std::vector<double>& values, double totalMedian = 0)
-{
-    const figures::Spread s = figures::SpreadOf(values);
-    const QString share = totalMedian > 0 ? u"%1%"_s.arg(100 * s.median / totalMedian, 5, 'f', 1) : QString(6, u' ');
-    std::printf("  %7.2f %7.2f %7.2f  %s  %s\n", s.median, s.min, s.max, qPrintable(share), qPrintable(name));
 }
 
 } // namespace
@@ -242,17 +203,12 @@ int main(int argc, char** argv)
         done.push_back(run);
     }
 
-    // Steps in the order the engine reported them; a text it reports twice is two steps.
-    // Every run reports the same steps, or the runs do not compare.
+    // Steps in the order the engine reported them.
+    if (!SameSteps(done))
+        return 1;
     std::vector<double> totals, before, checks;
     std::vector<std::vector<double>> steps(done.front().steps.size());
     for (const Run& run : done) {
-        if (run.steps.size() != steps.size()
-            || !std::equal(run.steps.begin(), run.steps.end(), done.front().steps.begin(),
-                           [](const Step& a, const Step& b) { return a.text == b.text; })) {
-            std::fprintf(stderr, "the runs reported different steps\n");
-            return 1;
-        }
         totals.push_back(run.finishSeconds);
         before.push_back(run.beforeFirstStep);
         checks.push_back(run.checkSeconds);

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libgl-dev libxkbcommon-dev
-    libsqlite3-dev sqlite3
+    libsqlite3-dev sqlite3 libssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-cjk opencc
     clang libfuzzer-14-dev

@@ -11,14 +11,19 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <QtEndian>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <array>
+#include <optional>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #if defined(__x86_64__)
 #include <nmmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
-#endif
 
 namespace sqlsrv {
 
@@ -73,7 +78,7 @@ void WriteBackupTables(SqliteFile& copy, const BackupSetInfo& set)
 }
 
 // CRC-32C (Castagnoli), continued from `crc` over the bytes. The processor's instruction
-// where it has one: the checksum is read over the whole file twice per backup and restore.
+// where it has one: the checksum is read over the whole file once per backup and restore.
 quint32 Crc32cSoftware(quint32 crc, const uchar* bytes, size_t size)
 {
     static const auto table = [] {
@@ -93,9 +98,10 @@ quint32 Crc32cSoftware(quint32 crc, const uchar* bytes, size_t size)
 }
 
 #if defined(__x86_64__)
-__attribute__((target("sse4.2"))) quint32 Crc32cHardware(quint32 crc, const uchar* bytes, size_t size)
+// The CRC register after the bytes, without the inversions before and after.
+__attribute__((target("sse4.2"))) quint32 Crc32cRegister(quint32 crc, const uchar* bytes, size_t size)
 {
-    quint64 running = ~crc;
+    quint64 running = crc;
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         quint64 word;
@@ -105,18 +111,106 @@ __attribute__((target("sse4.2"))) quint32 Crc32cHardware(quint32 crc, const ucha
     quint32 rest = quint32(running);
     for (; i < size; ++i)
         rest = _mm_crc32_u8(rest, bytes[i]);
-    return ~rest;
+    return rest;
+}
+
+// The instruction takes three times as long to give its result as to take the next one, so
+// three stretches of StreamBytes run side by side and are joined after. The register is
+// linear in its start and the bytes: register(c, A B) = register(register(c, A), zeros) ^
+// register(0, B), and "followed by StreamBytes zeros" is itself a linear map of the
+// register, kept here as a table for each of its four bytes.
+constexpr size_t StreamBytes = 4096;
+
+class ZerosAfter
+{
+public:
+    ZerosAfter()
+    {
+        static const std::array<uchar, StreamBytes> zeros{};
+        std::array<quint32, 32> images{};
+        for (int bit = 0; bit < 32; ++bit)
+            images[bit] = Crc32cRegister(1u << bit, zeros.data(), zeros.size());
+        for (int part = 0; part < 4; ++part) {
+            for (quint32 value = 0; value < 256; ++value) {
+                quint32 image = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    if (value & (1u << bit))
+                        image ^= images[8 * part + bit];
+                }
+                m_tables[part][value] = image;
+            }
+        }
+    }
+    quint32 operator()(quint32 crc) const
+    {
+        return m_tables[0][crc & 0xff] ^ m_tables[1][(crc >> 8) & 0xff] ^ m_tables[2][(crc >> 16) & 0xff]
+               ^ m_tables[3][crc >> 24];
+    }
+
+private:
+    std::array<std::array<quint32, 256>, 4> m_tables{};
+};
+
+__attribute__((target("sse4.2"))) quint32 Crc32cHardware(quint32 crc, const uchar* bytes, size_t size,
+                                                         const ZerosAfter& zerosAfter)
+{
+    quint32 running = ~crc;
+    for (; size >= 3 * StreamBytes; bytes += 3 * StreamBytes, size -= 3 * StreamBytes) {
+        quint64 first = running, second = 0, third = 0;
+        for (size_t i = 0; i < StreamBytes; i += 8) {
+            quint64 words[3];
+            std::memcpy(&words[0], bytes + i, 8);
+            std::memcpy(&words[1], bytes + StreamBytes + i, 8);
+            std::memcpy(&words[2], bytes + 2 * StreamBytes + i, 8);
+            first = _mm_crc32_u64(first, words[0]);
+            second = _mm_crc32_u64(second, words[1]);
+            third = _mm_crc32_u64(third, words[2]);
+        }
+        running = zerosAfter(zerosAfter(quint32(first)) ^ quint32(second)) ^ quint32(third);
+    }
+    return ~Crc32cRegister(running, bytes, size);
 }
 #endif
 
 quint32 Crc32c(quint32 crc, const uchar* bytes, size_t size)
 {
 #if defined(__x86_64__)
-    static const bool hardware = __builtin_cpu_supports("sse4.2");
+    static const std::optional<ZerosAfter> hardware =
+        __builtin_cpu_supports("sse4.2") ? std::optional<ZerosAfter>(std::in_place) : std::nullopt;
     if (hardware)
-        return Crc32cHardware(crc, bytes, size);
+        return Crc32cHardware(crc, bytes, size, *hardware);
 #endif
     return Crc32cSoftware(crc, bytes, size);
+}
+
+// The file's checksum into `crc`; 0 or an errno. Only async-signal-safe calls, as a child
+// forked from a threaded process may make; the child's exit closes and unmaps the file.
+int MappedChecksum(const char* path, quint32& crc)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0)
+        return errno;
+    const size_t size = size_t(status.st_size);
+    crc = 0;
+    if (size == 0)
+        return 0;
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+    if (mapped == MAP_FAILED)
+        return errno;
+    ::madvise(mapped, size, MADV_SEQUENTIAL);
+    const auto* bytes = static_cast<const uchar*>(mapped);
+    const uchar zeros[4] = {};
+    if (size >= size_t(ChecksumOffset) + 4) {
+        crc = Crc32c(crc, bytes, size_t(ChecksumOffset));
+        crc = Crc32c(crc, zeros, 4);
+        crc = Crc32c(crc, bytes + ChecksumOffset + 4, size - size_t(ChecksumOffset) - 4);
+    } else {
+        crc = Crc32c(crc, bytes, size);
+    }
+    return 0;
 }
 
 // The checksum goes into the header's four bytes for the application's use, which the
@@ -253,22 +347,26 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
 
 quint32 BackupChecksum(const QString& hostPath)
 {
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OsFailure{u"read"_s, hostPath, EIO};
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    // Read from the page cache in place rather than copied out: the file is mapped, in a child
+    // process so that a file cut short meanwhile fails the checksum instead of this process.
+    const QByteArray path = QFile::encodeName(hostPath);
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        throw OsFailure{u"read"_s, hostPath, errno};
+    Crc32c(0, nullptr, 0); // settles its choice of instruction here, where taking a lock is safe
+    const int failure = RunApart([&] {
+        quint32 crc = 0;
+        const int error = MappedChecksum(path.constData(), crc);
+        if (error == 0 && ::write(channel[1], &crc, sizeof crc) != ssize_t(sizeof crc))
+            return errno;
+        return error;
+    });
     quint32 crc = 0;
-    for (qint64 offset = 0;;) {
-        const qint64 got = file.read(buffer.data(), buffer.size());
-        if (got < 0)
-            throw OsFailure{u"read"_s, hostPath, EIO};
-        if (got == 0)
-            break;
-        if (offset == 0 && got >= ChecksumOffset + 4)
-            std::memset(buffer.data() + ChecksumOffset, 0, 4);
-        crc = Crc32c(crc, reinterpret_cast<const uchar*>(buffer.constData()), size_t(got));
-        offset += got;
-    }
+    const bool read = failure == 0 && ::read(channel[0], &crc, sizeof crc) == ssize_t(sizeof crc);
+    ::close(channel[0]);
+    ::close(channel[1]);
+    if (!read)
+        throw OsFailure{u"read"_s, hostPath, failure ? failure : EIO};
     return crc;
 }
 

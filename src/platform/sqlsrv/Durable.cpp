@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -50,17 +51,23 @@ void Attempt(const char* step, const QString& path, const std::function<bool()>&
 }
 
 // The kernel's copy of one descriptor into another; sendfile where the file systems
-// cannot copy between each other. Returns 0 or an errno. Only async-signal-safe calls, as
-// a child forked from a threaded process may make.
+// cannot copy between each other. Returns 0 or an errno. Only async-signal-safe calls, as a
+// child forked from a threaded process may make.
 int CopyDescriptor(int in, int out)
 {
+    // Copied a stretch at a time, each stretch's write to the disk started as soon as it is
+    // copied: the disk writes while the next is copied, and the one flush of the whole file
+    // after finds little left to wait for. Starting a write is only a hint; the flush is what
+    // makes the copy durable.
+    constexpr off_t Stretch = off_t(32) << 20;
     struct stat status;
     if (::fstat(in, &status) != 0)
         return errno;
     bool kernelCopy = true;
-    for (off_t left = status.st_size; left > 0;) {
-        ssize_t copied = kernelCopy ? ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0)
-                                    : ::sendfile(out, in, nullptr, size_t(left));
+    for (off_t done = 0; done < status.st_size;) {
+        const size_t wanted = size_t(std::min(Stretch, status.st_size - done));
+        ssize_t copied =
+            kernelCopy ? ::copy_file_range(in, nullptr, out, nullptr, wanted, 0) : ::sendfile(out, in, nullptr, wanted);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied < 0 && kernelCopy && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
@@ -69,7 +76,8 @@ int CopyDescriptor(int in, int out)
         }
         if (copied <= 0)
             return copied < 0 ? errno : EIO;
-        left -= copied;
+        ::sync_file_range(out, done, copied, SYNC_FILE_RANGE_WRITE);
+        done += copied;
     }
     return 0;
 }
@@ -159,33 +167,42 @@ void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath
     SyncFolderOf(targetHostPath);
 }
 
-void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
+int RunApart(const std::function<int()>& work, const std::function<int(pid_t)>& started)
 {
-    const QByteArray from = Native(sourceHostPath);
-    const QByteArray to = Native(targetHostPath);
     const pid_t parent = ::getpid();
-    const FaultHook& hook = Hook(); // settled here: the child may take no lock to initialise it
     const pid_t child = ::fork();
     if (child == 0) {
-        // The copy is this process's work: it must not go on once this process is gone.
+        // The child's work is this process's: it must not go on once this process is gone.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(ESRCH);
-        if (const int injected = hook ? hook("copy-child", ::getpid()) : 0)
-            ::_exit(injected);
-        ::_exit(CopyFileContents(from.constData(), to.constData()));
+        ::_exit(work());
     }
     if (child < 0)
-        Raise("copy", targetHostPath, errno);
-    const int injected = InjectedFault("copy", child);
+        return errno;
+    const int injected = started ? started(child) : 0;
     if (injected)
         ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (injected)
-        Raise("copy", targetHostPath, injected);
-    const int failure = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+        return injected;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+}
+
+void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
+{
+    const QByteArray from = Native(sourceHostPath);
+    const QByteArray to = Native(targetHostPath);
+    const FaultHook& hook = Hook(); // settled here: the child may take no lock to initialise it
+    const int failure = RunApart(
+        [&] {
+            if (const int injected = hook ? hook("copy-child", ::getpid()) : 0)
+                return injected;
+            return CopyFileContents(from.constData(), to.constData());
+        },
+        [](pid_t child) { return InjectedFault("copy", child); });
     if (failure != 0)
         Raise("copy", targetHostPath, failure);
 }

@@ -34,6 +34,13 @@ void SyncFile(const QString& hostPath);
 void SyncFolderOf(const QString& hostPath);
 // Puts a whole temporary file in the target's place: flush, rename, flush of the folder.
 void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath);
+// Runs `work` in a child process that dies with this one and returns what the work returned
+// (an errno, 0 when it succeeded), EINTR when the child was killed, or the errno `started`
+// gives once the child runs (the child is then killed). In the child, closing a descriptor
+// leaves this process's locks alone and a fault (SIGBUS from a mapped file cut short) takes
+// only the child down. A child forked from a threaded process may make async-signal-safe
+// calls only.
+int RunApart(const std::function<int()>& work, const std::function<int(pid_t)>& started = {});
 // Copies a file's bytes with the kernel's copy in a child process that dies with this one
 // (closing a descriptor here would drop this process's locks on the source, SQLite's
 // included). The target must exist; it is truncated first.

@@ -220,8 +220,8 @@ void Engine::Private::forgetCatalog()
     userStatements.clear();
     tableColumns.clear();
     knownIdentities.clear();
-    smallTables.clear();
     shapedRenderings.clear();
+    smallTables.clear();
     for (sqlite3_stmt* query : std::as_const(versionQueries))
         sqlite3_finalize(query);
     versionQueries.clear();

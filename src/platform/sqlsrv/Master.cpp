@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMessageAuthenticationCode>
+#include <QMutex>
 #include <QRandomGenerator>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +38,66 @@ const char* const Schema[] = {
     "salt varbinary(16), iterations int, password varbinary(256))",
 };
 
+// Whether two byte strings are equal, in a time that says nothing about where they differ.
+bool SameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= char(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+// The passwords this process has verified against stored hashes, so that each connection of a
+// run does not derive the same hash again. Each is kept as an HMAC under a key that this
+// process draws and never stores, not as the password, and under the stored salt and hash it
+// matched: a password changed since has another salt and hash and is derived afresh. Only
+// matches are kept, so a wrong password always costs the whole derivation.
+class VerifiedPasswords
+{
+public:
+    static VerifiedPasswords& Instance()
+    {
+        static VerifiedPasswords verified;
+        return verified;
+    }
+
+    bool contains(const PasswordHash& stored, const QByteArray& password)
+    {
+        const QByteArray digest = this->digest(stored, password);
+        const QMutexLocker lock(&m_mutex);
+        const auto found = m_digests.constFind(Key(stored));
+        return found != m_digests.cend() && SameBytes(*found, digest);
+    }
+    void add(const PasswordHash& stored, const QByteArray& password)
+    {
+        const QByteArray digest = this->digest(stored, password);
+        const QMutexLocker lock(&m_mutex);
+        m_digests.insert(Key(stored), digest);
+    }
+    void forget(const PasswordHash& stored)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_digests.remove(Key(stored));
+    }
+
+private:
+    VerifiedPasswords() : m_key(32, Qt::Uninitialized) { QRandomGenerator::system()->generate(m_key.begin(), m_key.end()); }
+    static QByteArray Key(const PasswordHash& stored)
+    {
+        return stored.salt + QByteArray::number(stored.iterations) + ':' + stored.hash;
+    }
+    QByteArray digest(const PasswordHash& stored, const QByteArray& password) const
+    {
+        return QMessageAuthenticationCode::hash(stored.salt + password, m_key, QCryptographicHash::Sha256);
+    }
+
+    QByteArray m_key;
+    QMutex m_mutex;
+    QHash<QByteArray, QByteArray> m_digests;
+};
+
 } // namespace
 
 QString DatabaseRecord::dataFile() const
@@ -60,12 +123,14 @@ bool PasswordHash::matches(const QString& password) const
 {
     if (iterations <= 0 || hash.isEmpty())
         return false;
-    const QByteArray candidate = Pbkdf2HmacSha256(password.toUtf8(), salt, iterations, int(hash.size()));
-    // Compare every byte so that the time taken says nothing about where they differ.
-    char difference = 0;
-    for (qsizetype i = 0; i < hash.size(); ++i)
-        difference |= char(candidate[i] ^ hash[i]);
-    return difference == 0;
+    const QByteArray utf8 = password.toUtf8();
+    VerifiedPasswords& verified = VerifiedPasswords::Instance();
+    if (verified.contains(*this, utf8))
+        return true;
+    if (!SameBytes(Pbkdf2HmacSha256(utf8, salt, iterations, int(hash.size())), hash))
+        return false;
+    verified.add(*this, utf8);
+    return true;
 }
 
 void Master::Create(const QString& dataFolder, const QString& login, const QString& password)
@@ -103,25 +168,38 @@ Master::Master(const QString& dataFolder) : m_file(dataFolder + u'/' + QLatin1St
 
 void Master::addLogin(const QString& login, const QString& password)
 {
+    forgetPassword(login);
     const PasswordHash made = PasswordHash::Make(password);
     m_file.exec(u"INSERT OR REPLACE INTO sysxlogins (name, isntuser, salt, iterations, password) "
                 "VALUES (?, 0, ?, ?, ?)"_s,
                 {login, made.salt, made.iterations, made.hash});
 }
 
-bool Master::checkPassword(const QString& login, const QString& password)
+std::optional<PasswordHash> Master::storedPassword(const QString& login)
 {
     const auto rows = m_file.query(u"SELECT salt, iterations, password FROM sysxlogins "
                                    "WHERE name = ? AND isntuser = 0"_s,
                                    {login});
     if (rows.isEmpty())
-        return false;
-    const PasswordHash stored{rows[0][0].toByteArray(), rows[0][1].toInt(), rows[0][2].toByteArray()};
-    return stored.matches(password);
+        return std::nullopt;
+    return PasswordHash{rows[0][0].toByteArray(), rows[0][1].toInt(), rows[0][2].toByteArray()};
+}
+
+void Master::forgetPassword(const QString& login)
+{
+    if (const std::optional<PasswordHash> stored = storedPassword(login))
+        VerifiedPasswords::Instance().forget(*stored);
+}
+
+bool Master::checkPassword(const QString& login, const QString& password)
+{
+    const std::optional<PasswordHash> stored = storedPassword(login);
+    return stored && stored->matches(password);
 }
 
 void Master::admitOsUser(const QString& user)
 {
+    forgetPassword(user);
     m_file.exec(u"INSERT OR REPLACE INTO sysxlogins (name, isntuser) VALUES (?, 1)"_s, {user});
 }
 

@@ -28,6 +28,19 @@ struct DatabaseRecord
     QString dataFile() const; // the data file's Windows path
 };
 
+// The stored form of a password: salt, iterations and hash, each checked on login.
+struct PasswordHash
+{
+    QByteArray salt;
+    int iterations = 0;
+    QByteArray hash;
+
+    static PasswordHash Make(const QString& password);
+    // Whether the password is the one hashed; one this process verified before against the
+    // same salt and hash is recognised without deriving the hash again.
+    bool matches(const QString& password) const;
+};
+
 class Master
 {
 public:
@@ -55,23 +68,15 @@ public:
     void setRestoring(const QString& name, bool restoring);
 
 private:
+    std::optional<PasswordHash> storedPassword(const QString& login);
+    // A password this process verified for the login is derived afresh from now on.
+    void forgetPassword(const QString& login);
     static void CreateTables(SqliteFile& file);
     void inTransaction(const std::function<void()>& changes);
     void insert(DatabaseRecord& record);
     void erase(const QString& name);
     DatabaseRecord toRecord(const QVariantList& row);
     SqliteFile m_file;
-};
-
-// The stored form of a password: salt, iterations and hash, each checked on login.
-struct PasswordHash
-{
-    QByteArray salt;
-    int iterations = 0;
-    QByteArray hash;
-
-    static PasswordHash Make(const QString& password);
-    bool matches(const QString& password) const;
 };
 
 } // namespace sqlsrv

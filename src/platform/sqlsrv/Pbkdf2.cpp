@@ -1,34 +1,21 @@
-// PBKDF2-HMAC-SHA256 on Qt's HMAC: each block of the key is the XOR of a chain of HMACs
-// seeded with the salt and the block's number.
+// PBKDF2-HMAC-SHA256 on the system's cryptographic library, which keys the HMAC once per
+// derivation (its inner and outer pad states) rather than once per round, and hashes with
+// the processor's SHA instructions where there are some.
 #include "sqlsrv/Pbkdf2.h"
 
-#include <QMessageAuthenticationCode>
-#include <QtEndian>
+#include <openssl/evp.h>
+#include <stdexcept>
 
 namespace sqlsrv {
 
 QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int keyLength)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    QByteArray key;
-    for (quint32 block = 1; key.size() < keyLength; ++block) {
-        char number[4];
-        qToBigEndian(block, number);
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(number, 4);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype j = 0; j < t.size(); ++j)
-                t[j] = char(t[j] ^ u[j]);
-        }
-        key += t;
-    }
-    return key.left(keyLength);
+    QByteArray key(keyLength, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), keyLength, reinterpret_cast<unsigned char*>(key.data()))
+        != 1)
+        throw std::bad_alloc(); // its only failure with valid arguments: no memory for its state
+    return key;
 }
 
 } // namespace sqlsrv

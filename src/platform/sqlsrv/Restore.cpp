@@ -164,7 +164,13 @@ void VerifyChecksum(const QString& hostPath, const BackupSetInfo& set, const QSt
 {
     if (set.checksum.isEmpty())
         return;
-    if (set.checksum != QLatin1String(ChecksumKind) || StoredBackupChecksum(hostPath) != BackupChecksum(hostPath))
+    bool intact = false;
+    try {
+        intact = set.checksum == QLatin1String(ChecksumKind) && StoredBackupChecksum(hostPath) == BackupChecksum(hostPath);
+    } catch (const OsFailure&) {
+        // A file cut short or removed while it is read is no whole backup either.
+    }
+    if (!intact)
         Fail({IncorrectlyFormed(device)}, kind);
 }
 
@@ -363,11 +369,20 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             if (target.file.isLog) {
                 writing = target.file.physicalName;
                 WriteEmptyFile(target.hostPath);
-                SyncFolderOf(target.hostPath);
             }
         }
         writing = data->file.physicalName;
         ReplaceFile(partial, data->hostPath);
+        // The empty log files are durable once their folders are; the data file's was flushed.
+        QSet<QString> flushed = {QFileInfo(data->hostPath).absolutePath()};
+        for (const TargetFile& target : targets) {
+            const QString folder = QFileInfo(target.hostPath).absolutePath();
+            if (target.file.isLog && !flushed.contains(folder)) {
+                writing = target.file.physicalName;
+                SyncFolderOf(target.hostPath);
+                flushed.insert(folder);
+            }
+        }
         if (const int injected = InjectedFault("register"))
             throw OsFailure{u"register"_s, server.dataFolder(), injected};
         DatabaseRecord record;

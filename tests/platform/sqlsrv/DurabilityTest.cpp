@@ -389,11 +389,17 @@ TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
     QByteArray ascending(32, 0);
     for (int i = 0; i < 32; ++i)
         ascending[i] = char(i);
+    // Long enough for stretches checksummed side by side and a rest; the header's four bytes
+    // for the checksum count as zeros.
+    QByteArray pattern(3 * 4096 * 2 + 77, 0);
+    for (int i = 0; i < pattern.size(); ++i)
+        pattern[i] = char((i * 131 + i / 7) & 0xff);
     const std::pair<QByteArray, quint32> cases[] = {
         {"123456789", 0xE3069283u},
         {QByteArray(32, '\0'), 0x8A9136AAu},
         {QByteArray(32, '\xff'), 0x62A8AB43u},
         {ascending, 0x46DD794Eu},
+        {pattern, 0xDAAB8D22u},
     };
     QTemporaryDir folder;
     const QString path = folder.filePath(u"check"_s);
@@ -404,6 +410,27 @@ TEST(BackupChecksum, IsTheCastagnoliCrcOfTheFile)
         file.close();
         EXPECT_EQ(BackupChecksum(path), crc) << bytes.toHex().toStdString();
     }
+}
+
+// The copy goes a stretch of 32 MiB at a time: a file of two stretches and a part of one
+// arrives whole.
+TEST(CopyFileApart, CopiesAFileOfSeveralStretchesWhole)
+{
+    QTemporaryDir folder;
+    QByteArray bytes((64 << 20) + 12345, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7 + i / 4099) & 0xff);
+    const QString source = folder.filePath(u"source"_s);
+    const QString target = folder.filePath(u"target"_s);
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    CreatePrivateFile(target);
+    CopyFileApart(source, target);
+    QFile copied(target);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copied.readAll() == bytes);
 }
 
 TEST(PrivateFiles, EveryFileTheServerWritesIsTheOwnersAloneWhateverTheUmask)

@@ -27,6 +27,9 @@ TEST(MasterPbkdf2, GivesTheKnownAnswers)
         {"password", "salt", 2, 32, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
         {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
          "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
+        // A key longer than the hash's block is hashed first.
+        {"a password longer than one block of the hash, which HMAC hashes before it keys with it: 0123456789", "NaCl salt", 1000,
+         32, "0ab66b073bb356ffec577131b4dd38c3ac841ef5a8ddf0dee2e6c7a929c12dbb"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Pbkdf2HmacSha256(c.password, c.salt, c.iterations, c.length).toHex(), QByteArray(c.hex)) << c.password;
@@ -64,6 +67,33 @@ TEST_F(MasterLogins, KeepsHashesAndAdmitsListedOsUsers)
     master.admitOsUser(u"HOST\\someone"_s);
     EXPECT_TRUE(master.admits(u"host\\SOMEONE"_s));
     EXPECT_FALSE(master.checkPassword(u"HOST\\someone"_s, QString())); // no password login for it
+}
+
+// A password verified once is recognised without the derivation, but only against the hash it
+// was verified with: a password changed here or by another process is checked afresh.
+TEST_F(MasterLogins, RemembersAVerifiedPasswordOnlyUntilItChanges)
+{
+    Master& master = server->master();
+    master.addLogin(u"clerk"_s, u"first"_s);
+    EXPECT_TRUE(master.checkPassword(u"clerk"_s, u"first"_s));
+    EXPECT_TRUE(master.checkPassword(u"clerk"_s, u"first"_s));
+    EXPECT_FALSE(master.checkPassword(u"clerk"_s, u"First"_s));
+
+    master.addLogin(u"clerk"_s, u"second"_s);
+    EXPECT_FALSE(master.checkPassword(u"clerk"_s, u"first"_s));
+    EXPECT_TRUE(master.checkPassword(u"clerk"_s, u"second"_s));
+
+    {
+        SqliteFile file(server->dataFolder() + u"/master.mdf", SqliteFile::Mode::ReadWrite);
+        const PasswordHash third = PasswordHash::Make(u"third"_s);
+        file.exec(u"UPDATE sysxlogins SET salt = ?, iterations = ?, password = ? WHERE name = 'clerk'"_s,
+                  {third.salt, third.iterations, third.hash});
+    }
+    EXPECT_FALSE(master.checkPassword(u"clerk"_s, u"second"_s));
+    EXPECT_TRUE(master.checkPassword(u"clerk"_s, u"third"_s));
+
+    master.admitOsUser(u"clerk"_s); // the name is an operating system user's now
+    EXPECT_FALSE(master.checkPassword(u"clerk"_s, u"third"_s));
 }
 
 TEST_F(MasterLogins, ListsMasterAndCreatedDatabasesInSysdatabases)
