@@ -229,7 +229,6 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
             limit = SqlText();
         }
     }
-    const SqlText head = sql;
     const int listBegin = m_pos;
     const int listMarkers = m_markers;
     SqlText list = selectList(topLevel ? parts : nullptr);
