@@ -12,6 +12,7 @@
 #include "winfs/FileSystemObject.h"
 
 #include <QDateTime>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -24,11 +25,19 @@ QString Today()
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
 }
 
-// The name of a database restored now: "REZ", the date and the time of day.
+// The name of a database restored now: "REZ", the date and the time of day. A name that a
+// run earlier in the same second took is left to it: this run takes the next second's.
 QString NewDatabaseName()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return u"REZ" + now.toString(u"yyyyMMdd"_s) + now.toString(u"HHmmss"_s);
+    QString name;
+    for (int tries = 0; tries < 3; ++tries) {
+        const QDateTime now = QDateTime::currentDateTime();
+        name = u"REZ" + now.toString(u"yyyyMMdd"_s) + now.toString(u"HHmmss"_s);
+        if (!DatabaseExists(name))
+            break;
+        QThread::msleep(1000 - now.time().msec());
+    }
+    return name;
 }
 
 // The master connection, opened again on the kept master connection string when it is
