@@ -11,13 +11,12 @@
 //
 // The result is the row-by-row delete's: the same rows stay with the same rowids (IDENTITY
 // values included) and the same count is reported. It is chosen only where nothing else sees
-// the rows go: no SQLite trigger on the table (a switched-off T-SQL trigger counts while its
-// SQLite stand-in stands, which would also make SQLite delete row by row) and no enforced
-// foreign key. The rows that stay are those for which the condition is not true (NULL
-// included), decided by SQLite's CASE as its WHERE decides. Reading them evaluates the
-// condition on every row left, as a delete that scans does; if that fails, or turns out to
-// keep too many rows, the rest goes row by row after all, so that its errors are the
-// ordinary delete's own.
+// the rows go: no SQLite trigger on the table (T-SQL triggers that are on stand there; one
+// would also make SQLite delete row by row) and no enforced foreign key. The rows that stay
+// are those for which the condition is not true (NULL included), decided by SQLite's CASE as
+// its WHERE decides. Reading them evaluates the condition on every row left, as a delete that
+// scans does; if that fails, or turns out to keep too many rows, the rest goes row by row
+// after all, so that its errors are the ordinary delete's own.
 #include "sqlsrv/EnginePrivate.h"
 #include "sqlsrv/SqlError.h"
 
@@ -84,17 +83,18 @@ std::optional<DeleteText> SplitDelete(const QString& sql, const QString& table)
 
 } // namespace
 
-std::optional<Engine::Private::MassDelete> Engine::Private::massDelete(const TsqlNode& node, const QString& sql)
+std::optional<Engine::Private::MassDelete> Engine::Private::massDelete(const TsqlNode& node, const QByteArray& rendered)
 {
     // The first rows go by DELETE ... LIMIT, which SQLite takes only when built for it.
     static const bool limits = sqlite3_compileoption_used("ENABLE_UPDATE_DELETE_LIMIT") != 0;
-    if (!limits || !firing.isEmpty() || !sql.startsWith(u"DELETE FROM "_s))
+    if (!limits || !firing.isEmpty() || !rendered.startsWith("DELETE FROM "))
         return std::nullopt;
     MassDelete plan;
     plan.schema = node.object.isTemp() ? u"temp"_s : schemaOf(node.object.database);
     plan.table = plan.schema + u'.' + QuoteName(node.object.name);
     if (knownSmall(plan.schema, plan.table))
         return std::nullopt;
+    const QString sql = QString::fromUtf8(rendered);
     const std::optional<DeleteText> parts = SplitDelete(sql, plan.table);
     if (!parts)
         return std::nullopt;

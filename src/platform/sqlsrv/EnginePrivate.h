@@ -185,7 +185,7 @@ struct Engine::Private
         qint64 firstRow = 0;
         qint64 span = 0; // from the first rowid to the last
     };
-    std::optional<MassDelete> massDelete(const TsqlNode& node, const QString& sql);
+    std::optional<MassDelete> massDelete(const TsqlNode& node, const QByteArray& rendered);
     // Tables a DELETE found too small for it, by name as SQLite takes it: the span of their
     // rowids then, with this connection's count of changed rows, the file's data version and
     // the count of undoings, so that a table grown large since is measured again.

@@ -176,14 +176,21 @@ TEST_F(MassDeleteTest, RollsBackWithItsTransaction)
     EXPECT_EQ(fileRows(u"a"_s), before);
 }
 
-TEST_F(MassDeleteTest, AnEnabledTriggerSeesEveryRowGo)
+// A trigger on delete sees every row go; switched off, it sees none, and the table may be
+// emptied whole.
+TEST_F(MassDeleteTest, ATriggerSeesEveryRowGoUnlessSwitchedOff)
 {
     makeTables();
     run(u"create table gone (n int)\n"
         "create trigger a_deleted on a for delete as insert gone select k from deleted"_s);
     EXPECT_EQ(rows(u"delete from a where k > 29990\nselect count(*) from gone"_s), QStringList{u"10"_s});
-    EXPECT_EQ(rows(u"delete from a where k > 3\nselect count(*) from gone"_s), QStringList{u"29997"_s});
+    EXPECT_EQ(rows(u"delete from a where k > 20000\nselect count(*) from gone"_s), QStringList{u"10000"_s});
     EXPECT_EQ(emptied, 0);
+    run(u"alter table a disable trigger a_deleted"_s);
+    EXPECT_EQ(rows(u"delete from a where k > 5\nselect @@rowcount, count(*) from gone"_s), QStringList{u"19995|10000"_s});
+    EXPECT_EQ(emptied, 1);
+    run(u"alter table a enable trigger a_deleted\ndelete from a where k > 4"_s);
+    EXPECT_EQ(rows(u"select count(*) from gone"_s), QStringList{u"10001"_s});
 }
 
 TEST_F(MassDeleteTest, AFailureAfterTheTableWasEmptiedLeavesEveryRow)
