@@ -14,21 +14,22 @@ namespace sqlsrv {
 
 namespace {
 
-// A sorted list of words, looked up without allocating (every token of a batch is asked).
+// A sorted list of words, looked up without allocating (every token of a batch is asked);
+// a word's first letter and length tell most words that are not in the list at once.
 class WordList
 {
 public:
-    WordList(std::initializer_list<std::string_view> words) : m_words(words) { std::sort(m_words.begin(), m_words.end()); }
+    WordList(std::initializer_list<std::string_view> words) : m_words(words) { settle(); }
     void add(const WordList& other)
     {
         m_words.insert(m_words.end(), other.m_words.cbegin(), other.m_words.cend());
-        std::sort(m_words.begin(), m_words.end());
+        settle();
     }
     // Regardless of case; only ASCII words short enough can be in the list.
     bool contains(const QString& word) const
     {
-        std::array<char, 16> lower;
-        if (word.size() >= qsizetype(lower.size()))
+        std::array<char, Longest> lower;
+        if (word.isEmpty() || word.size() >= qsizetype(lower.size()))
             return false;
         for (qsizetype i = 0; i < word.size(); ++i) {
             const char16_t c = word.at(i).unicode();
@@ -36,11 +37,23 @@ public:
                 return false;
             lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
         }
+        if (!(m_starts[uchar(lower[0]) & 127] & (1u << word.size())))
+            return false;
         return std::binary_search(m_words.cbegin(), m_words.cend(), std::string_view(lower.data(), size_t(word.size())));
     }
 
 private:
+    static constexpr size_t Longest = 16;
+    void settle()
+    {
+        std::sort(m_words.begin(), m_words.end());
+        m_starts.fill(0);
+        for (const std::string_view word : m_words)
+            m_starts[uchar(word.front()) & 127] |= 1u << word.size();
+    }
+
     std::vector<std::string_view> m_words;
+    std::array<quint32, 128> m_starts{}; // per first character: the lengths of its words, as bits
 };
 
 const WordList& StatementKeywords()
