@@ -15,8 +15,9 @@
 // The product home is the MIROVANE_HOME that `sampleset --large` ran with, whose login sa has
 // the password "Sample-2026"; a set that `bench_carry --home` made has "Bench-2026", given
 // with --password. The first run keeps the set's data file as it is beside it
-// ("<file>.pristine"); every round starts from that copy. The set is settled for the first
-// period of the next year, as the carry-forward marks it.
+// ("<file>.pristine"); every round starts from that copy, and the file is that copy again at
+// the end. The set is settled for the first period of the next year, as the carry-forward
+// marks it.
 #include "ado/ado.h"
 #include "Spread.h"
 #include "carry/CBillSettle.h"
@@ -189,6 +190,10 @@ int main(int argc, char** argv)
         if (!hand.isEmpty())
             ByHand(pristine, dataFile + u".hand"_s, hand);
     }
+    // The set is left as it was made, so that a carry of the same home settles it anew.
+    QFile::remove(dataFile);
+    if (!QFile::copy(pristine, dataFile))
+        return 1;
     const double total = figures::Median(totals);
     std::printf("settlement: %s ms over %d round(s), %lld statements\n", figures::Describe(totals, 1000, 0).c_str(), rounds,
                 static_cast<long long>(timings.size()));
