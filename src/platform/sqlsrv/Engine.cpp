@@ -43,6 +43,11 @@ void Engine::Private::open(const QString& database)
     // fills, syncing the journal first: with SQLite's 2 MiB that is a sync every 500 pages
     // of a large delete. 16 MiB makes those syncs few; the commit syncs as before.
     Exec(db, u"PRAGMA cache_size = -16384"_s);
+    // This SQLite zeroes every page a delete frees, journaling and writing it again: a large
+    // delete cost nearly twice its writes. Freed pages keep their bytes, as SQL Server's
+    // deallocated pages do; what stays on pages in use is still cleared (FAST). Databases
+    // attached later take the main one's setting.
+    Exec(db, u"PRAGMA secure_delete = FAST"_s);
     sqlite3_progress_handler(db, 10000, &Interrupt, this);
     // "x" is a name, never a text (SQLite would otherwise take an unknown name as one).
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

@@ -188,23 +188,9 @@ QStringList Engine::Private::columnNames(const QString& schema, const QString& t
 }
 
 // Empties the table with SQLite's DELETE without WHERE, which frees its pages whole; gives
-// the rows it held. With secure deletion (this SQLite's default) every freed page would be
-// zeroed, journaled and written: emptying the table would cost nearly what deleting its
-// rows does. So its pages are freed as they are, as SQL Server leaves a truncated table's
-// pages, while the pages that stay in use are still cleared of what was deleted on them.
+// the rows it held.
 qint64 Engine::Private::emptyTable(const MassDelete& plan, const TsqlNode& node)
 {
-    const QString secureDelete = u"PRAGMA "_s + plan.schema + u".secure_delete"_s;
-    int secure = 0;
-    {
-        Prepared query(ownStatements, db, secureDelete, current);
-        query.step();
-        secure = sqlite3_column_int(query.handle(), 0);
-    }
-    Exec(db, secureDelete + u" = FAST"_s);
-    const auto restore = qScopeGuard([&] {
-        sqlite3_exec(db, (secureDelete + u" = "_s + QString::number(secure)).toUtf8().constData(), nullptr, nullptr, nullptr);
-    });
     Prepared(db, u"DELETE FROM "_s + plan.table, node.text, current).run();
     return sqlite3_changes64(db);
 }

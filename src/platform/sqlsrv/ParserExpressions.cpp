@@ -637,11 +637,7 @@ Expr Parser::caseExpression()
         const Expr e = expression();
         typed = typed && e.type;
         if (typed)
-            type = type ? std::make_shared<const OperandType>(OperandType{.kind = OperandType::Operator,
-                                                                          .name = u"case"_s,
-                                                                          .left = type,
-                                                                          .right = e.type})
-                        : e.type;
+            type = type ? OperatorType(u"case"_s, type, e.type) : e.type;
         return e.sql;
     };
     while (accept("when")) {
