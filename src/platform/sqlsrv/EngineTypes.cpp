@@ -203,9 +203,10 @@ std::optional<Placement::Resolved> Placement::resolve(const OperandTypePtr& type
         Resolved resolved = Ranged(type->type);
         if (type->literal && ClassOf(type->type) == Class::Integer) {
             // Any literal of its sign and digits: statements that differ only in such
-            // literals may share one compiled form (an INSERT's rows).
+            // literals may share one compiled form (an INSERT's rows). Leading zeros count
+            // among the digits written, but no whole-number literal reaches 10^19.
             __int128 bound = 1;
-            for (int i = 0; i < type->digits; ++i)
+            for (int i = 0; i < std::min(type->digits, 19); ++i)
                 bound *= 10;
             resolved.low = type->value < 0 ? 1 - bound : 0;
             resolved.high = type->value < 0 ? 0 : bound - 1;

@@ -24,6 +24,9 @@ TEST(FuzzRegression, FailedInputsEndWithSqlServersErrors)
         {"select " + QByteArray(300, '(') + "1" + QByteArray(300, ')'), {191}},
         {"select 1 where not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not not 1 = 1",
          {191}},
+        // A whole number written with more digits, leading zeros included, than the widest
+        // integer holds.
+        {"select 1 where 0 < " + QByteArray(45, '0') + "1", {}},
     };
     for (const Regression& c : cases)
         EXPECT_EQ(RunTsqlInput(c.input), c.errors) << c.input.left(80).constData();
