@@ -55,7 +55,7 @@ protected:
     void MakePlanted(const QString& name = u"PLANTED"_s)
     {
         fixtures::SampleOptions options;
-        options.plantProblems = true;
+        options.plantProblems = options.unbalancedVoucher = true;
         info =
             fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password, name, 2026, 6, options);
         Dctpara.SetItem(u"sCnn"_s, info.connectString);

@@ -259,6 +259,30 @@ TEST_F(frmCheckResultRepair, RepairAllRepairsEveryRowAsChosenPassingOverTemplate
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// In English the warnings are the last group; with no item passed before the repair, the
+// last row of the grid is a warning, and the repair of all rows reaches it.
+TEST_F(frmCheckResultRepair, RepairAllReachesTheLastRowWhereNoItemPassed)
+{
+    UseLanguage(u"en"_s);
+    CheckPlanted([this] {
+        db->Execute(u"update t_PA_pama set Fperiod = Fperiod - 1"
+                    u" where FItemClassID = (select min(FItemClassID) from t_PA_pama)"_s);
+    });
+    Open();
+    const QStringList before = Rows();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_FALSE(before.join(u'|').contains(u"Passed("_s)) << before.join(u' ').toStdString();
+    const QString last = before.last();
+    ASSERT_TRUE(last.startsWith(Spread().Text(4, Spread().MaxRows()))) << last.toStdString();
+    const int lastId = vb::CLng(ItemAt(Spread().MaxRows())->Item(u"FChkID"_s));
+
+    ClickTool(u"BandToolBar"_s, u"mnuEditRepair"_s);
+
+    EXPECT_EQ(lastId, 6001) << before.join(u' ').toStdString();
+    EXPECT_EQ(Count(u"select count(*) from t_Log where FUserID = 5"_s), 0) << "the last row was not repaired";
+    EXPECT_EQ(OrphanLines(), 0);
+}
+
 TEST_F(frmCheckResultRepair, RepairAllKeepsTheSchemeARowChoseWhenARebuildComesFirst)
 {
     CheckPlanted();

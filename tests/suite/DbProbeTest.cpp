@@ -41,7 +41,7 @@ TEST_F(DbProbe, PassesABalancedSetAndStopsOneWithAnUnbalancedVoucher)
 {
     MakeRegisteredSet(u"CLEANSET"_s);
     fixtures::SampleOptions planted;
-    planted.plantProblems = true;
+    planted.unbalancedVoucher = true;
     MakeRegisteredSet(u"FAULTSET"_s, planted);
 
     EXPECT_TRUE(Check(u"CLEANSET"_s));

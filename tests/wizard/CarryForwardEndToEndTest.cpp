@@ -1,6 +1,7 @@
 // The product's main job through the wizard's own buttons: the demo set with planted
-// problems is chosen, checked, repaired in the results window (repair all, a template
-// repair done by hand and checked again), checked anew, given a target with the folder
+// problems, as the sampleset tool makes it, is chosen, checked, repaired in the results
+// window (repair all, the template of a warning looked at, checked again), checked anew,
+// given a target with the folder
 // browser and carried into the new year by Finish. The new set is registered and opens with
 // the source's closing balances, the result page shows the engine's lines in order, and
 // the carry-forward leaves the source database's file as it was.
@@ -61,12 +62,8 @@ protected:
 
 TEST_F(EndToEnd, TheDemoSetWithProblemsIsCarriedIntoTheNewYearThroughTheWizard)
 {
+    // The demo set as the sampleset tool makes it.
     MakeSource(Trade, 2026, 12, {.companyName = TradeName, .acctType = u"Commerce"_s, .plantProblems = true}, TradeName);
-    // The sample's unbalanced voucher is left unposted, and the fixed-asset module lets no
-    // set with an unposted voucher be checked: the clerk corrects and posts it in the ledger.
-    Connect(Trade)->Execute(u"update t_VoucherEntry set FAmount = 300, FAmountFor = 300 where FVoucherID = "
-                            u"(select max(FVoucherID) from t_Voucher) and FEntryID = 2"_s);
-    Connect(Trade)->Execute(u"update t_Voucher set FPosted = 1"_s);
 
     QStringList engineLines;
     const QMetaObject::Connection listening =
@@ -90,22 +87,20 @@ TEST_F(EndToEnd, TheDemoSetWithProblemsIsCarriedIntoTheNewYearThroughTheWizard)
         Button(w, "cmdNext")->click();
         pages << Page(w);
 
-        // The results window: repair all, the duplicate users renamed by hand from the
-        // template the repair showed, checked again, and left.
+        // The results window: repair all, the duplicate users' template looked at and the
+        // warning left as it is, checked again, and left: nothing outside the tool.
         WhenDialogOpens([&](QWidget& results) {
             EXPECT_NE(qobject_cast<frmCheckResult*>(&results), nullptr);
             CloseViewersAsTheyOpen(results, viewers);
             Tool(results, u"mnuEditRepair");
             auto* grid = results.findChild<ui::Grid*>(u"Spread"_s);
             ASSERT_NE(grid, nullptr);
-            // The duplicate users' row: its repair shows the template, which the clerk
-            // follows in the ledger.
+            // The duplicate users' row: its repair shows the template.
             for (int row = 1; row <= grid->MaxRows(); ++row)
                 if (grid->Text(4, row) == u"用户名称重复"_s) {
                     grid->view()->scrollTo(grid->view()->model()->index(row - 1, 9));
                     QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->CellRect(10, row).center());
                 }
-            Connect(Trade)->Execute(u"update t_User set FName = '张伟2' where FUserID = 4"_s);
             Tool(results, u"mnuDataRefesh");
             for (int row = 1; row <= grid->MaxRows(); ++row)
                 afterRepair << grid->Text(6, row);
@@ -143,6 +138,7 @@ TEST_F(EndToEnd, TheDemoSetWithProblemsIsCarriedIntoTheNewYearThroughTheWizard)
     EXPECT_EQ(firstVerdict, u"一部分检查点未通过检查，建议点击[检查结果]查看检查结果，并执行数据修复后再进行账套结转操作。"_s);
     EXPECT_GE(viewers, 1) << "the template repair showed no SQL viewer";
     EXPECT_FALSE(afterRepair.contains(u"不通过"_s)) << afterRepair.join(u' ').toStdString();
+    EXPECT_TRUE(afterRepair.contains(u"警告"_s)) << afterRepair.join(u' ').toStdString();
     EXPECT_NE(secondVerdict, QString());
     EXPECT_EQ(cancelCaption, u"完成"_s);
     EXPECT_EQ(sourceAfter, sourceBefore) << "the carry-forward changed the source database";

@@ -7,6 +7,7 @@
 #include "support/EmbeddedServer.h"
 #include "vb/vb.h"
 
+#include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,20 @@ TEST(FirstPeriodNotice, TellsTheFirstSubsystemOutOfStepWithTheLedger)
              return p;
          },
          u"固定资产系统和总账系统当前期间不一致，不支持账套结转功能。"_s},
+        {"fixed assets ahead",
+         [] {
+             auto p = Ready();
+             p.FAPeriod = 12;
+             return p;
+         },
+         u"固定资产系统和总账系统当前期间不一致，不支持账套结转功能。"_s},
+        {"fixed assets in the next year at the ledger's period",
+         [] {
+             auto p = Ready();
+             p.FAYear = 2009;
+             return p;
+         },
+         u"固定资产系统和总账系统当前期间不一致，不支持账套结转功能。"_s},
         {"fixed assets not in use are not compared",
          [] {
              auto p = Ready();
@@ -84,6 +99,21 @@ TEST(FirstPeriodNotice, TellsTheFirstSubsystemOutOfStepWithTheLedger)
              return p;
          },
          u"现金管理系统和总账系统当前期间不一致，不支持账套结转功能。"_s},
+        {"cash in another period",
+         [] {
+             auto p = Ready();
+             p.CNPeriod = 10;
+             return p;
+         },
+         u"现金管理系统和总账系统当前期间不一致，不支持账套结转功能。"_s},
+        {"cash not in use is not compared",
+         [] {
+             auto p = Ready();
+             p.CNUsed = false;
+             p.CNPeriod = 3;
+             return p;
+         },
+         {}},
         {"receivables in the ledger's period",
          [] {
              auto p = Ready();
@@ -124,6 +154,30 @@ TEST(FirstPeriodNotice, TellsTheFirstSubsystemOutOfStepWithTheLedger)
              return p;
          },
          {}},
+        {"receivables two periods ahead in the same year",
+         [] {
+             auto p = Ready();
+             p.GLPeriod = p.FAPeriod = p.CNPeriod = 10;
+             p.APPeriod = 11;
+             return p;
+         },
+         u"总账系统期间一定要小于应收系统一期，否则不支持账套结转功能。"_s},
+        {"payables two periods ahead in the same year",
+         [] {
+             auto p = Ready();
+             p.GLPeriod = p.FAPeriod = p.CNPeriod = 10;
+             p.ARPeriod = 11;
+             return p;
+         },
+         u"总账系统期间一定要小于应付系统一期，否则不支持账套结转功能。"_s},
+        {"payables next year at the wrong month",
+         [] {
+             auto p = Ready();
+             p.APYear = 2009;
+             p.APPeriod = 1;
+             return p;
+         },
+         u"总账系统期间一定要小于应付系统一期，否则不支持账套结转功能。"_s},
         {"payables in the ledger's period",
          [] {
              auto p = Ready();
@@ -326,6 +380,29 @@ TEST_F(CheckTargetFieldsTest, RefusesTheFirstFailingTargetFieldWithItsMessage)
     }
 }
 
+TEST_F(CheckTargetFieldsTest, TheNewPeriodIsBoundByTheSourceYearsNumberOfPeriods)
+{
+    struct Case
+    {
+        qint32 periods;
+        QString period;
+        bool passes;
+    };
+    const Case cases[] = {
+        {13, u"13"_s, true}, {13, u"14"_s, false}, {4, u"4"_s, true}, {4, u"5"_s, false}, {4, u"12"_s, false},
+    };
+    for (const Case& c : cases) {
+        WizardFields f = Valid();
+        f.period = c.period;
+        const std::optional<FieldFailure> failure = CheckTargetFields(f, c.periods);
+        EXPECT_EQ(!failure, c.passes) << c.periods << " periods, period " << c.period.toStdString();
+        if (failure) {
+            EXPECT_EQ(failure->field, u"TxtPeriod"_s);
+            EXPECT_EQ(failure->message, u"结转账套会计期间不合法！"_s);
+        }
+    }
+}
+
 TEST_F(CheckTargetFieldsTest, ADuplicateAccountIsToldInTheManagersWordsWithoutAPageOrField)
 {
     suite::AcctMgr().AddAccount(u"2027.01"_s, u"别的公司"_s, u"Provider=SQLOLEDB.1;Server=(local);database=OTHER"_s, 0, 1,
@@ -358,19 +435,45 @@ TEST(BuildDctTransact, SetsTheEighteenKeysInOrderPreferringTheChosenSetsOwnLogin
               (QStringList{u"User"_s, u"SourcePassword"_s, u"Sourcedbserver"_s, u"SourceDB"_s, u"SourceDBMS"_s, u"SourceDBType"_s,
                            u"ObjUid"_s, u"ObjPassword"_s, u"Objdbserver"_s, u"ObjDBMS"_s, u"ObjNumber"_s, u"ObjDbName"_s,
                            u"ObjDbDir"_s, u"objDBType"_s, u"NewYear"_s, u"NewPeriod"_s, u"ZTType"_s, u"TranLog"_s}));
+
+    // Every field its own value, so that two keys given each other's field show.
+    WizardFields f = Valid();
+    f.sourceDBType = 3;
+    f.targetUser = u"carrier"_s;
+    f.targetPasswordTag = u"Target-2"_s;
+    f.targetServer = u"(LOCAL)"_s;
+    f.targetDBMS = u"SQL Server 2005"_s;
+    f.period = u"6"_s;
+    f.tranLog = 0;
+    f.ZTType = u"7"_s;
     const std::pair<QString, QVariant> values[] = {
         {u"User"_s, u"sa"_s},
         {u"SourcePassword"_s, u"Secret-1"_s},
         {u"Sourcedbserver"_s, u"(local)"_s},
         {u"SourceDB"_s, u"SRC2026"_s},
-        {u"SourceDBType"_s, 1},
-        {u"ObjPassword"_s, u"Secret-1"_s},
+        {u"SourceDBMS"_s, u"SQL Server2000"_s},
+        {u"SourceDBType"_s, 3},
+        {u"ObjUid"_s, u"carrier"_s},
+        {u"ObjPassword"_s, u"Target-2"_s},
+        {u"Objdbserver"_s, u"(LOCAL)"_s},
+        {u"ObjDBMS"_s, u"SQL Server 2005"_s},
+        {u"ObjNumber"_s, u"2027.01"_s},
+        {u"ObjDbName"_s, u"新公司2027"_s},
+        {u"ObjDbDir"_s, u"Z:\\tmp\\"_s},
         {u"objDBType"_s, 1},
         {u"NewYear"_s, u"2027"_s},
-        {u"TranLog"_s, 1},
+        {u"NewPeriod"_s, u"6"_s},
+        {u"ZTType"_s, u"7"_s},
+        {u"TranLog"_s, 0},
     };
-    for (const auto& [key, value] : values)
-        EXPECT_EQ(record->Item(key), value) << key.toStdString();
+    const auto distinct = BuildDctTransact(f);
+    ASSERT_EQ(distinct->Count(), int(std::size(values)));
+    QSet<QString> texts;
+    for (const auto& [key, value] : values) {
+        EXPECT_EQ(distinct->Item(key).toString(), value.toString()) << key.toStdString();
+        texts.insert(value.toString());
+    }
+    EXPECT_EQ(texts.size(), int(std::size(values))) << "two keys of the fixture share a value";
 
     // Before a source is chosen the typed texts are taken.
     WizardFields typed = Valid();

@@ -275,7 +275,7 @@ class DlgUptGradeOnSampleSet : public testing_support::EmbeddedServer
 TEST_F(DlgUptGradeOnSampleSet, RefusesASetWithAnUnbalancedVoucher)
 {
     fixtures::SampleOptions planted;
-    planted.plantProblems = true;
+    planted.unbalancedVoucher = true;
     const auto info = fixtures::SampleSet::Create(u"(local)"_s, testing_support::Login, testing_support::Password, u"FAULTSET"_s,
                                                   2026, 12, planted);
     suite::AcctMgr().AddAccount(u"01"_s, u"乙公司"_s, info.connectString, 0, 1, u"(local)"_s, testing_support::Login,

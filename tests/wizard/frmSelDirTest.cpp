@@ -9,6 +9,7 @@
 #include "shared/GlobalState.h"
 #include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
+#include "registry/Registry.h"
 #include "win32/Win32.h"
 #include "winfs/Paths.h"
 
@@ -140,6 +141,39 @@ TEST_F(frmSelDirTest, CancelKeepsTheCallersPath)
         Button(d, u"CmdExit"_s)->click();
     });
     EXPECT_EQ(dialog.CurrFullPath, u"D:\\OLD\\"_s);
+}
+
+// Without a default path the tree opens at the server's backup folder setting, else at the
+// folder the accessor keeps, whatever path the caller holds.
+TEST_F(frmSelDirTest, WithoutADefaultPathOpensAtTheServersBackupFolder)
+{
+    struct Case
+    {
+        const char* name;
+        QString setting;  // BKPath's value for the server
+        QString kept;     // the accessor's kept folder
+        QString expected; // the path shown and given back on OK
+    };
+    const Case cases[] = {
+        {"the setting", u"d:\\Backup\\2010\\"_s, u"D:\\Archive\\"_s, u"D:\\BACKUP\\2010\\"_s},
+        {"the kept folder", QString(), u"D:\\Archive\\"_s, u"D:\\ARCHIVE\\"_s},
+    };
+    for (const Case& c : cases) {
+        registry::Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\BKPath"_s, win32::ComputerName().toUpper(), c.setting);
+        GetRZAc()->StrPath = c.kept;
+        GetRZAc()->RWritePath();
+        frmSelDir dialog;
+        dialog.CurrFullPath = u"D:\\OLD\\"_s;
+        QString shown, selected;
+        Run(dialog, [&](frmSelDir& d) {
+            shown = Path(d);
+            selected = Tree(d)->currentItem() ? Tree(d)->currentItem()->data(0, Qt::UserRole).toString() : QString();
+            Button(d, u"CmdOk"_s)->click();
+        });
+        EXPECT_EQ(shown, c.expected) << c.name;
+        EXPECT_EQ(selected, c.expected) << c.name;
+        EXPECT_EQ(dialog.CurrFullPath, c.expected) << c.name;
+    }
 }
 
 TEST_F(frmSelDirTest, ChoosingADescriptionFileReadsItAndOnlyItEnablesOk)

@@ -72,6 +72,7 @@ TEST_F(FlowTest, ChoosingASourceFillsTheSourceTheTargetDefaultsAndTheSummary)
     EXPECT_EQ(seen[u"TxtYear"_s], u"2027"_s);
     EXPECT_EQ(seen[u"TxtPeriod"_s], u"1"_s);
     EXPECT_EQ(seen[u"server"_s], Server);
+    EXPECT_EQ(seen[u"dbms"_s], u"SQL Server2000|SQL Server2000|1"_s);
     EXPECT_FALSE(serverEnabled);
     EXPECT_FALSE(finishEnabled);
     EXPECT_TRUE(seen[u"summary"_s].contains(u"账套名:"_s + SourceName)) << seen[u"summary"_s].toStdString();
@@ -224,8 +225,6 @@ TEST_F(FlowTest, AnUnpostedVoucherStopsTheCheckBeforeTheSettleDate)
 TEST_F(FlowTest, ASetWithProblemsGetsTheBlueVerdictAndItsReportIsSaved)
 {
     MakeSource(SourceDB, 2026, 12, {.plantProblems = true});
-    // Its unbalanced voucher posted, so that the fixed-asset module lets the check run.
-    Connect(SourceDB)->Execute(u"update t_Voucher set FPosted = 1"_s);
     QString verdict, colour;
     Run([&](frmTransactWizard& w) {
         ChooseSource(w);
@@ -334,6 +333,35 @@ TEST_F(FlowTest, FinishRefusesASourceNotReadyForTheCarry)
         EXPECT_TRUE(finishEnabled) << c.name;
         frmTransactWizard::ReleaseDefaultInstance();
     }
+}
+
+// A target field changed after the target page was passed is checked again by Finish:
+// nothing is carried and the field is shown.
+TEST_F(FlowTest, FinishChecksTheTargetFieldsAgain)
+{
+    MakeSource();
+    QString focused;
+    int page = 0;
+    bool finishEnabled = false;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        FillTarget(w);
+        Button(w, "cmdNext")->click();
+        TakeBoxes();
+        Edit(w, "TxtYear")->setText(u"20x7"_s);
+        Button(w, "cmdFinished")->click();
+        focused = w.focusWidget() ? w.focusWidget()->objectName() : QString();
+        page = Page(w);
+        finishEnabled = Button(w, "cmdFinished")->isEnabled();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(TakeBoxes(), (Texts{u"结转账套会计年度不合法！"_s}));
+    EXPECT_EQ(focused, u"TxtYear"_s);
+    EXPECT_EQ(page, 4);
+    EXPECT_TRUE(finishEnabled);
+    EXPECT_FALSE(RegisteredNames().contains(u"新公司2027"_s));
 }
 
 TEST_F(FlowTest, FinishWantsAChosenSourceAndAPassedCheck)
