@@ -4,7 +4,9 @@
 #include "wizard/TransactRules.h"
 
 #include "suite/AcctMgr.h"
+#include "com/Com.h"
 #include "support/EmbeddedServer.h"
+#include "support/MsgBoxRecorder.h"
 #include "vb/vb.h"
 
 #include <functional>
@@ -306,10 +308,21 @@ TEST_F(CheckTargetFieldsTest, RefusesTheFirstFailingTargetFieldWithItsMessage)
         {"T9", [](WizardFields& f) { f.acctName = u" "_s; }, u"TxtAccName"_s, u"目标数据库的账套名不能为空！"_s},
         {"T10 dot", [](WizardFields& f) { f.acctName = u"新.公司"_s; }, u"TxtAccName"_s, u"目标数据库的账套名非法！"_s},
         {"T11", [](WizardFields& f) { f.dbDir = {}; }, u"txtDBDir"_s, u"目标数据库的数据库文件路径不能为空！"_s},
+        {"folder missing", [](WizardFields& f) { f.dbDir = u"Z:\\tmp\\no such folder\\"_s; }, u"txtDBDir"_s,
+         u"目标数据库的数据库文件路径不存在或不能写入！"_s},
+        {"folder not writable", [](WizardFields& f) { f.dbDir = u"/proc"_s; }, u"txtDBDir"_s,
+         u"目标数据库的数据库文件路径不存在或不能写入！"_s},
+        {"folder relative", [](WizardFields& f) { f.dbDir = u"books"_s; }, u"txtDBDir"_s,
+         u"目标数据库的数据库文件路径不存在或不能写入！"_s},
+        {"folder in host form", [](WizardFields& f) { f.dbDir = u" /tmp/ "_s; }, {}, {}},
         {"T12", [](WizardFields& f) { f.year = {}; }, u"TxtYear"_s, u"结转账套会计年度不能为空！"_s},
         {"T13", [](WizardFields& f) { f.period = {}; }, u"TxtPeriod"_s, u"结转账套会计期间不能为空！"_s},
         {"T14", [](WizardFields& f) { f.year = u"20x7"_s; }, u"TxtYear"_s, u"结转账套会计年度不合法！"_s},
         {"T15", [](WizardFields& f) { f.period = u"one"_s; }, u"TxtPeriod"_s, u"结转账套会计期间不合法！"_s},
+        {"T14 not whole", [](WizardFields& f) { f.year = u"2027.0"_s; }, u"TxtYear"_s, u"结转账套会计年度不合法！"_s},
+        {"T15 not whole", [](WizardFields& f) { f.period = u"1.5"_s; }, u"TxtPeriod"_s, u"结转账套会计期间不合法！"_s},
+        {"T15 signed", [](WizardFields& f) { f.period = u"+1"_s; }, u"TxtPeriod"_s, u"结转账套会计期间不合法！"_s},
+        {"T15 blanks around pass", [](WizardFields& f) { f.period = u" 2 "_s; }, {}, {}},
         {"T16 1899", [](WizardFields& f) { f.year = u"1899"_s; }, u"TxtYear"_s, u"结转账套会计年度不合法！"_s},
         {"T16 10000", [](WizardFields& f) { f.year = u"10000"_s; }, u"TxtYear"_s, u"结转账套会计年度不合法！"_s},
         {"T16 beyond 16 bits", [](WizardFields& f) { f.year = u"99999"_s; }, u"TxtYear"_s, u"结转账套会计年度不合法！"_s},
@@ -346,6 +359,19 @@ TEST_F(CheckTargetFieldsTest, ADuplicateAccountIsToldInTheManagersWordsWithoutAP
         EXPECT_EQ(failure->page, -1);
         EXPECT_TRUE(failure->field.isEmpty());
     }
+}
+
+TEST_F(CheckTargetFieldsTest, AManagerThatFailsIsToldOnceByItselfAndRefusesTheFields)
+{
+    testing_support::MsgBoxRecorder boxes;
+    const com::ScopedRegistration broken{QString::fromUtf16(suite::AcctMgr::ProgId),
+                                         []() -> com::ObjectPtr { vb::Raise(vb::err::RpcServerUnavailable); }};
+    const std::optional<FieldFailure> failure = CheckTargetFields(Valid(), 12);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->message.isEmpty());
+    EXPECT_TRUE(failure->field.isEmpty());
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_FALSE(boxes.boxes()[0].text.isEmpty());
 }
 
 TEST(BuildDctTransact, SetsTheEighteenKeysInOrderPreferringTheChosenSetsOwnLogin)
