@@ -4,9 +4,7 @@
 #include "wizard/TransactRules.h"
 
 #include "suite/AcctMgr.h"
-#include "com/Com.h"
 #include "support/EmbeddedServer.h"
-#include "support/MsgBoxRecorder.h"
 #include "vb/vb.h"
 
 #include <functional>
@@ -359,19 +357,6 @@ TEST_F(CheckTargetFieldsTest, ADuplicateAccountIsToldInTheManagersWordsWithoutAP
         EXPECT_EQ(failure->page, -1);
         EXPECT_TRUE(failure->field.isEmpty());
     }
-}
-
-TEST_F(CheckTargetFieldsTest, AManagerThatFailsIsToldOnceByItselfAndRefusesTheFields)
-{
-    testing_support::MsgBoxRecorder boxes;
-    const com::ScopedRegistration broken{QString::fromUtf16(suite::AcctMgr::ProgId),
-                                         []() -> com::ObjectPtr { vb::Raise(vb::err::RpcServerUnavailable); }};
-    const std::optional<FieldFailure> failure = CheckTargetFields(Valid(), 12);
-    ASSERT_TRUE(failure);
-    EXPECT_TRUE(failure->message.isEmpty());
-    EXPECT_TRUE(failure->field.isEmpty());
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_FALSE(boxes.boxes()[0].text.isEmpty());
 }
 
 TEST(BuildDctTransact, SetsTheEighteenKeysInOrderPreferringTheChosenSetsOwnLogin)

@@ -407,14 +407,14 @@ TEST_F(FlowTest, WhileTheCarryRunsItCannotBeCancelledAndItsFilesGoWhereTheHostPa
         result = Find<QLabel>(w, "lblResult")->text();
         Button(w, "cmdCancel")->click();
     });
-    EXPECT_EQ(visibleAfter, (QStringList{u"cancel 1"_s, u"escape 1"_s, u"close 1"_s}));
+    EXPECT_EQ(Texts(visibleAfter), (Texts{u"cancel 1"_s, u"escape 1"_s, u"close 1"_s}));
     EXPECT_EQ(result.count(u"账套结转正在进行，请等待结转完成后再关闭。"_s), 1) << result.toStdString();
     EXPECT_TRUE(result.endsWith(u"结转新账套成功！"_s)) << result.toStdString();
     // The backup and the new database's files are in the folder typed, named as they should be.
     const QStringList files = QDir(books).entryList(QDir::Files);
     EXPECT_TRUE(files.contains(u"新公司2027.Bak"_s)) << files.join(u' ').toStdString();
     EXPECT_EQ(files.filter(u"_Data.mdf"_s).size(), 1) << files.join(u' ').toStdString();
-    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(Texts(QDir(m_folder.path()).entryList(QDir::Files)), Texts());
 }
 
 TEST_F(FlowTest, FinishRefusesASourceNotReadyForTheCarry)

@@ -115,7 +115,7 @@ TEST_F(TargetTest, ARefusedAccountKeepsThePageAndTheFocusAndIsToldOnce)
         focused << (w.focusWidget() ? w.focusWidget()->objectName() : QString()) << QString::number(Page(w));
         Button(w, "cmdCancel")->click();
     });
-    EXPECT_EQ(focused, (QStringList{u"txtAcctNum"_s, u"txtAcctNum"_s, u"4"_s}));
+    EXPECT_EQ(Texts(focused), (Texts{u"txtAcctNum"_s, u"txtAcctNum"_s, u"4"_s}));
     ASSERT_EQ(shown.size(), 2) << testing::PrintToString(shown);
     EXPECT_EQ(shown[0], u"目标数据库的账套名重复！"_s);
     EXPECT_FALSE(shown[1].isEmpty());
