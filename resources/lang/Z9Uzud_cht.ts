@@ -336,6 +336,14 @@
         <translation>目標資料庫的資料庫檔案路徑不能為空！</translation>
     </message>
     <message>
+        <source>目标数据库的数据库文件路径不存在或不能写入！</source>
+        <translation>目標資料庫的資料庫檔案路徑不存在或不能寫入！</translation>
+    </message>
+    <message>
+        <source>账套结转正在进行，请等待结转完成后再关闭。</source>
+        <translation>帳套結轉正在進行，請等待結轉完成後再關閉。</translation>
+    </message>
+    <message>
         <source>目标数据库的数据库类型不能为空！</source>
         <translation>目標資料庫的資料庫類型不能為空！</translation>
     </message>

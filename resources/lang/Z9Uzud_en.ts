@@ -336,6 +336,14 @@
         <translation>The database file folder of the target cannot be empty!</translation>
     </message>
     <message>
+        <source>目标数据库的数据库文件路径不存在或不能写入！</source>
+        <translation>The database file folder of the target does not exist or cannot be written to!</translation>
+    </message>
+    <message>
+        <source>账套结转正在进行，请等待结转完成后再关闭。</source>
+        <translation>The carry-forward is running. Please wait until it has finished before closing.</translation>
+    </message>
+    <message>
         <source>目标数据库的数据库类型不能为空！</source>
         <translation>The database type of the target cannot be empty!</translation>
     </message>

@@ -2,6 +2,7 @@
 #include "check/DisplayViewer.h"
 
 #include "runtime/CommonUtil.h"
+#include "shared/EventGuard.h"
 #include "shared/Publics.h"
 #include "shared/WaitCursor.h"
 #include "shared/mdlLanguage.h"
@@ -105,12 +106,13 @@ void LoadToolbar(QToolBar* tb)
 
 void ConnectButtons(QDialog* window, QToolBar* tb, std::function<void()> save)
 {
-    QObject::connect(tb, &QToolBar::actionTriggered, window, [window, save = std::move(save)](QAction* action) {
-        if (action->objectName() == u"save")
-            save();
-        else if (action->objectName() == u"close")
-            window->hide();
-    });
+    QObject::connect(tb, &QToolBar::actionTriggered, window,
+                     Publics::Handler([window, save = std::move(save)](QAction* action) {
+                         if (action->objectName() == u"save")
+                             save();
+                         else if (action->objectName() == u"close")
+                             window->hide();
+                     }));
 }
 
 QLabel* AddStatusPanel(QStatusBar* statusBar)

@@ -8,6 +8,7 @@
 #include "check/frmDisplayNote.h"
 #include "check/frmDisplaySQL.h"
 #include "shared/Bar.h"
+#include "shared/EventGuard.h"
 #include "shared/Publics.h"
 #include "shared/mdlLanguage.h"
 #include "suite/DispBuilder.h"
@@ -133,10 +134,11 @@ frmCheckResult::frmCheckResult(QWidget* parent) : QDialog(parent), ui(std::make_
     ui->StatusBar->addWidget(m_statusPanel, 1);
     ui->ClientArea->installEventFilter(this);
 
-    connect(ui->Spread, &ui::Grid::Click, this, &frmCheckResult::Spread_Click);
-    connect(ui->Spread, &ui::Grid::ButtonClicked, this, &frmCheckResult::Spread_ButtonClicked);
+    using Publics::Handler;
+    connect(ui->Spread, &ui::Grid::Click, this, Handler(this, &frmCheckResult::Spread_Click));
+    connect(ui->Spread, &ui::Grid::ButtonClicked, this, Handler(this, &frmCheckResult::Spread_ButtonClicked));
     connect(ui->Spread, &ui::Grid::KeyDown, this,
-            [this](int key, Qt::KeyboardModifiers modifiers) { Spread_KeyDown(key, int(modifiers)); });
+            Handler([this](int key, Qt::KeyboardModifiers modifiers) { Spread_KeyDown(key, int(modifiers)); }));
     BuildToolbar();
 }
 
@@ -144,14 +146,14 @@ frmCheckResult::~frmCheckResult() = default;
 
 void frmCheckResult::showEvent(QShowEvent* e)
 {
-    Load();
+    Publics::Guarded([this] { Load(); });
     QDialog::showEvent(e);
 }
 
 bool frmCheckResult::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->ClientArea && event->type() == QEvent::Resize)
-        Form_Resize();
+        Publics::Guarded([this] { Form_Resize(); });
     return QDialog::eventFilter(watched, event);
 }
 
@@ -192,7 +194,7 @@ void frmCheckResult::BuildToolbar()
         bar.AddBandTool(u"mnuFile"_s, QString::fromUtf16(key));
     for (const char16_t* key : {u"mnuEditRepair", u"mnuDataRefesh", u"mnuFileExit", u"help"})
         bar.AddBandTool(u"BandToolBar"_s, QString::fromUtf16(key));
-    connect(&bar, &ui::CommandBar::ToolClick, this, &frmCheckResult::ABar_ToolClick);
+    connect(&bar, &ui::CommandBar::ToolClick, this, Publics::Handler(this, &frmCheckResult::ABar_ToolClick));
 }
 
 void frmCheckResult::LoadCaptions()
@@ -486,12 +488,12 @@ void frmCheckResult::keyPressEvent(QKeyEvent* e)
         reject();
         return;
     }
-    HandToolbarKey(e, true);
+    Publics::Guarded([&] { HandToolbarKey(e, true); });
 }
 
 void frmCheckResult::keyReleaseEvent(QKeyEvent* e)
 {
-    HandToolbarKey(e, false);
+    Publics::Guarded([&] { HandToolbarKey(e, false); });
 }
 
 // The toolbar-menu control gets the window's keys so that its shortcuts work.

@@ -9,6 +9,7 @@
 #include "check/PumpedWork.h"
 #include "check/frmDisplaySQL.h"
 #include "shared/Bar.h"
+#include "shared/EventGuard.h"
 #include "shared/Publics.h"
 #include "shared/WaitCursor.h"
 #include "shared/mdlLanguage.h"
@@ -60,7 +61,7 @@ void frmCheckResult::StartRepair(int row)
     m_targetRow = row;
     try {
         m_ProgBar = std::make_unique<Bar>();
-        connect(m_ProgBar.get(), &Bar::Active, this, &frmCheckResult::m_ProgBar_Active);
+        connect(m_ProgBar.get(), &Bar::Active, this, Publics::Handler(this, &frmCheckResult::m_ProgBar_Active));
         m_ProgBar->Show();
         m_ProgBar.reset();
         if (row == 0)

@@ -2,6 +2,7 @@
 #include "check/frmDisplayNote.h"
 
 #include "check/DisplayViewer.h"
+#include "shared/EventGuard.h"
 #include "shared/mdlLanguage.h"
 #include "ui_frmDisplayNote.h"
 #include "vb/vb.h"
@@ -33,7 +34,7 @@ void frmDisplayNote::showEvent(QShowEvent* e)
 {
     if (!m_loaded) {
         m_loaded = true;
-        Form_Load();
+        Publics::Guarded([this] { Form_Load(); });
     }
     QDialog::showEvent(e);
 }

@@ -2,6 +2,7 @@
 #include "check/frmDisplaySQL.h"
 
 #include "check/DisplayViewer.h"
+#include "shared/EventGuard.h"
 #include "shared/mdlLanguage.h"
 #include "ui/CodeEditor.h"
 #include "ui_frmDisplaySQL.h"
@@ -28,7 +29,7 @@ ui::CodeEditor* frmDisplaySQL::SqlEdit()
 
 void frmDisplaySQL::showEvent(QShowEvent* e)
 {
-    Load();
+    Publics::Guarded([this] { Load(); });
     QDialog::showEvent(e);
 }
 

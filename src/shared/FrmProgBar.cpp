@@ -2,6 +2,7 @@
 // the job's messages land in labMsg and pump the event loop so the window repaints.
 #include "shared/FrmProgBar.h"
 
+#include "shared/EventGuard.h"
 #include "shared/clsPass.h"
 #include "shared/mdlLanguage.h"
 #include "ui_FrmProgBar.h"
@@ -18,8 +19,8 @@ FrmProgBar::FrmProgBar(clsPass* relay, QWidget* parent)
       m_clsPass(relay)
 {
     ui->setupUi(this);
-    connect(relay, &clsPass::SetMsg, this, &FrmProgBar::m_clsPass_SetMsg);
-    connect(relay, &clsPass::Unload, this, &FrmProgBar::m_clsPass_Unload);
+    connect(relay, &clsPass::SetMsg, this, Publics::Handler(this, &FrmProgBar::m_clsPass_SetMsg));
+    connect(relay, &clsPass::Unload, this, Publics::Handler(this, &FrmProgBar::m_clsPass_Unload));
     Form_Load();
 }
 
@@ -33,7 +34,7 @@ bool FrmProgBar::event(QEvent* e)
     // Qt also activates the window when the user comes back from another application; the
     // job is already running then and must not start again inside itself.
     if (e->type() == QEvent::WindowActivate && !m_activated)
-        Form_Activate();
+        Publics::Guarded([this] { Form_Activate(); });
     return QDialog::event(e);
 }
 
@@ -42,10 +43,10 @@ void FrmProgBar::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        Publics::Handler([this] {
             if (!m_activated)
                 Form_Activate();
-        },
+        }),
         Qt::QueuedConnection);
 }
 

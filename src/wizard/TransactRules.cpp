@@ -5,8 +5,12 @@
 
 #include "shared/Publics.h"
 #include "vb/vb.h"
+#include "winfs/Paths.h"
 
 #include <QDate>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,21 +54,33 @@ std::optional<PeriodNotice> Notice(const char16_t* text, QVariantList arguments 
     return PeriodNotice{QString::fromUtf16(text), std::move(arguments)};
 }
 
-// A year or period typed by the user as VB's 16-bit conversion reads it; none when the
-// number does not fit, which the range checks count as out of range.
-std::optional<qint16> SmallNumber(const QString& text)
+// A year or period is a whole number: digits alone once the blanks around it are gone.
+bool IsWholeNumber(const QString& text)
+{
+    const QString digits = vb::Trim(text);
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The folder a path names, in its Windows or its host form, exists and takes a new file.
+bool IsWritableFolder(const QString& folder)
 {
     try {
-        return vb::CInt(text);
+        const QString host = winfs::ToHostPath(vb::Trim(folder));
+        if (!QFileInfo(host).isDir())
+            return false;
+        QTemporaryFile probe(host + u"/.probe-XXXXXX"_s);
+        return probe.open();
     } catch (const vb::Error&) {
-        return std::nullopt;
+        return false;
     }
 }
 
+// A whole number within the bounds; a number too long for an int is out of them.
 bool InRange(const QString& text, int low, int high)
 {
-    const std::optional<qint16> value = SmallNumber(text);
-    return value && *value >= low && *value <= high;
+    bool fits = false;
+    const int value = vb::Trim(text).toInt(&fits);
+    return IsWholeNumber(text) && fits && value >= low && value <= high;
 }
 
 // The month after the ledger's current period taken as a calendar month (1 to 12).
@@ -160,18 +176,31 @@ std::optional<FieldFailure> CheckTargetFields(const WizardFields& f, qint32 peri
     QString duplicate;
     if (!Publics::CheckAcctUnique(vb::Trim(f.acctNumber), vb::Trim(f.acctName), duplicate))
         return FieldFailure{-1, QString(), duplicate, true};
-    return FirstFailure(TargetPage,
-                        {
-                            {IsBlank(f.acctName), u"TxtAccName", u"目标数据库的账套名不能为空！"},
-                            {!Publics::IsValidName(f.acctName, 255, true, false), u"TxtAccName", u"目标数据库的账套名非法！"},
-                            {IsBlank(f.dbDir), u"txtDBDir", u"目标数据库的数据库文件路径不能为空！"},
-                            {IsBlank(f.year), u"TxtYear", u"结转账套会计年度不能为空！"},
-                            {IsBlank(f.period), u"TxtPeriod", u"结转账套会计期间不能为空！"},
-                            {!vb::IsNumeric(f.year), u"TxtYear", u"结转账套会计年度不合法！"},
-                            {!vb::IsNumeric(f.period), u"TxtPeriod", u"结转账套会计期间不合法！"},
-                            {!InRange(f.year, 1900, 9999), u"TxtYear", u"结转账套会计年度不合法！"},
-                            {!InRange(f.period, 1, periodConst), u"TxtPeriod", u"结转账套会计期间不合法！"},
-                        });
+    if (auto failure = FirstFailure(TargetPage,
+                                    {
+                                        {IsBlank(f.acctName), u"TxtAccName", u"目标数据库的账套名不能为空！"},
+                                        {!Publics::IsValidName(f.acctName, 255, true, false), u"TxtAccName",
+                                         u"目标数据库的账套名非法！"},
+                                        {IsBlank(f.dbDir), u"txtDBDir", u"目标数据库的数据库文件路径不能为空！"},
+                                    }))
+        return failure;
+    // The files are written there by the carry-forward: a folder that is not there or not
+    // writable is refused now rather than after the carry-forward has begun.
+    if (!IsWritableFolder(f.dbDir))
+        return FieldFailure{TargetPage, u"txtDBDir"_s, u"目标数据库的数据库文件路径不存在或不能写入！"_s};
+    return CheckNewYearAndPeriod(f, periodConst);
+}
+
+std::optional<FieldFailure> CheckNewYearAndPeriod(const WizardFields& f, qint32 periodConst)
+{
+    return FirstFailure(TargetPage, {
+                                        {IsBlank(f.year), u"TxtYear", u"结转账套会计年度不能为空！"},
+                                        {IsBlank(f.period), u"TxtPeriod", u"结转账套会计期间不能为空！"},
+                                        {!IsWholeNumber(f.year), u"TxtYear", u"结转账套会计年度不合法！"},
+                                        {!IsWholeNumber(f.period), u"TxtPeriod", u"结转账套会计期间不合法！"},
+                                        {!InRange(f.year, 1900, 9999), u"TxtYear", u"结转账套会计年度不合法！"},
+                                        {!InRange(f.period, 1, periodConst), u"TxtPeriod", u"结转账套会计期间不合法！"},
+                                    });
 }
 
 std::shared_ptr<KeyDict> BuildDctTransact(const WizardFields& f)

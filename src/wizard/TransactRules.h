@@ -83,10 +83,14 @@ struct FieldFailure
 
 // The five checks of the source fields, in order; the first failure.
 std::optional<FieldFailure> CheckSourceFields(const WizardFields& fields);
-// The seventeen checks of the target fields, in order, with the number of periods of the
-// source as the bound of the new period; the first failure. The uniqueness of the account
-// number and name is asked of the account-set manager.
+// The checks of the target fields, in order, with the number of periods of the source as
+// the bound of the new period; the first failure. The uniqueness of the account number and
+// name is asked of the account-set manager (a manager that fails has told its failure: the
+// failure's message is then empty); the database folder must exist and be writable.
 std::optional<FieldFailure> CheckTargetFields(const WizardFields& fields, qint32 periodConst);
+// The checks of the new year and period alone (the last of the target checks): both whole
+// numbers, the year from 1900 to 9999, the period from 1 to periodConst.
+std::optional<FieldFailure> CheckNewYearAndPeriod(const WizardFields& fields, qint32 periodConst);
 
 // The record Finish hands to TransactAccount: eighteen keys in their fixed order.
 std::shared_ptr<KeyDict> BuildDctTransact(const WizardFields& fields);

@@ -3,6 +3,7 @@
 #include "wizard/dlgUptGrade.h"
 
 #include "runtime/CommonUtil.h"
+#include "shared/EventGuard.h"
 #include "shared/mdlLanguage.h"
 #include "suite/Notation.h"
 #include "ui/MsgBox.h"
@@ -25,12 +26,13 @@ QString TextOf(const vb::Variant& value)
 dlgUptGrade::dlgUptGrade(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::dlgUptGrade>())
 {
     ui->setupUi(this);
-    connect(ui->btnCheck, &QPushButton::clicked, this, &dlgUptGrade::btnCheck_Click);
-    connect(ui->btnSkip, &QPushButton::clicked, this, &dlgUptGrade::btnSkip_Click);
-    connect(ui->btnExit, &QPushButton::clicked, this, &dlgUptGrade::btnExit_Click);
+    using Publics::Handler;
+    connect(ui->btnCheck, &QPushButton::clicked, this, Handler(this, &dlgUptGrade::btnCheck_Click));
+    connect(ui->btnSkip, &QPushButton::clicked, this, Handler(this, &dlgUptGrade::btnSkip_Click));
+    connect(ui->btnExit, &QPushButton::clicked, this, Handler(this, &dlgUptGrade::btnExit_Click));
     // clicked, not toggled: the preselection in Form_Load must not write CheckType.
-    connect(ui->optUptGrade, &QRadioButton::clicked, this, &dlgUptGrade::optUptGrade_Click);
-    connect(ui->optTurnNew, &QRadioButton::clicked, this, &dlgUptGrade::optTurnNew_Click);
+    connect(ui->optUptGrade, &QRadioButton::clicked, this, Handler(this, &dlgUptGrade::optUptGrade_Click));
+    connect(ui->optTurnNew, &QRadioButton::clicked, this, Handler(this, &dlgUptGrade::optTurnNew_Click));
 }
 
 dlgUptGrade::~dlgUptGrade() = default;

@@ -6,6 +6,7 @@
 
 #include "ado/Connection.h"
 #include "ado/Recordset.h"
+#include "shared/EventGuard.h"
 #include "shared/Publics.h"
 #include "shared/mdlLanguage.h"
 #include "suite/AcctMgr.h"
@@ -47,12 +48,13 @@ bool HasRows(const ado::RecordsetPtr& rows)
 frmSelDB::frmSelDB(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmSelDB>())
 {
     ui->setupUi(this);
-    connect(ui->OKButton, &QPushButton::clicked, this, &frmSelDB::OKButton_Click);
-    connect(ui->CancelButton, &QPushButton::clicked, this, &frmSelDB::CancelButton_Click);
-    connect(ui->cmdAll, &QPushButton::clicked, this, &frmSelDB::cmdAll_Click);
-    connect(ui->lvDB, &QTreeWidget::itemDoubleClicked, this, &frmSelDB::lvDB_DblClick);
+    using Publics::Handler;
+    connect(ui->OKButton, &QPushButton::clicked, this, Handler(this, &frmSelDB::OKButton_Click));
+    connect(ui->CancelButton, &QPushButton::clicked, this, Handler(this, &frmSelDB::CancelButton_Click));
+    connect(ui->cmdAll, &QPushButton::clicked, this, Handler(this, &frmSelDB::cmdAll_Click));
+    connect(ui->lvDB, &QTreeWidget::itemDoubleClicked, this, Handler(this, &frmSelDB::lvDB_DblClick));
     ui->lvDB->header()->setSectionsClickable(true);
-    connect(ui->lvDB->header(), &QHeaderView::sectionClicked, this, &frmSelDB::lvDB_ColumnClick);
+    connect(ui->lvDB->header(), &QHeaderView::sectionClicked, this, Handler(this, &frmSelDB::lvDB_ColumnClick));
     Form_Load();
 }
 
@@ -103,7 +105,7 @@ void frmSelDB::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (m_bFirstActivate)
-        Form_Activate();
+        Publics::Guarded([this] { Form_Activate(); });
 }
 
 void frmSelDB::Form_Activate()

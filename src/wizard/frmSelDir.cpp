@@ -5,6 +5,7 @@
 #include "wizard/frmSelDir.h"
 
 #include "dbadmin/CRZAc.h"
+#include "shared/EventGuard.h"
 #include "shared/GlobalState.h"
 #include "shared/Publics.h"
 #include "shared/mdlLanguage.h"
@@ -59,13 +60,14 @@ QStringList SharesOf(const QString& server)
 frmSelDir::frmSelDir(QWidget* parent) : QDialog(parent), CurrExtName(u".dbb"_s), ui(std::make_unique<Ui::frmSelDir>())
 {
     ui->setupUi(this);
-    connect(ui->CmdOk, &QPushButton::clicked, this, &frmSelDir::CmdOk_Click);
+    using Publics::Handler;
+    connect(ui->CmdOk, &QPushButton::clicked, this, Handler(this, &frmSelDir::CmdOk_Click));
     connect(ui->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { TreeView1_NodeClick(node); });
-    connect(ui->TreeView1, &QTreeWidget::itemExpanded, this, &frmSelDir::TreeView1_Expand);
+    connect(ui->TreeView1, &QTreeWidget::itemClicked, this, Handler(this, &frmSelDir::TreeView1_NodeClick));
+    connect(ui->TreeView1, &QTreeWidget::itemExpanded, this, Handler(this, &frmSelDir::TreeView1_Expand));
     connect(ui->TreeView1, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* node) { node->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon)); });
-    connect(ui->cboServerName, &QComboBox::activated, this, [this] { ListDrive(); });
+            Handler([this](QTreeWidgetItem* node) { node->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon)); }));
+    connect(ui->cboServerName, &QComboBox::activated, this, Handler([this] { ListDrive(); }));
     ui->cboServerName->installEventFilter(this);
     SetCaptions();
 }
@@ -97,23 +99,29 @@ void frmSelDir::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (m_bFirstActivate)
-        Form_Activate();
+        Publics::Guarded([this] { Form_Activate(); });
 }
 
 bool frmSelDir::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->cboServerName) {
-        if (event->type() == QEvent::FocusOut)
-            ListDrive();
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                ui->TreeView1->setFocus();
-                return true;
-            }
-        }
-    }
+    if (watched == ui->cboServerName && Publics::Guarded([&] { return ServerBoxEvent(event); }))
+        return true;
     return QDialog::eventFilter(watched, event);
+}
+
+// The server box lists its server's drives when it loses the focus, and Enter moves on to
+// the tree. True when the event is consumed.
+bool frmSelDir::ServerBoxEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        ListDrive();
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    ui->TreeView1->setFocus();
+    return true;
 }
 
 void frmSelDir::Form_Activate()
@@ -235,12 +243,12 @@ void frmSelDir::ClickSecondNode()
 void frmSelDir::ShowDefaultFolder()
 {
     try {
-        ui->txtPath->setText(Publics::GetBackupPathSetting(CurrServer));
-        if (ui->txtPath->text().isEmpty()) {
+        QString path = Publics::GetBackupPathSetting(CurrServer);
+        if (path.isEmpty()) {
             Publics::g_objDirAccessor->RReadPath();
-            ui->txtPath->setText(Publics::g_objDirAccessor->StrPath);
+            path = Publics::g_objDirAccessor->StrPath;
         }
-        OpenAlongPath(ui->txtPath->text().toUpper());
+        OpenAlongPath(path.toUpper());
     } catch (const vb::Error&) {
     }
 }
@@ -254,15 +262,17 @@ QTreeWidgetItem* frmSelDir::FindNode(const QString& key) const
 }
 
 // Opens the tree one folder at a time: each prefix up to a backslash names a node that the
-// previous expansion has just loaded.
+// previous expansion has just loaded. The walk stops at the first folder that is not there,
+// so the path box never names a folder the tree does not hold.
 void frmSelDir::OpenAlongPath(const QString& path)
 {
     for (int at = path.indexOf(u'\\'); at >= 0; at = path.indexOf(u'\\', at + 1)) {
         const QString prefix = path.left(at + 1);
-        if (QTreeWidgetItem* node = FindNode(prefix)) {
-            node->setExpanded(true);
-            ui->TreeView1->setCurrentItem(node);
-        }
+        QTreeWidgetItem* node = FindNode(prefix);
+        if (!node)
+            return;
+        node->setExpanded(true);
+        ui->TreeView1->setCurrentItem(node);
         ui->txtPath->setText(prefix);
     }
 }

@@ -39,6 +39,7 @@ protected:
 
 private:
     void Form_Activate();
+    bool ServerBoxEvent(QEvent* event);
     void SetCaptions();
     void ListDrive();
     void ListLocalDrives();

@@ -6,6 +6,7 @@
 
 #include "carry/BaseTransact.h"
 #include "runtime/RegEditor.h"
+#include "shared/EventGuard.h"
 #include "shared/MMTS.h"
 #include "shared/Publics.h"
 #include "shared/mdSysPath.h"
@@ -15,7 +16,9 @@
 #include "vb/vb.h"
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -136,6 +139,10 @@ void frmTransactWizard::Form_Load()
     title.setBold(true);
     title.setPointSizeF(title.pointSizeF() * 1.3);
     ui->Label2->setFont(title);
+    // The page headers are never cut off or scrolled: the window is at least as wide as they
+    // are in the language shown, however it was opened.
+    ui->StbItem->tabBar()->setUsesScrollButtons(false);
+    ui->StbItem->tabBar()->setElideMode(Qt::ElideNone);
     if (!m_bBaseInfoLoaded)
         InitialData();
     SelectPage(SourcePage);
@@ -226,22 +233,30 @@ void frmTransactWizard::SetBuddies()
 
 void frmTransactWizard::ConnectHandlers()
 {
-    connect(ui->cmdNext, &QPushButton::clicked, this, &frmTransactWizard::cmdNext_Click);
-    connect(ui->cmdPrev, &QPushButton::clicked, this, &frmTransactWizard::cmdPrev_Click);
-    connect(ui->cmdHelp, &QPushButton::clicked, this, &frmTransactWizard::cmdHelp_Click);
-    connect(ui->cmdCancel, &QPushButton::clicked, this, &frmTransactWizard::cmdCancel_Click);
-    connect(ui->cmdFinished, &QPushButton::clicked, this, &frmTransactWizard::cmdFinished_Click);
-    connect(ui->cmdSelDB, &QPushButton::clicked, this, &frmTransactWizard::cmdSelDB_Click);
-    connect(ui->cmdCheck, &QPushButton::clicked, this, &frmTransactWizard::cmdCheck_Click);
-    connect(ui->CmdShow, &QPushButton::clicked, this, &frmTransactWizard::CmdShow_Click);
-    connect(ui->cmdSelDir, &QPushButton::clicked, this, &frmTransactWizard::cmdSelDir_Click);
-    connect(ui->StbItem, &QTabWidget::currentChanged, this, &frmTransactWizard::StbItem_Click);
+    using Publics::Handler;
+    connect(ui->cmdNext, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdNext_Click));
+    connect(ui->cmdPrev, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdPrev_Click));
+    connect(ui->cmdHelp, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdHelp_Click));
+    connect(ui->cmdCancel, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdCancel_Click));
+    connect(ui->cmdFinished, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdFinished_Click));
+    connect(ui->cmdSelDB, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdSelDB_Click));
+    connect(ui->cmdCheck, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdCheck_Click));
+    connect(ui->CmdShow, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::CmdShow_Click));
+    connect(ui->cmdSelDir, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdSelDir_Click));
+    connect(ui->StbItem, &QTabWidget::currentChanged, this, Handler(this, &frmTransactWizard::StbItem_Click));
     // The up-down control follows the year typed beside it and steps it.
-    connect(ui->UpYear, &QScrollBar::valueChanged, this, [this](int year) { ui->TxtYear->setText(QString::number(year)); });
-    connect(ui->TxtYear, &QLineEdit::textChanged, this, [this](const QString& year) {
-        const QSignalBlocker quiet(ui->UpYear);
-        ui->UpYear->setValue(vb::CLng(vb::Val(year)));
-    });
+    connect(ui->UpYear, &QScrollBar::valueChanged, this,
+            Handler([this](int year) { ui->TxtYear->setText(QString::number(year)); }));
+    connect(ui->TxtYear, &QLineEdit::textChanged, this, Handler([this](const QString& year) {
+                bool whole = false;
+                const int value = year.toInt(&whole);
+                const QSignalBlocker quiet(ui->UpYear);
+                if (whole)
+                    ui->UpYear->setValue(value);
+            }));
+    // A year has four digits at most and a period two: the fields take nothing else.
+    ui->TxtYear->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), ui->TxtYear));
+    ui->TxtPeriod->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,2}"_s), ui->TxtPeriod));
     ui->StbItem->installEventFilter(this);
     ui->StbItem->tabBar()->installEventFilter(this);
     ui->txtAcctNum->installEventFilter(this);
@@ -479,8 +494,32 @@ void frmTransactWizard::cmdHelp_Click()
 
 void frmTransactWizard::cmdCancel_Click()
 {
+    if (RefusedWhileCarrying())
+        return;
     m_bResult = false;
     done(QDialog::Rejected);
+}
+
+// Escape and the window's close button come here too.
+void frmTransactWizard::reject()
+{
+    Publics::Guarded([this] {
+        if (!RefusedWhileCarrying())
+            QDialog::reject();
+    });
+}
+
+// A carry-forward cannot be stopped halfway: while it runs the window stays, and the result
+// page says why (once per carry-forward).
+bool frmTransactWizard::RefusedWhileCarrying()
+{
+    if (!m_bCarrying)
+        return false;
+    SelectPage(ResultPage);
+    if (!m_bToldCarrying)
+        AppendResultInfoMation(GetLangText(u"账套结转正在进行，请等待结转完成后再关闭。"_s));
+    m_bToldCarrying = true;
+    return true;
 }
 
 void frmTransactWizard::Form_KeyDown(int keyCode, Qt::KeyboardModifiers)
@@ -491,35 +530,58 @@ void frmTransactWizard::Form_KeyDown(int keyCode, Qt::KeyboardModifiers)
 
 void frmTransactWizard::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F1) {
-        Form_KeyDown(event->key(), event->modifiers());
-        return;
-    }
-    // Escape closes the window as Cancel does.
-    if (event->key() == Qt::Key_Escape) {
-        cmdCancel_Click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    Publics::Guarded([&] {
+        if (event->key() == Qt::Key_F1) {
+            Form_KeyDown(event->key(), event->modifiers());
+            return;
+        }
+        // Escape closes the window as Cancel does.
+        if (event->key() == Qt::Key_Escape) {
+            cmdCancel_Click();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    });
 }
 
 bool frmTransactWizard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !ui)
-        return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if ((watched == ui->StbItem || watched == ui->StbItem->tabBar()) && key->key() == Qt::Key_F1) {
+    if (ui && Publics::Guarded([&] { return FilterEvent(watched, event); }))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+// F1 on the tab control; the typing limits of the account number and name, for keys and
+// for what an input method commits. True when the event is consumed.
+bool frmTransactWizard::FilterEvent(QObject* watched, QEvent* event)
+{
+    const bool keyPress = event->type() == QEvent::KeyPress;
+    if (keyPress && (watched == ui->StbItem || watched == ui->StbItem->tabBar())) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1)
+            return false;
         Form_KeyDown(key->key(), key->modifiers());
         return true;
     }
-    if (watched == ui->txtAcctNum || watched == ui->TxtAccName) {
-        const qint32 limit = watched == ui->TxtAccName ? 255 : 80;
-        auto* field = static_cast<QLineEdit*>(watched);
-        const QString typed = key->text();
-        if (!typed.isEmpty() && !AcceptNameKey(field->text(), typed.at(0), limit))
-            return true;
+    if (watched != ui->txtAcctNum && watched != ui->TxtAccName)
+        return false;
+    const qint32 limit = watched == ui->TxtAccName ? 255 : 80;
+    const QString text = static_cast<QLineEdit*>(watched)->text();
+    if (keyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        return !typed.isEmpty() && !AcceptNameKey(text, typed.at(0), limit);
     }
-    return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::InputMethod) {
+        // Each committed character passes as a typed key would, and none beyond the limit.
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        QString kept;
+        for (const QChar c : input->commitString())
+            if (AcceptNameKey(text + kept, c, limit))
+                kept += c;
+        if (kept != input->commitString())
+            input->setCommitString(kept, input->replacementStart(), input->replacementLength());
+    }
+    return false;
 }
 
 void frmTransactWizard::ShowTagProgress(bool show)

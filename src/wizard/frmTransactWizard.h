@@ -80,6 +80,9 @@ public Q_SLOTS:
     // Adds a line to the result text of the last page.
     void AppendResultInfoMation(const QString& text);
 
+    // Cancel, Escape and the close button; refused while a carry-forward runs.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +106,8 @@ private:
     void cmdPrev_Click();
     void cmdHelp_Click();
     void cmdCancel_Click();
+    bool RefusedWhileCarrying();
+    bool FilterEvent(QObject* watched, QEvent* event);
     void ConnectHandlers();
     void SetBuddies();
     void ShowYearPeriod(qint32 year, qint32 period);
@@ -110,6 +115,7 @@ private:
     // Source page (frmTransactWizardSource.cpp).
     void cmdSelDB_Click();
     bool TakeSourceSet(const QString& acctName, const QString& dbName);
+    QString SourceServerConnectString() const;
     bool CheckIsCurrentVersion(const QString& connectString);
     QString GetDatabaseVerrion(const QString& connectString);
     void ShowPreReport(KeyDict& DctAcctInfo);
@@ -152,6 +158,12 @@ private:
     bool m_bBaseInfoLoaded = false;
     bool m_bChecked = false;
     bool m_bPassed = false;
+    // Counts the choices of a source set, so that a data check's verdict is kept only for
+    // the set it checked.
+    quint64 m_sourceChoice = 0;
+    // A carry-forward is running (Cancel and closing are refused), and the user was told so.
+    bool m_bCarrying = false;
+    bool m_bToldCarrying = false;
     std::shared_ptr<KeyDict> m_dctCheckPara;
     std::shared_ptr<ItemList> m_vctCheckRpt;
 

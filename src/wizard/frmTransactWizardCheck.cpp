@@ -6,6 +6,7 @@
 #include "ado/Connection.h"
 #include "check/clsUpgradeCheck.h"
 #include "check/frmCheckResult.h"
+#include "shared/EventGuard.h"
 #include "shared/Publics.h"
 #include "shared/mdlLanguage.h"
 #include "suite/AssetRoll.h"
@@ -31,13 +32,22 @@ void frmTransactWizard::cmdCheck_Click()
         Publics::ShowWarning(u"没有选择源账套"_s);
         return;
     }
+    // The settle date is read for the new year and period: without them there is none.
+    if (const auto failure = TransactRules::CheckNewYearAndPeriod(ReadFields(), m_lPeriodConst)) {
+        ShowFieldFailure(*failure);
+        return;
+    }
     // The engine's events pump window messages: the command stays off while it runs, so a
-    // second check cannot start inside the first.
+    // second check cannot start inside the first. Another set may be chosen meanwhile; the
+    // verdict is then not its own and is dropped.
     ui->cmdCheck->setEnabled(false);
+    const quint64 choice = m_sourceChoice;
     try {
         const bool passed = DataCheck();
-        m_bPassed = passed;
-        m_bChecked = true;
+        if (choice == m_sourceChoice) {
+            m_bPassed = passed;
+            m_bChecked = true;
+        }
     } catch (const vb::Error& error) {
         Publics::ShowMsgBox(error.description(), vb::mb::Exclamation);
     }
@@ -149,10 +159,12 @@ void frmTransactWizard::CmdShow_Click()
 
 void frmTransactWizard::ConnectCheckEvents(clsUpgradeCheck* check)
 {
-    connect(check, &clsUpgradeCheck::SetCheckMsg, this, &frmTransactWizard::m_objUpgradeCheck_SetCheckMsg);
-    connect(check, &clsUpgradeCheck::SetProcBar, this, &frmTransactWizard::m_objUpgradeCheck_SetProcBar);
-    connect(check, &clsUpgradeCheck::SetProcBarMax, this, &frmTransactWizard::m_objUpgradeCheck_SetProcBarMax);
-    connect(check, &clsUpgradeCheck::SetCheckResult, this, &frmTransactWizard::m_objUpgradeCheck_SetCheckResult);
+    using Publics::Handler;
+    connect(check, &clsUpgradeCheck::SetCheckMsg, this, Handler(this, &frmTransactWizard::m_objUpgradeCheck_SetCheckMsg));
+    connect(check, &clsUpgradeCheck::SetProcBar, this, Handler(this, &frmTransactWizard::m_objUpgradeCheck_SetProcBar));
+    connect(check, &clsUpgradeCheck::SetProcBarMax, this, Handler(this, &frmTransactWizard::m_objUpgradeCheck_SetProcBarMax));
+    connect(check, &clsUpgradeCheck::SetCheckResult, this,
+            Handler(this, &frmTransactWizard::m_objUpgradeCheck_SetCheckResult));
 }
 
 void frmTransactWizard::m_objUpgradeCheck_SetCheckMsg(const QString& sMsg)

@@ -5,6 +5,7 @@
 
 #include "carry/BaseTransact.h"
 #include "dbadmin/CRZAc.h"
+#include "shared/EventGuard.h"
 #include "shared/Publics.h"
 #include "shared/WaitCursor.h"
 #include "shared/mdlLanguage.h"
@@ -12,6 +13,8 @@
 #include "ui_frmTransactWizard.h"
 #include "vb/vb.h"
 #include "wizard/WizardSupport.h"
+
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 using mdlLanguage::GetLangText;
@@ -103,8 +106,11 @@ bool frmTransactWizard::RunCarryForward(KeyDict& DctTransact)
 {
     BaseTransact::ResultReporter& reporter = BaseTransact::Reporter();
     const ScopedConnection progress(
-        connect(&reporter, &BaseTransact::ResultReporter::RefreshpbarTag, this, &frmTransactWizard::RefreshpbarTag));
+        connect(&reporter, &BaseTransact::ResultReporter::RefreshpbarTag, this, Publics::Handler(this, &frmTransactWizard::RefreshpbarTag)));
     const ScopedConnection lines(connect(&reporter, &BaseTransact::ResultReporter::AppendResultInfoMation, this,
-                                         &frmTransactWizard::AppendResultInfoMation));
+                                         Publics::Handler(this, &frmTransactWizard::AppendResultInfoMation)));
+    m_bCarrying = true;
+    m_bToldCarrying = false;
+    const auto carried = qScopeGuard([this] { m_bCarrying = false; });
     return BaseTransact::TransactAccount(DctTransact);
 }

@@ -6,6 +6,7 @@
 #include "wizard/frmTransactWizard.h"
 
 #include "ado/Connection.h"
+#include "ado/ConnectionString.h"
 #include "carry/BaseTransact.h"
 #include "shared/GlobalState.h"
 #include "shared/MMTS.h"
@@ -45,6 +46,7 @@ double Numeric(const vb::Variant& value)
 void frmTransactWizard::cmdSelDB_Click()
 {
     m_bChecked = false;
+    ++m_sourceChoice;
     if (vb::Trim(ui->Txtuid_0->text()).isEmpty()) {
         ui->Txtuid_0->setFocus();
         Publics::ShowWarning(u"源数据库的账套管理用户名不能为空！"_s);
@@ -60,6 +62,7 @@ void frmTransactWizard::cmdSelDB_Click()
             Publics::g_strMidServer = ui->Cobdbserver_0->currentText();
         frmSelDB& chooser = frmSelDB::Instance();
         chooser.setUseMidServer(true);
+        chooser.SysConnect = SourceServerConnectString();
         chooser.exec();
         ui->cmdCancel->setText(GetLangText(u"取消(&C)"_s));
         ui->cmdFinished->setEnabled(false);
@@ -69,6 +72,18 @@ void frmTransactWizard::cmdSelDB_Click()
     } catch (const vb::Error& error) {
         Publics::ShowWarning(u"frmTransactWizard::cmdSelDB_Click(), "_s + error.description());
     }
+}
+
+// The master database of the source's server, for the chooser's list of every database: with
+// the chosen set's own login and server once a set was chosen, else with those typed.
+QString frmTransactWizard::SourceServerConnectString() const
+{
+    const TransactRules::WizardFields f = ReadFields();
+    const bool chosen = !f.sourceUserTag.isEmpty();
+    return ado::SqlOleDbConnectString(
+        ado::SqlOleDbLoginPart(false, vb::Trim(chosen ? f.sourceUserTag : f.sourceUser),
+                               vb::Trim(chosen ? f.sourcePasswordTag : f.sourcePassword)),
+        {{u"Server"_s, vb::Trim(chosen ? f.sourceServerTag : f.sourceServer)}, {u"database"_s, u"master"_s}});
 }
 
 // Reads the chosen set and fills the pages from it; False when it is not at the current

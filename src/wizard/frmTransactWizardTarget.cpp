@@ -33,9 +33,10 @@ int KeyCodeOf(QChar key)
 
 bool frmTransactWizard::AcceptNameKey(const QString& text, QChar key, qint32 limit) const
 {
-    // Keys that add no character (Tab, Backspace, Enter, copy, paste, ...) pass unmeasured:
-    // the keyboard must still move on from a field, and a full field must still be corrected.
-    if (key.unicode() < 32)
+    // Keys that add no character (Tab, Backspace, Delete, Enter, copy, paste, ...) pass
+    // unmeasured: the keyboard must still move on from a field, and a full field must still
+    // be corrected.
+    if (key.unicode() < 32 || key.unicode() == 0x7f)
         return true;
     return Publics::IsValidNameKey(KeyCodeOf(key)) && GetLength(text + key) <= limit;
 }
@@ -87,14 +88,17 @@ TransactRules::WizardFields frmTransactWizard::ReadFields() const
     return f;
 }
 
-// Selects the failure's page, focuses its field when it can take the focus, and shows the
-// message.
+// Selects the failure's page, focuses its field when it names one that can take the focus,
+// and shows the message, unless it was told already (an empty message).
 void frmTransactWizard::ShowFieldFailure(const TransactRules::FieldFailure& failure)
 {
     if (failure.page >= 0)
         SelectPage(Page(failure.page));
-    if (auto* field = m_body->findChild<QWidget*>(failure.field); field && field->isEnabled())
+    if (auto* field = failure.field.isEmpty() ? nullptr : m_body->findChild<QWidget*>(failure.field);
+        field && field->isEnabled())
         field->setFocus();
+    if (failure.message.isEmpty())
+        return;
     if (failure.translated)
         Publics::ShowMsgBox(failure.message, vb::mb::Exclamation);
     else

@@ -5,6 +5,7 @@
 #include "wizard/frmSelDir.h"
 
 #include "dbadmin/CRZAc.h"
+#include "registry/Registry.h"
 #include "support/EmbeddedServer.h"
 #include "shared/GlobalState.h"
 #include "support/LanguageFixture.h"
@@ -129,6 +130,28 @@ TEST_F(frmSelDirTest, ListsDrivesLoadsFoldersAndGivesTheChosenFolderOnOk)
     EXPECT_EQ(shownPath, u"D:\\BACKUP\\"_s);
     EXPECT_EQ(backupChildren, QStringList{u"2010"_s});
     EXPECT_EQ(dialog.CurrFullPath, u"D:\\ARCHIVE\\"_s);
+}
+
+TEST_F(frmSelDirTest, TheDefaultFolderOpensAsFarAsItsFoldersExist)
+{
+    const QString server = win32::ComputerName().toUpper();
+    const std::pair<QString, QString> cases[] = {
+        {u"D:\\Backup\\Missing\\Deeper\\"_s, u"D:\\BACKUP\\"_s},
+        {u"D:\\Backup\\2010\\"_s, u"D:\\BACKUP\\2010\\"_s},
+    };
+    for (const auto& [setting, reached] : cases) {
+        registry::Write(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\BKPath"_s, server, setting);
+        frmSelDir dialog;
+        QString shown, selected;
+        Run(dialog, [&](frmSelDir& d) {
+            shown = Path(d);
+            selected = Tree(d)->currentItem() ? Tree(d)->currentItem()->data(0, Qt::UserRole).toString() : QString();
+            Button(d, u"CmdOk"_s)->click();
+        });
+        EXPECT_EQ(shown, reached) << setting.toStdString();
+        EXPECT_EQ(selected, reached) << setting.toStdString();
+        EXPECT_EQ(dialog.CurrFullPath, reached) << setting.toStdString();
+    }
 }
 
 TEST_F(frmSelDirTest, CancelKeepsTheCallersPath)

@@ -4,9 +4,13 @@
 #include "WizardFixture.h"
 
 #include "ado/Recordset.h"
+#include "carry/ResultReporter.h"
 #include "check/frmCheckResult.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -209,6 +213,75 @@ TEST_F(FlowTest, TheCheckOfAReadySetPassesWritesTheSettleDateAndOpensTheResults)
     EXPECT_EQ(SourceProfile(u"SettleDate"_s), u"2027-01-01"_s);
 }
 
+TEST_F(FlowTest, ACheckKeepsItsVerdictForTheSetItCheckedAlone)
+{
+    MakeSource();
+    MakeSource(u"OTHER"_s, 2026, 12, {}, u"别的公司"_s);
+    QString chosenDuringCheck;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        // Once the check of the first set is under way, the user chooses the other one.
+        bool once = false;
+        QObject::connect(Find<QProgressBar>(w, "pgbShow"), &QProgressBar::valueChanged, &w, [&] {
+            if (std::exchange(once, true))
+                return;
+            QTimer::singleShot(0, &w, [&] {
+                ChooseSource(w, u"OTHER"_s);
+                chosenDuringCheck = Edit(w, "txtDB")->text();
+            });
+        });
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdFinished")->setEnabled(true);
+        Button(w, "cmdFinished")->click();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(chosenDuringCheck, u"别的公司"_s);
+    EXPECT_EQ(TakeBoxes(), (Texts{u"未进行数据检查，不能进行账套结转!"_s, u"未进行数据检查，不能进行账套结转!"_s}));
+}
+
+TEST_F(FlowTest, NoCheckRunsWithoutANewPeriodToTakeTheSettleDateFrom)
+{
+    MakeSource();
+    int page = -1;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Edit(w, "TxtPeriod")->clear();
+        Button(w, "cmdNext")->click();
+        page = Page(w);
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(3);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(TakeBoxes(), (Texts{u"结转账套会计期间不能为空！"_s, u"未进行数据检查，不能进行账套结转!"_s}));
+    EXPECT_EQ(page, 4);
+    EXPECT_EQ(Scalar(Connect(SourceDB), u"select count(*) from t_SystemProfile where FCategory='Ambervale' and FKey='SettleDate'"_s)
+                  .toInt(),
+              0);
+}
+
+TEST_F(FlowTest, TheChooserListsEveryDatabaseOfTheSourceServer)
+{
+    MakeSource();
+    Connect(u"master"_s)->Execute(u"create database LOOSE"_s);
+    QStringList listed;
+    Run([&](frmTransactWizard& w) {
+        Edit(w, "TxtPassword_0")->setText(Password);
+        WhenDialogOpens([&](QWidget& chooser) {
+            chooser.findChild<QPushButton*>(u"cmdAll"_s)->click();
+            auto* list = chooser.findChild<QTreeWidget*>(u"lvDB"_s);
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                listed << list->topLevelItem(i)->text(0) + u'|' + list->topLevelItem(i)->text(1);
+            chooser.findChild<QPushButton*>(u"CancelButton"_s)->click();
+        });
+        Button(w, "cmdSelDB")->click();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(TakeBoxes(), Texts());
+    EXPECT_TRUE(listed.contains(SourceName + u'|' + SourceDB)) << listed.join(u' ').toStdString();
+    EXPECT_TRUE(listed.contains(u"|LOOSE"_s)) << listed.join(u' ').toStdString();
+}
+
 TEST_F(FlowTest, AnUnpostedVoucherStopsTheCheckBeforeTheSettleDate)
 {
     MakeSource(SourceDB, 2026, 12, {.unpostedVoucher = true});
@@ -298,6 +371,49 @@ TEST_F(FlowTest, FinishCarriesTheSetAndReportsEveryStepOnTheResultPage)
     EXPECT_FALSE(finishAfter);
     EXPECT_FALSE(tagVisible);
     EXPECT_TRUE(RegisteredNames().contains(u"新公司2027"_s));
+}
+
+TEST_F(FlowTest, WhileTheCarryRunsItCannotBeCancelledAndItsFilesGoWhereTheHostPathSays)
+{
+    MakeSource();
+    const QString books = m_folder.path() + u"/books"_s;
+    ASSERT_TRUE(QDir().mkpath(books));
+    QStringList visibleAfter;
+    QString result;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        FillTarget(w);
+        Edit(w, "txtDBDir")->setText(books);
+        Button(w, "cmdNext")->click();
+        // At the carry's first step the user tries every way out of the window.
+        bool once = false;
+        const auto tries = QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag, &w, [&] {
+            if (std::exchange(once, true))
+                return;
+            QTimer::singleShot(0, &w, [&] {
+                Button(w, "cmdCancel")->click();
+                visibleAfter << u"cancel %1"_s.arg(w.isVisible());
+                QTest::keyClick(&w, Qt::Key_Escape);
+                visibleAfter << u"escape %1"_s.arg(w.isVisible());
+                w.close();
+                visibleAfter << u"close %1"_s.arg(w.isVisible());
+            });
+        });
+        Button(w, "cmdFinished")->click();
+        QObject::disconnect(tries);
+        result = Find<QLabel>(w, "lblResult")->text();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(Texts(visibleAfter), (Texts{u"cancel 1"_s, u"escape 1"_s, u"close 1"_s}));
+    EXPECT_EQ(result.count(u"账套结转正在进行，请等待结转完成后再关闭。"_s), 1) << result.toStdString();
+    EXPECT_TRUE(result.endsWith(u"结转新账套成功！"_s)) << result.toStdString();
+    // The backup and the new database's files are in the folder typed, named as they should be.
+    const QStringList files = QDir(books).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains(u"新公司2027.Bak"_s)) << files.join(u' ').toStdString();
+    EXPECT_EQ(files.filter(u"_Data.mdf"_s).size(), 1) << files.join(u' ').toStdString();
+    EXPECT_EQ(Texts(QDir(m_folder.path()).entryList(QDir::Files)), Texts());
 }
 
 TEST_F(FlowTest, FinishRefusesASourceNotReadyForTheCarry)

@@ -8,6 +8,7 @@
 #include "suite/ChmHelp.h"
 
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,24 @@ KeyDict CommandLine(const QString& text)
 }
 
 using ShellTest = WizardTest;
+
+TEST_F(ShellTest, OpenedWithoutTheHostsArgumentsTheWindowHoldsEveryPageHeader)
+{
+    for (const QString& language : {u"chs"_s, u"cht"_s, u"en"_s}) {
+        testing_support::UseLanguage(language);
+        QStringList cut;
+        Run([&](frmTransactWizard& w) {
+            QApplication::processEvents();
+            const QTabBar* headers = Find<QTabWidget>(w, "StbItem")->tabBar();
+            for (int i = 0; i < headers->count(); ++i)
+                if (!headers->rect().contains(headers->tabRect(i)))
+                    cut << headers->tabText(i);
+            Button(w, "cmdCancel")->click();
+        });
+        EXPECT_EQ(cut, QStringList()) << language.toStdString();
+        frmTransactWizard::ReleaseDefaultInstance();
+    }
+}
 
 TEST_F(ShellTest, OpensWithoutTheHostsArgumentsOnTheSourcePageWithTheFirstLoadDefaults)
 {

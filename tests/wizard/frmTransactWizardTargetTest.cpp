@@ -2,6 +2,10 @@
 // typed, and the folder browser on this computer and on a server it cannot log in to.
 #include "WizardFixture.h"
 
+#include "com/Com.h"
+#include "vb/Error.h"
+
+#include <QInputMethodEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,14 +46,79 @@ TEST_F(TargetTest, TheNameFieldsTakeKeysUpToTheirLengthInDoubleByteUnits)
             Type(field, c.typed);
             EXPECT_EQ(field->text(), c.kept) << c.field;
         }
-        // A full field can still be corrected from the keyboard.
+        // A full field can still be corrected from the keyboard, backwards and forwards.
         QLineEdit* number = Edit(w, "txtAcctNum");
         number->setText(number40);
         number->setCursorPosition(number40.size());
         QTest::keyClick(number, Qt::Key_Backspace);
         EXPECT_EQ(number->text(), QString(39, u'号'));
+        number->setCursorPosition(0);
+        QTest::keyClick(number, Qt::Key_Delete);
+        EXPECT_EQ(number->text(), QString(38, u'号'));
+        // What an input method commits is held to the same limit and the same characters.
+        number->setText(QString(35, u'号'));
+        number->setCursorPosition(number->text().size());
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(10, u'账'));
+        QApplication::sendEvent(number, &commit);
+        EXPECT_EQ(number->text(), QString(35, u'号') + QString(5, u'账'));
+        QLineEdit* name = Edit(w, "TxtAccName");
+        name->clear();
+        QInputMethodEvent spaced;
+        spaced.setCommitString(u"新 公司"_s);
+        QApplication::sendEvent(name, &spaced);
+        EXPECT_EQ(name->text(), u"新公司"_s);
         Button(w, "cmdCancel")->click();
     });
+}
+
+TEST_F(TargetTest, TheYearAndPeriodFieldsTakeOnlyWholeNumbersThatFit)
+{
+    QString year, period;
+    Run([&](frmTransactWizard& w) {
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(4);
+        for (QLineEdit* field : {Edit(w, "TxtYear"), Edit(w, "TxtPeriod")})
+            field->clear();
+        QTest::keyClicks(Edit(w, "TxtYear"), u"99999999999"_s);
+        QTest::keyClicks(Edit(w, "TxtPeriod"), u"1.5"_s);
+        year = Edit(w, "TxtYear")->text();
+        period = Edit(w, "TxtPeriod")->text();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(year, u"9999"_s);
+    EXPECT_EQ(period, u"15"_s);
+    EXPECT_EQ(TakeBoxes(), Texts());
+}
+
+TEST_F(TargetTest, ARefusedAccountKeepsThePageAndTheFocusAndIsToldOnce)
+{
+    MakeSource();
+    QTemporaryDir folder;
+    QStringList focused;
+    Texts shown;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(4);
+        Edit(w, "TxtAccName")->setText(SourceName);
+        Edit(w, "txtAcctNum")->setText(u"2027"_s);
+        Edit(w, "txtDBDir")->setText(folder.path());
+        Edit(w, "txtAcctNum")->setFocus();
+        // A duplicate name, then an account-set manager that cannot be reached.
+        Button(w, "cmdNext")->click();
+        focused << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
+        {
+            const com::ScopedRegistration broken{QString::fromUtf16(suite::AcctMgr::ProgId),
+                                                 []() -> com::ObjectPtr { vb::Raise(vb::err::RpcServerUnavailable); }};
+            Button(w, "cmdNext")->click();
+        }
+        shown = TakeBoxes();
+        focused << (w.focusWidget() ? w.focusWidget()->objectName() : QString()) << QString::number(Page(w));
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(Texts(focused), (Texts{u"txtAcctNum"_s, u"txtAcctNum"_s, u"4"_s}));
+    ASSERT_EQ(shown.size(), 2) << testing::PrintToString(shown);
+    EXPECT_EQ(shown[0], u"目标数据库的账套名重复！"_s);
+    EXPECT_FALSE(shown[1].isEmpty());
 }
 
 TEST_F(TargetTest, TheFolderBrowserGivesTheChosenFolderAndRefusesAServerItCannotLogInTo)

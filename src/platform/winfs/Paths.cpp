@@ -163,8 +163,10 @@ void MapShare(const QString& unc, const QString& hostFolder)
 
 QString ToHostPath(const QString& windowsPath)
 {
+    // A host path stays as it is, but for its backslashes, which separate here as well: a
+    // name joined to it with a backslash is a file in that folder, not a name holding one.
     if (windowsPath.startsWith(u'/') && !windowsPath.startsWith(u"//"))
-        return windowsPath;
+        return QString(windowsPath).replace(u'\\', u'/');
     QString s = windowsPath;
     s.replace(u'/', u'\\');
     QString root;

@@ -44,8 +44,9 @@ void MapDrive(const QString& letter, const QString& hostFolder);
 void MapShare(const QString& unc, const QString& hostFolder);
 
 // The host path of a Windows path ("\" and "/" both separate), or a POSIX absolute path as
-// it stands. Existing names are found without regard to case; names that do not exist yet
-// keep their spelling so that they can be created. Error 76 for a path no mapping covers.
+// it stands but for its backslashes, which separate there too. Existing names are found
+// without regard to case; names that do not exist yet keep their spelling so that they can
+// be created. Error 76 for a path no mapping covers.
 QString ToHostPath(const QString& windowsPath);
 
 // The Windows form of a host path: under the longest mapping that covers it, else "Z:\...".

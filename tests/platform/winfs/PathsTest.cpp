@@ -33,8 +33,10 @@ TEST(ToHostPath, FindsExistingFoldersWhateverTheLetterCase)
         // Names that do not exist yet keep their spelling so they can be created.
         {base + u"\\SRV\\BOOKS\\Ledger\\New.TXT", ledger + u"/New.TXT"},
         {base + u"\\SRV\\Missing\\Deeper", tmp.path() + u"/srv/Missing/Deeper"},
-        // A POSIX absolute path stands as it is.
+        // A POSIX absolute path stands as it is; a name joined to it with a backslash is a
+        // file in that folder.
         {tmp.path() + u"/srv", tmp.path() + u"/srv"},
+        {tmp.path() + u"/srv/books\\Acc.Bak", tmp.path() + u"/srv/books/Acc.Bak"},
     };
     for (const auto& [windows, host] : cases)
         EXPECT_EQ(winfs::ToHostPath(windows), host) << windows.toStdString();
