@@ -1367,9 +1367,5 @@
         <source>现金管理结转新账套数据成功......</source>
         <translation>現金管理結轉新帳套資料成功......</translation>
     </message>
-    <message>
-        <source>单据关联关系存循环引用，请重新设定单据间的关联关系！</source>
-        <translation>單據關聯關係存循環引用，請重新設定單據間的關聯關係！</translation>
-    </message>
 </context>
 </TS>

@@ -1367,9 +1367,5 @@
         <source>现金管理结转新账套数据成功......</source>
         <translation>Cash management data carried into the new account set......</translation>
     </message>
-    <message>
-        <source>单据关联关系存循环引用，请重新设定单据间的关联关系！</source>
-        <translation>The bill types refer to each other in a cycle. Please set the links between the bill types again!</translation>
-    </message>
 </context>
 </TS>
