@@ -184,6 +184,14 @@
         <translation>所選擇帳套不是當前版本!</translation>
     </message>
     <message>
+        <source>账套检查中发现问题，</source>
+        <translation>帳套檢查中發現問題，</translation>
+    </message>
+    <message>
+        <source>建议您按照提示操作后再结转该账套，您是否继续?</source>
+        <translation>建議您按照提示操作後再結轉該帳套，您是否繼續?</translation>
+    </message>
+    <message>
         <source>执行(&amp;F)</source>
         <translation>執行(&amp;F)</translation>
     </message>

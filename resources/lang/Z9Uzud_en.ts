@@ -184,6 +184,14 @@
         <translation>The chosen account set is not at the current version!</translation>
     </message>
     <message>
+        <source>账套检查中发现问题，</source>
+        <translation>The account set check found problems,</translation>
+    </message>
+    <message>
+        <source>建议您按照提示操作后再结转该账套，您是否继续?</source>
+        <translation>we suggest you follow its hints before carrying this account set forward. Do you want to continue?</translation>
+    </message>
+    <message>
         <source>执行(&amp;F)</source>
         <translation>&amp;Finish</translation>
     </message>
