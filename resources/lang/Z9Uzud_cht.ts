@@ -1104,6 +1104,18 @@
         <translation>保存文件失敗，原因:%1</translation>
     </message>
     <message>
+        <source>将执行下面文本框中所有SQL语句，是否继续？</source>
+        <translation>將執行下面文字方塊中所有SQL語句，是否繼續？</translation>
+    </message>
+    <message>
+        <source>执行成功!</source>
+        <translation>執行成功!</translation>
+    </message>
+    <message>
+        <source>执行Sql语句出错，原因：%1</source>
+        <translation>執行Sql語句出錯，原因：%1</translation>
+    </message>
+    <message>
         <source>数据有效性检查</source>
         <translation>數據有效性檢查</translation>
     </message>

@@ -1104,6 +1104,18 @@
         <translation>Failed to save the file. Reason: %1</translation>
     </message>
     <message>
+        <source>将执行下面文本框中所有SQL语句，是否继续？</source>
+        <translation>All SQL statements in the text box below will be run. Continue?</translation>
+    </message>
+    <message>
+        <source>执行成功!</source>
+        <translation>Run successfully!</translation>
+    </message>
+    <message>
+        <source>执行Sql语句出错，原因：%1</source>
+        <translation>Error running the SQL statements. Reason: %1</translation>
+    </message>
+    <message>
         <source>数据有效性检查</source>
         <translation>Data Validity Check</translation>
     </message>
