@@ -1,7 +1,7 @@
 // BACKUP then RESTORE ... WITH MOVE of a database of about one gigabyte, against copying its
 // data file twice (what a backup and a restore cannot beat), each copy made durable as the
 // server makes its files: written under a temporary name, flushed, renamed into place and its
-// folder flushed. The database is generated once in a temporary folder under /tmp and
+// folder flushed. The database is generated once in a temporary folder ($TMPDIR, else /tmp) and
 // removed at the end. The ratio's median is the figure to watch, printed at the end with its
 // spread; the aim is at most 1.5.
 #include "Spread.h"
@@ -13,6 +13,7 @@
 #include "winfs/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ namespace {
 
 struct Fixture
 {
-    QTemporaryDir folder{u"/tmp/mirovane-bench-XXXXXX"_s};
+    QTemporaryDir folder{QDir::tempPath() + u"/mirovane-bench-XXXXXX"_s};
     std::unique_ptr<sqlsrv::Server> server;
     QString dataFile;
 

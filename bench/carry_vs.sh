@@ -9,18 +9,20 @@
 #
 #   bench/carry_vs.sh [BASE_REV [ROUNDS]]     BASE_REV defaults to 71d4d90, ROUNDS to 5
 #
-# Environment: CARRY_BASE_TREE (default /work/wt/base, a detached worktree of BASE_REV),
-# CARRY_HOMES (default /tmp/carry_vs; the two homes, about 1 GiB each, are removed at the end
-# unless CARRY_KEEP=1), CARRY_SMALL=1 for the test-size set.
+# Environment: CARRY_BASE_TREE (default build/carry_vs_base of this tree, a detached
+# worktree of BASE_REV), CARRY_HOMES (default $TMPDIR/carry_vs, else /tmp/carry_vs; the two
+# homes, about 1 GiB each, are removed at the end unless CARRY_KEEP=1), CARRY_SMALL=1 for the
+# test-size set. Where ccache is set up, both trees share its cache: their paths are taken
+# relative to this tree unless CCACHE_BASEDIR says otherwise.
 set -euo pipefail
 
 base_rev=${1:-71d4d90}
 rounds=${2:-5}
 here=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
-base_tree=${CARRY_BASE_TREE:-/work/wt/base}
-homes=${CARRY_HOMES:-/tmp/carry_vs}
+base_tree=${CARRY_BASE_TREE:-$here/build/carry_vs_base}
+homes=${CARRY_HOMES:-${TMPDIR:-/tmp}/carry_vs}
 small=${CARRY_SMALL:+--small}
-export CCACHE_BASEDIR=/work CCACHE_DIR=/work/.ccache CCACHE_NOHASHDIR=1
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here} CCACHE_NOHASHDIR=1
 
 if [ ! -d "$base_tree" ]; then
     git -C "$here" worktree add --detach "$base_tree" "$base_rev"

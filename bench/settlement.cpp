@@ -23,6 +23,7 @@
 #include "sqlsrv/Functions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    QTemporaryDir folder(u"/tmp/mirovane-settle-XXXXXX"_s);
+    QTemporaryDir folder(QDir::tempPath() + u"/mirovane-settle-XXXXXX"_s);
     const QString original = folder.path() + u"/original.mdf"_s;
     Generate(original);
     Side engine{"engine (the system's statement)", {}};

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QTemporaryDir home(u"/tmp/mirovane-bench-XXXXXX"_s);
+    QTemporaryDir home(QDir::tempPath() + u"/mirovane-bench-XXXXXX"_s);
     qputenv("MIROVANE_HOME", home.path().toUtf8());
     QProcess demo;
     demo.start(RzcomDir + u"/sampleset"_s, {u"--demo"_s});

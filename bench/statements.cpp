@@ -24,6 +24,7 @@
 #include "sqlsrv/Functions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -170,7 +171,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string only = argc > 2 ? argv[2] : "";
     const auto wanted = [&](const char* name) { return only.empty() || only == name; };
-    QTemporaryDir folder(u"/tmp/mirovane-statements-XXXXXX"_s);
+    QTemporaryDir folder(QDir::tempPath() + u"/mirovane-statements-XXXXXX"_s);
 
     if (wanted("inserts")) {
         const QString inserts = folder.path() + u"/inserts.mdf"_s;

@@ -184,6 +184,14 @@
         <translation>所選擇帳套不是當前版本!</translation>
     </message>
     <message>
+        <source>账套检查中发现问题，</source>
+        <translation>帳套檢查中發現問題，</translation>
+    </message>
+    <message>
+        <source>建议您按照提示操作后再结转该账套，您是否继续?</source>
+        <translation>建議您按照提示操作後再結轉該帳套，您是否繼續?</translation>
+    </message>
+    <message>
         <source>执行(&amp;F)</source>
         <translation>執行(&amp;F)</translation>
     </message>
@@ -1104,6 +1112,18 @@
         <translation>保存文件失敗，原因:%1</translation>
     </message>
     <message>
+        <source>将执行下面文本框中所有SQL语句，是否继续？</source>
+        <translation>將執行下面文字方塊中所有SQL語句，是否繼續？</translation>
+    </message>
+    <message>
+        <source>执行成功!</source>
+        <translation>執行成功!</translation>
+    </message>
+    <message>
+        <source>执行Sql语句出错，原因：%1</source>
+        <translation>執行Sql語句出錯，原因：%1</translation>
+    </message>
+    <message>
         <source>数据有效性检查</source>
         <translation>數據有效性檢查</translation>
     </message>
@@ -1374,10 +1394,6 @@
     <message>
         <source>现金管理结转新账套数据成功......</source>
         <translation>現金管理結轉新帳套資料成功......</translation>
-    </message>
-    <message>
-        <source>单据关联关系存循环引用，请重新设定单据间的关联关系！</source>
-        <translation>單據關聯關係存循環引用，請重新設定單據間的關聯關係！</translation>
     </message>
 </context>
 </TS>

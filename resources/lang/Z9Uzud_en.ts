@@ -184,6 +184,14 @@
         <translation>The chosen account set is not at the current version!</translation>
     </message>
     <message>
+        <source>账套检查中发现问题，</source>
+        <translation>The account set check found problems,</translation>
+    </message>
+    <message>
+        <source>建议您按照提示操作后再结转该账套，您是否继续?</source>
+        <translation>we suggest you follow its hints before carrying this account set forward. Do you want to continue?</translation>
+    </message>
+    <message>
         <source>执行(&amp;F)</source>
         <translation>&amp;Finish</translation>
     </message>
@@ -1104,6 +1112,18 @@
         <translation>Failed to save the file. Reason: %1</translation>
     </message>
     <message>
+        <source>将执行下面文本框中所有SQL语句，是否继续？</source>
+        <translation>All SQL statements in the text box below will be run. Continue?</translation>
+    </message>
+    <message>
+        <source>执行成功!</source>
+        <translation>Run successfully!</translation>
+    </message>
+    <message>
+        <source>执行Sql语句出错，原因：%1</source>
+        <translation>Error running the SQL statements. Reason: %1</translation>
+    </message>
+    <message>
         <source>数据有效性检查</source>
         <translation>Data Validity Check</translation>
     </message>
@@ -1374,10 +1394,6 @@
     <message>
         <source>现金管理结转新账套数据成功......</source>
         <translation>Cash management data carried into the new account set......</translation>
-    </message>
-    <message>
-        <source>单据关联关系存循环引用，请重新设定单据间的关联关系！</source>
-        <translation>The bill types refer to each other in a cycle. Please set the links between the bill types again!</translation>
     </message>
 </context>
 </TS>

@@ -33,6 +33,9 @@ QString FailureText(const QString& message, const QString& description);
 
 // The connection string of the database in the form; "" for an empty name or an unknown form.
 QString BuildConnectString(const QString& dbName, int conType);
+// The same with the login and server given rather than the module's last login.
+QString BuildConnectString(const QString& dbName, int conType, const QString& user, const QString& password,
+                           const QString& server);
 // Logs in to "master" of the server, keeps the login, the master connection and its string
 // in the module, and makes sure master holds t_RZAccount_gl with all its columns.
 bool ConnectMaster(const QString& user, const QString& password, const QString& server, QString& failureText);

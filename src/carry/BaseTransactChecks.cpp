@@ -120,22 +120,27 @@ QString FailureText(const QString& message, const QString& description)
 
 QString BuildConnectString(const QString& dbName, int conType)
 {
+    return BuildConnectString(dbName, conType, g_strUser, g_strPassword, g_strServer);
+}
+
+QString BuildConnectString(const QString& dbName, int conType, const QString& user, const QString& password,
+                           const QString& server)
+{
     if (dbName.isEmpty())
         return QString();
     // A value holding ";" or a quote is quoted, so that it reaches the server unchanged.
     switch (conType) {
     case ConTypeSqlLogin:
         return ado::SqlOleDbConnectString(QString(), {{u"Persist Security Info"_s, u"False"_s},
-                                                      {u"User ID"_s, g_strUser},
-                                                      {u"Password"_s, g_strPassword},
-                                                      {u"Server"_s, g_strServer},
+                                                      {u"User ID"_s, user},
+                                                      {u"Password"_s, password},
+                                                      {u"Server"_s, server},
                                                       {u"database"_s, dbName}});
     case ConTypeDataSource:
-        return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(false, g_strUser, g_strPassword),
-                                          {{u"Data Source"_s, g_strServer}, {u"Initial Catalog"_s, dbName}});
+        return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(false, user, password),
+                                          {{u"Data Source"_s, server}, {u"Initial Catalog"_s, dbName}});
     case ConTypeIntegrated:
-        return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(true, {}, {}),
-                                          {{u"Server"_s, g_strServer}, {u"database"_s, dbName}});
+        return ado::SqlOleDbConnectString(ado::SqlOleDbLoginPart(true, {}, {}), {{u"Server"_s, server}, {u"database"_s, dbName}});
     default: return QString();
     }
 }

@@ -188,8 +188,7 @@ void CBillSettle::DeleteBill(const ado::ConnectionPtr& connection, qint32 billTy
 
         const QString key = QString::number(billType);
         if (DctVisitedTypes.Exists(key))
-            throw vb::Error(ErrCycle, QString(),
-                            mdlLanguage::GetLangText(u"单据关联关系存循环引用，请重新设定单据间的关联关系！"_s));
+            throw vb::Error(ErrCycle, QString(), u"单据关联关系存循环引用，请重新设定单据间的关联关系！"_s);
         DctVisitedTypes.SetItem(key, 1);
 
         // The types this one refers to go first, depth first, so that its links to their

@@ -1,14 +1,20 @@
-// The SQL viewer's loading, toolbar and saving.
+// The SQL viewer's loading, toolbar and saving, and the operations without a control: the
+// select-all and running the text.
 #include "check/frmDisplaySQL.h"
 
+#include "ado/Connection.h"
 #include "check/DisplayViewer.h"
 #include "shared/EventGuard.h"
+#include "shared/Publics.h"
 #include "shared/mdlLanguage.h"
 #include "ui/CodeEditor.h"
+#include "ui/MsgBox.h"
 #include "ui_frmDisplaySQL.h"
 #include "vb/vb.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QToolBar>
 
 using namespace Qt::StringLiterals;
 
@@ -72,4 +78,36 @@ void frmDisplaySQL::SaveFile()
 {
     DisplayViewer::SaveText(this, ui->SqlEdit->Text(), mdlLanguage::GetLangText(u"保存SQL文件"_s),
                             mdlLanguage::GetLangText(u"SQL文本 (*.sql)|*.sql"_s), u"sql"_s);
+}
+
+void frmDisplaySQL::SqlEdit_KeyDown(int KeyCode, Qt::KeyboardModifiers Shift)
+{
+    if (KeyCode == 65 && Shift == Qt::ControlModifier)
+        SqlEdit()->selectAll();
+}
+
+void frmDisplaySQL::ExecuteSql()
+{
+    Load();
+    if (Publics::ShowMsgBox(mdlLanguage::GetLangText(u"将执行下面文本框中所有SQL语句，是否继续？"_s),
+                            vb::mb::YesNo + vb::mb::Question)
+        != vb::result::Yes)
+        return;
+    for (QAction* button : ui->tb->actions())
+        if (button->objectName() == u"exec" || button->objectName() == u"close")
+            button->setEnabled(false);
+    try {
+        const QString connectString = m_Dctpara ? vb::CStr(m_Dctpara->GetValue(u"sCnn"_s, QString())) : QString();
+        Publics::getConnection(connectString)->Execute(BlankGoLines(ui->SqlEdit->Text()));
+        Publics::ShowMsgBox(mdlLanguage::GetLangText(u"执行成功!"_s), vb::mb::Information);
+    } catch (const vb::Error& error) {
+        Publics::ShowMsgBox(mdlLanguage::FormatLangText(u"执行Sql语句出错，原因：%1"_s, error.description()),
+                            vb::mb::Exclamation);
+    }
+}
+
+QString frmDisplaySQL::BlankGoLines(const QString& text)
+{
+    static const QRegularExpression goLine(u"(?<=\\n)go(?=\\r?\\n|\\z)"_s, QRegularExpression::CaseInsensitiveOption);
+    return QString(text).replace(goLine, u"  "_s);
 }

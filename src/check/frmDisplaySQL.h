@@ -1,6 +1,8 @@
 // The SQL viewer: a modal window showing SQL text (a check item's procedure or a repair
 // template for the user to adapt) with its keywords and "?" marks highlighted. It can save
-// the text as a ".sql" file and runs nothing.
+// the text as a ".sql" file; its toolbar runs nothing. Three operations have no control or
+// key bound to them: the editor's select-all, running the whole text on the set, and the
+// blanking of "go" lines that running it needs.
 #pragma once
 
 #include "runtime/KeyDict.h"
@@ -32,6 +34,15 @@ public:
 
     // The editor; reaching it loads the window, as reaching a control does.
     ui::CodeEditor* SqlEdit();
+
+    // Ctrl alone with key code 65 (Ctrl+A) selects the editor's whole text.
+    void SqlEdit_KeyDown(int KeyCode, Qt::KeyboardModifiers Shift);
+    // Asks first; on Yes disables "exec" and "close", runs the whole text, its "go" lines
+    // blanked, as one command on a connection to sCnn of Dctpara, and tells the outcome.
+    void ExecuteSql();
+    // The text with every "go" (any case) that stands alone between a line break and the
+    // next line break or the end replaced by two spaces, so that a script runs as one batch.
+    static QString BlankGoLines(const QString& text);
 
 protected:
     void showEvent(QShowEvent* e) override;

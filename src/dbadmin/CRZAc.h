@@ -135,6 +135,11 @@ public:
     bool UpgradeDB(const QString& sDB, const QString& sVer, const QString& StrPWD);
     // The target version: line 2 of Upgrade.Lst. Errors go to the caller.
     static QString GetVersion();
+    // Replaces the log file of a SQL Server database: detaches the database, renames its log
+    // file to "<log>_bak" through the server's command shell and attaches the data file
+    // alone, so that the server makes a new log. False on any failure, with no text; a
+    // failure after the detach leaves the database detached.
+    bool ResetDbLogFile(const QString& name);
 
 protected:
     QString LangText(const QString& text) const override;

@@ -1,7 +1,8 @@
 // CRZAc's script side: one statement typed by a person run with its outcome (or a query's
 // rows drawn as a text table) left in strMsg; a script's batches run one by one, where a
 // guard query may cancel a batch and an "insertfile" batch loads files into binary
-// parameters; and the upgrade of an account set by the scripts Upgrade.Lst lists.
+// parameters; the upgrade of an account set by the scripts Upgrade.Lst lists; and the
+// replacement of a database's log file.
 #include "dbadmin/CRZAc.h"
 
 #include "ado/Command.h"
@@ -238,6 +239,40 @@ bool CRZAc::UpgradeDB(const QString& sDB, const QString& sVer, const QString& St
     } catch (const vb::Error&) {
         mConnection.reset();
         strMsg = LangText(u"数据库升级失败！SQL文件不全或SQL语句有误!"_s) + batch;
+        return false;
+    }
+}
+
+bool CRZAc::ResetDbLogFile(const QString& name)
+{
+    constexpr qint32 LogDevice = 0x40;
+    constexpr qint32 MadeWithDatabase = ~0x7FFF; // 0x8000 and every bit above it
+    try {
+        const auto connection = std::make_shared<ado::Connection>();
+        connection->Open(mConnectString, QString(), QString(), ado::adOptionUnspecified);
+        QString dataFile, logFile;
+        for (ado::RecordsetPtr files = connection->Execute(u"select * from " + Bracketed(name) + u".dbo.sysfiles"); !files->Eof();
+             files->MoveNext()) {
+            const qint32 status = vb::CLng(files->Fields().Item(u"Status"_s).Value());
+            const QString file = vb::Trim(vb::CStr(files->Fields().Item(u"FileName"_s).Value()));
+            if (status & LogDevice)
+                logFile = file;
+            else if (status & MadeWithDatabase)
+                dataFile = file;
+        }
+        bool reset = false;
+        if (!dataFile.isEmpty()) {
+            connection->Execute(u"EXEC sp_detach_db @dbname = '" + Publics::SqlText(name) + u"'");
+            if (!logFile.isEmpty())
+                connection->Execute(u"xp_cmdshell 'move " + Publics::SqlText(logFile) + u' ' + Publics::SqlText(logFile)
+                                    + u"_bak'");
+            connection->Execute(u"EXEC sp_attach_single_file_db @dbname = '" + Publics::SqlText(name) + u"', @physname = '"
+                                + Publics::SqlText(dataFile) + u"'");
+            reset = true;
+        }
+        connection->Close();
+        return reset;
+    } catch (const vb::Error&) {
         return false;
     }
 }

@@ -27,6 +27,8 @@ QString RegisteredConnectString(const QString& dbName)
                     u"No account set is registered with the database \"%1\"."_s.arg(dbName));
 }
 
+} // namespace
+
 bool HasUnbalancedVoucher(ado::Connection& connection)
 {
     return !connection
@@ -34,8 +36,6 @@ bool HasUnbalancedVoucher(ado::Connection& connection)
                          " having sum(case when FDC = 1 then FAmount else -FAmount end) <> 0"_s)
                 ->Eof();
 }
-
-} // namespace
 
 bool CheckDB::StartCheck(std::shared_ptr<KeyDict>& DctDbCheck)
 {

@@ -13,7 +13,14 @@
 
 class KeyDict;
 
+namespace ado {
+class Connection;
+}
+
 namespace suite {
+
+// Whether a voucher of the open account set has entries whose debits and credits differ.
+bool HasUnbalancedVoucher(ado::Connection& connection);
 
 class ICheckDB : public com::Object
 {

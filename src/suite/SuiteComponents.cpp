@@ -5,6 +5,7 @@
 #include "suite/AssetRoll.h"
 #include "suite/CashRoll.h"
 #include "suite/ChmHelp.h"
+#include "suite/DBCheck.h"
 #include "suite/DatasUpdate.h"
 #include "suite/DbProbe.h"
 #include "suite/DispBuilder.h"
@@ -52,6 +53,7 @@ void RegisterComponents()
     RegisterComponent<ChangeDB>();
     RegisterComponent<ClsToNewDB>();
     RegisterComponent<CheckDB>();
+    RegisterComponent<DBCheck>();
     RegisterComponent<UserMgr>();
     RegisterComponent<UptSql>();
     RegisterComponent<DispBuilder>();

@@ -3,12 +3,14 @@
 // carry-forward needs them, and the DctTransact record Finish hands to the engine.
 #include "wizard/TransactRules.h"
 
+#include "carry/BaseTransact.h"
 #include "shared/Publics.h"
 #include "vb/vb.h"
 #include "winfs/Paths.h"
 
 #include <QDate>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
 
@@ -236,6 +238,36 @@ qint32 GetLength(const QString& text)
     for (const QChar c : text)
         length += c.unicode() < 256 ? 1 : 2;
     return length;
+}
+
+qint32 VersionCode(const QString& version)
+{
+    static const QList<std::pair<QString, qint32>> releases = {{u"QL2004"_s, 204},   {u"QL2005"_s, 205},   {u"QL2006"_s, 206},
+                                                               {u"QL2007"_s, 207},   {u"QL2008"_s, 208},   {u"QLV3"_s, 300},
+                                                               {u"QLV3 SP1"_s, 301}, {u"QLV3 SP2"_s, 302}, {u"QLV3 SP3"_s, 303},
+                                                               {u"QLV3.5"_s, 305},   {u"QLV3.8"_s, 308}};
+    const QString text = vb::Trim(version);
+    for (const auto& [name, code] : releases)
+        if (text.compare(name, Qt::CaseInsensitive) == 0)
+            return code;
+    static const QRegularExpression numbered(u"^(\\d{1,4})\\.(\\d{1,4})(?:\\.\\d+)*\\.(\\d+)$"_s);
+    const QRegularExpressionMatch match = numbered.match(text);
+    if (!match.hasMatch())
+        return 0;
+    return match.captured(1).toInt() * 100 + match.captured(2).toInt() * 10 + match.captured(3).right(2).toInt();
+}
+
+bool IsVersion305Or308(const QString& version)
+{
+    const qint32 code = VersionCode(version);
+    return code == 305 || code == 308;
+}
+
+QString BuildConnectStringFromDict(const KeyDict& dict)
+{
+    const auto text = [&dict](const QString& key) { return vb::CStr(dict.GetValue(key, QString())); };
+    return BaseTransact::BuildConnectString(text(u"UID"_s), vb::CLng(dict.GetValue(u"ConType"_s, 0)), text(u"SysUID"_s),
+                                            text(u"SysPWD"_s), text(u"Server"_s));
 }
 
 } // namespace TransactRules

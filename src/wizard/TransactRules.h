@@ -99,4 +99,17 @@ std::shared_ptr<KeyDict> BuildDctTransact(const WizardFields& fields);
 // any other.
 qint32 GetLength(const QString& text);
 
+// The version code of an account set's version text: one of the product's release names
+// ("QL2004" … "QLV3.8", 204 to 308), else, for a text of three or more dotted numbers,
+// major × 100 + minor × 10 + the last two digits ("3.0.05" is 305, "2.8.01.12" 292); 0 for
+// a text of neither kind.
+qint32 VersionCode(const QString& version);
+// The window's version test of the chosen set's version text: its code is 305 or 308.
+bool IsVersion305Or308(const QString& version);
+
+// A connection string from "UID" (the database), "ConType" (1 "Server=" and "database=",
+// 2 "Data Source=" and "Initial Catalog=", 3 integrated security), "SysUID", "SysPWD" and
+// "Server"; the empty text for an empty "UID" or another or absent "ConType".
+QString BuildConnectStringFromDict(const KeyDict& dict);
+
 } // namespace TransactRules

@@ -277,6 +277,21 @@ void frmSelDir::OpenAlongPath(const QString& path)
     }
 }
 
+void frmSelDir::SelectPathNode()
+{
+    const QString path = ui->txtPath->text().toUpper();
+    QTreeWidgetItem* last = nullptr;
+    for (int at = path.indexOf(u'\\'); at >= 0; at = path.indexOf(u'\\', at + 1)) {
+        if (QTreeWidgetItem* node = FindNode(path.left(at + 1))) {
+            node->setExpanded(true);
+            ui->TreeView1->setCurrentItem(node);
+            last = node;
+        }
+    }
+    if (last)
+        TreeView1_NodeClick(last);
+}
+
 void frmSelDir::TreeView1_Expand(QTreeWidgetItem* node)
 {
     LoadChildren(node);

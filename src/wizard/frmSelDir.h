@@ -32,6 +32,9 @@ public:
 
     // Loads the form for lOperType; call after setting it, before exec().
     void Form_Load();
+    // Expands and selects the node of each backslash-ended prefix of the path box's text
+    // (keys are upper case), then acts as on a click of the last node found.
+    void SelectPathNode();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -70,6 +70,11 @@ public:
     // user manager; True when the user may go on. Every refusal is told in a message box.
     bool UserLogin();
 
+    // Asks the suite's database check about the set of the connection string under the
+    // hour-glass; when it finds a problem (or cannot tell), asks whether to carry the set
+    // anyway. False only when the user answers No.
+    bool CheckDBBeforeCarry(const QString& connectString);
+
     // The window's controls, while it is loaded (tests find them by object name).
     QWidget* Body() const { return m_body.get(); }
 

@@ -9,6 +9,7 @@
 #include "shared/Publics.h"
 #include "shared/WaitCursor.h"
 #include "shared/mdlLanguage.h"
+#include "suite/DBCheck.h"
 #include "ui/MsgBox.h"
 #include "ui_frmTransactWizard.h"
 #include "vb/vb.h"
@@ -113,4 +114,29 @@ bool frmTransactWizard::RunCarryForward(KeyDict& DctTransact)
     m_bToldCarrying = false;
     const auto carried = qScopeGuard([this] { m_bCarrying = false; });
     return BaseTransact::TransactAccount(DctTransact);
+}
+
+bool frmTransactWizard::CheckDBBeforeCarry(const QString& connectString)
+{
+    bool result = true;
+    vb::SetMousePointer(vb::pointer::Hourglass);
+    // The check's errors are passed over: a set it could not judge counts as one with a
+    // problem, so the user decides.
+    bool passed = false;
+    try {
+        const auto check = com::CreateObjectAs<suite::IDBCheck>(QString::fromUtf16(suite::DBCheck::ProgId));
+        const vb::Variant answer = check->Check(connectString);
+        passed = !vb::IsNull(answer) && vb::CBool(answer);
+    } catch (const vb::Error&) {
+    }
+    if (!passed) {
+        vb::SetMousePointer(vb::pointer::Default);
+        if (Publics::ShowMsgBox(GetLangText(u"账套检查中发现问题，"_s) + u"\r\n"_s
+                                    + GetLangText(u"建议您按照提示操作后再结转该账套，您是否继续?"_s),
+                                vb::mb::YesNo + vb::mb::Question)
+            == vb::result::No)
+            result = false;
+    }
+    vb::SetMousePointer(vb::pointer::Default);
+    return result;
 }

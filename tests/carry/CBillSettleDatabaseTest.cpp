@@ -1,8 +1,10 @@
 // Bill settlement on the embedded server: a sample account set settled at the cut-off of
 // the new year with its standard configuration (which bills go, which stay, links to removed
 // bills cleared, no line left without its head, triggers on again, configuration dropped);
-// a set without its carry-forward marks refused before any change; and a run that fails in
-// its third type, leaving the first two settled with their triggers off.
+// bills dated the day before, on and the day after the cut-off in every dated bill table,
+// and a head condition that keeps bills their date would let go; a set without its
+// carry-forward marks refused before any change; and a run that fails in its third type,
+// leaving the first two settled with their triggers off.
 #include "carry/CBillSettle.h"
 
 #include "fixtures/SampleSet.h"
@@ -144,6 +146,81 @@ TEST_F(BillSettleDatabase, SettlesASampleSetAtTheCutOff)
                         "'t_billdepend')"_s),
               0);
     EXPECT_EQ(Count(db, u"select count(*) from sysobjects where xtype = 'U' and name = 'T_BillExternalCondition'"_s), 1);
+}
+
+// Bills of the standard configuration's types, free of links, dated the day before (id
+// base + 1), on (+ 2) and the day after (+ 3) the cut-off 2027-01-01: a settled type lets
+// only the first go, with its lines; a type that is not settled keeps all three.
+TEST_F(BillSettleDatabase, TheCutOffDayBelongsToTheNewYearAndAHeadConditionKeepsItsBills)
+{
+    auto db = MakeSample(u"Edge2026"_s);
+    struct Edge
+    {
+        QString table, tranType, lines;
+        bool settled;
+    };
+    const Edge edges[] = {
+        {u"POOrder"_s, {}, u"POOrderEntry"_s, true},
+        {u"SEOrder"_s, {}, u"SEOrderEntry"_s, true},
+        {u"POInStock"_s, u"72"_s, u"POInStockEntry"_s, true},
+        {u"POInStock"_s, u"73"_s, u"POInStockEntry"_s, true},
+        {u"ICStockBill"_s, u"1"_s, u"ICStockBillEntry"_s, true},
+        {u"ICStockBill"_s, u"21"_s, u"ICStockBillEntry"_s, true},
+        {u"ICSubContract"_s, {}, {}, false},
+        {u"ICPurchase"_s, u"75"_s, {}, false},
+        {u"ICPurchase"_s, u"76"_s, {}, false},
+        {u"ICSale"_s, u"80"_s, {}, false},
+        {u"ICSale"_s, u"86"_s, {}, false},
+    };
+    const QString days[] = {u"2026-12-31"_s, u"2027-01-01"_s, u"2027-01-02"_s};
+    const auto base = [](int edge) { return 8100000 + 10 * edge; };
+    for (int e = 0; e < int(std::size(edges)); ++e) {
+        const Edge& edge = edges[e];
+        for (int day = 1; day <= 3; ++day) {
+            const QString id = QString::number(base(e) + day);
+            db->Execute(u"insert into " + edge.table + u" (FInterID, FBillNo, FDate, FCheckStatus"
+                        + (edge.tranType.isEmpty() ? u")"_s : u", FTranType)"_s) + u" values (" + id + u", 'EDGE" + id + u"', '"
+                        + days[day - 1] + u"', 1" + (edge.tranType.isEmpty() ? u")"_s : u", " + edge.tranType + u')'));
+            if (!edge.lines.isEmpty())
+                db->Execute(u"insert into " + edge.lines + u" (FInterID, FEntryID, FItemID) values (" + id + u", 1, 5000001)");
+            if (edge.table == u"POOrder")
+                db->Execute(u"insert into t_BillClose (FBillType, FInterID, FCloseYear, FClosePeriod) values (71, " + id
+                            + u", 2026, 12)");
+        }
+    }
+    // Inspections are dated by period: the period before, of and after the cut-off.
+    db->Execute(u"insert into QMInspect (FInterID, FBillNo, FYearPeriod) select 8109001, 'EDGE8109001', '2026-12' "
+                "union all select 8109002, 'EDGE8109002', '2027-01' union all select 8109003, 'EDGE8109003', '2027-02'"_s);
+    // Sales orders settle only when checked: an old unchecked one stays.
+    db->Execute(u"update t_billsettle set FCondition = 'a.FCheckStatus=1' where fbilltype = 81"_s);
+    db->Execute(u"insert into SEOrder (FInterID, FBillNo, FDate, FCheckStatus) values (8109101, 'EDGE8109101', "
+                "'2026-12-31', 0)"_s);
+
+    CBillSettle().SettleBills(connectString);
+
+    // The ids that remain between from and to, as one text.
+    const auto kept = [&db](const QString& table, int from, int to) {
+        return Column(db, u"select FInterID from " + table + u" where FInterID between " + QString::number(from) + u" and "
+                              + QString::number(to) + u" order by FInterID")
+            .join(u' ')
+            .toStdString();
+    };
+    const auto ids = [](int first, int last) {
+        QStringList list;
+        for (int id = first; id <= last; ++id)
+            list << QString::number(id);
+        return list.join(u' ').toStdString();
+    };
+    for (int e = 0; e < int(std::size(edges)); ++e) {
+        const Edge& edge = edges[e];
+        SCOPED_TRACE(QString(edge.table + u' ' + edge.tranType).toStdString());
+        const int first = base(e) + (edge.settled ? 2 : 1);
+        EXPECT_EQ(kept(edge.table, base(e) + 1, base(e) + 3), ids(first, base(e) + 3));
+        if (!edge.lines.isEmpty())
+            EXPECT_EQ(kept(edge.lines, base(e) + 1, base(e) + 3), ids(first, base(e) + 3));
+    }
+    EXPECT_EQ(kept(u"QMInspect"_s, 8109001, 8109003), ids(8109002, 8109003));
+    EXPECT_EQ(kept(u"SEOrder"_s, 8109101, 8109101), ids(8109101, 8109101));
 }
 
 TEST_F(BillSettleDatabase, SetWithoutCarryForwardMarksIsLeftAsItIs)

@@ -1,8 +1,11 @@
 // The SQL viewer driven as a user would: what it shows, how it highlights, saving (new file,
-// added extension, overwrite question, cancel, failure) and closing.
+// added extension, overwrite question, cancel, failure) and closing; and the operations no
+// control reaches: the select-all, running the text on the embedded server (question,
+// outcome, disabled buttons) and the blanking of "go" lines that run needs.
 #include "check/frmDisplaySQL.h"
 
 #include "frmDisplayViewerTest.h"
+#include "support/EmbeddedServer.h"
 #include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 #include "ui/CodeEditor.h"
@@ -196,3 +199,108 @@ TEST_F(frmDisplaySQLTest, SpeaksTheUsersLanguage)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, Saved(u"old.sql"_s) + u" already exists. Do you want to replace it?"_s);
 }
+
+namespace {
+
+TEST(frmDisplaySQLGoLines, BlanksOnlyAGoThatStandsAloneAfterALineBreak)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"a\r\ngo\r\nb"_s, u"a\r\n  \r\nb"_s},
+        {u"a\nGO\nb\nGo"_s, u"a\n  \nb\n  "_s},
+        {u"a\r\ngo\r\ngo\r\n"_s, u"a\r\n  \r\n  \r\n"_s},
+        {u"go\r\na"_s, u"go\r\na"_s},
+        {u"a\r\n go\r\n"_s, u"a\r\n go\r\n"_s},
+        {u"a\r\ngo;\r\n"_s, u"a\r\ngo;\r\n"_s},
+        {u"a\r\ngoto b"_s, u"a\r\ngoto b"_s},
+        {u"select 1 as go"_s, u"select 1 as go"_s},
+    };
+    for (const auto& [text, blanked] : cases)
+        EXPECT_EQ(frmDisplaySQL::BlankGoLines(text), blanked) << text.toStdString();
+}
+
+TEST_F(frmDisplaySQLTest, CtrlAloneWithKeyCode65SelectsTheWholeText)
+{
+    const auto window = Open();
+    const std::pair<int, Qt::KeyboardModifiers> others[] = {
+        {65, Qt::NoModifier}, {65, Qt::ControlModifier | Qt::ShiftModifier}, {66, Qt::ControlModifier}};
+    for (const auto& [key, shift] : others) {
+        window->SqlEdit_KeyDown(key, shift);
+        EXPECT_FALSE(window->SqlEdit()->textCursor().hasSelection()) << key;
+    }
+    window->SqlEdit_KeyDown(65, Qt::ControlModifier);
+    EXPECT_EQ(window->SqlEdit()->textCursor().selectedText().size(), window->SqlEdit()->Text().size());
+}
+
+class frmDisplaySQLRun : public EmbeddedServer
+{
+protected:
+    void SetUp() override
+    {
+        EmbeddedServer::SetUp();
+        UseLanguage(u"chs"_s);
+        Connect(u"master"_s)->Execute(u"create database Acc2026"_s);
+    }
+
+    // A window on the set holding the text, run once the question is answered.
+    std::unique_ptr<frmDisplaySQL> Run(const QString& text, int answer)
+    {
+        auto dctpara = std::make_shared<KeyDict>();
+        dctpara->SetItem(u"sCnn"_s, QString(u"Provider=SQLOLEDB.1;User ID="_s + Login + u";Password=" + Password
+                                            + u";Server=(local);database=Acc2026"));
+        auto window = std::make_unique<frmDisplaySQL>();
+        window->setDctpara(dctpara);
+        window->SqlEdit()->SetText(text);
+        window->show();
+        boxes.Queue(answer);
+        window->ExecuteSql();
+        return window;
+    }
+
+    static QStringList Enabled(QWidget* window)
+    {
+        QStringList keys;
+        for (QAction* action : window->findChild<QToolBar*>(u"tb"_s)->actions())
+            if (!action->isSeparator() && action->isEnabled())
+                keys << action->objectName();
+        return keys;
+    }
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const ShownBox& box : boxes.boxes())
+            texts << box.text;
+        return texts;
+    }
+
+    MsgBoxRecorder boxes;
+};
+
+const QString Question = u"将执行下面文本框中所有SQL语句，是否继续？"_s;
+const QString Script = u"create table t_Run (FID int)\r\ngo\r\ninsert into t_Run values (1)\r\nGO\r\n"
+                       "insert into t_Run values (2)"_s;
+
+TEST_F(frmDisplaySQLRun, RunsTheWholeScriptAsOneBatchOnYes)
+{
+    const auto window = Run(Script, vb::result::Yes);
+    EXPECT_EQ(Texts(), (QStringList{Question, u"执行成功!"_s}));
+    EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::YesNo + vb::mb::Question);
+    EXPECT_EQ(Scalar(Connect(u"Acc2026"_s), u"select sum(FID) from t_Run"_s).toInt(), 3);
+    EXPECT_EQ(Enabled(window.get()), (QStringList{u"save"_s, u"stop"_s, u"copy"_s, u"paste"_s, u"delete"_s, u"clear"_s}));
+}
+
+TEST_F(frmDisplaySQLRun, NoRunsNothingAndAFailureIsTold)
+{
+    const auto declined = Run(Script, vb::result::No);
+    EXPECT_EQ(Texts(), QStringList{Question});
+    EXPECT_EQ(Scalar(Connect(u"Acc2026"_s), u"select count(*) from sysobjects where name = 't_Run'"_s).toInt(), 0);
+    EXPECT_TRUE(Enabled(declined.get()).contains(u"exec"_s));
+
+    const auto failed = Run(u"insert into t_Missing values (1)"_s, vb::result::Yes);
+    ASSERT_EQ(boxes.boxes().size(), 3u);
+    EXPECT_TRUE(boxes.boxes()[2].text.startsWith(u"执行Sql语句出错，原因："_s)) << boxes.boxes()[2].text.toStdString();
+    EXPECT_TRUE(boxes.boxes()[2].text.contains(u"t_Missing"_s)) << boxes.boxes()[2].text.toStdString();
+    EXPECT_FALSE(Enabled(failed.get()).contains(u"close"_s));
+}
+
+} // namespace

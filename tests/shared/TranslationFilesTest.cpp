@@ -75,6 +75,9 @@ const std::set<QString> NotShown = {
     u"工资"_s,
     // The operator group the dynamic-password device checks a user in: its name, not a message.
     u"全局操作员组"_s,
+    // The settlement's refusal of a configuration whose bill types refer to each other in a
+    // cycle: told to whoever maintains the configuration, in its own words.
+    u"单据关联关系存循环引用，请重新设定单据间的关联关系！"_s,
 };
 
 struct SourceText

@@ -1,6 +1,6 @@
 // The wizard's rules without a window: every period notice of Finish, every check of the
-// source and target fields with its field and message, the DctTransact record and the
-// length unit of the name fields.
+// source and target fields with its field and message, the DctTransact record, the length
+// unit of the name fields, the version codes and the connection strings built from a record.
 #include "wizard/TransactRules.h"
 
 #include "suite/AcctMgr.h"
@@ -505,6 +505,54 @@ TEST(GetLength, CountsTwoForEveryCharacterFromCode256)
     };
     for (const auto& [text, length] : cases)
         EXPECT_EQ(GetLength(text), length) << text.toStdString();
+}
+
+TEST(VersionCode, MapsReleaseNamesAndDottedNumbers)
+{
+    const std::pair<QString, qint32> cases[] = {
+        {u"QL2004"_s, 204}, {u"QL2008"_s, 208}, {u" qlv3 sp2 "_s, 302}, {u"QLV3.5"_s, 305},    {u"QLV3.8"_s, 308},
+        {u"3.0.05"_s, 305}, {u"3.0.08"_s, 308}, {u"2.8.01.12"_s, 292},  {u"3.0.01.12"_s, 312}, {u"3.0.5"_s, 305},
+        {u"3.05"_s, 0},     {u"V3.0.05"_s, 0},  {u"QLV4"_s, 0},         {QString(), 0},
+    };
+    for (const auto& [text, code] : cases)
+        EXPECT_EQ(VersionCode(text), code) << text.toStdString();
+    for (const QString& text : {u"3.0.05"_s, u"QLV3.8"_s, u"3.0.108"_s})
+        EXPECT_TRUE(IsVersion305Or308(text)) << text.toStdString();
+    for (const QString& text : {u"3.0.06"_s, u"QLV3 SP3"_s, u"3.0.01.12"_s, QString()})
+        EXPECT_FALSE(IsVersion305Or308(text)) << text.toStdString();
+}
+
+TEST(BuildConnectStringFromDict, GivesTheFormTheConnectionTypeNames)
+{
+    const auto record = [](const QVariant& conType, const QString& uid = u"Acc2027"_s) {
+        KeyDict dict;
+        dict.SetItem(u"UID"_s, uid);
+        if (conType.isValid())
+            dict.SetItem(u"ConType"_s, conType);
+        dict.SetItem(u"SysUID"_s, u"sa"_s);
+        dict.SetItem(u"SysPWD"_s, u"pw"_s);
+        dict.SetItem(u"Server"_s, u"LEDGER"_s);
+        return dict;
+    };
+    EXPECT_EQ(BuildConnectStringFromDict(record(1)),
+              u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Password=pw;Server=LEDGER;database=Acc2027"_s);
+    EXPECT_EQ(BuildConnectStringFromDict(record(2)),
+              u"Provider=SQLOLEDB.1;User ID=sa;Password=pw;Data Source=LEDGER;Initial Catalog=Acc2027"_s);
+    EXPECT_EQ(BuildConnectStringFromDict(record(3)),
+              u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Server=LEDGER;database=Acc2027"_s);
+    for (const QVariant& conType : {QVariant(), QVariant(0), QVariant(4)})
+        EXPECT_EQ(BuildConnectStringFromDict(record(conType)), QString()) << conType.toString().toStdString();
+    EXPECT_EQ(BuildConnectStringFromDict(record(1, QString())), QString());
+
+    // Only the database is required: the other keys default to empty.
+    KeyDict bare;
+    bare.SetItem(u"UID"_s, u"Acc2027"_s);
+    bare.SetItem(u"ConType"_s, 2);
+    EXPECT_EQ(BuildConnectStringFromDict(bare), u"Provider=SQLOLEDB.1;User ID=;Password=;Data Source=;Initial Catalog=Acc2027"_s);
+    // A password holding ";" stays one value.
+    KeyDict quoted = record(1);
+    quoted.SetItem(u"SysPWD"_s, u"a;b"_s);
+    EXPECT_TRUE(BuildConnectStringFromDict(quoted).contains(u";Password=\"a;b\";"_s));
 }
 
 } // namespace

@@ -199,6 +199,32 @@ TEST_F(frmSelDirTest, WithoutADefaultPathOpensAtTheServersBackupFolder)
     }
 }
 
+// The path box's folders opened and selected one after another; the last one found is
+// clicked, also when a later folder of the path does not exist.
+TEST_F(frmSelDirTest, SelectPathNodeOpensThePathBoxsFolders)
+{
+    frmSelDir dialog;
+    const std::pair<QString, QString> cases[] = {
+        {u"d:\\backup\\2010\\"_s, u"D:\\BACKUP\\2010\\"_s},
+        {u"d:\\Backup\\Gone\\"_s, u"D:\\BACKUP\\"_s},
+    };
+    QStringList selected, shown;
+    bool opened = false;
+    Run(dialog, [&](frmSelDir& d) {
+        for (const auto& [typed, node] : cases) {
+            d.findChild<QLineEdit*>(u"txtPath"_s)->setText(typed);
+            d.SelectPathNode();
+            selected << Tree(d)->currentItem()->data(0, Qt::UserRole).toString();
+            shown << Path(d);
+        }
+        opened = Node(d, u"D:\\"_s)->isExpanded() && Node(d, u"D:\\BACKUP\\"_s)->isExpanded();
+        Button(d, u"CmdExit"_s)->click();
+    });
+    EXPECT_EQ(selected, (QStringList{cases[0].second, cases[1].second}));
+    EXPECT_EQ(shown, selected);
+    EXPECT_TRUE(opened);
+}
+
 TEST_F(frmSelDirTest, ChoosingADescriptionFileReadsItAndOnlyItEnablesOk)
 {
     testing_support::MsgBoxRecorder boxes;

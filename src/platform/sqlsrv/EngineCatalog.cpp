@@ -543,13 +543,14 @@ qint64 Engine::Private::filePages(const QString& database, const DatabaseFile& f
     return (QFileInfo(host).size() + 8191) / 8192;
 }
 
+// status: 2 a disk file, 0x40 the log, 0x8000 made with the database (every file here is).
 QString Engine::Private::sysFiles(const QString& database)
 {
     QStringList rows;
     for (const DatabaseFile& file : catalog.databaseFiles(database))
         rows.append(u"SELECT %1 AS fileid, %2 AS name, %3 AS filename, %4 AS status, %5 AS size, %6 AS groupid"_s.arg(file.fileId)
                         .arg(QuoteText(file.logicalName), QuoteText(file.physicalName))
-                        .arg(file.isLog ? 66 : 2)
+                        .arg(file.isLog ? 0x8042 : 0x8002)
                         .arg(filePages(database, file))
                         .arg(file.isLog ? 0 : 1));
     if (rows.isEmpty())
