@@ -1,0 +1,222 @@
+// The new database's name and its unfinished mark across processes: two carry-forwards in
+// one second each get a name of their own; a run that finds its names held gives up after
+// three seconds and says why; a mark outlives its run exactly while the run has not settled
+// its database, however the process ends, and the next start's sweep acts on it alone.
+#include "TransactAccountFixture.h"
+#include "dbadmin/CRZAc.h"
+#include "registry/Registry.h"
+#include "sqlsrv/Durable.h"
+#include "suite/AcctMgr.h"
+#include "shared/Publics.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace carry_test {
+
+namespace {
+
+QString MarksFolder()
+{
+    return registry::ProductHome() + u"/unfinished"_s;
+}
+
+QStringList MarkFiles()
+{
+    return QDir(MarksFolder()).entryList(QDir::Files);
+}
+
+QString NameAt(const QDateTime& time)
+{
+    return u"REZ"_s + time.toString(u"yyyyMMddHHmmss"_s);
+}
+
+// Waits for the next second to begin and a little more; that second.
+QDateTime StartOfNextSecond()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QThread::msleep(1020 - now.time().msec());
+    const QDateTime started = QDateTime::currentDateTime();
+    return started.addMSecs(-started.time().msec());
+}
+
+// Runs the work in a child process that then ends as a program ends by itself, static
+// destructors and all (the account-set object let go first, as the host's exit does); the
+// child's exit code, 0 when the work returned true, -1 when it did not exit.
+int RunInChild(const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool done = work();
+        g_objRZAc.reset();
+        std::exit(done ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Calls `reached` when the carry-forward's progress first reaches the value.
+void AtProgress(int at, std::function<void()> reached)
+{
+    auto once = std::make_shared<bool>(false);
+    QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag,
+                     [at, once, reached = std::move(reached)](const QString&, int value) {
+                         if (value == at && !*once) {
+                             *once = true;
+                             reached();
+                         }
+                     });
+}
+
+} // namespace
+
+class TransactAccountMarks : public TransactAccountRun
+{
+protected:
+    KeyDict finishAs(const QString& objDbName, const QString& number) const
+    {
+        KeyDict record = Finish();
+        record.SetItem(u"ObjDbName"_s, objDbName);
+        record.SetItem(u"ObjNumber"_s, number);
+        return record;
+    }
+
+    static int RegistryLines()
+    {
+        return Scalar(Connect(u"master"_s), u"select count(*) from t_RZAccount_gl where CDbName like 'REZ%'"_s).toInt();
+    }
+};
+
+// Both runs are held just before they name their database and let go together at the start
+// of a second: one takes that second's name, the other the next second's, and both carry.
+TEST_F(TransactAccountMarks, TwoCarriesInOneSecondEachGetANameOfTheirOwn)
+{
+    MakeSource();
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const auto carry = [&](const QString& objDbName, const QString& number) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            AtProgress(40, [&] {
+                char byte = 0;
+                if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                    ::_exit(3);
+            });
+            KeyDict record = finishAs(objDbName, number);
+            const bool carried = BaseTransact::TransactAccount(record);
+            g_objRZAc.reset();
+            std::exit(carried ? 0 : 1);
+        }
+        return child;
+    };
+    const pid_t first = carry(u"LedgerA"_s, u"2027.01"_s);
+    const pid_t second = carry(u"LedgerB"_s, u"2027.02"_s);
+    char bytes[2];
+    ASSERT_EQ(::read(ready[0], bytes, 1), 1);
+    ASSERT_EQ(::read(ready[0], bytes + 1, 1), 1);
+    const QDateTime second0 = StartOfNextSecond();
+    ASSERT_EQ(::write(go[1], bytes, 2), 2);
+
+    for (const pid_t child : {first, second}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    QStringList made = NewDatabases();
+    made.sort();
+    EXPECT_EQ(made, (QStringList{NameAt(second0), NameAt(second0.addSecs(1))}));
+    EXPECT_EQ(Publics::GetAcctMgr()->GetAccountList()->RecordCount(), 2);
+    EXPECT_TRUE(MarkFiles().isEmpty()) << MarkFiles().join(u' ').toStdString();
+    BaseTransact::DropUnfinishedDatabases();
+    EXPECT_EQ(NewDatabases().size(), 2);
+}
+
+// This second's name held by a live run, the next one's by a database and the third's by a
+// killed run's mark: the run fails at once after the third, without waiting for a fourth.
+TEST_F(TransactAccountMarks, ARunWhoseNamesAreAllHeldGivesUpAfterThreeSecondsAndSaysWhy)
+{
+    MakeSource();
+    std::unique_ptr<sqlsrv::Claim> live;
+    QDateTime second0;
+    std::chrono::steady_clock::time_point named;
+    AtProgress(40, [&] {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime next = now.addMSecs(1000 - now.time().msec());
+        live = std::make_unique<sqlsrv::Claim>(MarksFolder(), NameAt(next), QStringList{LocalServer, NameAt(next)});
+        Connect(u"master"_s)->Execute(u"CREATE DATABASE "_s + NameAt(next.addSecs(1)));
+        sqlsrv::Claim(MarksFolder(), NameAt(next.addSecs(2)), {LocalServer, NameAt(next.addSecs(2))}).leave();
+        second0 = StartOfNextSecond();
+        ASSERT_EQ(second0, next);
+        named = std::chrono::steady_clock::now();
+    });
+
+    KeyDict record = Finish();
+    EXPECT_FALSE(BaseTransact::TransactAccount(record));
+    const auto waited = std::chrono::steady_clock::now() - named;
+    EXPECT_EQ(BoxTexts(), QStringList{u"恢复账套失败！错误描述:新账套的数据库名都已被同时进行的其他结转或已有的数据库占用："_s
+                                      + NameAt(second0) + u", "_s + NameAt(second0.addSecs(1)) + u", "_s
+                                      + NameAt(second0.addSecs(2))});
+    // Two waits for the next second, each less than one.
+    EXPECT_GT(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::milliseconds(2600));
+    EXPECT_EQ(NewDatabases(), QStringList{NameAt(second0.addSecs(1))});
+    EXPECT_EQ(MarkFiles().size(), 2) << MarkFiles().join(u' ').toStdString();
+}
+
+// A run in a child process settles its database, or cannot, and ends normally; the next
+// start's sweep then drops only a database whose drop failed.
+TEST_F(TransactAccountMarks, AMarkOutlivesItsProcessExactlyWhenTheRunCouldNotSettleItsDatabase)
+{
+    struct Case
+    {
+        const char* name;
+        QString plant;
+        bool holdNewDatabase;
+        const char* box;
+        bool keptAfterSweep;
+    };
+    const Case cases[] = {
+        // The failure keeps the new database: it is the user's, never a killed run's.
+        {"log deletion keeps it", u"drop table t_Log"_s, false, "删除数据失败！\r\n错误描述:", true},
+        // The failure drops it, but the drop is refused while the database is in use.
+        {"a failed drop", u"drop table t_ProfitAndLoss"_s, true, "结转数据失败！\r\n错误描述:", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSource();
+        Connect(SourceDB)->Execute(c.plant);
+        const int exitCode = RunInChild([&] {
+            ado::ConnectionPtr user;
+            if (c.holdNewDatabase)
+                AtProgress(55, [&] { user = Connect(BaseTransact::g_strNewDBName); });
+            KeyDict record = Finish();
+            const bool carried = BaseTransact::TransactAccount(record);
+            user.reset();
+            return !carried && BoxTexts().size() == 1 && BoxTexts().front().startsWith(QString::fromUtf8(c.box))
+                   && NewDatabases().size() == 1;
+        });
+        ASSERT_EQ(exitCode, 0) << "the child's run did not fail as it should";
+
+        BaseTransact::DropUnfinishedDatabases();
+        EXPECT_EQ(NewDatabases().size(), c.keptAfterSweep ? 1 : 0);
+        EXPECT_EQ(RegistryLines(), c.keptAfterSweep ? 1 : 0);
+        EXPECT_TRUE(MarkFiles().isEmpty()) << MarkFiles().join(u' ').toStdString();
+        for (const QString& name : NewDatabases())
+            Connect(u"master"_s)->Execute(u"drop database "_s + name);
+        Connect(u"master"_s)->Execute(u"delete from t_RZAccount_gl drop database "_s + SourceDB);
+        QFile::remove(hostFile(u"Ledger2027.Bak"_s));
+    }
+}
+
+} // namespace carry_test
