@@ -133,9 +133,13 @@ TEST_F(TransactAccountMarks, TwoCarriesInOneSecondEachGetANameOfTheirOwn)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
+    // Named in that second and the next, or later ones should a busy machine hold them up.
     QStringList made = NewDatabases();
     made.sort();
-    EXPECT_EQ(made, (QStringList{NameAt(second0), NameAt(second0.addSecs(1))}));
+    ASSERT_EQ(made.size(), 2) << made.join(u' ').toStdString();
+    const QDateTime named = QDateTime::fromString(made[0].mid(3), u"yyyyMMddHHmmss"_s);
+    EXPECT_GE(named, second0) << made[0].toStdString();
+    EXPECT_EQ(made[1], NameAt(named.addSecs(1)));
     EXPECT_EQ(Publics::GetAcctMgr()->GetAccountList()->RecordCount(), 2);
     EXPECT_TRUE(MarkFiles().isEmpty()) << MarkFiles().join(u' ').toStdString();
     BaseTransact::DropUnfinishedDatabases();
@@ -151,13 +155,15 @@ TEST_F(TransactAccountMarks, ARunWhoseNamesAreAllHeldGivesUpAfterThreeSecondsAnd
     QDateTime second0;
     std::chrono::steady_clock::time_point named;
     AtProgress(40, [&] {
+        // The names of a second far enough ahead to hold them all before it begins.
         const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime next = now.addMSecs(1000 - now.time().msec());
-        live = std::make_unique<sqlsrv::Claim>(MarksFolder(), NameAt(next), QStringList{LocalServer, NameAt(next)});
-        Connect(u"master"_s)->Execute(u"CREATE DATABASE "_s + NameAt(next.addSecs(1)));
-        sqlsrv::Claim(MarksFolder(), NameAt(next.addSecs(2)), {LocalServer, NameAt(next.addSecs(2))}).leave();
-        second0 = StartOfNextSecond();
-        ASSERT_EQ(second0, next);
+        second0 = now.addMSecs(2000 - now.time().msec());
+        live = std::make_unique<sqlsrv::Claim>(MarksFolder(), NameAt(second0), QStringList{LocalServer, NameAt(second0)});
+        Connect(u"master"_s)->Execute(u"CREATE DATABASE "_s + NameAt(second0.addSecs(1)));
+        sqlsrv::Claim(MarksFolder(), NameAt(second0.addSecs(2)), {LocalServer, NameAt(second0.addSecs(2))}).leave();
+        const qint64 ahead = QDateTime::currentDateTime().msecsTo(second0);
+        ASSERT_GT(ahead, 0) << "holding the names took too long";
+        QThread::msleep(ahead + 20);
         named = std::chrono::steady_clock::now();
     });
 
