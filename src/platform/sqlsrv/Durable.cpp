@@ -228,8 +228,8 @@ Claim::Claim(const QString& folder, const QString& name, const QStringList& line
     MakePrivateFolder(folder);
     // Made under another name, locked, filled and only then linked as the claim, so that no
     // sweep ever sees it unlocked or half-written, and a claim already there is never
-    // replaced. A process killed in between leaves a few bytes that name no file yet: the
-    // files come only after their claim.
+    // replaced. A process killed before the link leaves a few bytes that name no file yet:
+    // the files come only after their claim.
     const QString pending = folder + u'/' + QString::number(QRandomGenerator::system()->generate64(), 16) + u".pending";
     m_path = folder + u'/' + name + u".claim";
     m_descriptor = ::open(Native(pending).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
