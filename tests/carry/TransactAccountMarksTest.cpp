@@ -47,21 +47,35 @@ QDateTime StartOfNextSecond()
     return started.addMSecs(-started.time().msec());
 }
 
-// Runs the work in a child process that then ends as a program ends by itself, static
-// destructors and all (the account-set object let go first, as the host's exit does); the
-// child's exit code, 0 when the work returned true, -1 when it did not exit.
-int RunInChild(const std::function<bool()>& work)
+struct ChildEnd
 {
+    bool exited = false; // by exit(), not by a signal
+    bool done = false;   // what the work returned
+};
+
+// Runs the work in a child process that then ends as a program ends by itself, static
+// destructors and all (the account-set object let go first: its own end is not at issue here).
+ChildEnd RunInChild(const std::function<bool()>& work)
+{
+    int result[2];
+    if (::pipe(result) != 0)
+        return {};
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool done = work();
+        const char done = work() ? 1 : 0;
         g_objRZAc.reset();
-        std::exit(done ? 0 : 1);
+        if (::write(result[1], &done, 1) != 1)
+            ::_exit(3);
+        std::exit(0);
     }
+    ::close(result[1]);
+    ChildEnd end;
+    char done = 0;
+    end.done = ::read(result[0], &done, 1) == 1 && done == 1;
+    ::close(result[0]);
     int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end.exited = ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+    return end;
 }
 
 // Calls `reached` when the carry-forward's progress first reaches the value.
@@ -114,9 +128,7 @@ TEST_F(TransactAccountMarks, TwoCarriesInOneSecondEachGetANameOfTheirOwn)
                     ::_exit(3);
             });
             KeyDict record = finishAs(objDbName, number);
-            const bool carried = BaseTransact::TransactAccount(record);
-            g_objRZAc.reset();
-            std::exit(carried ? 0 : 1);
+            ::_exit(BaseTransact::TransactAccount(record) ? 0 : 1);
         }
         return child;
     };
@@ -202,7 +214,7 @@ TEST_F(TransactAccountMarks, AMarkOutlivesItsProcessExactlyWhenTheRunCouldNotSet
         SCOPED_TRACE(c.name);
         MakeSource();
         Connect(SourceDB)->Execute(c.plant);
-        const int exitCode = RunInChild([&] {
+        const ChildEnd end = RunInChild([&] {
             ado::ConnectionPtr user;
             if (c.holdNewDatabase)
                 AtProgress(55, [&] { user = Connect(BaseTransact::g_strNewDBName); });
@@ -212,7 +224,8 @@ TEST_F(TransactAccountMarks, AMarkOutlivesItsProcessExactlyWhenTheRunCouldNotSet
             return !carried && BoxTexts().size() == 1 && BoxTexts().front().startsWith(QString::fromUtf8(c.box))
                    && NewDatabases().size() == 1;
         });
-        ASSERT_EQ(exitCode, 0) << "the child's run did not fail as it should";
+        ASSERT_TRUE(end.done) << "the child's run did not fail as it should";
+        ASSERT_TRUE(end.exited);
 
         BaseTransact::DropUnfinishedDatabases();
         EXPECT_EQ(NewDatabases().size(), c.keptAfterSweep ? 1 : 0);
