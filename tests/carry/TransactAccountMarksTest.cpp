@@ -14,6 +14,7 @@
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,7 @@ TEST_F(TransactAccountMarks, TwoCarriesInOneSecondEachGetANameOfTheirOwn)
     const auto carry = [&](const QString& objDbName, const QString& number) {
         const pid_t child = ::fork();
         if (child == 0) {
+            ::close(go[1]); // so that the read below ends should the test end first
             AtProgress(40, [&] {
                 char byte = 0;
                 if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
@@ -134,9 +136,12 @@ TEST_F(TransactAccountMarks, TwoCarriesInOneSecondEachGetANameOfTheirOwn)
     };
     const pid_t first = carry(u"LedgerA"_s, u"2027.01"_s);
     const pid_t second = carry(u"LedgerB"_s, u"2027.02"_s);
+    ::close(go[0]);
     char bytes[2];
-    ASSERT_EQ(::read(ready[0], bytes, 1), 1);
-    ASSERT_EQ(::read(ready[0], bytes + 1, 1), 1);
+    for (char& byte : bytes) {
+        pollfd waiting{ready[0], POLLIN, 0};
+        ASSERT_TRUE(::poll(&waiting, 1, 120000) == 1 && ::read(ready[0], &byte, 1) == 1) << "a run never came to its restore";
+    }
     const QDateTime second0 = StartOfNextSecond();
     ASSERT_EQ(::write(go[1], bytes, 2), 2);
 
