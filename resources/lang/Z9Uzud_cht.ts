@@ -812,6 +812,10 @@
         <translation>恢復帳套失敗！錯誤描述:</translation>
     </message>
     <message>
+        <source>新账套的数据库名都已被同时进行的其他结转或已有的数据库占用：</source>
+        <translation>新帳套的資料庫名都已被同時進行的其他結轉或已有的資料庫佔用：</translation>
+    </message>
+    <message>
         <source>没有设置帐套结转期间</source>
         <translation>沒有設置帳套結轉期間</translation>
     </message>

@@ -812,6 +812,10 @@
         <translation>Restoring the account set failed! Error description:</translation>
     </message>
     <message>
+        <source>新账套的数据库名都已被同时进行的其他结转或已有的数据库占用：</source>
+        <translation>The database names for the new account set are all held by other carry-forwards running at the same time or by existing databases: </translation>
+    </message>
+    <message>
         <source>没有设置帐套结转期间</source>
         <translation>The carry-forward period of the account set is not set.</translation>
     </message>

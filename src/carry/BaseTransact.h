@@ -58,7 +58,9 @@ vb::Variant IsSourceGLUsed();
 bool BackupAccount(KeyDict& DctTransact, QString& failureText);
 bool BackupDatabase(const QString& backupFile, const QString& dbName, QString& failureText);
 // Restores the backup as a new database "REZ" + yyyymmdd + hhmmss in ObjDbDir and lists it
-// in t_RZAccount_gl; on success g_strNewDBName names it.
+// in t_RZAccount_gl; on success g_strNewDBName names it. The name is this run's alone and
+// marked unfinished (MarkUnfinished) before the restore: when another run or a database
+// holds this second's name, the next second's is taken, three seconds in all.
 bool RestoreAccount(KeyDict& DctTransact, QString& failureText);
 bool RestoreDatabase(const QString& backupFile, const QString& folder, const QString& acctName, const QString& newDBName,
                      const QString& sourceDB, QString& failureText);
@@ -74,11 +76,15 @@ QString AddPathSlash(const QString& path);
 
 // Databases of runs that were killed (BaseTransactUnfinished.cpp).
 
-// Marks the database a run is about to restore as unfinished, on the server of the name;
-// false when the mark cannot be written.
-bool MarkUnfinished(const QString& server, const QString& database);
-// The run has ended: the database is carried, kept by a failure on purpose, or dropped.
+enum class Marked { Yes, Taken, Failed };
+// Marks the database a run is about to restore as unfinished, on the server of the name. The
+// mark claims the name: Taken when another run's mark, live or left, holds it; Failed when
+// the mark cannot be written.
+Marked MarkUnfinished(const QString& server, const QString& database);
+// The run has settled its database: carried, kept by a failure on purpose, or dropped.
 void ClearUnfinishedMark(const QString& database);
+// The run could not drop its database: the mark stays, let go, for the next sweep to drop it.
+void LeaveUnfinishedMark(const QString& database);
 // Drops every database marked unfinished whose run is gone (the process was killed), with
 // its line in the server's account registry table. The wizard and the host call it when
 // they start; a run calls it before it begins.

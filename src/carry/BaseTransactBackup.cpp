@@ -25,19 +25,33 @@ QString Today()
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
 }
 
-// The name of a database restored now: "REZ", the date and the time of day. A name that a
-// run earlier in the same second took is left to it: this run takes the next second's.
-QString NewDatabaseName()
+// Claims the name of the database restored now: "REZ", the date and the time of day, marked
+// unfinished before anything is restored under it. A name that another run holds, or a
+// database of the server has, is left to it: this run takes the next second's, three seconds
+// in all. Empty, with the failure text set, when none could be had.
+QString ClaimNewDatabaseName(QString& failureText)
 {
-    QString name;
-    for (int tries = 0; tries < 3; ++tries) {
+    constexpr int Seconds = 3;
+    QStringList taken;
+    for (int second = 1;; ++second) {
         const QDateTime now = QDateTime::currentDateTime();
-        name = u"REZ" + now.toString(u"yyyyMMdd"_s) + now.toString(u"HHmmss"_s);
-        if (!DatabaseExists(name))
-            break;
+        const QString name = u"REZ" + now.toString(u"yyyyMMdd"_s) + now.toString(u"HHmmss"_s);
+        const Marked marked = DatabaseExists(name) ? Marked::Taken : MarkUnfinished(g_strServer, name);
+        if (marked == Marked::Yes)
+            return name;
+        if (marked == Marked::Failed) {
+            failureText = mdlLanguage::GetLangText(u"恢复账套失败！"_s);
+            return {};
+        }
+        taken.append(name);
+        if (second == Seconds) {
+            failureText = mdlLanguage::GetLangText(u"恢复账套失败！错误描述:"_s)
+                          + mdlLanguage::GetLangText(u"新账套的数据库名都已被同时进行的其他结转或已有的数据库占用："_s)
+                          + taken.join(u", "_s);
+            return {};
+        }
         QThread::msleep(1000 - now.time().msec());
     }
-    return name;
 }
 
 // The master connection, opened again on the kept master connection string when it is
@@ -183,11 +197,9 @@ bool RestoreAccount(KeyDict& DctTransact, QString& failureText)
         failureText = mdlLanguage::GetLangText(u"恢复账套失败！"_s);
         return false;
     }
-    g_strNewDBName = NewDatabaseName();
-    if (!MarkUnfinished(g_strServer, g_strNewDBName)) {
-        failureText = mdlLanguage::GetLangText(u"恢复账套失败！"_s);
+    g_strNewDBName = ClaimNewDatabaseName(failureText);
+    if (g_strNewDBName.isEmpty())
         return false;
-    }
     return RestoreDatabase(g_strBackupFile, g_strBackupDir, acctName, g_strNewDBName, g_strSourceDB, failureText);
 }
 

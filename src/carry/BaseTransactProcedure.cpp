@@ -49,11 +49,15 @@ void DropNewDatabase()
 {
     if (g_strNewDBName.isEmpty())
         return;
+    bool dropped = false;
     try {
-        if (GetRZAc()->DeleteDatabase(g_strNewDBName))
-            ClearUnfinishedMark(g_strNewDBName);
+        dropped = GetRZAc()->DeleteDatabase(g_strNewDBName);
     } catch (const vb::Error&) {
     }
+    if (dropped)
+        ClearUnfinishedMark(g_strNewDBName);
+    else
+        LeaveUnfinishedMark(g_strNewDBName);
 }
 
 // Ends the run after a failed step: the step's own failure text, else the given one.

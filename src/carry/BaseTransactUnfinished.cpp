@@ -1,9 +1,12 @@
 // BaseTransact's care of a run that is killed: the database a run restores is marked
-// unfinished from just before its restore until the run ends, and a later start drops an
-// unfinished database whose run is gone, with its line in the server's account registry
-// table. A run that ends by itself, kept database or not, removes its mark: what a failure
-// keeps on purpose is the user's. The marks are claims (see sqlsrv/Durable.h) in the
-// product home, one per database: the server's name and the database's.
+// unfinished from just before its restore until the run has decided what becomes of it, and
+// a later start drops an unfinished database whose run is gone, with its line in the
+// server's account registry table. The mark is also the run's claim on the database's name:
+// of two runs that pick one name, only one marks it. A run that keeps its database (carried,
+// or kept by a failure on purpose) removes its mark; one whose drop failed leaves it for the
+// next start's sweep, and so does a process that ends before its run decided. The marks are
+// claims (see sqlsrv/Durable.h) in the product home, one per database name: the server's
+// name and the database's.
 #include "carry/BaseTransact.h"
 
 #include "registry/Registry.h"
@@ -12,6 +15,7 @@
 #include "sqlsrv/Server.h"
 #include "sqlsrv/ServerSqlite.h"
 
+#include <cerrno>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -25,10 +29,21 @@ QString MarksFolder()
     return registry::ProductHome() + u"/unfinished"_s;
 }
 
-// This process's marks, by database name.
-std::map<QString, std::unique_ptr<sqlsrv::Claim>>& Marks()
+// A mark whose run has not settled it stays on disk however the process ends: destroying
+// it only lets go of its lock.
+struct LeftOnDisk
 {
-    static std::map<QString, std::unique_ptr<sqlsrv::Claim>> marks;
+    void operator()(sqlsrv::Claim* claim) const
+    {
+        claim->leave();
+        delete claim;
+    }
+};
+
+// This process's marks, by database name.
+std::map<QString, std::unique_ptr<sqlsrv::Claim, LeftOnDisk>>& Marks()
+{
+    static std::map<QString, std::unique_ptr<sqlsrv::Claim, LeftOnDisk>> marks;
     return marks;
 }
 
@@ -56,17 +71,28 @@ bool DropAbandoned(const QStringList& mark)
 
 } // namespace
 
-bool MarkUnfinished(const QString& server, const QString& database)
+Marked MarkUnfinished(const QString& server, const QString& database)
 {
+    const QString name = database.toUpper();
     try {
-        Marks()[database.toUpper()] = std::make_unique<sqlsrv::Claim>(MarksFolder(), QStringList{server, database});
-        return true;
-    } catch (const sqlsrv::OsFailure&) {
-        return false;
+        auto claim = std::make_unique<sqlsrv::Claim>(MarksFolder(), name, QStringList{server, database});
+        Marks()[name].reset(claim.release());
+        return Marked::Yes;
+    } catch (const sqlsrv::OsFailure& failure) {
+        return failure.error == EEXIST ? Marked::Taken : Marked::Failed;
     }
 }
 
 void ClearUnfinishedMark(const QString& database)
+{
+    const auto mark = Marks().find(database.toUpper());
+    if (mark == Marks().end())
+        return;
+    std::unique_ptr<sqlsrv::Claim> settled(mark->second.release());
+    Marks().erase(mark);
+}
+
+void LeaveUnfinishedMark(const QString& database)
 {
     Marks().erase(database.toUpper());
 }

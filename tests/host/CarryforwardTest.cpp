@@ -8,6 +8,8 @@
 #include "sqlsrv/Server.h"
 #include "sqlsrv/SqlOleDb.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -70,6 +72,27 @@ TEST(CarryforwardProcess, WithoutADisplaySaysInOneLineHowToRunTheWizard)
         for (const QString& way : {u"desktop session"_s, u"ssh -X"_s, u"QT_QPA_PLATFORM=vnc"_s})
             EXPECT_TRUE(outcome.err.contains(way)) << outcome.err.toStdString();
     }
+}
+
+// The keys of the registry store, with their values, as the file holds them.
+QByteArray RegistryStore()
+{
+    QFile store(qEnvironmentVariable("MIROVANE_HOME") + u"/registry.json"_s);
+    if (!store.open(QIODevice::ReadOnly))
+        return "{}";
+    return QJsonDocument::fromJson(store.readAll()).toJson(QJsonDocument::Compact);
+}
+
+TEST(CarryforwardProcess, RegisterThenUnregisterLeavesNoKey)
+{
+    ASSERT_EQ(Carryforward({u"unregister"_s}).exitCode, 0); // whatever the host itself writes at start
+    const QByteArray before = RegistryStore();
+    ASSERT_EQ(Carryforward({u"register"_s}).exitCode, 0);
+    const QByteArray registered = RegistryStore();
+    EXPECT_TRUE(registered.contains("Mirovane.CBillSettle")) << registered.toStdString();
+    const Outcome unregistered = Carryforward({u"unregister"_s});
+    EXPECT_EQ(unregistered.exitCode, 0) << unregistered.err.toStdString();
+    EXPECT_EQ(RegistryStore(), before);
 }
 
 TEST(CarryforwardProcess, SettlesASampleSetOnceAndThenFailsOnTheDroppedConfiguration)

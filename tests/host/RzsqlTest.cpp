@@ -17,9 +17,10 @@ struct Outcome
     std::string err;
 };
 
-Outcome Rzsql(const QStringList& arguments)
+Outcome Rzsql(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("MIROVANE_APP_PATH") + u"/rzsql"_s, arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput().toStdString(),
@@ -84,4 +85,41 @@ TEST_F(RzsqlProcess, FailuresGoToStderrWithSqlServersHeaderAndANonZeroExitCode)
 
     EXPECT_EQ(Rzsql({u"-Q"_s, u"select 1"_s}).exitCode, 2);                                                // no login given
     EXPECT_EQ(Rzsql({u"--create-server"_s, u"(local)"_s, u"-U"_s, u"sa"_s, u"-P"_s, u"x"_s}).exitCode, 1); // exists
+}
+
+// Without -P the password comes from SQLCMDPASSWORD, kept out of what ps shows; -P wins.
+TEST_F(RzsqlProcess, TakesThePasswordFromSqlcmdpasswordWhenNoPIsGiven)
+{
+    const auto withPassword = [](const QString& password) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"SQLCMDPASSWORD"_s, password);
+        return environment;
+    };
+    const QStringList user = {u"-S"_s, u"(local)"_s, u"-U"_s, u"sa"_s};
+    const QStringList select = {u"-Q"_s, u"select 1 as one"_s};
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+        QString environment;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"from the environment", user + select, u"Secret-1"_s, 0},
+        {"-P before the environment", user + QStringList{u"-PSecret-1"_s} + select, u"wrong"_s, 0},
+        {"a wrong one from the environment", user + select, u"wrong"_s, 1},
+        {"an empty -P is a password given", user + QStringList{u"-P"_s, QString()} + select, u"Secret-1"_s, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome ran = Rzsql(c.arguments, withPassword(c.environment));
+        EXPECT_EQ(ran.exitCode, c.exitCode) << ran.err;
+    }
+
+    const Outcome created = Rzsql({u"--create-server"_s, u"LEDGER"_s, u"-U"_s, u"clerk"_s}, withPassword(u"Other-2"_s));
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    const Outcome loggedIn = Rzsql(QStringList{u"-S"_s, u"LEDGER"_s, u"-U"_s, u"clerk"_s, u"-P"_s, u"Other-2"_s} + select);
+    EXPECT_EQ(loggedIn.exitCode, 0) << loggedIn.err;
+
+    EXPECT_NE(Rzsql({u"--help"_s}).out.find("SQLCMDPASSWORD"), std::string::npos);
 }

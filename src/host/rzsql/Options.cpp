@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include <QMap>
+#include <QtGlobal>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +20,11 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
         {u"-i"_s, &Options::inputFile},
         {u"--create-server"_s, &Options::createServer},
     };
+    bool passwordGiven = false;
+    const auto set = [&](const QString& flag, const QString& value) {
+        options.*valued.value(flag) = value;
+        passwordGiven |= flag == u"-P";
+    };
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == u"-E") {
@@ -32,9 +38,9 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
                 problem = u"%1 needs a value."_s.arg(argument);
                 return std::nullopt;
             }
-            options.*valued.value(argument) = arguments[++i];
+            set(argument, arguments[++i]);
         } else if (argument.size() > 2 && valued.contains(argument.left(2))) {
-            options.*valued.value(argument.left(2)) = argument.mid(2); // "-Sserver", as sqlcmd takes it
+            set(argument.left(2), argument.mid(2)); // "-Sserver", as sqlcmd takes it
         } else {
             problem = u"Unknown argument '%1'."_s.arg(argument);
             return std::nullopt;
@@ -42,6 +48,9 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
     }
     if (options.help)
         return options;
+    // As sqlcmd takes it: a password kept out of the arguments, which every user sees in ps.
+    if (!passwordGiven)
+        options.password = qEnvironmentVariable("SQLCMDPASSWORD");
     if (!options.createServer.isEmpty()) {
         if (options.login.isEmpty() || options.password.isEmpty()) {
             problem = u"--create-server needs the first login: -U login -P password."_s;
@@ -67,6 +76,8 @@ QString Usage()
            "  --create-server  create a server with its first SQL login (-E also admits this OS user)\n"
            "  -S  server (default: this computer)     -d  database (default: master)\n"
            "  -U  login    -P  password    -E  trusted connection (integrated security)\n"
+           "      without -P the password is taken from the environment variable SQLCMDPASSWORD,\n"
+           "      which, unlike the arguments, other users cannot see in ps\n"
            "  -Q  run a query and exit     -i  run a script whose batches end at lines holding only GO\n"
            "  -b  stop at the first batch that fails\n"
            "Exit code: 0 when everything ran, 1 when a login or a batch failed, 2 for bad arguments.\n"_s;

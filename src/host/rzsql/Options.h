@@ -12,7 +12,7 @@ struct Options
     QString createServer;      // --create-server NAME
     QString server;            // -S
     QString login;             // -U
-    QString password;          // -P
+    QString password;          // -P, else $SQLCMDPASSWORD
     bool trusted = false;      // -E
     QString database;          // -d
     QString query;             // -Q

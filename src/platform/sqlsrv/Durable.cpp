@@ -219,26 +219,32 @@ int InjectedFault(const char* step, pid_t pid)
 }
 
 Claim::Claim(const QString& folder, const QStringList& lines)
+    : Claim(folder, QString::number(QRandomGenerator::system()->generate64(), 16), lines)
+{
+}
+
+Claim::Claim(const QString& folder, const QString& name, const QStringList& lines)
 {
     MakePrivateFolder(folder);
-    // Made under another name, locked, filled and only then renamed to a claim, so that no
-    // sweep ever sees it unlocked or half-written. A process killed in between leaves a few
-    // bytes that name no file yet: the files come only after their claim.
-    const QString name = folder + u'/' + QString::number(QRandomGenerator::system()->generate64(), 16);
-    const QString pending = name + u".pending";
-    m_path = name + u".claim";
+    // Made under another name, locked, filled and only then linked as the claim, so that no
+    // sweep ever sees it unlocked or half-written, and a claim already there is never
+    // replaced. A process killed before the link leaves a few bytes that name no file yet:
+    // the files come only after their claim.
+    const QString pending = folder + u'/' + QString::number(QRandomGenerator::system()->generate64(), 16) + u".pending";
+    m_path = folder + u'/' + name + u".claim";
     m_descriptor = ::open(Native(pending).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
     if (m_descriptor < 0)
         Raise("claim", pending, errno);
     const QByteArray content = lines.join(u'\n').toUtf8();
     if (::flock(m_descriptor, LOCK_EX) != 0
         || ::write(m_descriptor, content.constData(), size_t(content.size())) != content.size() || ::fsync(m_descriptor) != 0
-        || ::rename(Native(pending).constData(), Native(m_path).constData()) != 0) {
+        || ::link(Native(pending).constData(), Native(m_path).constData()) != 0) {
         const int error = errno;
         ::unlink(Native(pending).constData());
         ::close(m_descriptor);
         Raise("claim", m_path, error);
     }
+    ::unlink(Native(pending).constData());
     // Flushed with its folder entry, so that files a power failure cuts short are found too.
     if (!Flush(folder, O_RDONLY | O_DIRECTORY)) {
         const int error = errno;
@@ -250,8 +256,16 @@ Claim::Claim(const QString& folder, const QStringList& lines)
 
 Claim::~Claim()
 {
+    if (m_descriptor < 0)
+        return;
     ::unlink(Native(m_path).constData());
     ::close(m_descriptor);
+}
+
+void Claim::leave()
+{
+    ::close(m_descriptor); // lets go of the lock
+    m_descriptor = -1;
 }
 
 void SweepClaims(const QString& folder, const std::function<bool(const QStringList&)>& cleanUp)

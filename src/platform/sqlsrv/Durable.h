@@ -63,7 +63,13 @@ class Claim
 {
 public:
     Claim(const QString& folder, const QStringList& lines);
+    // The claim of a name: made only while no claim of that name is in the folder, live or
+    // left, so that of processes claiming one name at once a single one gets it; OsFailure
+    // with EEXIST for the others.
+    Claim(const QString& folder, const QString& name, const QStringList& lines);
     ~Claim();
+    // Lets go of the claim but leaves its file, for the next sweep to clean up what it names.
+    void leave();
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
 
