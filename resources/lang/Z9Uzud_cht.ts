@@ -1156,6 +1156,14 @@
         <translation>伺服器</translation>
     </message>
     <message>
+        <source>路径</source>
+        <translation>路徑</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>資料夾</translation>
+    </message>
+    <message>
         <source>确定</source>
         <translation>確定</translation>
     </message>
@@ -1224,8 +1232,8 @@
         <translation>已修復不通過</translation>
     </message>
     <message>
-        <source>检查结果:%1</source>
-        <translation>檢查結果:%1</translation>
+        <source>检查结果:%1(%2)</source>
+        <translation>檢查結果:%1(%2)</translation>
     </message>
     <message>
         <source>标识</source>

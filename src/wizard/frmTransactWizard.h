@@ -105,6 +105,7 @@ private:
     void cmdCancel_Click();
     void ConnectHandlers();
     void SetBuddies();
+    void NameUnlabelledControls();
     void ShowYearPeriod(qint32 year, qint32 period);
 
     // Source page (frmTransactWizardSource.cpp).

@@ -250,10 +250,12 @@ TEST_F(CheckResultRulesTest, LevelsAndGroupHeadersAreTranslated)
     EXPECT_EQ(LevelOf(item), ResultLevel::Warning);
     item.SetItem(u"FSuccess"_s, 1);
     EXPECT_EQ(LevelOf(item), ResultLevel::Passed);
-    EXPECT_EQ(GroupHeaderText(LevelText(ResultLevel::Error), 3), u"检查结果:不通过(3)"_s);
-
-    testing_support::UseLanguage(u"en"_s);
-    EXPECT_NE(GroupHeaderText(LevelText(ResultLevel::Error), 3), u"检查结果:不通过(3)"_s);
+    const std::pair<QString, QString> headers[] = {
+        {u"chs"_s, u"检查结果:不通过(3)"_s}, {u"cht"_s, u"檢查結果:不通過(3)"_s}, {u"en"_s, u"Result: Failed (3)"_s}};
+    for (const auto& [language, header] : headers) {
+        testing_support::UseLanguage(language);
+        EXPECT_EQ(GroupHeaderText(LevelText(ResultLevel::Error), 3), header);
+    }
 }
 
 TEST(RunWhilePumping, KeepsTheEventLoopTurningAndGivesBackTheWorksValueOrError)
