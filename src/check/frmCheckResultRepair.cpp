@@ -6,10 +6,10 @@
 #include "check/frmCheckResult.h"
 
 #include "check/CheckResultRules.h"
-#include "check/PumpedWork.h"
 #include "check/frmDisplaySQL.h"
 #include "shared/Bar.h"
 #include "shared/Publics.h"
+#include "shared/PumpedWork.h"
 #include "shared/WaitCursor.h"
 #include "shared/mdlLanguage.h"
 #include "ui/CodeEditor.h"
@@ -21,6 +21,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace CheckResultRules;
+using PumpedWork::RunWhilePumping;
 using ui::CellKind;
 using ui::GridBlock;
 

@@ -1,9 +1,10 @@
 // The wizard as a screen reader meets it: the controls no label names carry names of their
-// own in each language.
+// own in each language, and a carry-forward's progress can be followed while it runs.
 #include "WizardFixture.h"
 
 #include <QAccessible>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +60,52 @@ TEST_F(AccessibilityTest, ControlsWithoutALabelAreNamedInEachLanguage)
         EXPECT_EQ(row(seen), row(c)) << c.language.toStdString();
         frmTransactWizard::ReleaseDefaultInstance();
     }
+}
+
+// The carry runs on the window's own thread and turns its event loop at each step: a screen
+// reader asking meanwhile (its questions wait in the event queue like a timer's turn) hears
+// the progress bar named by the step that runs, with the step's percentage as its value.
+TEST_F(AccessibilityTest, ACarrysProgressCanBeFollowedWhileItRuns)
+{
+    MakeSource();
+    QTemporaryDir folder;
+    QStringList heard;
+    QTimer reader;
+    reader.setInterval(5);
+    Run(
+        [&](frmTransactWizard& w) {
+            Button(w, "cmdNext")->click();
+            ChooseSource(w);
+            Button(w, "cmdNext")->click();
+            Button(w, "cmdNext")->click();
+            Edit(w, "txtAcctNum")->setText(u"2027"_s);
+            Edit(w, "TxtAccName")->setText(u"新公司2027"_s);
+            Edit(w, "txtDBDir")->setText(winfs::ToWindowsPath(folder.path()));
+            Button(w, "cmdNext")->click();
+            auto* bar = Find<QProgressBar>(w, "pbarTag");
+            QObject::connect(&reader, &QTimer::timeout, [&heard, bar] {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+                if (!bar->isVisible() || !accessible || !accessible->valueInterface())
+                    return;
+                const QString said = accessible->text(QAccessible::Name) + u' '
+                                     + accessible->valueInterface()->currentValue().toString();
+                if (heard.isEmpty() || heard.last() != said)
+                    heard << said;
+            });
+            reader.start();
+            Button(w, "cmdFinished")->click();
+            reader.stop();
+            w.close();
+        },
+        std::make_unique<KeyDict>().get());
+    ASSERT_EQ(TakeBoxes(), Texts());
+    const Texts steps{u"正在备份账套...... 18"_s, u"正在恢复账套...... 40"_s};
+    Texts found;
+    for (const QString& step : steps)
+        if (heard.contains(step))
+            found << step;
+    EXPECT_EQ(found, steps) << heard.join(u" | "_s).toStdString();
+    EXPECT_LT(heard.indexOf(steps[0]), heard.indexOf(steps[1]));
 }
 
 } // namespace
