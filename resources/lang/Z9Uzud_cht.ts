@@ -205,7 +205,7 @@
     </message>
     <message>
         <source>数据检查(C)</source>
-        <translation>資料檢查(C)</translation>
+        <translation>資料檢查(&amp;C)</translation>
     </message>
     <message>
         <source>数据检查未通过，不能进行账套结转!</source>

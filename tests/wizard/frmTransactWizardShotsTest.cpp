@@ -129,10 +129,15 @@ TEST_F(ShotsTest, EveryPageFitsItsCaptionsInEachLanguage)
         Run(
             [&](frmTransactWizard& w) {
                 Grab(w, language, u"0-welcome"_s);
+                // Each tab has an access key; in Simplified Chinese the data check's text stands
+                // as "数据检查(C)", without one.
+                auto* tabs = Find<QTabWidget>(w, "StbItem");
+                for (int i = 0; i < tabs->count(); ++i)
+                    EXPECT_TRUE(tabs->tabText(i).contains(u'&') || (language == u"chs"_s && i == 3))
+                        << language.toStdString() << " " << tabs->tabText(i).toStdString();
                 Button(w, "cmdNext")->click();
                 ChooseSource(w, SourceDB, [&](QWidget& chooser) { Look(chooser, language, u"chooser"_s); });
                 Grab(w, language, u"1-source"_s);
-                auto* tabs = Find<QTabWidget>(w, "StbItem");
                 tabs->setTabEnabled(2, true);
                 tabs->setCurrentIndex(2);
                 Grab(w, language, u"2-summary"_s);
