@@ -4,8 +4,9 @@
 // data when the installation has them, the old bills settled on the new database, and the
 // new set registered. A failed step is told in one warning box and ends the run; which
 // failures also drop the half-made new database is decided step by step below. The long
-// steps of database work, which show no window, run while the wizard's event loop turns, so
-// that it keeps repainting and answering assistive tools, its progress line naming the step.
+// steps of database work and the modules' carries, which show no window, run while the
+// wizard's event loop turns, so that it keeps repainting and answering assistive tools, its
+// progress line naming the step.
 #include "carry/BaseTransact.h"
 
 #include "carry/CBillSettle.h"
@@ -92,12 +93,12 @@ bool CarryFixedAssets(KeyDict& DctTransact, const QString& languageCode)
     Show(u"固定资产结转新账套数据......"_s, 60);
     QString language = languageCode;
     auto assets = com::CreateObjectAs<suite::IChangeDB>(QString::fromUtf16(suite::ChangeDB::ProgId));
-    if (!assets->FATurnToNewDB(DctTransact, g_strNewDBName, g_strMsg, language)) {
+    if (!RunWhilePumping([&] { return assets->FATurnToNewDB(DctTransact, g_strNewDBName, g_strMsg, language); })) {
         g_strMsg.clear();
         return Fail(u"固定资产结转新账套数据失败。"_s, NewDatabase::Dropped);
     }
     QString props = u"ConnectString={"_s + NewDatabaseConnectString() + u"}"_s;
-    RefreshFADetailFunc(props);
+    RunWhilePumping([&] { RefreshFADetailFunc(props); });
     ShowAndAppend(u"固定资产结转新账套数据成功......"_s, 65);
     return true;
 }
@@ -106,7 +107,7 @@ bool CarryCash(KeyDict& DctTransact)
 {
     Show(u"现金管理结转新账套数据......"_s, 65);
     auto cash = com::CreateObjectAs<suite::IToNewDB>(QString::fromUtf16(suite::ClsToNewDB::ProgId));
-    if (!cash->CnTurnToNewDB(DctTransact, g_strNewDBName, g_strMsg)) {
+    if (!RunWhilePumping([&] { return cash->CnTurnToNewDB(DctTransact, g_strNewDBName, g_strMsg); })) {
         g_strMsg.clear();
         return Fail(u"现金管理结转新账套数据失败。"_s, NewDatabase::Dropped);
     }
