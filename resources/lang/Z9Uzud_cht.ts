@@ -213,7 +213,7 @@
     </message>
     <message>
         <source>数据检查(C)</source>
-        <translation>資料檢查(C)</translation>
+        <translation>資料檢查(&amp;C)</translation>
     </message>
     <message>
         <source>数据检查未通过，不能进行账套结转!</source>
@@ -1188,6 +1188,14 @@
         <translation>伺服器</translation>
     </message>
     <message>
+        <source>路径</source>
+        <translation>路徑</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>資料夾</translation>
+    </message>
+    <message>
         <source>确定</source>
         <translation>確定</translation>
     </message>
@@ -1256,8 +1264,8 @@
         <translation>已修復不通過</translation>
     </message>
     <message>
-        <source>检查结果:%1</source>
-        <translation>檢查結果:%1</translation>
+        <source>检查结果:%1(%2)</source>
+        <translation>檢查結果:%1(%2)</translation>
     </message>
     <message>
         <source>标识</source>

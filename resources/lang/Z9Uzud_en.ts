@@ -213,7 +213,7 @@
     </message>
     <message>
         <source>数据检查(C)</source>
-        <translation>Data Check</translation>
+        <translation>Data &amp;Check</translation>
     </message>
     <message>
         <source>数据检查未通过，不能进行账套结转!</source>
@@ -397,7 +397,7 @@
     </message>
     <message>
         <source>结转前摘要(&amp;Y)</source>
-        <translation>Summar&amp;y</translation>
+        <translation>Summary (&amp;Y)</translation>
     </message>
     <message>
         <source>结转成效(&amp;R)</source>
@@ -1089,7 +1089,7 @@
     </message>
     <message>
         <source>对SQL模版,请更改相关参数后将SQL拷贝到[查询分析器]中执行，执行后请回到向导界面[重新检查]</source>
-        <translation>This is an SQL template: change its parameters, copy the SQL into [Query Analyzer] and run it there, then come back to the wizard and choose [Check Again]</translation>
+        <translation>This is an SQL template: change its parameters, copy the SQL into [Query Analyzer] and run it there, then come back to the wizard and choose [Recheck]</translation>
     </message>
     <message>
         <source>保存SQL文件</source>
@@ -1188,6 +1188,14 @@
         <translation>Server</translation>
     </message>
     <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
@@ -1256,8 +1264,8 @@
         <translation>Repaired, still failing</translation>
     </message>
     <message>
-        <source>检查结果:%1</source>
-        <translation>Result: %1</translation>
+        <source>检查结果:%1(%2)</source>
+        <translation>Result: %1 (%2)</translation>
     </message>
     <message>
         <source>标识</source>

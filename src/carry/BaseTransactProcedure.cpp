@@ -3,13 +3,17 @@
 // its percentage, the fixed-asset and cash-management components asked to carry their own
 // data when the installation has them, the old bills settled on the new database, and the
 // new set registered. A failed step is told in one warning box and ends the run; which
-// failures also drop the half-made new database is decided step by step below.
+// failures also drop the half-made new database is decided step by step below. The long
+// steps of database work and the modules' carries, which show no window, run while the
+// wizard's event loop turns, so that it keeps repainting and answering assistive tools, its
+// progress line naming the step.
 #include "carry/BaseTransact.h"
 
 #include "carry/CBillSettle.h"
 #include "dbadmin/CRZAc.h"
 #include "runtime/KeyDict.h"
 #include "shared/Publics.h"
+#include "shared/PumpedWork.h"
 #include "shared/WaitCursor.h"
 #include "shared/mdlLanguage.h"
 #include "suite/AssetRoll.h"
@@ -20,6 +24,7 @@
 #include <QDate>
 
 using namespace Qt::StringLiterals;
+using PumpedWork::RunWhilePumping;
 
 namespace BaseTransact {
 
@@ -92,12 +97,12 @@ bool CarryFixedAssets(KeyDict& DctTransact, const QString& languageCode)
     Show(u"固定资产结转新账套数据......"_s, 60);
     QString language = languageCode;
     auto assets = com::CreateObjectAs<suite::IChangeDB>(QString::fromUtf16(suite::ChangeDB::ProgId));
-    if (!assets->FATurnToNewDB(DctTransact, g_strNewDBName, g_strMsg, language)) {
+    if (!RunWhilePumping([&] { return assets->FATurnToNewDB(DctTransact, g_strNewDBName, g_strMsg, language); })) {
         g_strMsg.clear();
         return Fail(u"固定资产结转新账套数据失败。"_s, NewDatabase::Dropped);
     }
     QString props = u"ConnectString={"_s + NewDatabaseConnectString() + u"}"_s;
-    RefreshFADetailFunc(props);
+    RunWhilePumping([&] { RefreshFADetailFunc(props); });
     ShowAndAppend(u"固定资产结转新账套数据成功......"_s, 65);
     return true;
 }
@@ -106,7 +111,7 @@ bool CarryCash(KeyDict& DctTransact)
 {
     Show(u"现金管理结转新账套数据......"_s, 65);
     auto cash = com::CreateObjectAs<suite::IToNewDB>(QString::fromUtf16(suite::ClsToNewDB::ProgId));
-    if (!cash->CnTurnToNewDB(DctTransact, g_strNewDBName, g_strMsg)) {
+    if (!RunWhilePumping([&] { return cash->CnTurnToNewDB(DctTransact, g_strNewDBName, g_strMsg); })) {
         g_strMsg.clear();
         return Fail(u"现金管理结转新账套数据失败。"_s, NewDatabase::Dropped);
     }
@@ -189,17 +194,17 @@ bool RunCarryForward(KeyDict& DctTransact)
 
     // Backup, and restore as the new database.
     Show(u"正在备份账套......"_s, 18);
-    if (!BackupAccount(DctTransact, g_strMsg))
+    if (!RunWhilePumping([&] { return BackupAccount(DctTransact, g_strMsg); }))
         return Fail(u"备份账套失败。"_s, NewDatabase::Stays);
     ShowAndAppend(u"备份账套成功......"_s, 32);
     Show(u"正在恢复账套......"_s, 40);
-    if (!RestoreAccount(DctTransact, g_strMsg))
+    if (!RunWhilePumping([&] { return RestoreAccount(DctTransact, g_strMsg); }))
         return Fail(u"恢复账套失败。"_s, NewDatabase::Stays);
     ShowAndAppend(u"恢复账套成功......"_s, 50);
 
     // Balances, then the modules that carry their own data.
     Show(u"正在结转新账套数据......"_s, 55);
-    if (!CarryBalances(g_strNewDBName, g_strMsg))
+    if (!RunWhilePumping([&] { return CarryBalances(g_strNewDBName, g_strMsg); }))
         return Fail(u"结转新账套数据失败。"_s, NewDatabase::Dropped);
     Show(u"结转新账套数据成功......"_s, 60);
     if (!CarryModules(DctTransact, sourceConnectString))
@@ -207,25 +212,26 @@ bool RunCarryForward(KeyDict& DctTransact)
 
     // What the new set does not use, its settings, periods and system data.
     Show(u"正在删除新账套不用的数据......"_s, 75);
-    if (!DeleteUnusedData(g_strNewDBName, g_strMsg, vb::CBool(DctTransact.Item(u"TranLog"_s))))
+    const bool carryLog = vb::CBool(DctTransact.Item(u"TranLog"_s));
+    if (!RunWhilePumping([&] { return DeleteUnusedData(g_strNewDBName, g_strMsg, carryLog); }))
         return Fail(u"删除新账套不用的数据失败。"_s, NewDatabase::Stays);
     Show(u"删除新账套不用的数据成功......"_s, 78);
     Show(u"正在设置新账套信息......"_s, 80);
-    if (!SetNewAccountInfo(g_strNewDBName, g_strMsg))
+    if (!RunWhilePumping([&] { return SetNewAccountInfo(g_strNewDBName, g_strMsg); }))
         return Fail(u"设置新账套信息失败。"_s, NewDatabase::Dropped);
     Show(u"正在结转新账套数据......"_s, 85);
-    if (!EditNewDataBaseIncludeFin(g_strNewDBName, g_strMsg, DctTransact))
+    if (!RunWhilePumping([&] { return EditNewDataBaseIncludeFin(g_strNewDBName, g_strMsg, DctTransact); }))
         return Fail(u"结转新账套数据失败。"_s, NewDatabase::Dropped);
     Show(u"结转新账套数据成功......"_s, 88);
     Show(u"正在结转新账套准备相关系统数据......"_s, 90);
-    if (!ExecuteProfileSqlFile(g_strNewDBName, g_strMsg))
+    if (!RunWhilePumping([&] { return ExecuteProfileSqlFile(g_strNewDBName, g_strMsg); }))
         return Fail(u"结转新账套准备相关系统数据失败。"_s, NewDatabase::Dropped);
     Show(u"结转新账套准备相关数据成功......"_s, 95);
 
     // Old bills settled, then the listed carry-forward scripts.
-    CBillSettle().SettleBills(NewDatabaseConnectString());
+    RunWhilePumping([] { CBillSettle().SettleBills(NewDatabaseConnectString()); });
     Show(u"正在结转新账套相关系统数据......"_s, 95);
-    if (!ExecuteListSqlFiles(g_strNewDBName, g_strMsg))
+    if (!RunWhilePumping([&] { return ExecuteListSqlFiles(g_strNewDBName, g_strMsg); }))
         return Fail(u"结转新账套相关系统数据失败。"_s, NewDatabase::Dropped);
     Show(u"结转新账套数据相关系统成功......"_s, 95);
     Show(u"账套结转成功......"_s, 98);

@@ -215,7 +215,7 @@ RepairOutcome OutcomeWithoutAction(qint32 canPass)
 
 QString GroupHeaderText(const QString& levelText, int count)
 {
-    return mdlLanguage::FormatLangText(u"检查结果:%1"_s, levelText + u'(' + QString::number(count) + u')');
+    return mdlLanguage::FormatLangText(u"检查结果:%1(%2)"_s, levelText, count);
 }
 
 bool HasSqlCheck(const KeyDict& item)

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTableWidget>
 #include <QPainterPath>
 
 using namespace Qt::StringLiterals;
@@ -200,6 +201,8 @@ void frmCheckResult::BuildToolbar()
 void frmCheckResult::LoadCaptions()
 {
     setWindowTitle(Tr(u"检查结果处理"));
+    // The grid has no label; a screen reader names it by the window.
+    ui->Spread->view()->setAccessibleName(windowTitle());
     m_statusPanel->setText(Tr(u"就绪"));
 
     ui::CommandBar& bar = *ui->ABar;
@@ -318,6 +321,8 @@ void frmCheckResult::InitSpread()
         if (!(hasCheck && vb::UCase(Text(item->Item(u"FProcedureType"_s))) == u"PROC"_s))
             spread.SetCellKind(GridBlock(ColLogic, i), CellKind::StaticText);
     }
+    // The subsystem names are short in Chinese; a translation may need more room.
+    spread.WidenColToText(ColSystem);
     spread.SetRedraw(true);
 }
 

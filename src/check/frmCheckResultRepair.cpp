@@ -6,11 +6,11 @@
 #include "check/frmCheckResult.h"
 
 #include "check/CheckResultRules.h"
-#include "check/PumpedWork.h"
 #include "check/frmDisplaySQL.h"
 #include "shared/Bar.h"
 #include "shared/EventGuard.h"
 #include "shared/Publics.h"
+#include "shared/PumpedWork.h"
 #include "shared/WaitCursor.h"
 #include "shared/mdlLanguage.h"
 #include "ui/CodeEditor.h"
@@ -22,6 +22,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace CheckResultRules;
+using PumpedWork::RunWhilePumping;
 using ui::CellKind;
 using ui::GridBlock;
 

@@ -10,7 +10,10 @@
 #include "vb/Error.h"
 #include "vb/Strings.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <QTranslator>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +29,8 @@ struct LanguageState
     int language = 0; // 0 until the first GetLanguage
     std::shared_ptr<suite::IResLoader> resLoader;
     std::shared_ptr<suite::IFormTextLoader> formLoader;
+    // Qt's own translation for the language, installed in the application while it is here.
+    std::unique_ptr<QTranslator> qtTranslator;
 };
 
 LanguageState& State()
@@ -42,6 +47,20 @@ bool IsParameterArray(const vb::Variant& parameters)
 QString MissingParameterText()
 {
     return GetLangText(QString::fromUtf16(MissingParameter));
+}
+
+// Qt's own texts (a message box's buttons, an edit field's menu) in the language in use, from
+// the translations installed with Qt, as every Qt application loads them; English needs none.
+void UseQtTranslation(LanguageState& state)
+{
+    state.qtTranslator.reset();
+    if (state.language == LanguageEn || !QCoreApplication::instance())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    const QString file = state.language == LanguageCht ? u"qtbase_zh_TW"_s : u"qtbase_zh_CN"_s;
+    if (translator->load(file, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get()))
+        state.qtTranslator = std::move(translator);
 }
 
 } // namespace
@@ -63,10 +82,12 @@ int QueryCurrentLanguage()
 
 int GetLanguage()
 {
-    int& language = State().language;
-    if (language == 0)
-        language = QueryCurrentLanguage();
-    return language;
+    LanguageState& state = State();
+    if (state.language == 0) {
+        state.language = QueryCurrentLanguage();
+        UseQtTranslation(state);
+    }
+    return state.language;
 }
 
 QString GetLanguageCode()

@@ -32,7 +32,8 @@ inline constexpr auto MissingParameter = u"/参数有误/";
 // Asks a new language-information component; "cht" and "en" (exactly) give 3 and 2, any
 // other answer or any failure 1. Not cached.
 int QueryCurrentLanguage();
-// QueryCurrentLanguage on the first call, the same number for the rest of the process.
+// QueryCurrentLanguage on the first call, the same number for the rest of the process. The
+// first call also gives Qt's own texts (message-box buttons and the like) that language.
 int GetLanguage();
 // "chs", "en" or "cht" for the current language number.
 QString GetLanguageCode();
@@ -79,7 +80,8 @@ std::shared_ptr<suite::IResLoader> GetResLoader(const QString& languageCode);
 // The process's form-text loader, created on first use; null when it cannot be had.
 std::shared_ptr<suite::IFormTextLoader> GetFormResLoader();
 
-// For tests: forgets the cached language number and both loaders, as a new process would.
+// For tests: forgets the cached language number, both loaders and Qt's translation, as a
+// new process would.
 void ResetLanguageState();
 
 } // namespace mdlLanguage

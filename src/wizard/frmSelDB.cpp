@@ -82,6 +82,8 @@ void frmSelDB::LoadCaptions()
 {
     setWindowTitle(GetLangText(u"选择数据库实体"_s));
     ui->lblDB->setText(GetLangText(u"账套列表："_s));
+    // A list is not named by its label the way a field is.
+    ui->lvDB->setAccessibleName(ui->lblDB->text());
     ui->cmdAll->setText(GetLangText(u"所有(&A)"_s));
     ui->OKButton->setText(GetLangText(u"确定(&O)"_s));
     ui->CancelButton->setText(GetLangText(u"取消(&C)"_s));

@@ -14,6 +14,7 @@
 #include "ui_frmSelDir.h"
 #include "vb/vb.h"
 #include "winfs/Paths.h"
+#include "wizard/WizardSupport.h"
 
 #include <QKeyEvent>
 #include <QStyle>
@@ -80,6 +81,10 @@ void frmSelDir::SetCaptions()
     ui->Frame1->setTitle(GetLangText(u"服务器"_s));
     ui->CmdOk->setText(GetLangText(u"确定"_s));
     ui->CmdExit->setText(GetLangText(u"取消"_s));
+    // In the group every field would be read by the group's title, the server's.
+    ui->txtPath->setAccessibleName(GetLangText(u"路径"_s));
+    ui->TreeView1->setAccessibleName(GetLangText(u"文件夹"_s));
+    WizardSupport::NameEditField(*ui->cboServerName);
 }
 
 void frmSelDir::Form_Load()

@@ -14,6 +14,7 @@
 #include "ui_frmTransactWizard.h"
 #include "vb/Interaction.h"
 #include "vb/vb.h"
+#include "wizard/WizardSupport.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -202,6 +203,7 @@ void frmTransactWizard::LoadCaptions()
                               u"数据检查(C)",  u"目标数据库(&O)", u"结转成效(&R)"};
     for (int page = 0; page < 6; ++page)
         vb::RunOn(err, [&] { ui->StbItem->setTabText(page, GetLangText(QString::fromUtf16(tabs[page]))); });
+    NameUnlabelledControls();
 }
 
 // Each label's access key moves to the field it names; the fields without a key of their
@@ -226,9 +228,21 @@ void frmTransactWizard::SetBuddies()
         {ui->lblitem_10, ui->TxtYear},
         {ui->lblitem_11, ui->TxtPeriod},
         {ui->lblDisplayExecuteSQL, ui->pgbShow},
+        {ui->lblTag, ui->pbarTag},
     };
     for (const auto& [label, field] : buddies)
         label->setBuddy(field);
+}
+
+// The controls no label names get a name for screen readers: each "..." button the title of
+// the window it opens, the year's up-down control the year's, a server box's edit field its box's.
+void frmTransactWizard::NameUnlabelledControls()
+{
+    ui->cmdSelDB->setAccessibleName(GetLangText(u"选择数据库实体"_s));
+    ui->cmdSelDir->setAccessibleName(GetLangText(u"选择路径"_s));
+    WizardSupport::NameAs(*ui->UpYear, *ui->TxtYear);
+    for (QComboBox* server : {ui->Cobdbserver_0, ui->Cobdbserver_1})
+        WizardSupport::NameEditField(*server);
 }
 
 void frmTransactWizard::ConnectHandlers()

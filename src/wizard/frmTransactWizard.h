@@ -115,6 +115,7 @@ private:
     bool FilterEvent(QObject* watched, QEvent* event);
     void ConnectHandlers();
     void SetBuddies();
+    void NameUnlabelledControls();
     void ShowYearPeriod(qint32 year, qint32 period);
 
     // Source page (frmTransactWizardSource.cpp).

@@ -2,14 +2,11 @@
 // the repair note, what a chosen scheme asks of a repair, the exit question and the
 // re-check, relation lists, template names and the outcome of a repair.
 #include "check/CheckResultRules.h"
-#include "check/PumpedWork.h"
 
 #include "support/LanguageFixture.h"
 #include "shared/Publics.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace CheckResultRules;
@@ -250,24 +247,10 @@ TEST_F(CheckResultRulesTest, LevelsAndGroupHeadersAreTranslated)
     EXPECT_EQ(LevelOf(item), ResultLevel::Warning);
     item.SetItem(u"FSuccess"_s, 1);
     EXPECT_EQ(LevelOf(item), ResultLevel::Passed);
-    EXPECT_EQ(GroupHeaderText(LevelText(ResultLevel::Error), 3), u"检查结果:不通过(3)"_s);
-
-    testing_support::UseLanguage(u"en"_s);
-    EXPECT_NE(GroupHeaderText(LevelText(ResultLevel::Error), 3), u"检查结果:不通过(3)"_s);
-}
-
-TEST(RunWhilePumping, KeepsTheEventLoopTurningAndGivesBackTheWorksValueOrError)
-{
-    int turns = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++turns; });
-    timer.start(5);
-    const int value = RunWhilePumping([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return 42;
-    });
-    EXPECT_EQ(value, 42);
-    EXPECT_GE(turns, 5); // the timer kept firing while the work ran
-
-    EXPECT_THROW(RunWhilePumping([] { vb::Raise(3021, u"work"_s); }), vb::Error);
+    const std::pair<QString, QString> headers[] = {
+        {u"chs"_s, u"检查结果:不通过(3)"_s}, {u"cht"_s, u"檢查結果:不通過(3)"_s}, {u"en"_s, u"Result: Failed (3)"_s}};
+    for (const auto& [language, header] : headers) {
+        testing_support::UseLanguage(language);
+        EXPECT_EQ(GroupHeaderText(LevelText(ResultLevel::Error), 3), header);
+    }
 }

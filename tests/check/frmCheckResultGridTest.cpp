@@ -3,6 +3,8 @@
 // schemes and their notes, collapsing and expanding a group, and an empty report.
 #include "CheckResultWindow.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -193,5 +195,45 @@ TEST_F(frmCheckResultGrid, SpeaksTheLanguageOfTheSuiteAndHidesTheCheckLogicOutsi
         texts << bar.BandCaption(u"mnuFile"_s);
         for (const QString& text : texts)
             EXPECT_FALSE(text.contains(QRegularExpression(u"[\\x{4e00}-\\x{9fff}]"_s))) << text.toStdString();
+    }
+}
+
+// A screen reader reads each cell as it shows: the buttons by their captions, the scheme by
+// its name alone (not the ids, padding and SQL packed behind it); and the subsystem column is
+// wide enough for its names in each language.
+TEST_F(frmCheckResultGrid, CellsReadAsTheyShowAndSubsystemsFitInEachLanguage)
+{
+    CheckPlanted();
+    const std::tuple<QString, QString, QString> cases[] = {
+        {u"chs"_s, u"查看"_s, u"修复"_s}, {u"cht"_s, u"查看"_s, u"修復"_s}, {u"en"_s, u"View"_s, u"Repair"_s}};
+    for (const auto& [language, view, repair] : cases) {
+        testing_support::UseLanguage(language);
+        Open();
+        const ui::Grid& grid = Spread();
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid.view());
+        ASSERT_TRUE(table && table->tableInterface());
+        const auto name = [&](int col, int row) {
+            QAccessibleInterface* cell = table->tableInterface()->cellAt(row - 1, col - 1);
+            return cell ? cell->text(QAccessible::Name) : QString();
+        };
+        const int failed = RowOf(4001);
+        EXPECT_EQ(name(7, failed), view) << language.toStdString();
+        EXPECT_EQ(name(10, failed), repair) << language.toStdString();
+        EXPECT_EQ(name(8, failed), Publics::GetPackedField(grid.Text(8, failed), 0)) << language.toStdString();
+        EXPECT_FALSE(name(8, failed).isEmpty() || name(8, failed).contains(u"  "_s) || name(8, failed).contains(u'|'));
+
+        // For a person to look at ($MIROVANE_SHOTS, else a folder in the temporary folder).
+        const QString shots = qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/check"_s;
+        QDir().mkpath(shots);
+        EXPECT_TRUE(window->grab().save(shots + u"/results-with-findings-"_s + language + u".png"_s));
+
+        const QFontMetrics metrics = grid.view()->fontMetrics();
+        for (int r = 1; r <= grid.MaxRows(); ++r) {
+            if (!IsGroupRow(r)) {
+                EXPECT_GE(grid.CellRect(3, r).width(), metrics.horizontalAdvance(grid.Text(3, r)) + 6)
+                    << language.toStdString() << " " << grid.Text(3, r).toStdString();
+            }
+        }
+        window.reset();
     }
 }

@@ -53,6 +53,28 @@ TEST(ShowMsgBox, ShowsThePromptAsGivenAndReturnsThePressedButton)
     EXPECT_EQ(recorder.boxes()[1].icon, QMessageBox::Critical);
 }
 
+// Qt's own captions of the buttons follow the language as the rest of the box does.
+TEST(ShowMsgBox, CaptionsTheButtonsInTheLanguageInUse)
+{
+    const std::pair<QString, QStringList> cases[] = {
+        {u"chs"_s, {u"取消"_s, u"否(&N)"_s, u"是(&Y)"_s, u"确定"_s}},
+        {u"cht"_s, {u"取消"_s, u"否(&N)"_s, u"是(&Y)"_s, u"確定"_s}},
+        {u"en"_s, {u"&No"_s, u"&Yes"_s, u"Cancel"_s, u"OK"_s}},
+    };
+    for (const auto& [language, captions] : cases) {
+        UseLanguage(language);
+        MsgBoxRecorder recorder;
+        Publics::ShowMsgBox(u"青岚提示"_s, vb::mb::OKCancel);
+        Publics::ShowMsgBox(u"青岚提示"_s, vb::mb::YesNo);
+        ASSERT_EQ(recorder.boxes().size(), 2u);
+        QStringList shown = recorder.boxes()[0].buttons + recorder.boxes()[1].buttons;
+        shown.sort();
+        QStringList expected = captions;
+        expected.sort();
+        EXPECT_EQ(shown, expected) << language.toStdString();
+    }
+}
+
 TEST(LangMsgBox, FormatsThePromptOnlyWhenAsked)
 {
     UseLanguage(u"en"_s);

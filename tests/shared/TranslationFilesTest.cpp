@@ -34,7 +34,7 @@ const std::set<QString> LookupFunctions = {
 const std::set<QString> VerbatimSinks = {
     u"ShowMsgBox"_s, u"MsgBox"_s,       u"setText"_s, u"setWindowTitle"_s,
     u"setToolTip"_s, u"setStatusTip"_s, u"addItem"_s, u"setPlaceholderText"_s,
-    u"setTabText"_s, u"setItemText"_s,
+    u"setTabText"_s, u"setItemText"_s, u"setAccessibleName"_s,
 };
 
 // Chinese texts in the code that no user reads as a message.

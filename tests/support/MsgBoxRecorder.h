@@ -21,6 +21,7 @@ struct ShownBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool visible = false;
     int defaultResult = 0;
+    QStringList buttons; // the captions, sorted
 };
 
 class MsgBoxRecorder
@@ -43,7 +44,10 @@ private:
     int Answer(QMessageBox& box, const vb::MsgBoxCall& call)
     {
         ShownBox shown{call,       box.windowTitle(), box.text(),
-                       box.icon(), box.isVisible(),   vb::MsgBoxResult(box.standardButton(box.defaultButton()))};
+                       box.icon(), box.isVisible(),   vb::MsgBoxResult(box.standardButton(box.defaultButton())), {}};
+        for (const QAbstractButton* button : box.buttons())
+            shown.buttons << button->text();
+        shown.buttons.sort();
         m_boxes.push_back(shown);
         if (m_answers.empty())
             return shown.defaultResult;

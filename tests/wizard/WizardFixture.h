@@ -161,10 +161,14 @@ protected:
         return info;
     }
 
-    // Chooses the registered set in the chooser that cmdSelDB opens.
-    static void ChooseSource(frmTransactWizard& wizard, const QString& dbName = SourceDB)
+    // Chooses the registered set in the chooser that cmdSelDB opens, after a look at the
+    // chooser when one is asked for.
+    static void ChooseSource(frmTransactWizard& wizard, const QString& dbName = SourceDB,
+                             const std::function<void(QWidget&)>& look = {})
     {
-        WhenDialogOpens([dbName](QWidget& chooser) {
+        WhenDialogOpens([dbName, look](QWidget& chooser) {
+            if (look)
+                look(chooser);
             auto* list = chooser.findChild<QTreeWidget*>(u"lvDB"_s);
             for (int i = 0; list && i < list->topLevelItemCount(); ++i)
                 if (list->topLevelItem(i)->text(1) == dbName)

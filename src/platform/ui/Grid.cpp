@@ -57,6 +57,35 @@ void UpdateFlags(QTableWidgetItem& item)
     item.setFlags(flags);
 }
 
+// What a combo entry shows: the text before its padding (a run of spaces that pushes hidden
+// fields far to the right), or all of it.
+QString VisiblePart(const QString& entry)
+{
+    return entry.left(entry.indexOf(u"  ")).trimmed();
+}
+
+// What a cell shows, which is what a screen reader reads for it: a button its caption, a
+// combo its selected entry without what is padded out of sight, any other cell its text.
+QString ShownText(const QTableWidgetItem& item)
+{
+    switch (KindOf(item.data(KindRole))) {
+    case CellKind::Button: return item.data(ButtonTextRole).toString();
+    case CellKind::Combo: return VisiblePart(item.text());
+    default: return item.text();
+    }
+}
+
+// A cell of the grid, naming itself for assistive tools by what it shows.
+class GridCell : public QTableWidgetItem
+{
+public:
+    QTableWidgetItem* clone() const override { return new GridCell(*this); }
+    QVariant data(int role) const override
+    {
+        return role == Qt::AccessibleTextRole ? QVariant(ShownText(*this)) : QTableWidgetItem::data(role);
+    }
+};
+
 // The selected entry's text, or none.
 void SelectComboEntry(QTableWidgetItem& item, int index)
 {
@@ -425,7 +454,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case CellKind::Combo: {
         auto* editor = new CellComboBox(parent);
         editor->view()->setTextElideMode(Qt::ElideNone);
-        editor->addItems(index.data(ComboListRole).toStringList());
+        const QStringList entries = index.data(ComboListRole).toStringList();
+        editor->addItems(entries);
+        for (int i = 0; i < entries.size(); ++i)
+            editor->setItemData(i, VisiblePart(entries[i]), Qt::AccessibleTextRole);
         // A choice ends the editing at once, as a drop-down list in a cell does.
         auto* delegate = const_cast<GridDelegate*>(this);
         QObject::connect(editor, &QComboBox::activated, delegate, [delegate, editor] {
@@ -562,7 +594,7 @@ QTableWidgetItem* Grid::CellItem(int col, int row) const
 QTableWidgetItem* Grid::NewCellItem(int col) const
 {
     const auto& defaults = m_columnDefaults[col - 1];
-    auto* item = defaults ? defaults->clone() : new QTableWidgetItem;
+    auto* item = defaults ? defaults->clone() : new GridCell;
     UpdateFlags(*item);
     return item;
 }
@@ -602,7 +634,7 @@ void Grid::ForEachCell(const GridBlock& block, Apply apply)
         if (block.row == -1) {
             auto& defaults = m_columnDefaults[c - 1];
             if (!defaults)
-                defaults = std::make_unique<QTableWidgetItem>();
+                defaults = std::make_unique<GridCell>();
             apply(*defaults, c, -1);
             UpdateFlags(*defaults);
         }
@@ -823,6 +855,15 @@ void Grid::SetColWidth(int col, double chars)
     const Range cols = Resolve(col, col, MaxCols(), 1);
     for (int c = cols.first; c <= cols.last; ++c)
         m_view->setColumnWidth(c - 1, pixels);
+}
+
+void Grid::WidenColToText(int col)
+{
+    if (col < 1 || col > MaxCols())
+        return;
+    const int needed = static_cast<const QAbstractItemView*>(m_view)->sizeHintForColumn(col - 1);
+    if (needed > m_view->columnWidth(col - 1))
+        m_view->setColumnWidth(col - 1, needed);
 }
 
 double Grid::ColWidth(int col) const

@@ -4,17 +4,29 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <atomic>
 
 namespace vb {
 
 namespace {
 int g_mousePointer = pointer::Default;
-}
+std::atomic<int> g_inputHolds = 0;
+} // namespace
 
 void DoEvents()
 {
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(g_inputHolds > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+}
+
+InputHeld::InputHeld()
+{
+    ++g_inputHolds;
+}
+
+InputHeld::~InputHeld()
+{
+    --g_inputHolds;
 }
 
 void SetMousePointer(int value)

@@ -4,8 +4,20 @@
 
 namespace vb {
 
-// Lets the message loop run so that the window repaints during a long step.
+// Lets the message loop run so that the window repaints during a long step; no input while
+// an InputHeld lives.
 void DoEvents();
+
+// While one lives, DoEvents leaves keys and clicks waiting: work running beside the event
+// loop on another thread must not have the window's handlers run meanwhile. Nests.
+class InputHeld
+{
+public:
+    InputHeld();
+    ~InputHeld();
+    InputHeld(const InputHeld&) = delete;
+    InputHeld& operator=(const InputHeld&) = delete;
+};
 
 // Screen.MousePointer values the system uses.
 namespace pointer {

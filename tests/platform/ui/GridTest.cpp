@@ -2,6 +2,7 @@
 // keys on the real table.
 #include "ui/Grid.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -302,6 +303,23 @@ TEST(Grid, WidthsInCharactersAndHeightsInPointsReadBackAsSet)
     EXPECT_EQ(grid.RowHeight(2), 18) << "a shown row gets its height back";
 }
 
+TEST(Grid, AColumnWidensToItsLongestTextButNeverNarrows)
+{
+    ShownGrid shown(2, 2);
+    Grid& grid = shown.grid;
+    grid.SetCellKind(GridBlock::Column(1), CellKind::Edit);
+    grid.SetMultiLine(GridBlock::Column(1), true);
+    grid.SetText(1, 1, u"供应链"_s);
+    grid.SetText(1, 2, u"Supply chain"_s);
+    grid.SetText(2, 1, u"总账"_s);
+    grid.SetColWidth(-1, 6);
+    grid.WidenColToText(1);
+    grid.WidenColToText(2);
+    const QFontMetrics metrics = grid.view()->fontMetrics();
+    EXPECT_GT(grid.CellRect(1, 2).width(), metrics.horizontalAdvance(u"Supply chain"_s) + 4);
+    EXPECT_EQ(grid.ColWidth(2), 6);
+}
+
 TEST(Grid, SortMovesWholeRowsAndKeepsEqualKeysInOrder)
 {
     Grid grid;
@@ -461,6 +479,48 @@ TEST(Grid, ADropDownListNeverShowsTheHiddenTextOfLongEntries)
     EXPECT_GE(listWidth, grid.view()->columnWidth(0));
     EXPECT_LE(listWidth, 400);
     EXPECT_LT(listWidth, grid.view()->fontMetrics().horizontalAdvance(entry.left(255)));
+    combo->hidePopup();
+}
+
+// What a screen reader reads for a cell of the table.
+QString AccessibleName(const Grid& grid, int col, int row)
+{
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid.view());
+    QAccessibleInterface* cell = table && table->tableInterface() ? table->tableInterface()->cellAt(row - 1, col - 1) : nullptr;
+    return cell ? cell->text(QAccessible::Name) : u"(no cell)"_s;
+}
+
+TEST(Grid, EachCellIsNamedForAScreenReaderByWhatItShows)
+{
+    ShownGrid shown(4, 2);
+    Grid& grid = shown.grid;
+    const QString padded = u"删除无效分录"_s.leftJustified(255) + u"3|1"_s.leftJustified(255) + u"PROC|delete t"_s;
+    // A whole column of buttons: the rows inserted later are named too.
+    grid.SetCellKind(GridBlock::Column(1), CellKind::Button);
+    grid.SetButtonText(GridBlock::Column(1), u"查看"_s);
+    grid.SetCellKind(GridBlock(2, 1, 2, 2), CellKind::Combo);
+    grid.SetComboList(GridBlock(2, 1, 2, 2), padded + u"\t"_s + u"A plain entry"_s + u"\t"_s);
+    grid.SetComboIndex(GridBlock(2, 1), 0);
+    grid.SetComboIndex(GridBlock(2, 2), 1);
+    grid.SetCellKind(GridBlock(3, 1), CellKind::Edit);
+    grid.SetText(3, 1, u"可改的文字"_s);
+    grid.SetText(4, 1, u"静态文字"_s);
+    grid.InsertRows(1, 1);
+
+    // Row 1 is the inserted one.
+    const std::tuple<int, int, QString> cases[] = {
+        {1, 1, u"查看"_s},          {1, 3, u"查看"_s},       {2, 2, u"删除无效分录"_s}, // the padded fields stay hidden
+        {2, 3, u"A plain entry"_s}, {3, 2, u"可改的文字"_s}, {4, 2, u"静态文字"_s},
+    };
+    for (const auto& [col, row, name] : cases)
+        EXPECT_EQ(AccessibleName(grid, col, row), name) << col << "," << row;
+
+    // The open drop-down list names its entries the same way.
+    shown.ClickCell(2, 2);
+    auto* combo = grid.view()->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->itemData(0, Qt::AccessibleTextRole).toString(), u"删除无效分录"_s);
+    EXPECT_EQ(combo->itemData(1, Qt::AccessibleTextRole).toString(), u"A plain entry"_s);
     combo->hidePopup();
 }
 

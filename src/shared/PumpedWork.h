@@ -1,11 +1,15 @@
-// A long statement of a repair runs on a worker thread while the user-interface thread
-// keeps turning its event loop, so that the progress window animates and repaints instead
-// of freezing until the statement ends. The caller still waits for the result, as a
-// synchronous call does: the work's value or error comes back to it.
+// Long database work (a repair's statement, a carry-forward's step) runs on a worker thread
+// while the user-interface thread keeps turning its event loop, so that the windows repaint,
+// animate and answer assistive tools instead of freezing until the work ends. The caller
+// still waits for the result, as a synchronous call does: the work's value or error comes
+// back to it.
 //
 // Only the worker touches what the work uses until it has ended, and no input is taken
-// meanwhile, so nothing of the waiting window runs in between.
+// meanwhile, so nothing of the waiting window runs in between. Work that shows a window
+// (a message box, the wait cursor) stays on the caller's thread.
 #pragma once
+
+#include "vb/Interaction.h"
 
 #include <QEventLoop>
 #include <exception>
@@ -13,7 +17,7 @@
 #include <thread>
 #include <type_traits>
 
-namespace CheckResultRules {
+namespace PumpedWork {
 
 template <class Work>
 auto RunWhilePumping(Work work) -> std::invoke_result_t<Work>
@@ -33,7 +37,9 @@ auto RunWhilePumping(Work work) -> std::invoke_result_t<Work>
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    // Painting and timers go on; input waits until the work has ended.
+    // Painting, timers and progress reported by the work go on; input waits until the work
+    // has ended, also in a DoEvents of a progress handler.
+    const vb::InputHeld noInput;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     if (error)
@@ -42,4 +48,4 @@ auto RunWhilePumping(Work work) -> std::invoke_result_t<Work>
         return std::move(*result);
 }
 
-} // namespace CheckResultRules
+} // namespace PumpedWork
