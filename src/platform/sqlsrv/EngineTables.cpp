@@ -63,11 +63,11 @@ QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey
     return sql;
 }
 
-// An exact column's default is kept as the column keeps its values (a literal: ALTER TABLE
-// ADD takes no other default); others as written.
+// An exact or float column's default is kept as the column keeps its values (a literal:
+// ALTER TABLE ADD takes no other default); others as written.
 QString Engine::Private::defaultSql(const ColumnDefinition& column)
 {
-    if (!column.type.isExact())
+    if (!column.type.isExact() && column.type.name != u"float"_s && column.type.name != u"real"_s)
         return render(column.defaultValue);
     const QVariant value = converted(evaluate(column.defaultValue, TsqlNode()), column.type);
     return value.isNull() ? u"NULL"_s : QuoteText(value.toString());
