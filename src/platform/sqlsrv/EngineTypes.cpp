@@ -155,12 +155,14 @@ int Placement::choose(const TypedForm& form)
 // 2, 3: SQLite compares a float with an exact number made a float (the right, the left).
 int Placement::chooseComparison(const OperandTypePtr& leftOperand, const OperandTypePtr& rightOperand)
 {
-    const OperandType& leftType = *leftOperand;
-    const OperandType& rightType = *rightOperand;
     const auto left = resolve(leftOperand);
     const auto right = resolve(rightOperand);
+    // A float beside a value of a type not known (a sub-select's) is compared by value: that
+    // value may be an exact number, which SQLite would order after every float.
     if (!left || !right)
-        return -1;
+        return (left && ClassOf(left->type) == Class::Float) || (right && ClassOf(right->type) == Class::Float) ? 1 : -1;
+    const OperandType& leftType = *leftOperand;
+    const OperandType& rightType = *rightOperand;
     const Class a = ClassOf(left->type);
     const Class b = ClassOf(right->type);
     if (a == Class::Other || b == Class::Other)

@@ -215,7 +215,7 @@ SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& righ
     const QList<SqlText> native = Parts({u"("_s, Collation(left, right) + u' ' + op + u' ', u")"_s});
     const QList<SqlText> general = Parts({u"(tsql_compare("_s, u", "_s, u") "_s + op + u" 0)"_s});
     const int fallback = NativeComparison(left, right) ? 0 : 1;
-    if (!Typable(left, right))
+    if (!left.type && !right.type) // one known type may choose: a float compares by value
         return Written(fallback == 0 ? native : general, {left.sql, right.sql});
     // An exact number beside a float becomes a float, and SQLite compares the two.
     const QList<SqlText> rightFloat = Parts({u"("_s, u' ' + op + u" tsql_convert('float', "_s, u"))"_s});
