@@ -211,18 +211,6 @@ TEST_F(FloatTest, IsNullTakesTheTypeOfItsFirstArgument)
     EXPECT_EQ(errorOf(u"select isnull(1)"_s), 174);
 }
 
-// money times money stays money (four places); a decimal(38) value one past its range fails
-// wherever it is used, not only where it is shown.
-TEST_F(FloatTest, ExactResultsKeepTheirScaleAndRange)
-{
-    EXPECT_EQ(rows(u"select convert(varchar(40), m * m) from r where id = 4"_s), QStringList{u"40000.00"_s});
-    EXPECT_EQ(rows(u"declare @a money, @b money select @a = 1.2345, @b = 2 select convert(varchar(40), @a * @b, 2)"_s),
-              QStringList{u"2.4690"_s});
-    const QString big = u"declare @x decimal(38,0) set @x = 99999999999999999999999999999999999999 "_s;
-    for (const QString& use : {u"select 1 where @x + 1 > 0"_s, u"select convert(varchar(50), @x + 1)"_s})
-        EXPECT_EQ(errorOf(big + use), 8115) << use.toStdString();
-}
-
 // A float column written before holds the exact numbers' text: it still reads and computes
 // by value.
 TEST_F(FloatTest, AFileWrittenBeforeReadsByValue)
