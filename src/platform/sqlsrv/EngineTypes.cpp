@@ -323,6 +323,9 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // precision); a column's value of the column's own type keeps its stored bytes.
     if (ClassOf(type) == Class::Exact && value->kind != OperandType::Column)
         return false;
+    // A float column's value may be an earlier build's exact text, made a float on writing.
+    if (ClassOf(type) == Class::Float && value->kind == OperandType::Column)
+        return false;
     // A literal or a computed integer by the range of its values; anything else by its type.
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)
         return resolved->low >= RangeOf(column.name).first && resolved->high <= RangeOf(column.name).second;

@@ -234,6 +234,9 @@ TEST_F(FloatTest, AFileWrittenBeforeReadsByValue)
     EXPECT_EQ(values.first().at(2).toString(), u"0.5"_s);
     EXPECT_EQ(values.first().at(3).toDouble(), 1.5);
     EXPECT_EQ(rows(u"select avg(FRate) from r"_s), QStringList{u"39.65"_s});
+    // Written again, it is a float: SQLite orders it among the numbers.
+    run(u"update r set FRate = FRate where id = 2"_s);
+    EXPECT_EQ(rows(u"select id from r where FRate < 1"_s), QStringList{u"2"_s});
 }
 
 } // namespace
