@@ -111,8 +111,8 @@ const SqlText& Placement::replacementPart(const TypedForm& form, int part)
         const OperandTypePtr& value = form.operands.at(0);
         const auto type = m_typed ? resolve(value) : std::nullopt;
         const Class kind = type ? ClassOf(type->type) : Class::Other;
-        const bool whole = type && (value->kind != OperandType::Operator || kind == Class::Integer || kind == Class::Float);
-        if (whole && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type))
+        const bool full = type && (value->kind != OperandType::Operator || kind == Class::Integer || kind == Class::Float);
+        if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type))
             parts = {parts.at(0), SqlText(u", tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s), SqlText(u"))"_s)};
         written = m_written.insert(&form, parts);
     }

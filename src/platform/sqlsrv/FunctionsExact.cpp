@@ -108,7 +108,7 @@ std::pair<Number, Number> Operands(sqlite3_value* a, sqlite3_value* b)
 
 enum class Op { Add, Subtract, Multiply, Divide, Modulo };
 
-// (Of an int, bigint, float or real expression.)
+// 8115: an int, bigint, float or real expression past its type's range.
 [[noreturn]] void IntegerOverflow(const char* type)
 {
     throw SqlError(8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(QLatin1String(type)));
