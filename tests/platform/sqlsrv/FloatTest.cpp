@@ -211,6 +211,13 @@ TEST_F(FloatTest, IsNullTakesTheTypeOfItsFirstArgument)
     EXPECT_EQ(errorOf(u"select isnull(1)"_s), 174);
 }
 
+TEST_F(FloatTest, AColumnAlteredToFloatOrRealHoldsFloats)
+{
+    run(u"alter table r alter column d float\nalter table r alter column m real"_s);
+    EXPECT_EQ(rows(u"select id from r where d > 1 or m < 1 order by id"_s), (QStringList{u"1"_s, u"2"_s, u"4"_s}));
+    EXPECT_EQ(rows(u"select d * 2, m from r where id = 1"_s), QStringList{u"14.2|7.099999904632568"_s});
+}
+
 // A float column written before holds the exact numbers' text: it still reads and computes
 // by value.
 TEST_F(FloatTest, AFileWrittenBeforeReadsByValue)
