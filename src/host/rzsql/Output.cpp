@@ -1,5 +1,6 @@
 // Text tables and error messages of rzsql (see Output.h).
 #include "Output.h"
+#include "sqlsrv/Functions.h"
 #include "vb/Variant.h"
 
 #include <QDateTime>
@@ -22,7 +23,7 @@ QString CellText(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::QDateTime: return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
     case QMetaType::QDate: return value.toDate().toString(u"yyyy-MM-dd"_s);
-    case QMetaType::Double: return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Double: return sqlsrv::FloatText(value.toDouble()); // as the server's text of a float
     case QMetaType::Bool: return value.toBool() ? u"1"_s : u"0"_s;
     case QMetaType::QByteArray: return u"0x"_s + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     default: return value.toString();

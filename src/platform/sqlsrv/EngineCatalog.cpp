@@ -230,6 +230,7 @@ void Engine::Private::forgetCatalog()
 // A value written into a column is stored as SQL Server keeps it there: a datetime in one
 // form, "yyyy-mm-dd hh:mi:ss.mmm", whatever form it came in (a text that is no date fails
 // with 241), a decimal rounded to the column's scale, a whole number without its fraction,
+// a float or real as a binary floating-point number (a real rounded to single precision),
 // and a text only when it fits the column's length (8152 otherwise).
 QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placement)
 {
@@ -245,8 +246,9 @@ QString Engine::Private::valueConversion(const SqlPiece& mark, Placement& placem
         auto call = conversionCalls.constFind(declared);
         if (call == conversionCalls.cend()) {
             static const QStringList dates = {u"datetime"_s, u"smalldatetime"_s, u"date"_s};
-            static const QStringList numbers = {u"decimal"_s,  u"numeric"_s, u"money"_s,  u"smallmoney"_s, u"int"_s,
-                                                u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s};
+            static const QStringList numbers = {u"decimal"_s, u"numeric"_s, u"money"_s, u"smallmoney"_s, u"int"_s,
+                                                u"smallint"_s, u"tinyint"_s, u"bigint"_s, u"bit"_s,        u"float"_s,
+                                                u"real"_s};
             const TsqlType type = ParseType(declared);
             QString open;
             if (dates.contains(type.name))

@@ -63,11 +63,11 @@ QString Engine::Private::columnSql(const ColumnDefinition& column, bool rowidKey
     return sql;
 }
 
-// An exact column's default is kept as the column keeps its values (a literal: ALTER TABLE
-// ADD takes no other default); others as written.
+// An exact or float column's default is kept as the column keeps its values (a literal:
+// ALTER TABLE ADD takes no other default); others as written.
 QString Engine::Private::defaultSql(const ColumnDefinition& column)
 {
-    if (!column.type.isExact())
+    if (!column.type.isExact() && column.type.name != u"float"_s && column.type.name != u"real"_s)
         return render(column.defaultValue);
     const QVariant value = converted(evaluate(column.defaultValue, TsqlNode()), column.type);
     return value.isNull() ? u"NULL"_s : QuoteText(value.toString());
@@ -198,13 +198,22 @@ void Engine::Private::rebuildTable(const TsqlNode& node, const std::function<voi
         if (!ColumnOf(part).isEmpty())
             names.append(QuoteName(ColumnOf(part)));
     change(parts);
+    // A float or real column's values are written as floats (an exact number's text from a
+    // column altered to float, or from an earlier build, becomes one).
+    QStringList values = names;
+    for (const QString& part : parts) {
+        const TsqlType type = TypeOf(part);
+        const qsizetype at = names.indexOf(QuoteName(ColumnOf(part)));
+        if (at >= 0 && (type.name == u"float"_s || type.name == u"real"_s))
+            values[at] = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s + names.at(at) + u')';
+    }
     const QString rebuilt = u"__tsql_rebuild"_s;
     const QString newSql = u"CREATE TABLE "_s + schema + u'.' + QuoteName(rebuilt) + u" ("_s + parts.join(u", "_s) + u')';
     atomically([&] {
         Exec(db, newSql, node.text, current);
         Exec(db,
              u"INSERT INTO "_s + schema + u'.' + QuoteName(rebuilt) + u" ("_s + names.join(u", "_s) + u") SELECT "_s
-                 + names.join(u", "_s) + u" FROM "_s + schema + u'.' + QuoteName(table),
+                 + values.join(u", "_s) + u" FROM "_s + schema + u'.' + QuoteName(table),
              node.text, current);
         Exec(db, u"DROP TABLE "_s + schema + u'.' + QuoteName(table), node.text, current);
         Exec(db, u"PRAGMA legacy_alter_table = ON"_s);

@@ -88,6 +88,8 @@ Placement::Placement(Engine::Private& engine, const SqlText& statement, bool typ
 const SqlText& Placement::part(const SqlPiece& choice)
 {
     const TypedForm& form = *choice.form;
+    if (form.rule == u"isnull"_s)
+        return replacementPart(form, choice.part);
     auto chosen = m_chosen.constFind(&form);
     if (chosen == m_chosen.cend()) {
         int index = m_typed ? choose(form) : -1;
@@ -98,15 +100,37 @@ const SqlText& Placement::part(const SqlPiece& choice)
     return form.forms.at(*chosen).at(choice.part);
 }
 
+// ISNULL's result has its first argument's type: the replacement is converted to it where
+// that type is known in full (a column's, a variable's, a literal's or a conversion's; of an
+// operator's only a whole number's or a float's) and the replacement is not of it already.
+const SqlText& Placement::replacementPart(const TypedForm& form, int part)
+{
+    auto written = m_written.constFind(&form);
+    if (written == m_written.cend()) {
+        QList<SqlText> parts = form.forms.at(0);
+        const OperandTypePtr& value = form.operands.at(0);
+        const auto type = m_typed ? resolve(value) : std::nullopt;
+        const Class kind = type ? ClassOf(type->type) : Class::Other;
+        const bool full = type && (value->kind != OperandType::Operator || kind == Class::Integer || kind == Class::Float);
+        if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type))
+            parts = {parts.at(0), SqlText(u", tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s), SqlText(u"))"_s)};
+        written = m_written.insert(&form, parts);
+    }
+    return written->at(part);
+}
+
 int Placement::choose(const TypedForm& form)
 {
     if (form.rule == u"compare"_s)
         return chooseComparison(form.operands.at(0), form.operands.at(1));
     if (form.rule == u"between"_s) {
-        // Native only where both of its comparisons are.
+        // Native only where both of its comparisons are; a float between bounds of which one
+        // is an exact number and neither is text, with both bounds made floats.
         const int low = chooseComparison(form.operands.at(0), form.operands.at(1));
         const int high = chooseComparison(form.operands.at(0), form.operands.at(2));
-        return low < 0 || high < 0 ? -1 : qMax(low, high);
+        if ((low == 2 || high == 2) && (low == 0 || low == 2) && (high == 0 || high == 2))
+            return 2;
+        return low < 0 || high < 0 ? -1 : qMax(qMin(low, 1), qMin(high, 1));
     }
     if (form.rule.size() == 1)
         return chooseArithmetic(form);
@@ -114,6 +138,8 @@ int Placement::choose(const TypedForm& form)
     if (!operand)
         return -1;
     const Class kind = ClassOf(operand->type);
+    if (form.rule == u"float"_s) // an exact literal beside a float becomes one
+        return kind == Class::Float ? 1 : 0;
     if (form.rule == u"datalength"_s) {
         // Two bytes a character for Unicode text; any other value counts as it is.
         return kind == Class::Text && (operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s) ? 0 : 1;
@@ -125,15 +151,18 @@ int Placement::choose(const TypedForm& form)
 
 // 0: SQLite compares (same kinds of value, whose stored forms order as T-SQL's values do);
 // 1: tsql_compare, where T-SQL converts one operand first (a text compared with a number
-// becomes the number, 245 when it is none; an integer beside an exact number becomes one).
+// becomes the number, 245 when it is none; an integer beside an exact number becomes one);
+// 2, 3: SQLite compares a float with an exact number made a float (the right, the left).
 int Placement::chooseComparison(const OperandTypePtr& leftOperand, const OperandTypePtr& rightOperand)
 {
-    const OperandType& leftType = *leftOperand;
-    const OperandType& rightType = *rightOperand;
     const auto left = resolve(leftOperand);
     const auto right = resolve(rightOperand);
+    // A float beside a value of a type not known (a sub-select's) is compared by value: that
+    // value may be an exact number, which SQLite would order after every float.
     if (!left || !right)
-        return -1;
+        return (left && ClassOf(left->type) == Class::Float) || (right && ClassOf(right->type) == Class::Float) ? 1 : -1;
+    const OperandType& leftType = *leftOperand;
+    const OperandType& rightType = *rightOperand;
     const Class a = ClassOf(left->type);
     const Class b = ClassOf(right->type);
     if (a == Class::Other || b == Class::Other)
@@ -141,6 +170,10 @@ int Placement::chooseComparison(const OperandTypePtr& leftOperand, const Operand
     const auto numeric = [](Class c) { return c == Class::Integer || c == Class::Exact || c == Class::Float; };
     if (a == b || (numeric(a) && numeric(b) && a != Class::Exact && b != Class::Exact))
         return 0;
+    if (a == Class::Float && b == Class::Exact)
+        return 2;
+    if (a == Class::Exact && b == Class::Float)
+        return 3;
     const auto literal = [](const OperandType& t) { return t.kind == OperandType::Known && t.literal; };
     if ((a == Class::Text && !literal(leftType) && numeric(b)) || (b == Class::Text && !literal(rightType) && numeric(a)))
         return 1;
@@ -289,6 +322,9 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
     // An exact literal or computed value is written through the conversion (it keeps its own
     // precision); a column's value of the column's own type keeps its stored bytes.
     if (ClassOf(type) == Class::Exact && value->kind != OperandType::Column)
+        return false;
+    // A float column's value may be an earlier build's exact text, made a float on writing.
+    if (ClassOf(type) == Class::Float && value->kind == OperandType::Column)
         return false;
     // A literal or a computed integer by the range of its values; anything else by its type.
     if (ClassOf(type) == Class::Integer && ClassOf(column) == Class::Integer && value->kind != OperandType::Column)

@@ -41,6 +41,7 @@ private:
         std::optional<QHash<QString, QString>> columns; // none: not known (a system or derived table)
     };
     int choose(const TypedForm& form);
+    const SqlText& replacementPart(const TypedForm& form, int part);
     int chooseComparison(const OperandTypePtr& left, const OperandTypePtr& right);
     int chooseArithmetic(const TypedForm& form);
     std::optional<Resolved> resolveOperator(const OperandType& type);
@@ -52,6 +53,7 @@ private:
     bool m_typed;
     std::optional<QList<Source>> m_sources;
     QHash<const TypedForm*, int> m_chosen;
+    QHash<const TypedForm*, QList<SqlText>> m_written; // forms written for the types found
 };
 
 } // namespace sqlsrv

@@ -170,7 +170,7 @@ QString StyledDate(const QDateTime& value, int style)
 // Days since 1900-01-01 as a datetime (a float's fraction is a part of a day).
 QDateTime DateFromDays(sqlite3_value* v)
 {
-    const double days = NumberText(v).toDouble();
+    const double days = NumberValue(v);
     return RoundedDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(std::llround(days * 86400000.0)));
 }
 
@@ -215,6 +215,8 @@ QString ConvertToText(sqlite3_value* value, int style, bool styled)
         return exact->isMoney() ? exact->moneyText(style) : exact->text();
     if (IsStoredDateTime(value))
         return StyledDate(ParseDateTime(Text(value)), styled ? style : 0);
+    if (sqlite3_value_type(value) == SQLITE_FLOAT)
+        return FloatText(sqlite3_value_double(value), styled ? style : 0);
     if (styled && !IsNumber(value)) {
         const QDateTime when = ParseDateTime(Text(value));
         if (when.isValid())
@@ -294,7 +296,7 @@ void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
     if (AnyNull(argc, argv))
         sqlite3_result_null(context);
     else
-        sqlite3_result_double(context, std::pow(NumberText(argv[0]).toDouble(), NumberText(argv[1]).toDouble()));
+        sqlite3_result_double(context, std::pow(NumberValue(argv[0]), NumberValue(argv[1])));
 }
 
 QString RightTrimmed(QString text)
@@ -478,7 +480,7 @@ void Str(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
     const int length = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
     const int decimals = argc > 2 ? qMin(sqlite3_value_int(argv[2]), 16) : 0;
-    const QString number = QString::number(NumberText(argv[0]).toDouble(), 'f', qMax(decimals, 0));
+    const QString number = QString::number(NumberValue(argv[0]), 'f', qMax(decimals, 0));
     ResultText(context, number.size() > length ? QString(length, u'*') : number.rightJustified(length, u' '));
 }
 

@@ -28,4 +28,8 @@ QDateTime DateTimeFromText(const QString& text, int style = 0);
 // A datetime at SQL Server's precision of 1/300 second: .999 rounds up to the next second.
 QDateTime RoundedDateTime(const QDateTime& value);
 
+// A float as SQL Server writes it in text: style 0 (the default) up to 6 significant digits,
+// in scientific form where needed ("1e+006"); 1 always scientific with 8 digits, 2 with 16.
+QString FloatText(double value, int style = 0);
+
 } // namespace sqlsrv

@@ -108,6 +108,7 @@ std::pair<Number, Number> Operands(sqlite3_value* a, sqlite3_value* b)
 
 enum class Op { Add, Subtract, Multiply, Divide, Modulo };
 
+// 8115: an int, bigint, float or real expression past its type's range.
 [[noreturn]] void IntegerOverflow(const char* type)
 {
     throw SqlError(8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(QLatin1String(type)));
@@ -143,19 +144,35 @@ qint64 IntegerResult(qint64 a, qint64 b, Op op)
     return result;
 }
 
+// A float result past the type's range is an overflow, never an infinity.
+double Finite(double value, const char* type = "float")
+{
+    if (!std::isfinite(value))
+        IntegerOverflow(type);
+    return value;
+}
+
 double FloatResult(double a, double b, Op op)
 {
     switch (op) {
-    case Op::Add: return a + b;
-    case Op::Subtract: return a - b;
-    case Op::Multiply: return a * b;
+    case Op::Add: return Finite(a + b);
+    case Op::Subtract: return Finite(a - b);
+    case Op::Multiply: return Finite(a * b);
     case Op::Divide:
     case Op::Modulo:
         if (b == 0)
             throw SqlError(8134, u"Divide by zero error encountered."_s);
-        return op == Op::Divide ? a / b : std::fmod(a, b);
+        return Finite(op == Op::Divide ? a / b : std::fmod(a, b));
     }
     return 0;
+}
+
+// A float as a real holds it: rounded to single precision, 8115 past its range.
+double AsReal(double value)
+{
+    if (std::fabs(value) > double(std::numeric_limits<float>::max()))
+        IntegerOverflow("real");
+    return double(float(value));
 }
 
 Exact ExactResult(const Exact& a, const Exact& b, Op op)
@@ -534,7 +551,7 @@ void AddToTotal(Total& total, const Number& n)
         if (__builtin_add_overflow(total.integer, n.integer, &total.integer))
             IntegerOverflow("bigint");
         return;
-    case Total::Float: total.real += n.asDouble(); return;
+    case Total::Float: total.real = Finite(total.real + n.asDouble()); return;
     default: {
         if (n.type == Number::Decimal && n.exact.kind == Exact::Decimal)
             total.kind = Exact::Decimal;
@@ -751,7 +768,10 @@ bool ConvertToNumber(sqlite3_context* context, const TsqlType& type, sqlite3_val
         }
         if (t == u"float"_s || t == u"real"_s) {
             const auto n = NumberOf(value);
-            sqlite3_result_double(context, n ? n->asDouble() : TextAs(Text(value), Number::Float).real);
+            const double real = n ? n->asDouble() : TextAs(Text(value), Number::Float).real;
+            // float(1) to float(24) is a real.
+            const bool single = t == u"real"_s || (type.precision > 0 && type.precision <= 24);
+            sqlite3_result_double(context, single ? AsReal(real) : Finite(real));
             return true;
         }
     } catch (const SqlError& error) {
@@ -800,3 +820,17 @@ void RegisterExactFunctions(sqlite3* db)
 }
 
 } // namespace sqlsrv::functions
+
+namespace sqlsrv {
+
+QString FloatText(double value, int style)
+{
+    QString text = style == 1 || style == 2 ? QString::number(value, 'e', style == 1 ? 7 : 15) : QString::number(value, 'g', 6);
+    // The exponent has at least three digits ("1e+006").
+    const qsizetype e = text.indexOf(u'e');
+    if (e >= 0 && text.size() - (e + 2) < 3)
+        text.insert(e + 2, QString(3 - (text.size() - (e + 2)), u'0'));
+    return text;
+}
+
+} // namespace sqlsrv

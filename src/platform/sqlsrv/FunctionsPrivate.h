@@ -71,14 +71,22 @@ inline bool IsNumber(sqlite3_value* v)
 }
 
 // A value as T-SQL shows it in text: exact numbers with their scale (money with 2 places),
-// floats with up to 15 digits.
+// floats in the default style (FloatText).
 inline QString NumberText(sqlite3_value* v)
 {
     if (sqlite3_value_type(v) == SQLITE_FLOAT)
-        return QString::number(sqlite3_value_double(v), 'g', 15);
+        return FloatText(sqlite3_value_double(v));
     if (const auto exact = ExactOf(v))
         return exact->isMoney() ? exact->moneyText(0) : exact->text();
     return Text(v);
+}
+
+// A value read as a double, whatever number or text holds it (0 for no number).
+inline double NumberValue(sqlite3_value* v)
+{
+    if (const auto exact = ExactOf(v))
+        return exact->toDouble();
+    return sqlite3_value_type(v) == SQLITE_TEXT ? Text(v).trimmed().toDouble() : sqlite3_value_double(v);
 }
 
 // A text in the stored datetime form "yyyy-mm-dd hh:mi:ss.mmm" (read byte by byte: this is

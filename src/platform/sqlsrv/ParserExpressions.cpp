@@ -6,6 +6,7 @@
 #include "sqlsrv/ParserPrivate.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -214,9 +215,13 @@ SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& righ
     const QList<SqlText> native = Parts({u"("_s, Collation(left, right) + u' ' + op + u' ', u")"_s});
     const QList<SqlText> general = Parts({u"(tsql_compare("_s, u", "_s, u") "_s + op + u" 0)"_s});
     const int fallback = NativeComparison(left, right) ? 0 : 1;
-    if (!Typable(left, right))
+    if (!left.type && !right.type) // one known type may choose: a float compares by value
         return Written(fallback == 0 ? native : general, {left.sql, right.sql});
-    return SqlText::Typed(Form(u"compare"_s, {left.type, right.type}, {native, general}, fallback), {left.sql, right.sql});
+    // An exact number beside a float becomes a float, and SQLite compares the two.
+    const QList<SqlText> rightFloat = Parts({u"("_s, u' ' + op + u" tsql_convert('float', "_s, u"))"_s});
+    const QList<SqlText> leftFloat = Parts({u"(tsql_convert('float', "_s, u") "_s + op + u' ', u")"_s});
+    return SqlText::Typed(Form(u"compare"_s, {left.type, right.type}, {native, general, rightFloat, leftFloat}, fallback),
+                          {left.sql, right.sql});
 }
 
 SqlText Parser::NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
@@ -231,6 +236,15 @@ SqlText Parser::NumberListComparison(const Expr& left, const QList<SqlText>& nat
     converted[0] = SqlText(u"(tsql_convert('int', "_s);
     converted[1] = SqlText(u")"_s + afterConversion);
     return SqlText::Typed(Form(u"compare"_s, {left.type, numbers.first().type}, {native, converted}, 0), operands);
+}
+
+// An exact literal of an IN list, written as a float when the value it is compared with is one.
+SqlText Parser::FloatBeside(const Expr& value, const Expr& item)
+{
+    if (item.kind != Expr::Exact || !value.type)
+        return item.sql;
+    return SqlText::Typed(Form(u"float"_s, {value.type}, {Parts({QString(), QString()}), Parts({u"tsql_convert('float', "_s, u")"_s})}, 0),
+                          {item.sql});
 }
 
 Expr Parser::ExactLiteral(const QString& digits)
@@ -300,7 +314,10 @@ Expr Parser::predicate()
         const QList<SqlText> operands = {left.sql, from.sql, high.sql};
         if (!left.type || !from.type || !high.type)
             return Wrap(Written(fallback == 0 ? native : general, operands));
-        return Wrap(SqlText::Typed(Form(u"between"_s, {left.type, from.type, high.type}, {native, general}, fallback), operands));
+        const QList<SqlText> floats = Parts({u"("_s, no + u" BETWEEN tsql_convert('float', "_s, u") AND tsql_convert('float', "_s,
+                                             u"))"_s});
+        return Wrap(
+            SqlText::Typed(Form(u"between"_s, {left.type, from.type, high.type}, {native, general, floats}, fallback), operands));
     }
     if (accept("in")) {
         expectSymbol("(");
@@ -310,10 +327,10 @@ Expr Parser::predicate()
             list = query(false);
         } else {
             items.append(expression());
-            list << items.first().sql;
+            list << FloatBeside(left, items.first());
             while (acceptSymbol(",")) {
                 items.append(expression());
-                list << u", "_s << items.last().sql;
+                list << u", "_s << FloatBeside(left, items.last());
             }
         }
         expectSymbol(")");
@@ -489,6 +506,12 @@ Expr Parser::primary()
     case Token::Number: {
         ++m_pos;
         if (t.text.contains(u'e', Qt::CaseInsensitive)) { // a float
+            if (std::isinf(t.text.toDouble()))
+                throw SqlError(168,
+                               QStringLiteral("The floating point value '%1' is out of the range of computer representation "
+                                              "(8 bytes).")
+                                   .arg(t.text),
+                               15);
             e.sql = t.text;
             e.type = Known(u"float"_s, true);
             return e;
@@ -812,6 +835,23 @@ Expr Parser::functionCall()
         e.sql = sql << u")"_s;
         return e;
     }
+    if (name == u"isnull"_s) {
+        // The result has the first argument's type: the engine converts the second to it
+        // where it knows that type.
+        QList<Expr> args = {expression()};
+        while (acceptSymbol(","))
+            args.append(expression());
+        expectSymbol(")");
+        if (args.size() != 2)
+            throw SqlError(174, QStringLiteral("The isnull function requires 2 argument(s)."), 15);
+        const Expr& value = args.at(0);
+        const Expr& replacement = args.at(1);
+        const QList<SqlText> plain = Parts({u"ifnull("_s, u", "_s, u")"_s});
+        e.sql = value.type ? SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0),
+                                            {value.sql, replacement.sql})
+                           : Written(plain, {value.sql, replacement.sql});
+        return e;
+    }
     static const QStringList aggregates = {u"count"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s, u"count_big"_s};
     if (aggregates.contains(name)) {
         const QString function = name == u"count_big"_s ? u"count"_s : name;
@@ -852,7 +892,6 @@ Expr Parser::functionCall()
         int maxArgs;
     };
     static const QHash<QString, Function> functions = {
-        {u"isnull"_s, {"ifnull", 2, 2}},
         {u"coalesce"_s, {"coalesce", 2, 99}},
         {u"nullif"_s, {"nullif", 2, 2}},
         {u"abs"_s, {"tsql_abs", 1, 1}},

@@ -199,6 +199,7 @@ private:
     // become a number: `native` is the form without types.
     static SqlText NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
                                         const QList<SqlText>& operands, const QString& afterConversion);
+    static SqlText FloatBeside(const Expr& value, const Expr& item);
     // `left op right` in the form the engine chooses by the operands' types (native integer
     // arithmetic, checked against the result's type where it may overflow), else as `join`.
     static Expr Arithmetic(const Expr& left, const QString& op, const Expr& right, const Join& join);

@@ -98,6 +98,13 @@ protected:
         return lines;
     }
 
+    // The steps of SQLite's plan for the one statement of `sql`, joined.
+    QString plan(const QString& sql)
+    {
+        const QList<Statement> statements = ParseBatch(sql);
+        return engine->queryPlan(statements.value(0)).join(u"; "_s);
+    }
+
     // The SQL Server error number a batch fails with (0 when it runs).
     int errorOf(const QString& batch)
     {

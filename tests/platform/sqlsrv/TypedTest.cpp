@@ -25,13 +25,6 @@ protected:
             "insert a values (2000000000, 'x', 1.25, '2026-03-01', N'f', 2, 2, 1)\n"
             "insert c values (1, 'abc', 5)\ninsert c values (2, 'de', 10)"_s);
     }
-
-    // The steps of SQLite's plan for the one statement of `sql`, joined.
-    QString plan(const QString& sql)
-    {
-        const QList<Statement> statements = ParseBatch(sql);
-        return engine->queryPlan(statements.value(0)).join(u"; "_s);
-    }
 };
 
 TEST_F(TypedTest, IndexesServeComparisonsOfLikeValues)
