@@ -30,7 +30,7 @@ TEST_F(DBCheckTest, AnswersFromTheSetsVouchers)
 {
     fixtures::SampleSet::Create(u"(local)"_s, Login, Password, u"CLEANSET"_s, 2026, 12);
     fixtures::SampleOptions planted;
-    planted.plantProblems = true;
+    planted.unbalancedVoucher = true;
     fixtures::SampleSet::Create(u"(local)"_s, Login, Password, u"FAULTSET"_s, 2026, 12, planted);
     Connect(u"master"_s)->Execute(u"create database NOTASET"_s);
 
