@@ -88,9 +88,10 @@ go
 
 -- Repair schemes. FIsDefault marks the scheme offered first; FCanPass 1 lets an item pass
 -- without a repair, or when its repair leaves rows the check still finds.
--- DEROZerArodu.DBCheck is the suite's database check component, which this installation
--- does not provide: choosing its scheme reports that the component cannot be created and
--- the item stays failing until the scheme that deletes the lines repairs it.
+-- DEROZerArodu.DBCheck is the suite's database check component; the one this installation
+-- provides answers the carry-forward's question of whether a set is sound and repairs
+-- nothing: choosing its scheme reports the error ("Type mismatch") and the item stays
+-- failing until the scheme that deletes the lines repairs it.
 insert into t_DBUpgradeScheme_t (FEntryID, FID, FName, FName_en, FName_cht, FDescription, FDescription_en, FDescription_cht, FProcedureType, FProcedure, FIsDefault, FCanPass)
 values (101, 1, '删除无表头的分录', 'Delete the lines without a head', '刪除無表頭的分錄',
     '删除所属订单已不存在的采购订单分录。', 'Deletes the purchase order lines whose order no longer exists.', '刪除所屬訂單已不存在的採購訂單分錄。',

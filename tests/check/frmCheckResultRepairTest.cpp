@@ -114,9 +114,9 @@ TEST_F(frmCheckResultRepair, AComponentSchemeRepairsThroughTheComponentAndAMissi
     CheckPlanted();
     Open();
     ChooseScheme(RowOf(1), 102);
-    RepairRowOf(1); // the suite's component is not installed here
+    RepairRowOf(1); // the installed component answers the carry's question, not a repair
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_TRUE(boxes.boxes()[0].call.prompt.startsWith(u"修复数据出错,错误原因:"_s));
+    EXPECT_EQ(boxes.boxes()[0].call.prompt, u"修复数据出错,错误原因:Type mismatch"_s);
     EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Critical);
     EXPECT_EQ(Spread().Text(6, RowOf(1)), u"警告"_s);
     EXPECT_EQ(OrphanLines(), 2);
