@@ -186,16 +186,16 @@ struct TsqlNode
         Continue,
         Declare,     // declarations
         SetVariable, // variables[0] = sql
-        SetOption,   // option name in `name`, `flag` = ON
+        SetOption,   // option name in `name`, `flag` = ON; LOCK_TIMEOUT's milliseconds in `source`
         Print,
         Return,      // sql may be empty
         Exec,        // object = procedure, arguments, variables[0] = return value's variable
         ExecDynamic, // sql = the text to run; arguments for sp_executesql
         InsertExec,  // object = table, columns, children[0] = the Exec
         Use,
-        BeginTran,
+        BeginTran, // sql = the transaction's name as a text, when it is given one
         CommitTran,
-        RollbackTran,
+        RollbackTran, // sql = the name it rolls back to, when given
         CreateProcedure, // object, parameters, children = body, source = definition text
         DropProcedure,
         CreateTrigger, // object = trigger, table, events, children = body

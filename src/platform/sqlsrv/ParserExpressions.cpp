@@ -630,28 +630,58 @@ Expr Parser::caseExpression()
         sql << u" "_s << expression().sql;
     if (!peek().is("when"))
         fail();
+    QList<SqlText> conditions;
+    QList<Expr> results; // one for each condition, and the ELSE's after them
+    while (accept("when")) {
+        conditions.append(expression().sql);
+        expect("then");
+        results.append(expression());
+    }
+    if (accept("else"))
+        results.append(expression());
+    expect("end");
+    convertTextResults(results);
     // Its type is its results' where they tell one (see "case" in EngineTypes.cpp).
     OperandTypePtr type;
     bool typed = true;
-    const auto result = [&] {
-        const Expr e = expression();
-        typed = typed && e.type;
+    for (const Expr& result : results) {
+        typed = typed && result.type;
         if (typed)
-            type = type ? OperatorType(u"case"_s, type, e.type) : e.type;
-        return e.sql;
-    };
-    while (accept("when")) {
-        sql << u" WHEN "_s << expression().sql;
-        expect("then");
-        sql << u" THEN "_s << result();
+            type = type ? OperatorType(u"case"_s, type, result.type) : result.type;
     }
-    if (accept("else"))
-        sql << u" ELSE "_s << result();
-    expect("end");
+    for (qsizetype i = 0; i < results.size(); ++i)
+        sql << (i < conditions.size() ? SqlText(u" WHEN "_s) << conditions.at(i) << u" THEN "_s : SqlText(u" ELSE "_s))
+            << results.at(i).sql;
     Expr e = Wrap(sql << u" END"_s);
     if (typed)
         e.type = type;
     return e;
+}
+
+// A CASE whose results are text and integers is of the widest integer type, by SQL Server's
+// precedence of types: its text results are converted (245 when one is chosen that does not
+// convert). Told where the results' types are known here: literals and conversions.
+void Parser::convertTextResults(QList<Expr>& results)
+{
+    static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
+    const auto knownType = [](const Expr& e) { return e.type && e.type->kind == OperandType::Known ? e.type->type : TsqlType(); };
+    qsizetype widest = -1;
+    bool text = false;
+    for (const Expr& result : results) {
+        const TsqlType type = knownType(result);
+        widest = std::max(widest, integers.indexOf(type.name));
+        text = text || (!type.name.isEmpty() && type.isText());
+    }
+    if (widest < 0 || !text)
+        return;
+    const TsqlType integer = ParseType(integers.at(widest));
+    for (Expr& result : results) {
+        if (knownType(result).name.isEmpty() || !knownType(result).isText())
+            continue;
+        result.sql = SqlText(u"tsql_convert("_s) << QuoteText(integer.declaration()) << u", "_s << result.sql << u")"_s;
+        result.type = Known(integer);
+        result.unicode = false;
+    }
 }
 
 TsqlType Parser::type()

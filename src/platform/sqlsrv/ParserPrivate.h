@@ -228,6 +228,7 @@ private:
     Expr wordExpression();
     static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_s; }
     Expr caseExpression();
+    static void convertTextResults(QList<Expr>& results);
     TsqlType type();
     // A declared column or variable of a character type without a length holds one
     // character (CONVERT and CAST take 30 instead, in tsql_convert).

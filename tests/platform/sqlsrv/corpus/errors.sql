@@ -352,3 +352,35 @@ delete from v
 select count(*) from a
 -- errors: 4405
 -- row: 1
+
+-- case: UpdateOfAnIdentityColumn
+create table t (id int identity(1, 1), name varchar(10))
+insert t (name) values ('a')
+update t set name = 'b', ID = 5
+update t set name = 'c'
+select id, name from t
+-- errors: 8102
+-- row: 1|c
+
+-- case: RollbackToANameThatIsNoSavepointLeavesTheTransaction
+create table t (id int)
+begin transaction outer_tran
+insert t values (1)
+rollback transaction inner_one
+select @@trancount, count(*) from t
+rollback transaction OUTER_TRAN
+select @@trancount, count(*) from t
+rollback transaction outer_tran
+select @@trancount, count(*) from t
+-- errors: 6401 6401
+-- row: 0|0
+
+-- case: RollbackToTheTransactionsNameInAVariable
+create table t (id int)
+declare @name varchar(20)
+set @name = 'work'
+begin tran @name
+insert t values (1)
+rollback tran @name
+select @@trancount, count(*) from t
+-- row: 0|0
