@@ -427,8 +427,9 @@ void Engine::Private::runCursor(const TsqlNode& node)
 
 bool RollsBackTransaction(const SqlError& error)
 {
-    // Conversion errors, a deadlock, nesting too deep, and anything fatal.
-    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 217, 1205};
+    // Conversion errors, a deadlock, nesting too deep, a rollback in a trigger, and anything
+    // fatal.
+    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 217, 1205, 3609};
     return error.severity() >= 20 || numbers.contains(error.number());
 }
 
@@ -640,15 +641,19 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         }
         return Flow::Next;
     case TsqlNode::RollbackTran:
-        if (tranCount == 0)
+        if (tranCount == 0 && firing.isEmpty())
             throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
         // A name rolls back only the outermost transaction's own (names are case sensitive);
         // there are no savepoints to roll back to.
         if (!node.sql.isEmpty()) {
             const QString name = evaluate(node.sql, node).toString();
-            if (name != transactionName)
+            if (tranCount == 0 || name != transactionName)
                 throw SqlError(6401, u"Cannot roll back %1. No transaction or savepoint of that name was found."_s.arg(name));
         }
+        // In a trigger it undoes the firing statement and the transaction around it, and ends
+        // the batch.
+        if (!firing.isEmpty())
+            throw SqlError(3609, u"The transaction ended in the trigger. The batch has been aborted."_s);
         tranCount = 0;
         ++undoings;
         Exec(db, u"ROLLBACK"_s);

@@ -538,6 +538,8 @@ Expr Parser::primary()
         if (t.isSymbol("(")) {
             ++m_pos;
             if (peek().is("select")) {
+                if (m_grouping && m_grouping->insideAggregate > 0)
+                    throw AggregateOfAggregate();
                 // A subquery as a value: its one row's value, NULL without rows, 512 with more.
                 e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_s)
                         << query(false) << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_s;

@@ -30,23 +30,27 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
             sql << selectPart(false, nullptr, false);
         }
     }
+    const bool ordered = peek().is("order");
     if (accept("order")) {
         expect("by");
-        // A grouped query orders by what it groups, aggregates or selects; a UNION's ORDER BY
-        // names the result's columns.
-        Grouping* const ordered = single && grouping.grouped() ? &grouping : nullptr;
+        // A grouped query orders by what it groups, aggregates or selects, a DISTINCT one by
+        // what it selects; a UNION's ORDER BY names the result's columns.
+        Grouping* const checked = single && (grouping.grouped() || grouping.distinct) ? &grouping : nullptr;
         struct Scope
         {
             Grouping*& current;
             Grouping* const outer;
             ~Scope() { current = outer; }
-        } scope{m_grouping, std::exchange(m_grouping, ordered)};
+        } scope{m_grouping, std::exchange(m_grouping, checked)};
         sql << u" ORDER BY "_s << orderItem();
         while (acceptSymbol(","))
             sql << u", "_s << orderItem();
-        if (ordered)
+        if (checked && grouping.grouped())
             checkOrder(grouping);
+        if (checked && grouping.distinct)
+            CheckDistinctOrder(grouping);
     }
+    m_queryRead = {grouping.items, ordered && !grouping.top};
     if (!m_pendingLimit.isEmpty()) {
         sql << u" LIMIT "_s << m_pendingLimit;
         m_pendingLimit = SqlText();
@@ -116,6 +120,8 @@ Parser::AggregateSpan::AggregateSpan(Parser& parser, const QString& function) : 
         return;
     grouping = parser.m_grouping;
     const bool inSelectList = !grouping->items.isEmpty() && grouping->columns == &grouping->items.last().columns;
+    if (grouping->insideAggregate > 0)
+        throw AggregateOfAggregate();
     if (inSelectList && grouping->insideAggregate == 0)
         grouping->aggregate = true;
     ++grouping->insideAggregate;
@@ -177,6 +183,44 @@ void Parser::checkOrder(const Grouping& grouping) const
     }
 }
 
+bool Parser::Grouping::Item::isColumn() const
+{
+    if (columns.size() != 1)
+        return false;
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < words.size(); i += 2)
+        if (words.at(i) != u"."_s)
+            return false;
+    return words.size() % 2 == 1 && words.last() == columns.first().name.toLower();
+}
+
+bool Parser::Grouping::Item::isStar() const
+{
+    return text == u"* "_s || text.endsWith(u". * "_s);
+}
+
+// A SELECT DISTINCT orders only by what it selects: an item as written, its alias, its
+// position, or a column it selects alone.
+void Parser::CheckDistinctOrder(const Grouping& grouping)
+{
+    QStringList selected;
+    QList<Grouping::Column> columns;
+    for (const Grouping::Item& item : grouping.items) {
+        if (item.isStar())
+            return;
+        selected << item.text << item.alias;
+        if (item.isColumn())
+            columns += item.columns;
+    }
+    for (const Grouping::Item& order : grouping.orders) {
+        bool position = false;
+        order.text.trimmed().toInt(&position);
+        if (position || selected.contains(order.text) || (order.isColumn() && order.columns.first().isIn(columns)))
+            continue;
+        throw SqlError(145, u"ORDER BY items must appear in the select list if SELECT DISTINCT is specified."_s);
+    }
+}
+
 SqlText Parser::groupItem()
 {
     const int from = m_pos;
@@ -207,11 +251,13 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         ~ItemsAsRead() { emptyGroupNull = outer; }
     } itemsAsRead{m_emptyGroupNull, std::exchange(m_emptyGroupNull, false)};
     SqlText sql(u"SELECT "_s);
-    if (accept("distinct"))
+    grouping.distinct = accept("distinct");
+    if (grouping.distinct)
         sql << u"DISTINCT "_s;
     else
         accept("all");
     SqlText limit;
+    grouping.top = peek().is("top");
     if (accept("top")) {
         if (acceptSymbol("(")) {
             limit = expression().sql;

@@ -384,3 +384,116 @@ insert t values (1)
 rollback tran @name
 select @@trancount, count(*) from t
 -- row: 0|0
+
+-- case: RollbackInATriggerUndoesTheStatementAndEndsTheBatch
+create table t (id int)
+create table l (id int)
+go
+create trigger tr on t for insert as
+if exists (select * from inserted where id < 0) rollback transaction
+go
+insert l values (1)
+insert t values (-1)
+insert l values (2)
+go
+insert t values (5)
+select (select count(*) from t), (select count(*) from l), @@trancount
+-- errors: 3609
+-- row: 1|1|0
+
+-- case: RollbackInATriggerUndoesTheWholeTransaction
+create table t (id int)
+create table l (id int)
+go
+create trigger tr on t for delete as rollback tran
+go
+insert t values (1)
+begin transaction
+insert l values (1)
+delete t
+commit transaction
+go
+select (select count(*) from t), (select count(*) from l), @@trancount
+-- errors: 3609
+-- row: 1|0|0
+
+-- case: ProcedureEndingWithAnotherTransactionCount
+create table t (id int)
+go
+create procedure opens as begin transaction insert t values (1)
+go
+create procedure closes as rollback transaction
+go
+exec opens
+select @@trancount
+exec closes
+select @@trancount, count(*) from t
+-- errors: 266 266
+-- row: 0|0
+
+-- case: DistinctOrderedByWhatItDoesNotSelect
+create table t (a int, b int)
+insert t values (2, 1)
+insert t values (1, 2)
+select distinct a from t order by b
+-- errors: 145
+
+-- case: DistinctOrderedByWhatItSelects
+create table t (a int, b int)
+insert t values (2, 1)
+insert t values (1, 2)
+insert t values (1, 2)
+select distinct t.a, b + 1 as c from t order by a desc, c, b + 1, 1
+-- row: 2|2
+-- row: 1|3
+
+-- case: ViewColumnWithoutAName
+create table t (a int)
+go
+create view v as select a, a + 1 from t
+-- errors: 4511
+
+-- case: ViewOrderedWithoutTop
+create table t (a int)
+go
+create view v as select a from t order by a
+-- errors: 1033
+
+-- case: ViewWithAColumnListOrTopTakesWhatItNeeds
+create table t (a int)
+insert t values (3)
+go
+create view v (x, y) as select a, a + 1 from t
+go
+create view w as select top 100 percent a, a * 2 as twice from t order by a
+go
+select x, y, twice from v join w on v.x = w.a
+-- row: 3|4|6
+
+-- case: AggregateOfAnAggregate
+create table t (a int)
+select sum(max(a)) from t
+-- errors: 130
+
+-- case: AggregateOfASubquery
+create table t (a int)
+select sum((select max(a) from t)) from t
+-- errors: 130
+
+-- case: NameLongerThan128Characters
+create table t (a int)
+go
+select a as aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa from t
+go
+select a as [bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb] from t
+go
+select count(*) as [cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc] from t
+-- errors: 103 103
+-- row: 0
+
+-- case: RoundKeepsTheTypeOfItsArgument
+select round(748.58, -3)
+go
+select convert(varchar(10), round(748.58, -2)), convert(varchar(10), round(-748.58, -2)), convert(varchar(10), round(748.58, 1))
+-- errors: 8115
+-- row: 700.00|-700.00|748.60
