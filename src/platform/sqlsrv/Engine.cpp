@@ -435,9 +435,10 @@ bool RollsBackTransaction(const SqlError& error)
 
 bool EndsBatch(const SqlError& error)
 {
-    // Besides those, names that do not resolve end the batch but leave the transaction; a
-    // syntax error of dynamic SQL ends only its EXEC.
-    static const QList<qint32> numbers = {207, 208, 209, 137, 195};
+    // Besides those, names that do not resolve and a grouping found wrong only when the
+    // statement runs end the batch but leave the transaction; a syntax error of dynamic SQL
+    // ends only its EXEC.
+    static const QList<qint32> numbers = {207, 208, 209, 137, 195, 8120, 8121};
     return RollsBackTransaction(error) || numbers.contains(error.number());
 }
 

@@ -325,6 +325,13 @@ const QList<Placement::Source>& Placement::sources()
     return *m_sources;
 }
 
+bool Placement::lacksColumn(const QString& name)
+{
+    const QString lower = name.toLower();
+    return std::all_of(sources().cbegin(), sources().cend(),
+                       [&](const Source& source) { return source.columns && !source.columns->contains(lower); });
+}
+
 std::optional<TsqlType> Placement::columnType(const OperandType& column)
 {
     const QString name = column.name.toLower();

@@ -450,6 +450,7 @@ private:
     };
     QString itemText(int from) const;
     void checkGrouping(const Grouping& grouping) const;
+    void checkGroupedItems(const Grouping& grouping, QList<SqlText>& groups) const;
     void checkOrder(const Grouping& grouping) const;
     static void CheckDistinctOrder(const Grouping& grouping);
     void checkViewQuery(bool columnList) const;

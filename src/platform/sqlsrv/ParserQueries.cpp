@@ -164,6 +164,35 @@ void Parser::checkGrouping(const Grouping& grouping) const
                                  "aggregate function or the GROUP BY clause."_s.arg(column.shown()));
 }
 
+// Checks the grouping, but where a GROUP BY item is a select item's alias (as SQL Server
+// reads it, a column of the tables, which only the engine knows) leaves its verdict to the
+// engine: that item becomes a GroupColumn carrying the grouping's error, if any.
+void Parser::checkGroupedItems(const Grouping& grouping, QList<SqlText>& groups) const
+{
+    QList<int> aliases;
+    for (int i = 0; i < groups.size(); ++i) {
+        const Grouping::Item& group = grouping.groups.at(i);
+        const bool named = group.isColumn() && group.columns.first().table.isEmpty()
+                           && std::any_of(grouping.items.cbegin(), grouping.items.cend(), [&](const Grouping::Item& item) {
+                                  return item.alias == group.text && !(item.isColumn() && item.text == group.text);
+                              });
+        if (named)
+            aliases.append(i);
+    }
+    int error = 0;
+    QString message;
+    try {
+        checkGrouping(grouping);
+    } catch (const SqlError& ungrouped) {
+        if (aliases.isEmpty())
+            throw;
+        error = ungrouped.number();
+        message = ungrouped.message();
+    }
+    for (const int i : aliases)
+        groups[i] = SqlText().appendGroupColumn(grouping.groups.at(i).columns.first().name, error, message);
+}
+
 // ... and an ORDER BY naming one, unless the item is grouped or selected as a whole or is a
 // select item's alias.
 void Parser::checkOrder(const Grouping& grouping) const
@@ -304,6 +333,7 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         having = condition();
         grouping.columns = nullptr;
     }
+    checkGroupedItems(grouping, groups);
     const bool alone = first && limit.isEmpty() && !peek().is("union") && !peek().is("except") && !peek().is("intersect");
     if (push && alone && !sql.pieces().value(0).text.startsWith(u"SELECT DISTINCT"_s))
         if (const std::optional<SqlText> key = GroupKey(grouping, groups, push->key)) {
@@ -335,7 +365,6 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         sql << (i ? u", "_s : u" GROUP BY "_s) << groups.at(i);
     if (!having.isEmpty())
         sql << u" HAVING "_s << having;
-    checkGrouping(grouping);
     if (kept)
         *kept = grouping;
     if (!limit.isEmpty()) {

@@ -497,3 +497,17 @@ go
 select convert(varchar(10), round(748.58, -2)), convert(varchar(10), round(-748.58, -2)), convert(varchar(10), round(748.58, 1))
 -- errors: 8115
 -- row: 700.00|-700.00|748.60
+
+-- case: GroupByASelectItemsAliasNamesAColumn
+create table t (a int, b int)
+insert t values (1, 2)
+go
+select a as x, count(*) from t group by x
+go
+select 1 as z group by z
+go
+select a as b, count(*) from t group by b
+go
+select a + 1 as a, count(*) from t group by a
+-- errors: 207 207 8120
+-- row: 2|1
