@@ -85,7 +85,7 @@ select id from t union all select 2
 -- row: 2
 
 -- case: CaseOfTextAndIntegerResultsIsAnInteger
-select case when 1 = 1 then '7' else 1 end, case when 1 = 0 then 'x' else 2 end, case when 1 = 1 then N' 8 ' else cast(1 as bigint) end + 1
+select case when 1 = 1 then '07' else 1 end, case when 1 = 0 then 'x' else 2 end, case when 1 = 1 then N' 8 ' else cast(1 as bigint) end + 1
 -- row: 7|2|9
 
 -- case: CaseOfTextAndIntegerResultsFailsOnATextThatIsNoNumber
