@@ -361,8 +361,17 @@ void Engine::Private::raiseError(const TsqlNode& node)
             message += u"(null)"_s;
     }
     message += format.mid(from);
-    if (severity > 10)
-        throw SqlError(50000, message, severity, state);
+    if (severity <= 10)
+        return;
+    const SqlError error(50000, message, severity, state);
+    // In a trigger the message reaches the caller and the trigger goes on: only a ROLLBACK
+    // undoes the statement that fired it.
+    if (!firing.isEmpty()) {
+        errors.append(error);
+        lastError = error.number();
+        return;
+    }
+    throw error;
 }
 
 Engine::Private::Cursor& Engine::Private::cursor(const QString& name)
@@ -651,10 +660,12 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             if (tranCount == 0 || name != transactionName)
                 throw SqlError(6401, u"Cannot roll back %1. No transaction or savepoint of that name was found."_s.arg(name));
         }
-        // In a trigger it undoes the firing statement and the transaction around it, and ends
-        // the batch.
-        if (!firing.isEmpty())
-            throw SqlError(3609, u"The transaction ended in the trigger. The batch has been aborted."_s);
+        // In a trigger it undoes the firing statement and the transaction around it once the
+        // trigger has run to its end, and ends the batch (see fire).
+        if (!firing.isEmpty()) {
+            rolledBackInTrigger = true;
+            return Flow::Next;
+        }
         tranCount = 0;
         ++undoings;
         Exec(db, u"ROLLBACK"_s);

@@ -269,6 +269,7 @@ struct Engine::Private
         QString columns; // the table's columns, quoted and joined
     };
     QHash<int, Trigger> triggers;
+    bool rolledBackInTrigger = false; // a trigger running met ROLLBACK TRANSACTION
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
     QSet<QString> staleTriggers;               // schemas whose triggers were switched while one ran
     StatementCache ownStatements;              // catalog look-ups and savepoints, made around every change of rows

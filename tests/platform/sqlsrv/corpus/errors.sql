@@ -511,3 +511,39 @@ go
 select a + 1 as a, count(*) from t group by a
 -- errors: 207 207 8120
 -- row: 2|1
+
+-- case: RaiserrorInATriggerIsAMessageAndTheTriggerGoesOn
+create table t (id int)
+create table l (id int)
+go
+create trigger tr on t for insert as
+begin
+    if exists (select * from inserted where id < 0)
+    begin
+        raiserror ('negative id', 16, 1)
+        rollback transaction
+        return
+    end
+    if exists (select * from inserted where id = 0)
+    begin
+        rollback transaction
+        raiserror ('zero id', 16, 1)
+    end
+    if exists (select * from inserted where id > 100)
+        raiserror ('large id', 16, 1)
+    insert l select id from inserted
+end
+go
+insert t values (500)
+insert t values (1)
+go
+begin transaction
+insert t values (2)
+insert t values (-1)
+insert t values (3)
+go
+insert t values (0)
+go
+select (select count(*) from t), (select count(*) from l), @@trancount
+-- errors: 50000 50000 3609 50000 3609
+-- row: 2|2|0
