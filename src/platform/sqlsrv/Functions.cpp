@@ -145,14 +145,16 @@ QString StyledDate(const QDateTime& value, int style)
     if (style == 24)
         return shown(u"HH:mm:ss"_s);
     const int form = style % 100;
-    const bool known = style >= 0 && (style < 100 ? form <= 14 || form == 20 || form == 21 : style <= 114 || form == 20 || form == 21);
+    const bool known =
+        style >= 0 && (style < 100 ? form <= 14 || form == 20 || form == 21 : style <= 114 || form == 20 || form == 21);
     if (!known)
         throw SqlError(281, u"%1 is not a valid style number when converting from datetime to a character string."_s.arg(style));
     // The default's kind: the day and the hour of twelve padded with a blank.
     const auto twelveHour = [&](const QString& afterHour) -> QString {
         const int hour = value.time().hour() % 12 == 0 ? 12 : value.time().hour() % 12;
         return shown(u"MMM "_s) + QString::number(value.date().day()).rightJustified(2, u' ') + shown(u" yyyy "_s)
-               + QString::number(hour).rightJustified(2, u' ') + shown(afterHour) + (value.time().hour() < 12 ? u"AM"_s : u"PM"_s);
+               + QString::number(hour).rightJustified(2, u' ') + shown(afterHour)
+               + (value.time().hour() < 12 ? u"AM"_s : u"PM"_s);
     };
     const bool twoDigits = style < 100 && ((form >= 1 && form <= 7) || (form >= 10 && form <= 12));
     const QString y = twoDigits ? u"yy"_s : u"yyyy"_s;

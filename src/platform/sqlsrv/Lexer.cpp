@@ -205,9 +205,10 @@ void TokenReader::scan(Token& t)
         symbol(t);
     }
     if ((t.kind == Token::Word || t.kind == Token::QuotedName) && t.text.size() > MaxNameLength)
-        throw SqlError(103, u"The identifier that starts with '%1' is too long. Maximum length is %2."_s.arg(t.text.left(MaxNameLength))
-                                .arg(MaxNameLength),
-                       15);
+        throw SqlError(
+            103,
+            u"The identifier that starts with '%1' is too long. Maximum length is %2."_s.arg(t.text.left(MaxNameLength)).arg(MaxNameLength),
+            15);
 }
 
 void TokenReader::quoted(Token& t, Token::Kind kind, QChar close)

@@ -85,9 +85,10 @@ TsqlNodePtr Parser::setStatement()
 }
 
 // A SET option is taken only where the engine does what it asks: NOCOUNT, XACT_ABORT,
-// IDENTITY_INSERT and LOCK_TIMEOUT are carried out; the others only at the value that is
-// the engine's own behaviour (ANSI_NULLS ON, dates read month first, ...). Any other value
-// is refused as a syntax error rather than ignored.
+// IDENTITY_INSERT and LOCK_TIMEOUT are carried out, ARITHABORT changes nothing beside
+// ANSI_WARNINGS ON; the others only at the value that is the engine's own behaviour
+// (ANSI_NULLS ON, dates read month first, ...). Any other value is refused as a syntax
+// error rather than ignored.
 std::shared_ptr<TsqlNode> Parser::sessionOption()
 {
     auto node = make(TsqlNode::SetOption);

@@ -184,7 +184,8 @@ void Parser::checkViewQuery(bool columnList) const
     for (qsizetype i = 0; i < m_queryRead.items.size(); ++i) {
         const Grouping::Item& item = m_queryRead.items.at(i);
         if (item.alias.isEmpty() && !item.isColumn() && !item.isStar())
-            throw SqlError(4511, u"Create View or Function failed because no column name was specified for column %1."_s.arg(i + 1));
+            throw SqlError(4511,
+                           u"Create View or Function failed because no column name was specified for column %1."_s.arg(i + 1));
     }
 }
 
