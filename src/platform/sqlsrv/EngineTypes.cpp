@@ -120,6 +120,8 @@ int Placement::choose(const TypedForm& form)
     }
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
+    if (form.rule == u"text result"_s) // a CASE's result beside integer ones: converted when text
+        return kind == Class::Text ? 0 : -1;
     return -1;
 }
 

@@ -662,27 +662,36 @@ Expr Parser::caseExpression()
 
 // A CASE whose results are text and integers is of the widest integer type, by SQL Server's
 // precedence of types: its text results are converted (245 when one is chosen that does not
-// convert). Told where the results' types are known here: literals and conversions.
+// convert). A literal's or a conversion's type is known here; a column's or a variable's is
+// converted where the engine finds it to be text. A result of a type above int (an exact
+// number, a float, a datetime) or of none told leaves the CASE as it is.
 void Parser::convertTextResults(QList<Expr>& results)
 {
     static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
-    const auto knownType = [](const Expr& e) { return e.type && e.type->kind == OperandType::Known ? e.type->type : TsqlType(); };
     qsizetype widest = -1;
-    bool text = false;
     for (const Expr& result : results) {
-        const TsqlType type = knownType(result);
-        widest = std::max(widest, integers.indexOf(type.name));
-        text = text || (!type.name.isEmpty() && type.isText());
+        if (!result.type || result.type->kind != OperandType::Known)
+            continue;
+        const qsizetype rank = integers.indexOf(result.type->type.name);
+        if (rank < 0 && !result.type->type.isText())
+            return;
+        widest = std::max(widest, rank);
     }
-    if (widest < 0 || !text)
+    if (widest < 0)
         return;
     const TsqlType integer = ParseType(integers.at(widest));
+    const QList<SqlText> converting = Parts({u"tsql_convert("_s + QuoteText(integer.declaration()) + u", "_s, u")"_s});
     for (Expr& result : results) {
-        if (knownType(result).name.isEmpty() || !knownType(result).isText())
+        if (!result.type)
             continue;
-        result.sql = SqlText(u"tsql_convert("_s) << QuoteText(integer.declaration()) << u", "_s << result.sql << u")"_s;
-        result.type = Known(integer);
-        result.unicode = false;
+        if (result.type->kind == OperandType::Known && result.type->type.isText()) {
+            result.sql = Written(converting, {result.sql});
+            result.type = Known(integer);
+            result.unicode = false;
+        } else if (result.type->kind == OperandType::Column || result.type->kind == OperandType::Variable) {
+            result.sql = SqlText::Typed(Form(u"text result"_s, {result.type}, {converting, Parts({QString(), QString()})}, 1),
+                                        {result.sql});
+        }
     }
 }
 

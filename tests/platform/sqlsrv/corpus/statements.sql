@@ -88,6 +88,18 @@ select id from t union all select 2
 select case when 1 = 1 then '07' else 1 end, case when 1 = 0 then 'x' else 2 end, case when 1 = 1 then N' 8 ' else cast(1 as bigint) end + 1
 -- row: 7|2|9
 
+-- case: CaseOfATextColumnAndIntegersIsAnInteger
+create table t (code varchar(5), name nvarchar(5), amount money, d datetime)
+insert t values ('07', N'x', 2.5, '2026-01-05')
+select case when 1 = 1 then name else 1 end from t
+select 'after'
+go
+declare @v varchar(5)
+set @v = '08'
+select case when 1 = 1 then code else 0 end, case when 1 = 1 then @v else 0 end, case when 1 = 0 then name else 1 end, convert(varchar(10), case when 1 = 1 then amount else 0 end), convert(varchar(10), case when 1 = 1 then d else 0 end, 112) from t
+-- errors: 245
+-- row: 7|8|1|2.50|20260105
+
 -- case: CaseOfTextAndIntegerResultsFailsOnATextThatIsNoNumber
 select case when 1 = 1 then 'x' else 1 end
 select 'after'
