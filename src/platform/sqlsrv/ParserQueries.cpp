@@ -413,8 +413,10 @@ SqlText Parser::selectList(SelectParts* parts)
 
 SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 {
-    if (acceptSymbol("*"))
+    if (acceptSymbol("*")) {
+        m_grouping->items.last().text = u"* "_s;
         return SqlText(u"*"_s);
+    }
     // t.* and db.dbo.t.*
     if (isName(peek()) && peek(1).isSymbol(".")) {
         int ahead = 1;
@@ -425,7 +427,9 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
             for (int i = 0; i < ahead; ++i)
                 if (isName(peek(i)))
                     table = peek(i).text;
+            const int from = m_pos;
             m_pos += ahead + 2;
+            m_grouping->items.last().text = itemText(from);
             return SqlText(QuoteName(table) + u".*"_s);
         }
     }

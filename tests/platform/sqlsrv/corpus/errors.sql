@@ -547,3 +547,16 @@ go
 select (select count(*) from t), (select count(*) from l), @@trancount
 -- errors: 50000 50000 3609 50000 3609
 -- row: 2|2|0
+
+-- case: AllColumnsNameTheirOwnInAViewAndADistinctOrder
+create table t (a int, b int)
+insert t values (1, 2)
+insert t values (1, 2)
+go
+create view v as select * from t
+go
+create view w as select t.*, a + b as c from t
+go
+select distinct * from v order by b
+select distinct w.* from w order by a, c
+-- row: 1|2|3
