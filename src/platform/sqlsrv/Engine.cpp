@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -38,7 +39,7 @@ void Engine::Private::open(const QString& database)
     triggerSignatures.clear();
     staleTriggers.clear();
     triggerChecks.clear();
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, lockTimeout);
     // A statement that changes more pages than the cache holds writes them out each time it
     // fills, syncing the journal first: with SQLite's 2 MiB that is a sync every 500 pages
     // of a large delete. 16 MiB makes those syncs few; the commit syncs as before.
@@ -78,6 +79,14 @@ void Engine::Private::holdInUse(const QString& database)
     } catch (const OsFailure&) {
     }
     throw CannotOpenDatabase(database, catalog.loginName());
+}
+
+// SET LOCK_TIMEOUT: how long a statement waits for another connection's lock before 1222;
+// -1 waits for as long as it takes.
+void Engine::Private::waitForLocks(int milliseconds)
+{
+    lockTimeout = milliseconds < 0 ? std::numeric_limits<int>::max() : milliseconds;
+    sqlite3_busy_timeout(db, lockTimeout);
 }
 
 int Engine::Private::Interrupt(void* self)
@@ -352,8 +361,17 @@ void Engine::Private::raiseError(const TsqlNode& node)
             message += u"(null)"_s;
     }
     message += format.mid(from);
-    if (severity > 10)
-        throw SqlError(50000, message, severity, state);
+    if (severity <= 10)
+        return;
+    const SqlError error(50000, message, severity, state);
+    // In a trigger the message reaches the caller and the trigger goes on: only a ROLLBACK
+    // undoes the statement that fired it.
+    if (!firing.isEmpty()) {
+        errors.append(error);
+        lastError = error.number();
+        return;
+    }
+    throw error;
 }
 
 Engine::Private::Cursor& Engine::Private::cursor(const QString& name)
@@ -418,16 +436,18 @@ void Engine::Private::runCursor(const TsqlNode& node)
 
 bool RollsBackTransaction(const SqlError& error)
 {
-    // Conversion errors, a deadlock, nesting too deep, and anything fatal.
-    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 217, 1205};
+    // Conversion errors, a deadlock, nesting too deep, a rollback in a trigger, and anything
+    // fatal.
+    static const QList<qint32> numbers = {241, 242, 245, 248, 295, 8114, 217, 1205, 3609};
     return error.severity() >= 20 || numbers.contains(error.number());
 }
 
 bool EndsBatch(const SqlError& error)
 {
-    // Besides those, names that do not resolve end the batch but leave the transaction; a
-    // syntax error of dynamic SQL ends only its EXEC.
-    static const QList<qint32> numbers = {207, 208, 209, 137, 195};
+    // Besides those, names that do not resolve and a grouping found wrong only when the
+    // statement runs end the batch but leave the transaction; a syntax error of dynamic SQL
+    // ends only its EXEC.
+    static const QList<qint32> numbers = {207, 208, 209, 137, 195, 8120, 8121};
     return RollsBackTransaction(error) || numbers.contains(error.number());
 }
 
@@ -435,6 +455,7 @@ void Engine::Private::failed(const QList<SqlError>& failure)
 {
     ++undoings;
     lastError = failure.last().number();
+    rowCount = 0; // a failed statement changed no rows
     errors += failure;
     const auto any = [&](bool (*test)(const SqlError&)) { return std::any_of(failure.cbegin(), failure.cend(), test); };
     if (!xactAbort && !any(&EndsBatch))
@@ -597,6 +618,8 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
             xactAbort = node.flag;
         else if (node.name == u"identity_insert"_s)
             setIdentityInsert(node);
+        else if (node.name == u"lock_timeout"_s)
+            waitForLocks(node.source.toInt());
         return Flow::Next;
     case TsqlNode::Print: evaluate(node.sql, node); return Flow::Next;
     case TsqlNode::Return: returnValue = node.sql.isEmpty() ? QVariant(0) : evaluate(node.sql, node); return Flow::Return;
@@ -612,6 +635,8 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         use(node.name);
         return Flow::Next;
     case TsqlNode::BeginTran:
+        if (tranCount == 0)
+            transactionName = node.sql.isEmpty() ? QString() : evaluate(node.sql, node).toString();
         if (tranCount++ == 0)
             Exec(db, u"BEGIN"_s);
         return Flow::Next;
@@ -626,8 +651,21 @@ Flow Engine::Private::carryOut(const TsqlNode& node)
         }
         return Flow::Next;
     case TsqlNode::RollbackTran:
-        if (tranCount == 0)
+        if (tranCount == 0 && firing.isEmpty())
             throw SqlError(3903, u"The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."_s);
+        // A name rolls back only the outermost transaction's own (names are case sensitive);
+        // there are no savepoints to roll back to.
+        if (!node.sql.isEmpty()) {
+            const QString name = evaluate(node.sql, node).toString();
+            if (tranCount == 0 || name != transactionName)
+                throw SqlError(6401, u"Cannot roll back %1. No transaction or savepoint of that name was found."_s.arg(name));
+        }
+        // In a trigger it undoes the firing statement and the transaction around it once the
+        // trigger has run to its end, and ends the batch (see fire).
+        if (!firing.isEmpty()) {
+            rolledBackInTrigger = true;
+            return Flow::Next;
+        }
         tranCount = 0;
         ++undoings;
         Exec(db, u"ROLLBACK"_s);
@@ -787,6 +825,8 @@ QList<SqlError> Engine::takeErrors()
 
 void Engine::beginTrans()
 {
+    if (d->tranCount == 0)
+        d->transactionName.clear();
     if (d->tranCount++ == 0)
         Exec(d->db, u"BEGIN"_s);
 }

@@ -480,6 +480,12 @@ void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, Rendering& r)
             renderPieces(r.placement.part(piece).pieces(), r);
         } else if (piece.kind == SqlPiece::DerivedTable) {
             continue;
+        } else if (piece.kind == SqlPiece::GroupColumn) {
+            if (r.placement.lacksColumn(piece.text))
+                throw SqlError(207, u"Invalid column name '%1'."_s.arg(piece.text));
+            if (piece.part != 0)
+                throw SqlError(piece.part, piece.object.name);
+            r.text += QuoteName(piece.text);
         } else if (r.local && !r.first && !piece.object.isTemp() && piece.object.database.isEmpty()) {
             r.text += QuoteName(piece.object.name);
         } else {

@@ -94,6 +94,8 @@ void Engine::Private::runChange(const TsqlNode& node)
     const SqlPiece* list = ColumnListOf(node.sql);
     const IdentityValues values =
         list ? numberInsert(node, node.names, node.sql.pieces().last().text == DefaultValues) : IdentityValues::None;
+    if (!list)
+        checkUpdatedColumns(node.names);
     QList<Literal> literals;
     const QByteArray sql = renderChange(node, literals);
     drawing = -1;
@@ -118,6 +120,18 @@ void Engine::Private::runChange(const TsqlNode& node)
     if (list)
         noteIdentity(values, changed, lastRow, givenBefore);
     addCount(changed);
+}
+
+// An UPDATE may not set the IDENTITY column.
+void Engine::Private::checkUpdatedColumns(const QStringList& columns)
+{
+    if (columns.isEmpty())
+        return;
+    if (!identityColumn.types.isSharedWith(valueTypes))
+        identityColumn = {valueTypes, IdentityColumn(valueTypes)};
+    for (const QString& column : columns)
+        if (!identityColumn.column.isEmpty() && column.compare(identityColumn.column, Qt::CaseInsensitive) == 0)
+            throw SqlError(8102, u"Cannot update identity column '%1'."_s.arg(column));
 }
 
 // @@IDENTITY and SCOPE_IDENTITY() after an INSERT: its last row's value, or none after rows

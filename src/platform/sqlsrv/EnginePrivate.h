@@ -122,8 +122,11 @@ struct Engine::Private
     QList<ado::Result>* results = nullptr;
     qint64 rowCount = 0;
     int tranCount = 0;
+    QString transactionName; // the outermost BEGIN TRANSACTION's
     bool noCount = false;
     bool xactAbort = false;
+    int lockTimeout = 10000; // milliseconds a statement waits for a lock (SET LOCK_TIMEOUT)
+    void waitForLocks(int milliseconds);
     bool holdsUnicode(const SqlText& sql, const QString& column);
 
     // ---- IDENTITY columns (EngineChanges.cpp) ------------------------------------------
@@ -173,6 +176,7 @@ struct Engine::Private
     QHash<QString, KnownIdentity> knownIdentities;
     QString insertColumns; // where an INSERT of the statement being rendered names no columns
     void runChange(const TsqlNode& node);
+    void checkUpdatedColumns(const QStringList& columns);
     // A DELETE on a large table, which may take most of its rows (EngineMassDelete.cpp): the
     // rows that stay are then kept aside, the table is emptied whole and they are put back.
     struct MassDelete
@@ -265,6 +269,7 @@ struct Engine::Private
         QString columns; // the table's columns, quoted and joined
     };
     QHash<int, Trigger> triggers;
+    bool rolledBackInTrigger = false; // a trigger running met ROLLBACK TRANSACTION
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
     QSet<QString> staleTriggers;               // schemas whose triggers were switched while one ran
     StatementCache ownStatements;              // catalog look-ups and savepoints, made around every change of rows

@@ -123,6 +123,7 @@ void Engine::Private::runExec(const TsqlNode& node)
         arguments.append({argument.parameter, evaluate(argument.value, node)});
     }
     QHash<QString, QVariant> outputs;
+    const int tranCountBefore = tranCount;
     const QVariant result = callProcedure(node.object, arguments, &outputs);
     // OUTPUT arguments take the procedure's parameters back, by name or by position.
     for (int i = 0; i < node.arguments.size(); ++i) {
@@ -135,6 +136,12 @@ void Engine::Private::runExec(const TsqlNode& node)
     }
     if (!node.variables.isEmpty())
         assign(node.variables.first(), result);
+    // A procedure leaves the transaction count as it found it; the EXEC fails when it does not,
+    // with the transaction as the procedure left it.
+    if (tranCount != tranCountBefore)
+        throw SqlError(266, u"Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT statements. "
+                            "Previous count = %1, current count = %2."_s.arg(tranCountBefore)
+                                .arg(tranCount));
 }
 
 void Engine::Private::runBatchText(const QString& text)

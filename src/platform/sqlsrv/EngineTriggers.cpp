@@ -273,6 +273,7 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
         variables.swap(savedVariables);
         types.swap(savedTypes);
         scopeIdentity = savedScopeIdentity;
+        rolledBackInTrigger = rolledBackInTrigger && !firing.isEmpty();
         throw;
     }
     firing.removeLast();
@@ -280,6 +281,10 @@ void Engine::Private::fire(int id, sqlite3_value* newRow, sqlite3_value* oldRow)
     types.swap(savedTypes);
     rowCount = savedRowCount;
     scopeIdentity = savedScopeIdentity;
+    // A ROLLBACK in it (or in a trigger it fired) fails the statement that fired the first
+    // trigger, which rolls the transaction back and ends the batch.
+    if (firing.isEmpty() && std::exchange(rolledBackInTrigger, false))
+        throw SqlError(3609, u"The transaction ended in the trigger. The batch has been aborted."_s);
 }
 
 } // namespace sqlsrv

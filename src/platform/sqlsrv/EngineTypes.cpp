@@ -146,6 +146,8 @@ int Placement::choose(const TypedForm& form)
     }
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
+    if (form.rule == u"text result"_s) // a CASE's result beside integer ones: converted when text
+        return kind == Class::Text ? 0 : -1;
     return -1;
 }
 
@@ -359,6 +361,13 @@ const QList<Placement::Source>& Placement::sources()
         m_sources->append(source);
     }
     return *m_sources;
+}
+
+bool Placement::lacksColumn(const QString& name)
+{
+    const QString lower = name.toLower();
+    return std::all_of(sources().cbegin(), sources().cend(),
+                       [&](const Source& source) { return source.columns && !source.columns->contains(lower); });
 }
 
 std::optional<TsqlType> Placement::columnType(const OperandType& column)

@@ -32,6 +32,9 @@ public:
     // (the same type, length, precision and scale), so that writing it needs no conversion.
     bool holdsAlready(const OperandTypePtr& value, const TsqlType& column);
     bool typed() const { return m_typed; }
+    // Whether no table of the statement has a column of that name, as far as their columns
+    // are known (a derived or system table's are not).
+    bool lacksColumn(const QString& name);
 
 private:
     struct Source

@@ -132,38 +132,50 @@ void DateLike(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_value(context, argv[1]);
 }
 
-// A datetime as CONVERT writes it in a style; 0 and 100 are SQL Server's default
-// ("Jan  1 2026 12:00AM").
+// A datetime as CONVERT writes it in a style: SQL Server's 100 to 114, 120, 121 and 126, the
+// ones below 100 with a two-digit year where that has one, 23 and 24; 0 and 100 are its
+// default ("Jan  1 2026 12:00AM"). 281 for a style it does not write.
 QString StyledDate(const QDateTime& value, int style)
 {
-    switch (style) {
-    case 1: return value.toString(u"MM/dd/yy"_s);
-    case 101: return value.toString(u"MM/dd/yyyy"_s);
-    case 3: return value.toString(u"dd/MM/yy"_s);
-    case 103: return value.toString(u"dd/MM/yyyy"_s);
-    case 11: return value.toString(u"yy/MM/dd"_s);
-    case 111: return value.toString(u"yyyy/MM/dd"_s);
-    case 12: return value.toString(u"yyMMdd"_s);
-    case 112: return value.toString(u"yyyyMMdd"_s);
-    case 2: return value.toString(u"yy.MM.dd"_s);
-    case 102: return value.toString(u"yyyy.MM.dd"_s);
-    case 10: return value.toString(u"MM-dd-yy"_s);
-    case 110: return value.toString(u"MM-dd-yyyy"_s);
-    case 20:
-    case 120: return value.toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    case 21:
-    case 121:
-    case 126: return value.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
-    case 23: return value.toString(u"yyyy-MM-dd"_s);
-    case 8:
-    case 24:
-    case 108: return value.toString(u"HH:mm:ss"_s);
-    default: {
+    const auto shown = [&](const QString& format) { return QLocale::c().toString(value, format); };
+    if (style == 126)
+        return shown(value.time().msec() == 0 ? u"yyyy-MM-dd'T'HH:mm:ss"_s : u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
+    if (style == 23)
+        return shown(u"yyyy-MM-dd"_s);
+    if (style == 24)
+        return shown(u"HH:mm:ss"_s);
+    const int form = style % 100;
+    const bool known =
+        style >= 0 && (style < 100 ? form <= 14 || form == 20 || form == 21 : style <= 114 || form == 20 || form == 21);
+    if (!known)
+        throw SqlError(281, u"%1 is not a valid style number when converting from datetime to a character string."_s.arg(style));
+    // The default's kind: the day and the hour of twelve padded with a blank.
+    const auto twelveHour = [&](const QString& afterHour) -> QString {
         const int hour = value.time().hour() % 12 == 0 ? 12 : value.time().hour() % 12;
-        return QLocale::c().toString(value.date(), u"MMM"_s) + QString::number(value.date().day()).rightJustified(3, u' ') + u' '
-               + QString::number(value.date().year()) + QString::number(hour).rightJustified(3, u' ') + u':'
-               + value.toString(u"mm"_s) + (value.time().hour() < 12 ? u"AM"_s : u"PM"_s);
-    }
+        return shown(u"MMM "_s) + QString::number(value.date().day()).rightJustified(2, u' ') + shown(u" yyyy "_s)
+               + QString::number(hour).rightJustified(2, u' ') + shown(afterHour)
+               + (value.time().hour() < 12 ? u"AM"_s : u"PM"_s);
+    };
+    const bool twoDigits = style < 100 && ((form >= 1 && form <= 7) || (form >= 10 && form <= 12));
+    const QString y = twoDigits ? u"yy"_s : u"yyyy"_s;
+    switch (form) {
+    case 1: return shown(u"MM/dd/"_s + y);
+    case 2: return shown(y + u".MM.dd"_s);
+    case 3: return shown(u"dd/MM/"_s + y);
+    case 4: return shown(u"dd.MM."_s + y);
+    case 5: return shown(u"dd-MM-"_s + y);
+    case 6: return shown(u"dd MMM "_s + y);
+    case 7: return shown(u"MMM dd, "_s + y);
+    case 8: return shown(u"HH:mm:ss"_s);
+    case 9: return twelveHour(u":mm:ss:zzz"_s);
+    case 10: return shown(u"MM-dd-"_s + y);
+    case 11: return shown(y + u"/MM/dd"_s);
+    case 12: return shown(y + u"MMdd"_s);
+    case 13: return shown(u"dd MMM yyyy HH:mm:ss:zzz"_s);
+    case 14: return shown(u"HH:mm:ss:zzz"_s);
+    case 20: return shown(u"yyyy-MM-dd HH:mm:ss"_s);
+    case 21: return shown(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+    default: return twelveHour(u":mm"_s);
     }
 }
 
@@ -270,18 +282,18 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
             ConvertToDate(context, t, value, style);
             return;
         }
+        if (type.isText() || t == u"uniqueidentifier"_s) {
+            QString result = ConvertToText(value, style, styled);
+            const int length = type.length == -1 ? 30 : type.length;
+            if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s))
+                result.truncate(length);
+            if (length > 0 && (t == u"char"_s || t == u"nchar"_s))
+                result = result.leftJustified(length, u' ');
+            ResultText(context, result);
+            return;
+        }
     } catch (const SqlError& error) {
         Fail(context, error);
-        return;
-    }
-    if (type.isText() || t == u"uniqueidentifier"_s) {
-        QString result = ConvertToText(value, style, styled);
-        const int length = type.length == -1 ? 30 : type.length;
-        if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s))
-            result.truncate(length);
-        if (length > 0 && (t == u"char"_s || t == u"nchar"_s))
-            result = result.leftJustified(length, u' ');
-        ResultText(context, result);
         return;
     }
     // binary types

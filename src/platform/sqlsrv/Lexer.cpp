@@ -158,6 +158,10 @@ void TokenReader::skipBlockComment()
     throw SqlError(113, u"Missing end comment mark '*/'."_s, 15);
 }
 
+namespace {
+constexpr int MaxNameLength = 128; // of a name, in characters
+} // namespace
+
 void TokenReader::scan(Token& t)
 {
     const QChar c = s.at(pos);
@@ -200,6 +204,11 @@ void TokenReader::scan(Token& t)
     } else {
         symbol(t);
     }
+    if ((t.kind == Token::Word || t.kind == Token::QuotedName) && t.text.size() > MaxNameLength)
+        throw SqlError(
+            103,
+            u"The identifier that starts with '%1' is too long. Maximum length is %2."_s.arg(t.text.left(MaxNameLength)).arg(MaxNameLength),
+            15);
 }
 
 void TokenReader::quoted(Token& t, Token::Kind kind, QChar close)

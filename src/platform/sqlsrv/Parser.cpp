@@ -122,6 +122,15 @@ SqlText& SqlText::appendUnicodeColumn(const QString& column)
     return *this;
 }
 
+SqlText& SqlText::appendGroupColumn(const QString& column, int error, const QString& message)
+{
+    SqlPiece piece = Piece(SqlPiece::GroupColumn, column);
+    piece.part = error;
+    piece.object.name = message;
+    m_pieces.append(piece);
+    return *this;
+}
+
 SqlText& SqlText::appendValue(const QString& column, const SqlText& value, const std::shared_ptr<const OperandType>& type)
 {
     SqlPiece open = Piece(SqlPiece::ValueOpen, column);

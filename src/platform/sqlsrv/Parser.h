@@ -45,8 +45,11 @@ struct SqlPiece
     // tables holds Unicode text (nchar, nvarchar, ntext), 0 otherwise. Choice is one part of a
     // TypedForm: the engine writes the part of the form it chooses from the operands' types.
     // DerivedTable names a derived table of the statement (`text` is its alias); it writes
-    // nothing.
-    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, RowStart, UnicodeColumn, Choice, DerivedTable };
+    // nothing. GroupColumn is a GROUP BY item that is also a select item's alias (`text`): the
+    // column of that name, 207 where no table of the statement has one; where one has, the
+    // grouping's error found when the statement was compiled, if any (`part`, its number,
+    // and `object.name`, its message).
+    enum Kind { Text, Table, ValueOpen, ValueClose, ColumnList, RowStart, UnicodeColumn, Choice, DerivedTable, GroupColumn };
     Kind kind = Text;
     QString text; // Table: its alias, when the statement gives it one
     ObjectName object;
@@ -68,6 +71,7 @@ public:
     SqlText& appendColumnList(const QStringList& columns = {});
     SqlText& appendRowStart();
     SqlText& appendUnicodeColumn(const QString& column);
+    SqlText& appendGroupColumn(const QString& column, int error, const QString& message);
     SqlText& appendDerivedTable(const QString& alias);
     // The operands written between the parts of a form the engine chooses when it places
     // the statement (see TypedForm).
@@ -186,16 +190,16 @@ struct TsqlNode
         Continue,
         Declare,     // declarations
         SetVariable, // variables[0] = sql
-        SetOption,   // option name in `name`, `flag` = ON
+        SetOption,   // option name in `name`, `flag` = ON; LOCK_TIMEOUT's milliseconds in `source`
         Print,
         Return,      // sql may be empty
         Exec,        // object = procedure, arguments, variables[0] = return value's variable
         ExecDynamic, // sql = the text to run; arguments for sp_executesql
         InsertExec,  // object = table, columns, children[0] = the Exec
         Use,
-        BeginTran,
+        BeginTran, // sql = the transaction's name as a text, when it is given one
         CommitTran,
-        RollbackTran,
+        RollbackTran, // sql = the name it rolls back to, when given
         CreateProcedure, // object, parameters, children = body, source = definition text
         DropProcedure,
         CreateTrigger, // object = trigger, table, events, children = body

@@ -202,6 +202,8 @@ TsqlNodePtr Parser::updateStatement()
     expect("set");
     const QList<Assignment> sets = assignments();
     auto node = make(TsqlNode::Change);
+    for (const Assignment& a : sets)
+        node->names.append(a.column); // the columns it sets, which the engine checks
     if (!accept("from")) {
         SqlText sql = SqlText(u"UPDATE "_s).appendTable(target, false) << u" SET "_s;
         for (int i = 0; i < sets.size(); ++i)

@@ -84,47 +84,64 @@ TsqlNodePtr Parser::setStatement()
     return finish(sessionOption());
 }
 
+// A SET option is taken only where the engine does what it asks: NOCOUNT, XACT_ABORT,
+// IDENTITY_INSERT and LOCK_TIMEOUT are carried out, ARITHABORT changes nothing beside
+// ANSI_WARNINGS ON; the others only at the value that is the engine's own behaviour
+// (ANSI_NULLS ON, dates read month first, ...). Any other value is refused as a syntax
+// error rather than ignored.
 std::shared_ptr<TsqlNode> Parser::sessionOption()
 {
     auto node = make(TsqlNode::SetOption);
-    static const QStringList onOff = {
-        u"nocount"_s,           u"ansi_nulls"_s,         u"quoted_identifier"_s,       u"ansi_warnings"_s,
-        u"ansi_padding"_s,      u"arithabort"_s,         u"concat_null_yields_null"_s, u"xact_abort"_s,
-        u"ansi_null_dflt_on"_s, u"numeric_roundabort"_s, u"implicit_transactions"_s,   u"identity_insert"_s,
-        u"fmtonly"_s,
-    };
+    // ON or OFF: those the engine carries out, and the others with the value it behaves by.
+    static const QStringList switched = {u"nocount"_s, u"xact_abort"_s, u"identity_insert"_s, u"arithabort"_s};
+    static const QStringList alwaysOn = {u"ansi_nulls"_s,   u"quoted_identifier"_s,       u"ansi_warnings"_s,
+                                         u"ansi_padding"_s, u"concat_null_yields_null"_s, u"ansi_null_dflt_on"_s};
+    static const QStringList alwaysOff = {u"numeric_roundabort"_s, u"implicit_transactions"_s, u"fmtonly"_s};
     const Token option = next();
     if (option.kind != Token::Word)
         RaiseSyntaxErrorAt(option);
     node->name = option.text.toLower();
-    if (onOff.contains(node->name)) {
+    if (switched.contains(node->name) || alwaysOn.contains(node->name) || alwaysOff.contains(node->name)) {
         if (node->name == u"identity_insert"_s)
             node->object = objectName();
         if (!peek().is("on") && !peek().is("off"))
             fail();
         node->flag = next().is("on");
-        if ((node->name == u"numeric_roundabort"_s || node->name == u"implicit_transactions"_s || node->name == u"fmtonly"_s)
-            && node->flag)
+        if ((alwaysOn.contains(node->name) && !node->flag) || (alwaysOff.contains(node->name) && node->flag))
             RaiseSyntaxErrorAt(option);
         return node;
     }
     if (node->name == u"transaction"_s) {
+        // Every transaction here is serializable, which gives what each level asks and more.
         expect("isolation");
         expect("level");
-        while (!atEnd())
-            identifier();
+        if (accept("read")) {
+            if (!accept("uncommitted"))
+                expect("committed");
+        } else if (accept("repeatable")) {
+            expect("read");
+        } else if (!accept("serializable")) {
+            fail();
+        }
         return node;
     }
-    if (node->name == u"lock_timeout"_s || node->name == u"deadlock_priority"_s || node->name == u"textsize"_s
-        || node->name == u"language"_s) {
-        next();
+    if (node->name == u"lock_timeout"_s) {
+        const bool negative = acceptSymbol("-");
+        const Token value = next();
+        qint64 milliseconds = 0;
+        if (value.kind != Token::Number || !ReadWholeNumber(value.text, milliseconds) || milliseconds > 2147483647)
+            RaiseSyntaxErrorAt(value);
+        node->source = QString::number(negative ? -milliseconds : milliseconds);
         return node;
     }
     // Values that are the engine's own behaviour already.
     const Token value = next();
-    const bool same = (node->name == u"rowcount"_s && value.text == u"0"_s)
-                      || (node->name == u"dateformat"_s && value.text.compare(u"ymd"_s, Qt::CaseInsensitive) == 0)
-                      || (node->name == u"datefirst"_s && value.text == u"7"_s);
+    const auto is = [&](const char* word) { return value.text.compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0; };
+    const bool same = (node->name == u"rowcount"_s && is("0")) || (node->name == u"dateformat"_s && is("mdy"))
+                      || (node->name == u"datefirst"_s && is("7"))
+                      || (node->name == u"language"_s && (is("us_english") || is("english")))
+                      || (node->name == u"deadlock_priority"_s && (is("normal") || is("0")))
+                      || (node->name == u"textsize"_s && (is("0") || is("2147483647")));
     if (!same)
         RaiseSyntaxErrorAt(option);
     return node;
@@ -234,9 +251,13 @@ TsqlNodePtr Parser::transaction(TsqlNode::Kind kind)
     if (!(accept("tran") || accept("transaction")) && kind == TsqlNode::BeginTran)
         fail();
     accept("work");
-    if (isName(peek()) || peek().kind == Token::Variable)
-        next();
-    return finish(make(kind));
+    auto node = make(kind);
+    // A transaction's name, or the variable that holds it: a text to evaluate.
+    if (peek().kind == Token::Variable)
+        node->sql = SqlText(next().text.toLower());
+    else if (isName(peek()))
+        node->sql = SqlText(QuoteText(next().text));
+    return finish(node);
 }
 
 TsqlNodePtr Parser::skipToEnd(TsqlNode::Kind kind)

@@ -154,6 +154,7 @@ TsqlNodePtr Parser::createStatement()
             node->sql << u" ("_s + quoted.join(u", "_s) + u')';
         }
         node->sql << u" AS "_s << query(false);
+        checkViewQuery(!names.isEmpty());
         node->values = viewChanges(view, from, names);
         // SQLite matches a column list to the query only when the view is read: read it once.
         if (!names.isEmpty())
@@ -169,6 +170,23 @@ TsqlNodePtr Parser::createStatement()
     if (accept("database"))
         return createDatabase();
     fail();
+}
+
+// A view's query orders its rows only with TOP, and names each of its columns where the
+// view has no column list.
+void Parser::checkViewQuery(bool columnList) const
+{
+    if (m_queryRead.orderedWithoutTop)
+        throw SqlError(1033, u"The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and common "
+                             "table expressions, unless TOP, OFFSET or FOR XML is also specified."_s);
+    if (columnList)
+        return;
+    for (qsizetype i = 0; i < m_queryRead.items.size(); ++i) {
+        const Grouping::Item& item = m_queryRead.items.at(i);
+        if (item.alias.isEmpty() && !item.isColumn() && !item.isStar())
+            throw SqlError(4511,
+                           u"Create View or Function failed because no column name was specified for column %1."_s.arg(i + 1));
+    }
 }
 
 // A view of one table's columns, with or without WHERE, can be changed through, as in SQL

@@ -561,6 +561,8 @@ Expr Parser::primary()
         if (t.isSymbol("(")) {
             ++m_pos;
             if (peek().is("select")) {
+                if (m_grouping && m_grouping->insideAggregate > 0)
+                    throw AggregateOfAggregate();
                 // A subquery as a value: its one row's value, NULL without rows, 512 with more.
                 e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_s)
                         << query(false) << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_s;
@@ -653,28 +655,67 @@ Expr Parser::caseExpression()
         sql << u" "_s << expression().sql;
     if (!peek().is("when"))
         fail();
+    QList<SqlText> conditions;
+    QList<Expr> results; // one for each condition, and the ELSE's after them
+    while (accept("when")) {
+        conditions.append(expression().sql);
+        expect("then");
+        results.append(expression());
+    }
+    if (accept("else"))
+        results.append(expression());
+    expect("end");
+    convertTextResults(results);
     // Its type is its results' where they tell one (see "case" in EngineTypes.cpp).
     OperandTypePtr type;
     bool typed = true;
-    const auto result = [&] {
-        const Expr e = expression();
-        typed = typed && e.type;
+    for (const Expr& result : results) {
+        typed = typed && result.type;
         if (typed)
-            type = type ? OperatorType(u"case"_s, type, e.type) : e.type;
-        return e.sql;
-    };
-    while (accept("when")) {
-        sql << u" WHEN "_s << expression().sql;
-        expect("then");
-        sql << u" THEN "_s << result();
+            type = type ? OperatorType(u"case"_s, type, result.type) : result.type;
     }
-    if (accept("else"))
-        sql << u" ELSE "_s << result();
-    expect("end");
+    for (qsizetype i = 0; i < results.size(); ++i)
+        sql << (i < conditions.size() ? SqlText(u" WHEN "_s) << conditions.at(i) << u" THEN "_s : SqlText(u" ELSE "_s))
+            << results.at(i).sql;
     Expr e = Wrap(sql << u" END"_s);
     if (typed)
         e.type = type;
     return e;
+}
+
+// A CASE whose results are text and integers is of the widest integer type, by SQL Server's
+// precedence of types: its text results are converted (245 when one is chosen that does not
+// convert). A literal's or a conversion's type is known here; a column's or a variable's is
+// converted where the engine finds it to be text. A result of a type above int (an exact
+// number, a float, a datetime) or of none told leaves the CASE as it is.
+void Parser::convertTextResults(QList<Expr>& results)
+{
+    static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
+    qsizetype widest = -1;
+    for (const Expr& result : results) {
+        if (!result.type || result.type->kind != OperandType::Known)
+            continue;
+        const qsizetype rank = integers.indexOf(result.type->type.name);
+        if (rank < 0 && !result.type->type.isText())
+            return;
+        widest = std::max(widest, rank);
+    }
+    if (widest < 0)
+        return;
+    const TsqlType integer = ParseType(integers.at(widest));
+    const QList<SqlText> converting = Parts({u"tsql_convert("_s + QuoteText(integer.declaration()) + u", "_s, u")"_s});
+    for (Expr& result : results) {
+        if (!result.type)
+            continue;
+        if (result.type->kind == OperandType::Known && result.type->type.isText()) {
+            result.sql = Written(converting, {result.sql});
+            result.type = Known(integer);
+            result.unicode = false;
+        } else if (result.type->kind == OperandType::Column || result.type->kind == OperandType::Variable) {
+            result.sql = SqlText::Typed(Form(u"text result"_s, {result.type}, {converting, Parts({QString(), QString()})}, 1),
+                                        {result.sql});
+        }
+    }
 }
 
 TsqlType Parser::type()

@@ -229,6 +229,7 @@ private:
     Expr wordExpression();
     static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_s; }
     Expr caseExpression();
+    static void convertTextResults(QList<Expr>& results);
     TsqlType type();
     // A declared column or variable of a character type without a length holds one
     // character (CONVERT and CAST take 30 instead, in tsql_convert).
@@ -421,6 +422,8 @@ private:
             QString text;  // the expression's tokens, in lower case
             QString alias; // a select item's, in lower case; empty when it has none
             QList<Column> columns;
+            bool isColumn() const; // a column alone, qualified or not
+            bool isStar() const;
         };
         QList<Item> items;
         QList<Item> groups;
@@ -429,6 +432,8 @@ private:
         QList<Column>* columns = nullptr; // where a column met now is noted, if anywhere
         bool aggregate = false;           // the select list holds an aggregate
         bool hasHaving = false;
+        bool distinct = false;
+        bool top = false;
         int insideAggregate = 0;
         bool grouped() const { return aggregate || hasHaving || !groups.isEmpty(); }
         QList<Column> groupColumns() const;
@@ -446,7 +451,17 @@ private:
     };
     QString itemText(int from) const;
     void checkGrouping(const Grouping& grouping) const;
+    void checkGroupedItems(const Grouping& grouping, QList<SqlText>& groups) const;
     void checkOrder(const Grouping& grouping) const;
+    static void CheckDistinctOrder(const Grouping& grouping);
+    void checkViewQuery(bool columnList) const;
+    // The query read last (the outermost of those nested): its first part's select items,
+    // and whether it has ORDER BY without TOP.
+    struct QueryRead
+    {
+        QList<Grouping::Item> items;
+        bool orderedWithoutTop = false;
+    } m_queryRead;
 };
 
 } // namespace sqlsrv::parsing

@@ -30,23 +30,27 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
             sql << selectPart(false, nullptr, false);
         }
     }
+    const bool ordered = peek().is("order");
     if (accept("order")) {
         expect("by");
-        // A grouped query orders by what it groups, aggregates or selects; a UNION's ORDER BY
-        // names the result's columns.
-        Grouping* const ordered = single && grouping.grouped() ? &grouping : nullptr;
+        // A grouped query orders by what it groups, aggregates or selects, a DISTINCT one by
+        // what it selects; a UNION's ORDER BY names the result's columns.
+        Grouping* const checked = single && (grouping.grouped() || grouping.distinct) ? &grouping : nullptr;
         struct Scope
         {
             Grouping*& current;
             Grouping* const outer;
             ~Scope() { current = outer; }
-        } scope{m_grouping, std::exchange(m_grouping, ordered)};
+        } scope{m_grouping, std::exchange(m_grouping, checked)};
         sql << u" ORDER BY "_s << orderItem();
         while (acceptSymbol(","))
             sql << u", "_s << orderItem();
-        if (ordered)
+        if (checked && grouping.grouped())
             checkOrder(grouping);
+        if (checked && grouping.distinct)
+            CheckDistinctOrder(grouping);
     }
+    m_queryRead = {grouping.items, ordered && !grouping.top};
     if (!m_pendingLimit.isEmpty()) {
         sql << u" LIMIT "_s << m_pendingLimit;
         m_pendingLimit = SqlText();
@@ -116,6 +120,8 @@ Parser::AggregateSpan::AggregateSpan(Parser& parser, const QString& function) : 
         return;
     grouping = parser.m_grouping;
     const bool inSelectList = !grouping->items.isEmpty() && grouping->columns == &grouping->items.last().columns;
+    if (grouping->insideAggregate > 0)
+        throw AggregateOfAggregate();
     if (inSelectList && grouping->insideAggregate == 0)
         grouping->aggregate = true;
     ++grouping->insideAggregate;
@@ -158,6 +164,35 @@ void Parser::checkGrouping(const Grouping& grouping) const
                                  "aggregate function or the GROUP BY clause."_s.arg(column.shown()));
 }
 
+// Checks the grouping, but where a GROUP BY item is a select item's alias (as SQL Server
+// reads it, a column of the tables, which only the engine knows) leaves its verdict to the
+// engine: that item becomes a GroupColumn carrying the grouping's error, if any.
+void Parser::checkGroupedItems(const Grouping& grouping, QList<SqlText>& groups) const
+{
+    QList<int> aliases;
+    for (int i = 0; i < groups.size(); ++i) {
+        const Grouping::Item& group = grouping.groups.at(i);
+        const bool named = group.isColumn() && group.columns.first().table.isEmpty()
+                           && std::any_of(grouping.items.cbegin(), grouping.items.cend(), [&](const Grouping::Item& item) {
+                                  return item.alias == group.text && !(item.isColumn() && item.text == group.text);
+                              });
+        if (named)
+            aliases.append(i);
+    }
+    int error = 0;
+    QString message;
+    try {
+        checkGrouping(grouping);
+    } catch (const SqlError& ungrouped) {
+        if (aliases.isEmpty())
+            throw;
+        error = ungrouped.number();
+        message = ungrouped.message();
+    }
+    for (const int i : aliases)
+        groups[i] = SqlText().appendGroupColumn(grouping.groups.at(i).columns.first().name, error, message);
+}
+
 // ... and an ORDER BY naming one, unless the item is grouped or selected as a whole or is a
 // select item's alias.
 void Parser::checkOrder(const Grouping& grouping) const
@@ -174,6 +209,44 @@ void Parser::checkOrder(const Grouping& grouping) const
             if (!column.isIn(groupColumns))
                 throw SqlError(8127, u"Column \"%1\" is invalid in the ORDER BY clause because it is not contained in either "
                                      "an aggregate function or the GROUP BY clause."_s.arg(column.shown()));
+    }
+}
+
+bool Parser::Grouping::Item::isColumn() const
+{
+    if (columns.size() != 1)
+        return false;
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < words.size(); i += 2)
+        if (words.at(i) != u"."_s)
+            return false;
+    return words.size() % 2 == 1 && words.last() == columns.first().name.toLower();
+}
+
+bool Parser::Grouping::Item::isStar() const
+{
+    return text == u"* "_s || text.endsWith(u". * "_s);
+}
+
+// A SELECT DISTINCT orders only by what it selects: an item as written, its alias, its
+// position, or a column it selects alone.
+void Parser::CheckDistinctOrder(const Grouping& grouping)
+{
+    QStringList selected;
+    QList<Grouping::Column> columns;
+    for (const Grouping::Item& item : grouping.items) {
+        if (item.isStar())
+            return;
+        selected << item.text << item.alias;
+        if (item.isColumn())
+            columns += item.columns;
+    }
+    for (const Grouping::Item& order : grouping.orders) {
+        bool position = false;
+        order.text.trimmed().toInt(&position);
+        if (position || selected.contains(order.text) || (order.isColumn() && order.columns.first().isIn(columns)))
+            continue;
+        throw SqlError(145, u"ORDER BY items must appear in the select list if SELECT DISTINCT is specified."_s);
     }
 }
 
@@ -207,11 +280,13 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         ~ItemsAsRead() { emptyGroupNull = outer; }
     } itemsAsRead{m_emptyGroupNull, std::exchange(m_emptyGroupNull, false)};
     SqlText sql(u"SELECT "_s);
-    if (accept("distinct"))
+    grouping.distinct = accept("distinct");
+    if (grouping.distinct)
         sql << u"DISTINCT "_s;
     else
         accept("all");
     SqlText limit;
+    grouping.top = peek().is("top");
     if (accept("top")) {
         if (acceptSymbol("(")) {
             limit = expression().sql;
@@ -258,6 +333,7 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         having = condition();
         grouping.columns = nullptr;
     }
+    checkGroupedItems(grouping, groups);
     const bool alone = first && limit.isEmpty() && !peek().is("union") && !peek().is("except") && !peek().is("intersect");
     if (push && alone && !sql.pieces().value(0).text.startsWith(u"SELECT DISTINCT"_s))
         if (const std::optional<SqlText> key = GroupKey(grouping, groups, push->key)) {
@@ -289,7 +365,6 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         sql << (i ? u", "_s : u" GROUP BY "_s) << groups.at(i);
     if (!having.isEmpty())
         sql << u" HAVING "_s << having;
-    checkGrouping(grouping);
     if (kept)
         *kept = grouping;
     if (!limit.isEmpty()) {
@@ -338,8 +413,10 @@ SqlText Parser::selectList(SelectParts* parts)
 
 SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 {
-    if (acceptSymbol("*"))
+    if (acceptSymbol("*")) {
+        m_grouping->items.last().text = u"* "_s;
         return SqlText(u"*"_s);
+    }
     // t.* and db.dbo.t.*
     if (isName(peek()) && peek(1).isSymbol(".")) {
         int ahead = 1;
@@ -350,7 +427,9 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
             for (int i = 0; i < ahead; ++i)
                 if (isName(peek(i)))
                     table = peek(i).text;
+            const int from = m_pos;
             m_pos += ahead + 2;
+            m_grouping->items.last().text = itemText(from);
             return SqlText(QuoteName(table) + u".*"_s);
         }
     }

@@ -75,7 +75,10 @@ bool Continues(const QList<Token>& tokens, int first, int i, bool& clauseTaken)
     const Token& t = tokens.at(i);
     const Token& previous = tokens.at(i - 1);
     if (t.is("select")) {
-        if (previous.is("union") || previous.is("all") || previous.is("except") || previous.is("intersect"))
+        if (previous.is("union") || previous.is("except") || previous.is("intersect"))
+            return true;
+        // UNION ALL SELECT, where ENABLE TRIGGER ALL followed by a SELECT is two statements.
+        if (previous.is("all") && i - 2 > first && tokens.at(i - 2).is("union"))
             return true;
         if (previous.is("as") && (head.is("create") || head.is("alter")))
             return true;

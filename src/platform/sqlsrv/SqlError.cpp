@@ -28,6 +28,11 @@ SqlError InvalidObjectName(const QString& name)
     return SqlError(208, u"Invalid object name '%1'."_s.arg(name));
 }
 
+SqlError AggregateOfAggregate()
+{
+    return SqlError(130, u"Cannot perform an aggregate function on an expression containing an aggregate or a subquery."_s);
+}
+
 SqlError CouldNotFindProcedure(const QString& name)
 {
     return SqlError(2812, u"Could not find stored procedure '%1'."_s.arg(name));

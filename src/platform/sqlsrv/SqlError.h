@@ -54,6 +54,7 @@ private:
 SqlError SyntaxErrorNear(const QString& token);                         // 102 Incorrect syntax near '%.*ls'.
 SqlError InvalidObjectName(const QString& name);                        // 208
 SqlError NestedTooDeeply();                                             // 191
+SqlError AggregateOfAggregate();                                        // 130
 SqlError QueryTimeout();                                                // the command ran past its timeout
 SqlError CouldNotFindProcedure(const QString& name);                    // 2812
 SqlError DatabaseDoesNotExist(const QString& name);                     // 911

@@ -205,6 +205,45 @@ TEST_F(EngineTest, ReportsSqlServerErrors)
     EXPECT_EQ(lastError, u"Cannot insert duplicate key row in object 'dbo.k' with unique index 'ix_k'."_s);
 }
 
+TEST_F(EngineTest, ReportsTheTextsOfErrorsOfFormAndTransaction)
+{
+    run(u"create table t (id int identity, a int, b int)"_s);
+    run(u"create procedure opens as begin tran"_s);
+    run(u"create trigger tr on t for delete as rollback"_s);
+    const QString longName(129, u'n');
+    const struct
+    {
+        QString sql;
+        int number;
+        QString message;
+    } cases[] = {
+        {u"update t set a = 1, ID = 2"_s, 8102, u"Cannot update identity column 'ID'."_s},
+        {u"begin tran Outer_One rollback tran outer_one"_s, 6401,
+         u"Cannot roll back outer_one. No transaction or savepoint of that name was found."_s},
+        {u"exec opens"_s, 266,
+         u"Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT statements. Previous count = 0, current count = 1."_s},
+        {u"insert t (a) values (1) delete t"_s, 3609, u"The transaction ended in the trigger. The batch has been aborted."_s},
+        {u"select distinct a from t order by b"_s, 145, u"ORDER BY items must appear in the select list if SELECT DISTINCT is specified."_s},
+        {u"create view v as select a, b, a + b from t"_s, 4511,
+         u"Create View or Function failed because no column name was specified for column 3."_s},
+        {u"create view v as select a from t order by a"_s, 1033,
+         u"The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also specified."_s},
+        {u"select a as total from t group by total"_s, 207, u"Invalid column name 'total'."_s},
+        {u"select max(count(*)) from t"_s, 130,
+         u"Cannot perform an aggregate function on an expression containing an aggregate or a subquery."_s},
+        {u"select 1 as "_s + longName, 103,
+         u"The identifier that starts with '"_s + longName.left(128) + u"' is too long. Maximum length is 128."_s},
+        {u"select round(748.58, -3)"_s, 8115, u"Arithmetic overflow error converting expression to data type numeric."_s},
+        {u"select convert(varchar, getdate(), 130)"_s, 281,
+         u"130 is not a valid style number when converting from datetime to a character string."_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf(c.sql), c.number) << c.sql.toStdString();
+        EXPECT_EQ(lastError.toStdString(), c.message.toStdString()) << c.sql.toStdString();
+        run(u"if @@trancount > 0 rollback"_s); // what a failure left open
+    }
+}
+
 TEST_F(EngineTest, RaisesErrorsWithTheirArgumentsAndOnlyFromSeverity11)
 {
     run(u"create table t (a int)"_s);

@@ -8,6 +8,7 @@
 #include "sqlsrv/Session.h"
 #include "sqlsrv/SqlOleDb.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -273,6 +274,22 @@ TEST_F(SessionInUse, DropDatabaseRefusesWhileAConnectionUsesItAndChangesNothing)
     EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{});
     EXPECT_FALSE(QFileInfo::exists(data));
     EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{3701});
+}
+
+// SET LOCK_TIMEOUT says how long a statement waits for another session's lock: 0 fails at
+// once with 1222, where the wait otherwise lasts seconds.
+TEST_F(SessionInUse, LockTimeoutBoundsTheWaitForAnotherSessionsLock)
+{
+    auto holder = connect(u"Ledger"_s);
+    auto waiter = connect(u"Ledger"_s);
+    holder->run(u"BEGIN TRANSACTION UPDATE t SET a = 2"_s, {});
+    EXPECT_EQ(batchErrors(*waiter, u"SET LOCK_TIMEOUT 0"_s), QList<qint32>{});
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(batchErrors(*waiter, u"UPDATE t SET a = 3"_s), QList<qint32>{1222});
+    EXPECT_LT(waited.elapsed(), 2000);
+    holder->run(u"COMMIT"_s, {});
+    EXPECT_EQ(batchErrors(*waiter, u"SET LOCK_TIMEOUT 3000 UPDATE t SET a = 3"_s), QList<qint32>{});
 }
 
 // A session that USEs another database lets go of the one it left, unless its #temp

@@ -352,3 +352,211 @@ delete from v
 select count(*) from a
 -- errors: 4405
 -- row: 1
+
+-- case: UpdateOfAnIdentityColumn
+create table t (id int identity(1, 1), name varchar(10))
+insert t (name) values ('a')
+update t set name = 'b', ID = 5
+update t set name = 'c'
+select id, name from t
+-- errors: 8102
+-- row: 1|c
+
+-- case: RollbackToANameThatIsNoSavepointLeavesTheTransaction
+create table t (id int)
+begin transaction outer_tran
+insert t values (1)
+rollback transaction inner_one
+select @@trancount, count(*) from t
+rollback transaction OUTER_TRAN
+select @@trancount, count(*) from t
+rollback transaction outer_tran
+select @@trancount, count(*) from t
+-- errors: 6401 6401
+-- row: 0|0
+
+-- case: RollbackToTheTransactionsNameInAVariable
+create table t (id int)
+declare @name varchar(20)
+set @name = 'work'
+begin tran @name
+insert t values (1)
+rollback tran @name
+select @@trancount, count(*) from t
+-- row: 0|0
+
+-- case: RollbackInATriggerUndoesTheStatementAndEndsTheBatch
+create table t (id int)
+create table l (id int)
+go
+create trigger tr on t for insert as
+if exists (select * from inserted where id < 0) rollback transaction
+go
+insert l values (1)
+insert t values (-1)
+insert l values (2)
+go
+insert t values (5)
+select (select count(*) from t), (select count(*) from l), @@trancount
+-- errors: 3609
+-- row: 1|1|0
+
+-- case: RollbackInATriggerUndoesTheWholeTransaction
+create table t (id int)
+create table l (id int)
+go
+create trigger tr on t for delete as rollback tran
+go
+insert t values (1)
+begin transaction
+insert l values (1)
+delete t
+commit transaction
+go
+select (select count(*) from t), (select count(*) from l), @@trancount
+-- errors: 3609
+-- row: 1|0|0
+
+-- case: ProcedureEndingWithAnotherTransactionCount
+create table t (id int)
+go
+create procedure opens as begin transaction insert t values (1)
+go
+create procedure closes as rollback transaction
+go
+exec opens
+select @@trancount
+exec closes
+select @@trancount, count(*) from t
+-- errors: 266 266
+-- row: 0|0
+
+-- case: DistinctOrderedByWhatItDoesNotSelect
+create table t (a int, b int)
+insert t values (2, 1)
+insert t values (1, 2)
+select distinct a from t order by b
+-- errors: 145
+
+-- case: DistinctOrderedByWhatItSelects
+create table t (a int, b int)
+insert t values (2, 1)
+insert t values (1, 2)
+insert t values (1, 2)
+select distinct t.a, b + 1 as c from t order by a desc, c, b + 1, 1
+-- row: 2|2
+-- row: 1|3
+
+-- case: ViewColumnWithoutAName
+create table t (a int)
+go
+create view v as select a, a + 1 from t
+-- errors: 4511
+
+-- case: ViewOrderedWithoutTop
+create table t (a int)
+go
+create view v as select a from t order by a
+-- errors: 1033
+
+-- case: ViewWithAColumnListOrTopTakesWhatItNeeds
+create table t (a int)
+insert t values (3)
+go
+create view v (x, y) as select a, a + 1 from t
+go
+create view w as select top 100 percent a, a * 2 as twice from t order by a
+go
+select x, y, twice from v join w on v.x = w.a
+-- row: 3|4|6
+
+-- case: AggregateOfAnAggregate
+create table t (a int)
+select sum(max(a)) from t
+-- errors: 130
+
+-- case: AggregateOfASubquery
+create table t (a int)
+select sum((select max(a) from t)) from t
+-- errors: 130
+
+-- case: NameLongerThan128Characters
+create table t (a int)
+go
+select a as aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa from t
+go
+select a as [bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb] from t
+go
+select count(*) as [cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc] from t
+-- errors: 103 103
+-- row: 0
+
+-- case: RoundKeepsTheTypeOfItsArgument
+select round(748.58, -3)
+go
+select convert(varchar(10), round(748.58, -2)), convert(varchar(10), round(-748.58, -2)), convert(varchar(10), round(748.58, 1))
+-- errors: 8115
+-- row: 700.00|-700.00|748.60
+
+-- case: GroupByASelectItemsAliasNamesAColumn
+create table t (a int, b int)
+insert t values (1, 2)
+go
+select a as x, count(*) from t group by x
+go
+select 1 as z group by z
+go
+select a as b, count(*) from t group by b
+go
+select a + 1 as a, count(*) from t group by a
+-- errors: 207 207 8120
+-- row: 2|1
+
+-- case: RaiserrorInATriggerIsAMessageAndTheTriggerGoesOn
+create table t (id int)
+create table l (id int)
+go
+create trigger tr on t for insert as
+begin
+    if exists (select * from inserted where id < 0)
+    begin
+        raiserror ('negative id', 16, 1)
+        rollback transaction
+        return
+    end
+    if exists (select * from inserted where id = 0)
+    begin
+        rollback transaction
+        raiserror ('zero id', 16, 1)
+    end
+    if exists (select * from inserted where id > 100)
+        raiserror ('large id', 16, 1)
+    insert l select id from inserted
+end
+go
+insert t values (500)
+insert t values (1)
+go
+begin transaction
+insert t values (2)
+insert t values (-1)
+insert t values (3)
+go
+insert t values (0)
+go
+select (select count(*) from t), (select count(*) from l), @@trancount
+-- errors: 50000 50000 3609 50000 3609
+-- row: 2|2|0
+
+-- case: AllColumnsNameTheirOwnInAViewAndADistinctOrder
+create table t (a int, b int)
+insert t values (1, 2)
+insert t values (1, 2)
+go
+create view v as select * from t
+go
+create view w as select t.*, a + b as c from t
+go
+select distinct * from v order by b
+select distinct w.* from w order by a, c
+-- row: 1|2|3
