@@ -13,17 +13,19 @@ namespace sqlsrv {
 
 namespace {
 
-// Every live session of this process, for the "in use" checks.
+// Every live session of this process, for the "in use" checks. Never destroyed: a session
+// held by an object of static storage (the shared account-set object) ends at exit, after
+// function-local statics made later than it are gone.
 QMutex& LiveLock()
 {
-    static QMutex lock;
-    return lock;
+    static auto* lock = new QMutex;
+    return *lock;
 }
 
 QList<const Session*>& Live()
 {
-    static QList<const Session*> sessions;
-    return sessions;
+    static auto* sessions = new QList<const Session*>;
+    return *sessions;
 }
 
 bool IsYes(const QString& value)
