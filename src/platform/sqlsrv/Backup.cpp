@@ -214,37 +214,6 @@ int MappedChecksum(const char* path, quint32& crc)
     return 0;
 }
 
-// The file's checksum read with a large buffer in this process: the header's four bytes
-// for the checksum read as zeros.
-quint32 ReadChecksum(const QString& hostPath)
-{
-    constexpr size_t Buffer = size_t(8) << 20;
-    const int descriptor = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        throw OsFailure{u"read"_s, hostPath, errno};
-    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const std::unique_ptr<uchar[]> buffer(new uchar[Buffer]);
-    quint32 crc = 0;
-    for (off_t done = 0;;) {
-        const ssize_t got = ::read(descriptor, buffer.get(), Buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(descriptor);
-            throw OsFailure{u"read"_s, hostPath, error};
-        }
-        if (got == 0)
-            break;
-        if (done <= ChecksumOffset && done + got >= ChecksumOffset + 4)
-            std::memset(buffer.get() + (ChecksumOffset - done), 0, 4);
-        crc = Crc32c(crc, buffer.get(), size_t(got));
-        done += got;
-    }
-    ::close(descriptor);
-    return crc;
-}
-
 // The checksum goes into the header's four bytes for the application's use, which the
 // copied database does not use; the restore clears them again.
 void WriteBackupChecksum(const QString& hostPath)
@@ -394,15 +363,12 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     }
 }
 
-quint32 PlainBackupChecksum(const QString& hostPath)
-{
-    return ReadChecksum(hostPath);
-}
-
 quint32 BackupChecksum(const QString& hostPath)
 {
     // Read from the page cache in place rather than copied out: the file is mapped, in a child
     // process so that a file cut short meanwhile fails the checksum instead of this process.
+    // Read in this process a megabyte at a time instead, BACKUP and RESTORE of a gigabyte
+    // took a quarter longer, past one and a half times two durable copies.
     const QByteArray path = QFile::encodeName(hostPath);
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)

@@ -56,7 +56,6 @@ inline constexpr auto BackupFileTable = "sqlsrv_backupfile";
 inline constexpr auto ChecksumKind = "CRC32C";
 inline constexpr qint64 ChecksumOffset = 60;
 quint32 BackupChecksum(const QString& hostPath);
-quint32 PlainBackupChecksum(const QString& hostPath);
 std::optional<quint32> StoredBackupChecksum(const QString& hostPath);
 
 // The backup history in master, as SQL Server keeps it in msdb. A database is told from an

@@ -164,7 +164,8 @@ void CreatePrivateFile(const QString& hostPath)
         Raise("create", hostPath, errno);
     // The umask may have taken bits away, never added any: this only restores the owner's.
     ::fchmod(descriptor, FileMode);
-    ::close(descriptor);
+    if (::close(descriptor) != 0)
+        Raise("create", hostPath, errno);
 }
 
 void SyncFile(const QString& hostPath)
