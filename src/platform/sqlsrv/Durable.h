@@ -86,8 +86,8 @@ class DatabaseLock
 {
 public:
     enum class Mode { Shared, Exclusive };
-    // A shared lock waits up to `waitMs` for a whole one to be let go; a whole one never
-    // waits. held() tells whether the lock was taken; OsFailure when the file cannot be made.
+    // Waits up to `waitMs` for a conflicting lock to be let go. held() tells whether the
+    // lock was taken; OsFailure when the file cannot be made.
     DatabaseLock(const QString& lockFile, Mode mode, int waitMs = 0);
     ~DatabaseLock();
     DatabaseLock(const DatabaseLock&) = delete;

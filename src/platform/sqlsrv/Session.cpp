@@ -129,9 +129,13 @@ std::unique_ptr<DatabaseLock> Session::claimExclusive(const QString& database, c
         }
     }
     m_engine.release(database.trimmed());
-    // Unsure (the lock file cannot be made) counts as in use.
+    // Unsure (the lock file cannot be made) counts as in use. A process killed a moment ago
+    // holds its lock until it has ended, which waits for a flush under way: a little patience
+    // lets a plain retry after a kill succeed.
+    constexpr int EndingProcessMs = 2000;
     try {
-        auto lock = std::make_unique<DatabaseLock>(m_server.databaseLockFile(database), DatabaseLock::Mode::Exclusive);
+        auto lock = std::make_unique<DatabaseLock>(m_server.databaseLockFile(database), DatabaseLock::Mode::Exclusive,
+                                                   EndingProcessMs);
         if (lock->held())
             return lock;
     } catch (const OsFailure&) {
