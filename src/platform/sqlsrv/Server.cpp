@@ -65,16 +65,6 @@ QString NewFileHostPath(const QString& windowsPath)
     return *host;
 }
 
-void CreateEmptyFile(const QString& hostPath)
-{
-    try {
-        CreatePrivateFile(hostPath);
-    } catch (const OsFailure&) {
-        throw SqlError(5123, u"CREATE FILE encountered operating system error 5(Access is denied.) while "
-                             "attempting to open or create the physical file '%1'."_s.arg(hostPath));
-    }
-}
-
 // Windows's number and text for an errno, as SQL Server's messages quote them.
 QString WindowsErrorText(int error)
 {
@@ -88,6 +78,21 @@ QString WindowsErrorText(int error)
     case ENOENT: return u"2(The system cannot find the file specified.)"_s;
     case EIO: return u"23(Data error (cyclic redundancy check).)"_s;
     default: return u"1117(The request could not be performed because of an I/O device error.)"_s;
+    }
+}
+
+SqlError CreateFileFailed(const OsFailure& failure)
+{
+    return SqlError(5123, u"CREATE FILE encountered operating system error %1 while attempting to open or "
+                          "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
+}
+
+void CreateEmptyFile(const QString& hostPath)
+{
+    try {
+        CreatePrivateFile(hostPath);
+    } catch (const OsFailure& failure) {
+        throw CreateFileFailed(failure);
     }
 }
 
@@ -159,8 +164,7 @@ void Server::Create(const QString& name, const QString& login, const QString& pa
     try {
         Master::Create(DataFolder(name), login, password);
     } catch (const OsFailure& failure) {
-        throw SqlError(5123, u"CREATE FILE encountered operating system error %1 while attempting to open or "
-                             "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
+        throw CreateFileFailed(failure);
     }
 }
 
