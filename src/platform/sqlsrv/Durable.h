@@ -53,9 +53,8 @@ void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
 // stop (the hook kills the process), each asked just before it is made: "copy-child" in the
 // copying child, with its pid as `pid`; the others in the process itself, "copy" with the
 // child's pid once it runs, "claim" as a claim is written, "write" and "close" of a write
-// in place, then "fsync", "rename"
-// and "fsync-folder" of a replacement and, in RESTORE, "register"; "history" as master's
-// backup history is written.
+// in place, then "fsync", "rename" and "fsync-folder" of a replacement and, in RESTORE,
+// "register"; "history" as master's backup history is written.
 using FaultHook = std::function<int(const char* step, pid_t pid)>;
 void SetFaultHook(FaultHook hook);
 // The errno a test injects at the step; 0 in normal running.
