@@ -10,7 +10,12 @@
 #include "vb/vb.h"
 #include "win32/Win32.h"
 
+#include "sqlsrv/ServerSqlite.h"
+
 #include <QDir>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -79,6 +84,49 @@ TEST_F(CRZAcRestore, ARestoreUnderANewNameHoldsTheSameDataWhereMovePutItAndIsReg
     EXPECT_EQ(Scalar(master, u"select convert(varchar(10), DBuildDate, 120) from t_RZAccount_gl where cdbname = 'Acc2011'"_s)
                   .toString(),
               Today());
+}
+
+// The carry's new database, dropped after a writer on it was killed inside a transaction,
+// leaves a hot journal at its path; the restore that puts a new database there holds
+// exactly the backup's data.
+TEST_F(CRZAcRestore, ARestoreAtTheDroppedPathOfAKilledWritersDatabaseHoldsTheBackupsData)
+{
+    Backup(u"Acc2010"_s, 0);
+    ReadDescription(u"Acc2010"_s);
+    const auto restore = [&] {
+        return rzac().ImportDatabase(folder() + u"Acc2010.dbb", folder(), QString(), u"新账套"_s, u"Acc2011"_s, QString());
+    };
+    ASSERT_TRUE(restore()) << rzac().strMsg.toStdString();
+    const QString dataFile = hostFile(u"Acc2011_Data.mdf"_s);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        // Half the rows of the largest table without triggers deleted, then the rest in a
+        // transaction cut short once it reached the file.
+        sqlsrv::SqliteFile file(dataFile, sqlsrv::SqliteFile::Mode::ReadWrite);
+        QString largest;
+        qint64 most = 0;
+        for (const QVariantList& table :
+             file.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND name NOT IN "
+                        "(SELECT tbl_name FROM sqlite_master WHERE type = 'trigger')"_s)) {
+            const qint64 rows = file.query(u"SELECT count(*) FROM \"%1\""_s.arg(table[0].toString()))[0][0].toLongLong();
+            if (rows > most) {
+                most = rows;
+                largest = table[0].toString();
+            }
+        }
+        file.exec(u"DELETE FROM \"%1\" WHERE rowid % 2 = 0"_s.arg(largest));
+        file.exec(u"PRAGMA cache_size = 2"_s);
+        file.exec(u"BEGIN"_s);
+        file.exec(u"DELETE FROM \"%1\""_s.arg(largest));
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(QFile::exists(dataFile + u"-journal"_s));
+    ASSERT_TRUE(rzac().DeleteDatabase(u"Acc2011"_s)) << rzac().strMsg.toStdString();
+    ASSERT_TRUE(restore()) << rzac().strMsg.toStdString();
+    EXPECT_EQ(Content(u"Acc2011"_s), Content(u"Acc2010"_s));
 }
 
 TEST_F(CRZAcRestore, ATakenNameOrAMissingBackupChangesNothing)

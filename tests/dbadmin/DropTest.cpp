@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +55,23 @@ TEST_F(DropOnServer, AnIdleDatabaseGoesWithItsFilesAndRow)
     EXPECT_FALSE(rzac.ExistDatabase(u"Acc2010"_s));
     EXPECT_FALSE(QFile::exists(dataFolder + u"/Acc2010.mdf"));
     EXPECT_FALSE(QFile::exists(dataFolder + u"/Acc2010_log.ldf"));
+}
+
+// The shared account-set object outlives every function-local static made after it: when
+// the process ends normally while it holds a session, the session ends without touching
+// what is already destroyed (the sanitizers' build reports any such read as a failure).
+TEST_F(DropOnServer, TheSharedObjectHoldingASessionEndsCleanlyWithTheProcess)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool signedIn = GetRZAc()->CheckRight(Login, Password, u"(local)"_s);
+        GetRZAc()->DeleteDatabase(u"Missing"_s); // a failure on the way out
+        std::exit(signedIn ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DropOnServer, ANameWithAnApostropheRemovesOnlyItsOwnRow)

@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -217,17 +218,21 @@ int MappedChecksum(const char* path, quint32& crc)
 // copied database does not use; the restore clears them again.
 void WriteBackupChecksum(const QString& hostPath)
 {
-    uchar bytes[4];
-    qToBigEndian(BackupChecksum(hostPath), bytes);
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(ChecksumOffset) || file.write(reinterpret_cast<char*>(bytes), 4) != 4)
-        throw OsFailure{u"write"_s, hostPath, EIO};
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(BackupChecksum(hostPath), bytes.data());
+    WriteInPlace(hostPath, ChecksumOffset, bytes);
+}
+
+// The new backup has replaced the earlier one, whole; only a step after that failed.
+SqlError BackupInPlace(const QString& device, const QString& unfinished)
+{
+    return SqlError(3009, u"The new backup on '%1' is whole and has replaced the earlier one, but %2. The backup "
+                          "operation was still successful."_s.arg(device, unfinished));
 }
 
 } // namespace
 
-BackupHistory::BackupHistory(const Server& server)
-    : m_file(server.dataFolder() + u'/' + QLatin1String(Master::FileName), SqliteFile::Mode::ReadWrite)
+BackupHistory::BackupHistory(Master& master) : m_file(master.file())
 {
     m_file.exec(u"CREATE TABLE IF NOT EXISTS sqlsrv_backuphistory (database_name nvarchar(128) NOT NULL, "
                 "database_creation_date datetime NOT NULL, backup_type int NOT NULL, "
@@ -246,8 +251,15 @@ std::optional<QString> BackupHistory::lastFullBackup(const DatabaseRecord& datab
     return rows.isEmpty() ? std::nullopt : std::optional(rows[0][0].toString());
 }
 
+void BackupHistory::failIfInjected()
+{
+    if (const int injected = InjectedFault("history"))
+        throw StorageFailure({u"history"_s, m_file.path(), injected}, QLatin1String("master"));
+}
+
 void BackupHistory::recordBackup(const DatabaseRecord& database, const BackupSetInfo& set, const QString& device)
 {
+    failIfInjected();
     m_file.exec(u"INSERT INTO sqlsrv_backuphistory VALUES (?, ?, ?, ?, ?, ?)"_s,
                 {database.name, database.created.toString(BackupDateFormat), set.backupType,
                  set.finished.toString(BackupDateFormat), device, set.backupSetUuid});
@@ -263,6 +275,7 @@ std::optional<QString> BackupHistory::restoredFullBackup(const QString& database
 
 void BackupHistory::recordRestore(const QString& database, const BackupSetInfo& set)
 {
+    failIfInjected();
     m_file.exec(u"INSERT INTO sqlsrv_restorehistory VALUES (?, ?, ?)"_s,
                 {database, QDateTime::currentDateTime().toString(BackupDateFormat), set.backupSetUuid});
 }
@@ -288,7 +301,7 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
                                         "it, or back up to a new file."_s.arg(statement.disk)),
                          Terminating(statement.log)});
 
-    BackupHistory history(server);
+    BackupHistory history(server.master());
     BackupSetInfo set;
     set.name = statement.name;
     set.description = statement.description;
@@ -313,14 +326,11 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
     // One temporary file per target: a second backup to the same file while this one runs
     // finds it and fails, as SQL Server's device is in use.
     const QString partial = device + u".partial"_s;
-    std::optional<Claim> claim;
+    std::unique_ptr<Claim> claim;
     try {
-        claim.emplace(server.claimsFolder(), QStringList{partial});
-        CreatePrivateFile(partial);
+        claim = server.claimNewFiles({partial});
     } catch (const OsFailure& failure) {
-        throw SqlErrors(
-            {CannotOpenBackupDevice(statement.disk, failure.error == EEXIST ? OsError::SharingViolation : OsError::AccessDenied),
-             Terminating(statement.log)});
+        throw SqlErrors({ClaimFailed(statement.disk, failure, record.name), Terminating(statement.log)});
     }
     try {
         {
@@ -335,13 +345,21 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
         }
         WriteBackupChecksum(partial);
         ReplaceFile(partial, device);
-        history.recordBackup(record, set, statement.disk);
     } catch (const OsFailure& failure) {
-        QFile::remove(partial);
+        if (failure.step == u"fsync-folder")
+            throw SqlErrors({WriteFailed(statement.disk, failure.error),
+                             BackupInPlace(statement.disk, u"its folder could not be flushed, so a power failure may "
+                                                           "still bring the earlier one back"_s)});
+        RemoveDatabaseFile(partial);
         throw SqlErrors({WriteFailed(statement.disk, failure.error), Terminating(statement.log)});
     } catch (const SqlError& error) {
-        QFile::remove(partial);
+        RemoveDatabaseFile(partial);
         throw SqlErrors({error, Terminating(statement.log)});
+    }
+    try {
+        history.recordBackup(record, set, statement.disk);
+    } catch (const SqlError& error) {
+        throw SqlErrors({error, BackupInPlace(statement.disk, u"it could not be recorded in the backup history"_s)});
     }
 }
 
@@ -349,6 +367,8 @@ quint32 BackupChecksum(const QString& hostPath)
 {
     // Read from the page cache in place rather than copied out: the file is mapped, in a child
     // process so that a file cut short meanwhile fails the checksum instead of this process.
+    // Read in this process a megabyte at a time instead, BACKUP and RESTORE of a gigabyte
+    // took a quarter longer, past one and a half times two durable copies.
     const QByteArray path = QFile::encodeName(hostPath);
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)

@@ -63,7 +63,9 @@ std::optional<quint32> StoredBackupChecksum(const QString& hostPath);
 class BackupHistory
 {
 public:
-    explicit BackupHistory(const Server& server);
+    // Kept in master's own file, so that a restore's history is written in the transaction
+    // that registers the database.
+    explicit BackupHistory(Master& master);
 
     // The identity of the last full backup of the database, when it has one.
     std::optional<QString> lastFullBackup(const DatabaseRecord& database);
@@ -73,7 +75,8 @@ public:
     void recordRestore(const QString& database, const BackupSetInfo& set);
 
 private:
-    SqliteFile m_file;
+    void failIfInjected();
+    SqliteFile& m_file;
 };
 
 void BackupDatabase(Server& server, const BackupStatement& statement);

@@ -90,7 +90,10 @@ int CopyFileContents(const char* from, const char* to)
     const int out = ::open(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0)
         return errno;
-    return CopyDescriptor(in, out);
+    const int failure = CopyDescriptor(in, out);
+    if (::close(out) != 0 && failure == 0)
+        return errno;
+    return failure;
 }
 
 // The folder and its missing parents, each new one 0700; existing ones stay as they are.
@@ -113,6 +116,22 @@ bool Flush(const QString& path, int flags)
         ::close(descriptor);
     errno = error;
     return flushed;
+}
+
+// Hands a claim (or a pending one) to `abandon` when no process holds it any more, with
+// its descriptor locked; one renamed or removed meanwhile was released and is left alone.
+void ForAbandoned(const QString& path, const std::function<void(int descriptor, const QString& path)>& abandon)
+{
+    const int descriptor = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    struct stat opened
+    {
+    }, current{};
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0
+        && ::stat(Native(path).constData(), &current) == 0 && opened.st_ino == current.st_ino)
+        abandon(descriptor, path);
+    ::close(descriptor);
 }
 
 QByteArray ReadAll(int descriptor)
@@ -145,7 +164,8 @@ void CreatePrivateFile(const QString& hostPath)
         Raise("create", hostPath, errno);
     // The umask may have taken bits away, never added any: this only restores the owner's.
     ::fchmod(descriptor, FileMode);
-    ::close(descriptor);
+    if (::close(descriptor) != 0)
+        Raise("create", hostPath, errno);
 }
 
 void SyncFile(const QString& hostPath)
@@ -165,6 +185,24 @@ void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath
     Attempt("rename", targetHostPath,
             [&] { return ::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0; });
     SyncFolderOf(targetHostPath);
+}
+
+void WriteInPlace(const QString& hostPath, qint64 offset, const QByteArray& bytes)
+{
+    const int descriptor = ::open(Native(hostPath).constData(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        Raise("write", hostPath, errno);
+    int written = InjectedFault("write");
+    if (written == 0) {
+        errno = EIO; // a short write sets none
+        if (::pwrite(descriptor, bytes.constData(), size_t(bytes.size()), offset) != bytes.size())
+            written = errno;
+    }
+    const int closed = ::close(descriptor) == 0 ? InjectedFault("close") : errno;
+    if (written != 0)
+        Raise("write", hostPath, written);
+    if (closed != 0)
+        Raise("close", hostPath, closed);
 }
 
 int RunApart(const std::function<int()>& work, const std::function<int(pid_t)>& started)
@@ -228,18 +266,23 @@ Claim::Claim(const QString& folder, const QString& name, const QStringList& line
     MakePrivateFolder(folder);
     // Made under another name, locked, filled and only then linked as the claim, so that no
     // sweep ever sees it unlocked or half-written, and a claim already there is never
-    // replaced. A process killed before the link leaves a few bytes that name no file yet:
-    // the files come only after their claim.
-    const QString pending = folder + u'/' + QString::number(QRandomGenerator::system()->generate64(), 16) + u".pending";
+    // replaced. A process killed before the link leaves a few bytes that name no file yet
+    // (the files come only after their claim). The pending name carries this process's id:
+    // the sweep removes it once the process is gone, never while it is still on its way to
+    // becoming a claim.
+    const QString pending = folder + u'/' + QString::number(QRandomGenerator::system()->generate64(), 16) + u'.'
+                            + QString::number(::getpid()) + u".pending";
     m_path = folder + u'/' + name + u".claim";
     m_descriptor = ::open(Native(pending).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
     if (m_descriptor < 0)
         Raise("claim", pending, errno);
     const QByteArray content = lines.join(u'\n').toUtf8();
-    if (::flock(m_descriptor, LOCK_EX) != 0
+    errno = EIO; // a short write sets none
+    const int injected = InjectedFault("claim");
+    if (injected != 0 || ::flock(m_descriptor, LOCK_EX) != 0
         || ::write(m_descriptor, content.constData(), size_t(content.size())) != content.size() || ::fsync(m_descriptor) != 0
         || ::link(Native(pending).constData(), Native(m_path).constData()) != 0) {
-        const int error = errno;
+        const int error = injected != 0 ? injected : errno;
         ::unlink(Native(pending).constData());
         ::close(m_descriptor);
         Raise("claim", m_path, error);
@@ -270,26 +313,46 @@ void Claim::leave()
 
 void SweepClaims(const QString& folder, const std::function<bool(const QStringList&)>& cleanUp)
 {
-    const QStringList names = QDir(folder).entryList({u"*.claim"_s}, QDir::Files);
-    for (const QString& name : names) {
-        const QString path = folder + u'/' + name;
-        const int descriptor = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
-        struct stat opened
-        {
-        }, current{};
-        // A claim still locked is a live process's; one renamed or removed meanwhile was
-        // released.
-        const bool abandoned = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0
-                               && ::stat(Native(path).constData(), &current) == 0 && opened.st_ino == current.st_ino;
-        if (abandoned) {
+    for (const QString& name : QDir(folder).entryList({u"*.claim"_s}, QDir::Files)) {
+        ForAbandoned(folder + u'/' + name, [&](int descriptor, const QString& path) {
             const QString content = QString::fromUtf8(ReadAll(descriptor));
             if (cleanUp(content.split(u'\n', Qt::SkipEmptyParts)))
                 ::unlink(Native(path).constData());
-        }
-        ::close(descriptor);
+        });
     }
+    // A claim its process never finished names no file yet: it only goes, once that
+    // process is gone (the id in its name), so as not to take one still being made.
+    for (const QString& name : QDir(folder).entryList({u"*.pending"_s}, QDir::Files)) {
+        bool numbered = false;
+        const pid_t maker = pid_t(name.section(u'.', -2, -2).toLongLong(&numbered));
+        if (numbered && maker > 0 && (::kill(maker, 0) == 0 || errno == EPERM))
+            continue;
+        ForAbandoned(folder + u'/' + name, [](int, const QString& path) { ::unlink(Native(path).constData()); });
+    }
+}
+
+bool NamedByAnotherLiveClaim(const QStringList& folders, const QString& hostPath, const Claim& own)
+{
+    const QString wanted = QFileInfo(hostPath).absoluteFilePath();
+    for (const QString& folder : folders) {
+        for (const QString& name : QDir(folder).entryList({u"*.claim"_s}, QDir::Files)) {
+            const QString path = folder + u'/' + name;
+            if (path == own.path())
+                continue;
+            const int descriptor = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                continue;
+            // Held locked while its process lives.
+            const bool live = ::flock(descriptor, LOCK_SH | LOCK_NB) != 0;
+            const QStringList files = live ? QString::fromUtf8(ReadAll(descriptor)).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+            ::close(descriptor);
+            for (const QString& file : files) {
+                if (QFileInfo(file).absoluteFilePath() == wanted)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 DatabaseLock::DatabaseLock(const QString& lockFile, Mode mode, int waitMs)

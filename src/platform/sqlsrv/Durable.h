@@ -33,7 +33,10 @@ void CreatePrivateFile(const QString& hostPath);
 void SyncFile(const QString& hostPath);
 void SyncFolderOf(const QString& hostPath);
 // Puts a whole temporary file in the target's place: flush, rename, flush of the folder.
+// An OsFailure of the step "fsync-folder" comes after the rename: the new file is in place.
 void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath);
+// Writes the bytes into an existing file at the offset; every step checked, the close too.
+void WriteInPlace(const QString& hostPath, qint64 offset, const QByteArray& bytes);
 // Runs `work` in a child process that dies with this one and returns what the work returned
 // (an errno, 0 when it succeeded), EINTR when the child was killed, or the errno `started`
 // gives once the child runs (the child is then killed). In the child, closing a descriptor
@@ -49,8 +52,9 @@ void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
 // The steps a test may make fail (the hook gives an errno; the step is then not made) or
 // stop (the hook kills the process), each asked just before it is made: "copy-child" in the
 // copying child, with its pid as `pid`; the others in the process itself, "copy" with the
-// child's pid once it runs, then "fsync", "rename" and "fsync-folder" of a replacement
-// and, in RESTORE, "register".
+// child's pid once it runs, "claim" as a claim is written, "write" and "close" of a write
+// in place, then "fsync", "rename" and "fsync-folder" of a replacement and, in RESTORE,
+// "register"; "history" as master's backup history is written.
 using FaultHook = std::function<int(const char* step, pid_t pid)>;
 void SetFaultHook(FaultHook hook);
 // The errno a test injects at the step; 0 in normal running.
@@ -72,6 +76,7 @@ public:
     void leave();
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
+    const QString& path() const { return m_path; }
 
 private:
     QString m_path;
@@ -86,8 +91,8 @@ class DatabaseLock
 {
 public:
     enum class Mode { Shared, Exclusive };
-    // A shared lock waits up to `waitMs` for a whole one to be let go; a whole one never
-    // waits. held() tells whether the lock was taken; OsFailure when the file cannot be made.
+    // Waits up to `waitMs` for a conflicting lock to be let go. held() tells whether the
+    // lock was taken; OsFailure when the file cannot be made.
     DatabaseLock(const QString& lockFile, Mode mode, int waitMs = 0);
     ~DatabaseLock();
     DatabaseLock(const DatabaseLock&) = delete;
@@ -100,7 +105,11 @@ private:
 };
 
 // Hands the lines of each claim in the folder whose process is gone to `cleanUp`, and
-// removes the claim once cleanUp returns true. Live claims are left alone.
+// removes the claim once cleanUp returns true; removes the pending claims whose process
+// is gone. Live claims are left alone.
 void SweepClaims(const QString& folder, const std::function<bool(const QStringList& lines)>& cleanUp);
+// Whether a claim in the folders other than `own`, held by a live process, names the file:
+// a temporary file that none names is a killed run's leftover.
+bool NamedByAnotherLiveClaim(const QStringList& folders, const QString& hostPath, const Claim& own);
 
 } // namespace sqlsrv

@@ -11,6 +11,7 @@
 #include <QMessageAuthenticationCode>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -259,12 +260,19 @@ void Master::replace(const QString& name, DatabaseRecord& record)
 
 void Master::inTransaction(const std::function<void()>& changes)
 {
+    if (!sqlite3_get_autocommit(m_file.handle())) {
+        changes(); // part of the caller's transaction
+        return;
+    }
     m_file.exec(u"BEGIN IMMEDIATE"_s);
     try {
         changes();
         m_file.exec(u"COMMIT"_s);
     } catch (...) {
-        m_file.exec(u"ROLLBACK"_s);
+        // SQLite has already rolled back after a full disk or an I/O error; the first
+        // failure is the one to tell.
+        if (!sqlite3_get_autocommit(m_file.handle()))
+            sqlite3_exec(m_file.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }

@@ -66,13 +66,17 @@ public:
     // Removes the database of the name and registers the record, in one transaction.
     void replace(const QString& name, DatabaseRecord& record);
     void setRestoring(const QString& name, bool restoring);
+    // Runs the changes in one transaction of master, or in the one already open, so that
+    // several changes (a database's registration and its history) have one outcome.
+    void inTransaction(const std::function<void()>& changes);
+    // master's own file, for the tables other parts of the server keep in it.
+    SqliteFile& file() { return m_file; }
 
 private:
     std::optional<PasswordHash> storedPassword(const QString& login);
     // A password this process verified for the login is derived afresh from now on.
     void forgetPassword(const QString& login);
     static void CreateTables(SqliteFile& file);
-    void inTransaction(const std::function<void()>& changes);
     void insert(DatabaseRecord& record);
     void erase(const QString& name);
     DatabaseRecord toRecord(const QVariantList& row);

@@ -198,7 +198,7 @@ void RemoveFilesNotKept(const DatabaseRecord& replaced, const QList<TargetFile>&
     for (const DatabaseFile& old : replaced.files) {
         const std::optional<QString> host = Server::HostPath(old.physicalName);
         if (host && !kept.contains(Server::CanonicalPath(*host)))
-            QFile::remove(*host);
+            RemoveDatabaseFile(*host);
     }
 }
 
@@ -327,7 +327,7 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
              kind);
     const std::optional<DatabaseRecord> existing = server.master().database(statement.database);
     CheckTarget(statement, set, existing, kind);
-    BackupHistory history(server);
+    BackupHistory history(server.master());
     if (set.backupType == DifferentialBackup && history.restoredFullBackup(existing->name) != set.differentialBase)
         Fail({SqlError(3136, u"This differential backup cannot be restored because the database has not "
                              "been restored to the correct earlier state."_s)},
@@ -351,14 +351,11 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         if (!QFileInfo::exists(target.hostPath))
             newFiles.append(target.hostPath);
     }
-    std::optional<Claim> claim;
+    std::unique_ptr<Claim> claim;
     try {
-        claim.emplace(server.claimsFolder(), newFiles);
-        CreatePrivateFile(partial);
+        claim = server.claimNewFiles(newFiles);
     } catch (const OsFailure& failure) {
-        Fail({CannotOpenBackupDevice(data->file.physicalName,
-                                     failure.error == EEXIST ? OsError::SharingViolation : OsError::AccessDenied)},
-             kind);
+        Fail({ClaimFailed(data->file.physicalName, failure, statement.database.trimmed())}, kind);
     }
     QString writing = data->file.physicalName;
     try {
@@ -372,6 +369,7 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             }
         }
         writing = data->file.physicalName;
+        SettleSidecars(data->hostPath);
         ReplaceFile(partial, data->hostPath);
         // The empty log files are durable once their folders are; the data file's was flushed.
         QSet<QString> flushed = {QFileInfo(data->hostPath).absolutePath()};
@@ -384,20 +382,22 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             }
         }
         if (const int injected = InjectedFault("register"))
-            throw OsFailure{u"register"_s, server.dataFolder(), injected};
+            throw StorageFailure({u"register"_s, server.master().file().path(), injected}, QLatin1String("master"));
         DatabaseRecord record;
         record.name = existing ? existing->name : statement.database.trimmed();
         record.restoring = !statement.recovery;
         for (const TargetFile& target : targets)
             record.files.append(target.file);
-        if (existing) {
-            server.master().replace(existing->name, record);
+        server.master().inTransaction([&] {
+            if (existing)
+                server.master().replace(existing->name, record);
+            else
+                server.master().add(record);
+            if (set.backupType == FullBackup)
+                history.recordRestore(record.name, set);
+        });
+        if (existing)
             RemoveFilesNotKept(*existing, targets);
-        } else {
-            server.master().add(record);
-        }
-        if (set.backupType == FullBackup)
-            history.recordRestore(record.name, set);
     } catch (const OsFailure& failure) {
         server.removeUnregisteredFiles(newFiles);
         Fail({WriteFailed(writing, failure.error)}, kind);

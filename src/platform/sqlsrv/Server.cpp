@@ -3,6 +3,7 @@
 #include "sqlsrv/Server.h"
 #include "sqlsrv/Durable.h"
 #include "sqlsrv/Engine.h"
+#include "sqlsrv/ServerSqlite.h"
 #include "registry/Registry.h"
 #include "vb/Error.h"
 #include "win32/Win32.h"
@@ -64,16 +65,6 @@ QString NewFileHostPath(const QString& windowsPath)
     return *host;
 }
 
-void CreateEmptyFile(const QString& hostPath)
-{
-    try {
-        CreatePrivateFile(hostPath);
-    } catch (const OsFailure&) {
-        throw SqlError(5123, u"CREATE FILE encountered operating system error 5(Access is denied.) while "
-                             "attempting to open or create the physical file '%1'."_s.arg(hostPath));
-    }
-}
-
 // Windows's number and text for an errno, as SQL Server's messages quote them.
 QString WindowsErrorText(int error)
 {
@@ -87,6 +78,21 @@ QString WindowsErrorText(int error)
     case ENOENT: return u"2(The system cannot find the file specified.)"_s;
     case EIO: return u"23(Data error (cyclic redundancy check).)"_s;
     default: return u"1117(The request could not be performed because of an I/O device error.)"_s;
+    }
+}
+
+SqlError CreateFileFailed(const OsFailure& failure)
+{
+    return SqlError(5123, u"CREATE FILE encountered operating system error %1 while attempting to open or "
+                          "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
+}
+
+void CreateEmptyFile(const QString& hostPath)
+{
+    try {
+        CreatePrivateFile(hostPath);
+    } catch (const OsFailure& failure) {
+        throw CreateFileFailed(failure);
     }
 }
 
@@ -114,6 +120,15 @@ SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error)
 SqlError WriteFailed(const QString& windowsPath, int error)
 {
     return SqlError(3202, u"Write on \"%1\" failed: %2"_s.arg(windowsPath, WindowsErrorText(error)));
+}
+
+SqlError ClaimFailed(const QString& windowsPath, const OsFailure& failure, const QString& database)
+{
+    if (failure.error == EEXIST)
+        return CannotOpenBackupDevice(windowsPath, OsError::SharingViolation);
+    if (failure.error == EACCES || failure.error == EPERM || failure.error == EROFS)
+        return CannotOpenBackupDevice(windowsPath, OsError::AccessDenied);
+    return StorageFailure(failure, database);
 }
 
 QString Server::CanonicalName(const QString& name)
@@ -149,8 +164,7 @@ void Server::Create(const QString& name, const QString& login, const QString& pa
     try {
         Master::Create(DataFolder(name), login, password);
     } catch (const OsFailure& failure) {
-        throw SqlError(5123, u"CREATE FILE encountered operating system error %1 while attempting to open or "
-                             "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
+        throw CreateFileFailed(failure);
     }
 }
 
@@ -172,10 +186,30 @@ bool Server::removeUnregisteredFiles(const QStringList& hostPaths)
     const QMap<QString, QString> owners = fileOwners();
     bool removed = true;
     for (const QString& file : hostPaths) {
-        if (!owners.contains(CanonicalPath(file)) && QFileInfo::exists(file) && !QFile::remove(file))
+        if (!owners.contains(CanonicalPath(file)) && !RemoveDatabaseFile(file))
             removed = false;
     }
     return removed;
+}
+
+std::unique_ptr<Claim> Server::claimNewFiles(const QStringList& hostPaths)
+{
+    auto claim = std::make_unique<Claim>(claimsFolder(), hostPaths);
+    const QString& temporary = hostPaths.first();
+    try {
+        CreatePrivateFile(temporary);
+    } catch (const OsFailure& failure) {
+        // Every server's claims count: two servers may write backups into one folder.
+        QStringList folders;
+        const QString servers = QFileInfo(dataFolder()).path();
+        for (const QString& server : QDir(servers).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders.append(servers + u'/' + server + u"/claims"_s);
+        if (failure.error != EEXIST || NamedByAnotherLiveClaim(folders, temporary, *claim))
+            throw;
+        RemoveDatabaseFile(temporary);
+        CreatePrivateFile(temporary); // EEXIST again: another run made it meanwhile
+    }
+    return claim;
 }
 
 void Server::signIn(const LoginRequest& request)
@@ -261,6 +295,8 @@ void Server::createDatabase(const CreateDatabaseStatement& statement)
     const QString dataHost = NewFileHostPath(data.fileName);
     const QString logHost = NewFileHostPath(log.fileName);
     try {
+        // A journal left at this path by a dropped database's killed writer is not this file's.
+        SettleSidecars(dataHost);
         CreateEmptyFile(dataHost);
         Engine::InitializeDatabaseFile(dataHost);
         CreateEmptyFile(logHost);
@@ -268,9 +304,13 @@ void Server::createDatabase(const CreateDatabaseStatement& statement)
         record.name = statement.name;
         record.files = {{1, data.logicalName, data.fileName, false}, {2, log.logicalName, log.fileName, true}};
         m_master.add(record);
+    } catch (const OsFailure& failure) {
+        RemoveDatabaseFile(dataHost);
+        RemoveDatabaseFile(logHost);
+        throw SqlErrors({StorageFailure(failure, statement.name), CreateDatabaseFailed()});
     } catch (...) {
-        QFile::remove(dataHost);
-        QFile::remove(logHost);
+        RemoveDatabaseFile(dataHost);
+        RemoveDatabaseFile(logHost);
         throw;
     }
 }
@@ -286,7 +326,7 @@ void Server::dropDatabase(const QString& name)
     m_master.remove(record->name);
     for (const DatabaseFile& file : record->files) {
         if (const std::optional<QString> host = HostPath(file.physicalName))
-            QFile::remove(*host);
+            RemoveDatabaseFile(*host);
     }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "sqlsrv/Catalog.h"
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/Logins.h"
 #include "sqlsrv/Master.h"
 #include "sqlsrv/SqlError.h"
@@ -16,6 +17,7 @@
 #include <QMap>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,6 +33,10 @@ SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error); // 3
 // SQL Server's message for a failed write of a backup or a restored file, with the
 // operating system's error (errno) as Windows names it: 112 for a full disk.
 SqlError WriteFailed(const QString& windowsPath, int error); // 3202
+// SQL Server's message for a temporary file that could not be claimed or made: 3201 when it
+// is another run's (32) or may not be written (5); otherwise the disk's own failure (1105
+// for a full one, 823 naming the file).
+SqlError ClaimFailed(const QString& windowsPath, const OsFailure& failure, const QString& database);
 
 class Server : public Catalog
 {
@@ -56,8 +62,14 @@ public:
     // Removes the files that dead processes' claims name, unless a database registered
     // since owns them.
     void removeLeftovers();
-    // Removes those of the files that no registered database owns; false when one stays.
+    // Removes those of the files that no registered database owns, with their sidecars;
+    // false when one stays.
     bool removeUnregisteredFiles(const QStringList& hostPaths);
+    // Claims the files a backup or restore is about to write and makes the first, its
+    // temporary file, empty. A temporary file there already that no live claim of any
+    // server names is a killed run's leftover: it goes. OsFailure when the claim cannot
+    // be written or the file is another run's (EEXIST).
+    std::unique_ptr<Claim> claimNewFiles(const QStringList& hostPaths);
     Master& master() { return m_master; }
 
     // The host path of a Windows file path; nullopt when no drive of this computer covers it,

@@ -6,7 +6,11 @@
 #include "sqlsrv/Durable.h"
 #include "winfs/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -66,18 +70,35 @@ QString FileOf(sqlite3* db)
 
 } // namespace
 
+SqlError DiskFull(const QString& database)
+{
+    return SqlError(1105,
+                    u"Could not allocate space for object in database '%1' because the 'PRIMARY' "
+                    "filegroup is full. Create disk space by deleting unneeded files, dropping "
+                    "objects in the filegroup, adding additional files to the filegroup, or "
+                    "setting autogrowth on for existing files in the filegroup."_s.arg(database),
+                    17, 2);
+}
+
+namespace {
+
+SqlError IoFailed(const QString& reason, const QString& windowsPath)
+{
+    return SqlError(823,
+                    u"The operating system returned an error (%1) to SQL Server during an I/O in "
+                    "file '%2'. This is a severe system-level error condition that threatens "
+                    "database integrity and must be corrected immediately."_s.arg(reason, windowsPath),
+                    24, 2);
+}
+
+} // namespace
+
 std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
 {
     if (!db)
         return std::nullopt;
     switch (sqlite3_errcode(db) & 0xff) {
-    case SQLITE_FULL:
-        return SqlError(1105,
-                        u"Could not allocate space for object in database '%1' because the 'PRIMARY' "
-                        "filegroup is full. Create disk space by deleting unneeded files, dropping "
-                        "objects in the filegroup, adding additional files to the filegroup, or "
-                        "setting autogrowth on for existing files in the filegroup."_s.arg(database),
-                        17, 2);
+    case SQLITE_FULL: return DiskFull(database);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return SqlError(824,
@@ -85,14 +106,53 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
                         "during a read in file '%2'. Complete a full database consistency check "
                         "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)),
                         24, 2);
-    case SQLITE_IOERR:
-        return SqlError(
-            823,
-            u"The operating system returned an error (%1) to SQL Server during an I/O in "
-            "file '%2'. This is a severe system-level error condition that threatens "
-            "database integrity and must be corrected immediately."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)),
-            24, 2);
+    case SQLITE_IOERR: return IoFailed(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db));
     default: return std::nullopt;
+    }
+}
+
+SqlError StorageFailure(const OsFailure& failure, const QString& database)
+{
+    if (failure.error == ENOSPC || failure.error == EDQUOT || failure.error == EFBIG)
+        return DiskFull(database);
+    return IoFailed(u"%1 failed: %2"_s.arg(failure.step, QString::fromLocal8Bit(std::strerror(failure.error))),
+                    winfs::ToWindowsPath(failure.path));
+}
+
+QStringList Sidecars(const QString& hostPath)
+{
+    return {hostPath + u"-journal"_s, hostPath + u"-wal"_s, hostPath + u"-shm"_s};
+}
+
+bool RemoveDatabaseFile(const QString& hostPath)
+{
+    bool removed = true;
+    // The sidecars first: a file left alone by a failure here is dropped or replaced
+    // anyway, but a journal must never outlive the file it belongs to.
+    const QStringList paths = Sidecars(hostPath) << hostPath;
+    for (const QString& path : paths) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            removed = false;
+    }
+    return removed;
+}
+
+void SettleSidecars(const QString& hostPath)
+{
+    const QStringList sidecars = Sidecars(hostPath);
+    if (std::none_of(sidecars.begin(), sidecars.end(), [](const QString& path) { return QFileInfo::exists(path); }))
+        return;
+    if (QFileInfo::exists(hostPath)) {
+        try {
+            SqliteFile file(hostPath, SqliteFile::Mode::ReadWrite);
+            file.exec(u"SELECT count(*) FROM sqlite_master"_s); // a read rolls a hot journal back
+        } catch (const SqlError&) {
+            // Not a database, or one too damaged to recover: it is being replaced.
+        }
+    }
+    for (const QString& path : sidecars) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            throw OsFailure{u"remove"_s, path, errno};
     }
 }
 

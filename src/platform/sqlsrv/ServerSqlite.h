@@ -4,6 +4,7 @@
 // damaged file, 823 for any other.
 #pragma once
 
+#include "sqlsrv/Durable.h"
 #include "sqlsrv/SqlError.h"
 
 #include <QList>
@@ -19,6 +20,22 @@ namespace sqlsrv {
 // a full disk, 824 for a damaged file and 823 for the operating system's I/O error, naming
 // the database's file; nullopt for any other failure.
 std::optional<SqlError> StorageError(sqlite3* db, const QString& database);
+SqlError DiskFull(const QString& database); // 1105
+// The same errors for a failed call of the operating system on a file of the server's own:
+// 1105 for a full disk, else 823 naming the step, the cause and the file.
+SqlError StorageFailure(const OsFailure& failure, const QString& database);
+
+// A database file and SQLite's files beside it (its rollback journal, write-ahead log and
+// that log's index) are one thing: a journal belongs to the file it was written for, and a
+// file put at that path later must never be opened with it.
+QStringList Sidecars(const QString& hostPath);
+// Removes a database file and its sidecars; false when one of them stays.
+bool RemoveDatabaseFile(const QString& hostPath);
+// Before another file takes a database file's place: SQLite's recovery of a journal that a
+// killed writer left runs on the file it belongs to (so the file is whole again should the
+// replacement fail), then whatever is left beside it goes. A file that is not there, or is
+// not a database, only loses its sidecars.
+void SettleSidecars(const QString& hostPath);
 
 class SqliteFile
 {

@@ -13,17 +13,19 @@ namespace sqlsrv {
 
 namespace {
 
-// Every live session of this process, for the "in use" checks.
+// Every live session of this process, for the "in use" checks. Never destroyed: a session
+// held by an object of static storage (the shared account-set object) ends at exit, after
+// function-local statics made later than it are gone.
 QMutex& LiveLock()
 {
-    static QMutex lock;
-    return lock;
+    static auto* lock = new QMutex;
+    return *lock;
 }
 
 QList<const Session*>& Live()
 {
-    static QList<const Session*> sessions;
-    return sessions;
+    static auto* sessions = new QList<const Session*>;
+    return *sessions;
 }
 
 bool IsYes(const QString& value)
@@ -127,9 +129,13 @@ std::unique_ptr<DatabaseLock> Session::claimExclusive(const QString& database, c
         }
     }
     m_engine.release(database.trimmed());
-    // Unsure (the lock file cannot be made) counts as in use.
+    // Unsure (the lock file cannot be made) counts as in use. A process killed a moment ago
+    // holds its lock until it has ended, which waits for a flush under way: a little patience
+    // lets a plain retry after a kill succeed.
+    constexpr int EndingProcessMs = 2000;
     try {
-        auto lock = std::make_unique<DatabaseLock>(m_server.databaseLockFile(database), DatabaseLock::Mode::Exclusive);
+        auto lock = std::make_unique<DatabaseLock>(m_server.databaseLockFile(database), DatabaseLock::Mode::Exclusive,
+                                                   EndingProcessMs);
         if (lock->held())
             return lock;
     } catch (const OsFailure&) {

@@ -163,6 +163,8 @@ protected:
     }
 };
 
+// A failure before the rename leaves the earlier backup and says the backup failed; one
+// after it says that the new backup is whole and in place.
 TEST_F(Durability, AFailingBackupStepLeavesTheEarlierBackupOrTheNewOneWhole)
 {
     struct Case
@@ -170,10 +172,20 @@ TEST_F(Durability, AFailingBackupStepLeavesTheEarlierBackupOrTheNewOneWhole)
         const char* step;
         int error;
         bool newInPlace;
+        QList<qint32> numbers;
     };
+    const QList<qint32> failed = {3202, 3013};
     const Case cases[] = {
-        {"copy-child", ENOSPC, false}, {"copy", EIO, false},        {"fsync", EIO, false},
-        {"rename", EACCES, false},     {"fsync-folder", EIO, true},
+        {"copy-child", ENOSPC, false, failed},
+        {"copy", EIO, false, failed},
+        {"write", ENOSPC, false, failed},
+        {"close", EIO, false, failed},
+        {"fsync", EIO, false, failed},
+        {"rename", EACCES, false, failed},
+        {"fsync-folder", EIO, true, {3202, 3009}},
+        {"history", ENOSPC, true, {1105, 3009}},
+        {"claim", EIO, false, {823, 3013}},
+        {"claim", ENOSPC, false, {1105, 3013}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
@@ -184,11 +196,19 @@ TEST_F(Durability, AFailingBackupStepLeavesTheEarlierBackupOrTheNewOneWhole)
                     backup();
                     ADD_FAILURE() << "the backup succeeded";
                 } catch (const SqlErrors& errors) {
-                    ASSERT_EQ(errors.errors().size(), 2);
-                    EXPECT_EQ(errors.errors()[0].number(), 3202);
-                    EXPECT_EQ(errors.errors()[1].number(), 3013);
-                    if (c.error == ENOSPC) {
-                        EXPECT_TRUE(errors.errors()[0].message().contains(u"112(There is not enough space on the disk.)"));
+                    QList<qint32> numbers;
+                    for (const SqlError& error : errors.errors())
+                        numbers.append(error.number());
+                    EXPECT_EQ(numbers, c.numbers);
+                    const QString cause = errors.errors()[0].message();
+                    if (c.numbers[0] == 3202 && c.error == ENOSPC) {
+                        EXPECT_TRUE(cause.contains(u"112(There is not enough space on the disk.)")) << cause.toStdString();
+                    }
+                    if (c.numbers[0] == 823) {
+                        EXPECT_TRUE(cause.contains(u"claim failed")) << cause.toStdString();
+                    }
+                    if (c.newInPlace) {
+                        EXPECT_TRUE(errors.errors()[1].message().contains(u"is whole and has replaced the earlier one"));
                     }
                 }
                 SetFaultHook({});
@@ -284,18 +304,52 @@ TEST_F(Durability, OfTwoBackupsToOneFileAtOnceOneWinsWholeAndTheOtherFails)
     EXPECT_EQ(backedUpRows(), after);
 }
 
+// The registration and the history of a restore are one transaction of master: a failure
+// of either registers nothing.
 TEST_F(Durability, AFailingRestoreStepRegistersNothingAndLeavesNoFile)
 {
     backup();
     const Rows rows = rowsOf(u"Ledger"_s);
-    const char* const steps[] = {"copy-child", "copy", "fsync", "rename", "fsync-folder", "register"};
-    for (const char* step : steps) {
+    const std::pair<const char*, QList<qint32>> steps[] = {
+        {"copy-child", {3202, 3013}}, {"copy", {3202, 3013}},     {"fsync", {3202, 3013}},    {"rename", {3202, 3013}},
+        {"fsync-folder", {3202, 3013}}, {"register", {1105, 3013}}, {"history", {1105, 3013}}, {"claim", {1105, 3013}},
+    };
+    for (const auto& [step, numbers] : steps) {
         SCOPED_TRACE(step);
         SetFaultHook(FailAt(step, ENOSPC));
-        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(u"Copy"_s)); }), (QList<qint32>{3202, 3013}));
+        EXPECT_EQ(errorNumbers([&] { RestoreDatabase(*server, restoreStatement(u"Copy"_s)); }), numbers);
         SetFaultHook({});
         expectNothingRestoredThenARetry(rows);
     }
+}
+
+// A full master while a restore registers its database: the disk is named, not a rollback
+// that SQLite had already made; nothing is registered, and the retry once there is room
+// succeeds.
+TEST_F(Durability, ARestoreOntoAFullMasterSaysSoAndRegistersNothing)
+{
+    backup();
+    const Rows rows = rowsOf(u"Ledger"_s);
+    // No page to spare, and no room left in the history's last one.
+    SqliteFile& master = server->master().file();
+    master.exec(u"PRAGMA max_page_count = %1"_s.arg(master.query(u"PRAGMA page_count"_s)[0][0].toLongLong()));
+    for (const int rows : {1000, 100, 10, 1}) {
+        const QString fill = u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                             "INSERT INTO sqlsrv_restorehistory SELECT '', '', '' FROM n"_s.arg(rows);
+        while (errorNumbers([&] { master.exec(fill); }).isEmpty()) {
+        }
+    }
+    try {
+        RestoreDatabase(*server, restoreStatement(u"Copy"_s));
+        ADD_FAILURE() << "the restore succeeded";
+    } catch (const SqlErrors& errors) {
+        ASSERT_EQ(errors.errors().size(), 2);
+        EXPECT_EQ(errors.errors()[0].number(), 1105) << errors.errors()[0].what();
+        EXPECT_EQ(errors.errors()[1].number(), 3013);
+    }
+    master.exec(u"DELETE FROM sqlsrv_restorehistory WHERE destination_database_name = ''"_s);
+    master.exec(u"PRAGMA max_page_count = 1073741823"_s);
+    expectNothingRestoredThenARetry(rows);
 }
 
 TEST_F(Durability, ARestoreKilledAtAnyStepNeverBlocksAPlainRetry)
@@ -311,6 +365,79 @@ TEST_F(Durability, ARestoreKilledAtAnyStepNeverBlocksAPlainRetry)
         });
         useServerAgain();
         expectNothingRestoredThenARetry(rows);
+    }
+}
+
+// A claim or a backup's temporary file that a killed run left, or one of an earlier
+// version's leftovers, never makes a later backup fail; the next use of the server removes
+// what no live process holds.
+TEST_F(Durability, LeftoversNoLiveProcessHoldsGoAndBlockNothing)
+{
+    backup();
+    addRow();
+    const Rows after = rowsOf(u"Ledger"_s);
+    KilledIn([&] {
+        SetFaultHook(FailAt("claim", Kill)); // between the pending claim's creation and its rename
+        BackupDatabase(*ServerInChild(), backupStatement());
+    });
+    ASSERT_EQ(QDir(server->claimsFolder()).entryList({u"*.pending"_s}, QDir::Files).size(), 1);
+    // One being made by a live process stays.
+    const QString live = u"1234.%1.pending"_s.arg(::getpid());
+    ASSERT_TRUE(QFile(server->claimsFolder() + u'/' + live).open(QIODevice::WriteOnly));
+    QFile stray(hostPath(u"Ledger.bak.partial"_s));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("a killed run's copy");
+    stray.close();
+    backup();
+    EXPECT_EQ(backedUpRows(), after);
+    server = std::make_unique<Server>(u"(local)"_s);
+    EXPECT_EQ(files(), (QStringList{u"Ledger.bak"_s, u"claims/" + live}));
+}
+
+// A writer killed inside a transaction once its changes reached the file leaves a hot
+// journal beside it. Whatever the server then puts at that path is never opened with it:
+// a restore holds exactly the backup's rows, a new database is empty, and each succeeds at
+// the first try.
+TEST_F(Durability, AKilledWritersJournalNeverReachesAFilePutAtItsPath)
+{
+    const std::pair<const char*, QString> cases[] = {
+        {"restore with replace", u"RESTORE DATABASE Ledger FROM DISK = '%1' WITH REPLACE"_s},
+        {"drop, then restore", u"DROP DATABASE Ledger RESTORE DATABASE Ledger FROM DISK = '%1'"_s},
+        {"drop, then create", u"DROP DATABASE Ledger CREATE DATABASE Ledger"_s},
+    };
+    for (const auto& [name, batch] : cases) {
+        SCOPED_TRACE(name);
+        if (server->master().database(u"Ledger"_s))
+            server->dropDatabase(u"Ledger"_s);
+        createDatabase(u"Ledger"_s, {});
+        {
+            SqliteFile file(server->hostDataFile(u"Ledger"_s), SqliteFile::Mode::ReadWrite);
+            file.exec(u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 4000) "
+                      "INSERT INTO t SELECT x, hex(randomblob(500)) FROM n"_s);
+        }
+        backup();
+        const QVariantList backedUp = SqliteFile(server->hostDataFile(u"Ledger"_s), SqliteFile::Mode::ReadOnly)
+                                          .query(u"SELECT count(*), sum(a) FROM t"_s)[0];
+        KilledIn([&] {
+            // A session has the database open, and changes that no longer fit the page cache
+            // are already in the file.
+            const auto session = connect(u"Ledger"_s);
+            SqliteFile writer(server->hostDataFile(u"Ledger"_s), SqliteFile::Mode::ReadWrite);
+            writer.exec(u"PRAGMA cache_size = 16"_s);
+            writer.exec(u"BEGIN"_s);
+            writer.exec(u"UPDATE t SET a = a + 1000000"_s);
+            ::raise(SIGKILL);
+        });
+        const QString dataFile = server->hostDataFile(u"Ledger"_s);
+        ASSERT_TRUE(QFileInfo::exists(dataFile + u"-journal"_s));
+        connect(u"master"_s)->run(batch.contains(u"%1"_s) ? batch.arg(windowsPath(u"Ledger.bak"_s)) : batch, {});
+        EXPECT_FALSE(QFileInfo::exists(dataFile + u"-journal"_s));
+        SqliteFile result(server->hostDataFile(u"Ledger"_s), SqliteFile::Mode::ReadOnly);
+        EXPECT_EQ(result.query(u"PRAGMA integrity_check"_s)[0][0].toString(), u"ok"_s);
+        if (batch.contains(u"RESTORE"_s))
+            EXPECT_EQ(result.query(u"SELECT count(*), sum(a) FROM t"_s)[0], backedUp);
+        else
+            EXPECT_FALSE(result.hasTable(u"t"_s));
     }
 }
 

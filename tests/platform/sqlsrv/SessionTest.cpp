@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -381,6 +383,35 @@ TEST_F(SessionInUse, ADatabaseAnotherProcessUsesIsNeitherDroppedNorReplaced)
     }
     EXPECT_EQ(batchErrors(*admin, u"DROP DATABASE Ledger"_s), QList<qint32>{});
     EXPECT_FALSE(QFileInfo::exists(data));
+}
+
+// A process killed while it flushes holds its lock until the flush is done: a restore or a
+// drop right after the kill waits for it to end rather than calling the database in use.
+TEST_F(SessionInUse, AProcessEndingAMomentLaterDoesNotFailAPlainRetry)
+{
+    auto admin = connect(u"master"_s);
+    EXPECT_EQ(batchErrors(*admin, u"BACKUP DATABASE Ledger TO DISK = '" + windowsPath(u"L.bak"_s) + u"' WITH INIT"),
+              QList<qint32>{});
+    for (const QString& batch : QStringList{u"RESTORE DATABASE Ledger FROM DISK = '" + windowsPath(u"L.bak"_s) + u"' WITH REPLACE",
+                                 u"DROP DATABASE Ledger"_s}) {
+        SCOPED_TRACE(batch.toStdString());
+        int holding[2];
+        ASSERT_EQ(::pipe(holding), 0);
+        const pid_t ending = ::fork();
+        if (ending == 0) {
+            const auto session = connect(u"Ledger"_s);
+            (void)::write(holding[1], "x", 1);
+            ::usleep(500000);
+            ::_exit(0);
+        }
+        char held = 0;
+        ASSERT_EQ(::read(holding[0], &held, 1), 1);
+        ::close(holding[0]);
+        ::close(holding[1]);
+        EXPECT_EQ(batchErrors(*admin, batch), QList<qint32>{});
+        ::waitpid(ending, nullptr, 0);
+    }
+    EXPECT_FALSE(server->master().database(u"Ledger"_s));
 }
 
 // What other processes see: the database a session has open, as its own or reached by name,
