@@ -461,6 +461,8 @@ Flow Engine::Private::guarded(bool setsError, Work work)
         failed({error});
     } catch (const SqlErrors& failure) {
         failed(failure.errors());
+    } catch (const std::bad_alloc&) {
+        failed({OutOfMemory()});
     }
     return Flow::Next;
 }

@@ -95,6 +95,8 @@ void AnswerFunction(sqlite3_context* context, Work work)
     } catch (const SqlError& error) {
         const QByteArray message = FunctionErrorText(error.number(), error.message()).toUtf8();
         sqlite3_result_error(context, message.constData(), int(message.size()));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
     } catch (const std::exception& error) {
         sqlite3_result_error(context, error.what(), -1);
     }

@@ -45,7 +45,13 @@ private:
     bool m_first = true;
 };
 
-// One past the last token of the statement that begins at `begin`.
+// How deep IF, WHILE and BEGIN ... END may nest in one another: deeper, a statement fails
+// with 191 before any of its batch runs. The bound keeps the stack of every pass over the
+// nesting (the splitter's, the parser's, the engine's) small whatever the text.
+constexpr int MaxControlNesting = 128;
+
+// One past the last token of the statement that begins at `begin`. Raises SqlError 191 when
+// control statements nest deeper than MaxControlNesting.
 int StatementEnd(const QList<Token>& tokens, int begin, int end);
 
 // Whether the token is a keyword that begins a statement.

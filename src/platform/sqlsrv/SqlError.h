@@ -54,6 +54,7 @@ private:
 SqlError SyntaxErrorNear(const QString& token);                         // 102 Incorrect syntax near '%.*ls'.
 SqlError InvalidObjectName(const QString& name);                        // 208
 SqlError NestedTooDeeply();                                             // 191
+SqlError OutOfMemory();                                                 // 701: no memory for what a statement asked for
 SqlError QueryTimeout();                                                // the command ran past its timeout
 SqlError CouldNotFindProcedure(const QString& name);                    // 2812
 SqlError DatabaseDoesNotExist(const QString& name);                     // 911
