@@ -39,6 +39,7 @@ void Engine::Private::open(const QString& database)
     staleTriggers.clear();
     triggerChecks.clear();
     sqlite3_busy_timeout(db, 10000);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
     // A statement that changes more pages than the cache holds writes them out each time it
     // fills, syncing the journal first: with SQLite's 2 MiB that is a sync every 500 pages
     // of a large delete. 16 MiB makes those syncs few; the commit syncs as before.

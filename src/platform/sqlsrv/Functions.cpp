@@ -466,8 +466,16 @@ void Replace(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
     QString text = NumberText(argv[0]);
     const QString from = NumberText(argv[1]);
+    const QString to = NumberText(argv[2]);
+    // Each character is a byte at least: a result of more characters than a value holds
+    // bytes is refused before it is made.
+    if (!from.isEmpty() && to.size() > from.size()
+        && text.count(from, Qt::CaseInsensitive) > (MaxValueBytes - text.size()) / (to.size() - from.size())) {
+        sqlite3_result_error_toobig(context);
+        return;
+    }
     if (!from.isEmpty())
-        text.replace(from, NumberText(argv[2]), Qt::CaseInsensitive);
+        text.replace(from, to, Qt::CaseInsensitive);
     ResultText(context, text);
 }
 
@@ -477,7 +485,8 @@ void Str(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    const int length = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
+    // Its result is a character type that is not max: 8,000 at most.
+    const int length = argc > 1 ? qMin(sqlite3_value_int(argv[1]), 8000) : 10;
     const int decimals = argc > 2 ? qMin(sqlite3_value_int(argv[2]), 16) : 0;
     const QString number = QString::number(NumberText(argv[0]).toDouble(), 'f', qMax(decimals, 0));
     ResultText(context, number.size() > length ? QString(length, u'*') : number.rightJustified(length, u' '));
@@ -485,7 +494,7 @@ void Str(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 // REPLICATE(text, count, limit): a type's bound, `limit` characters, takes only as many
 // copies as it holds; without one (-1, or no third argument), the result may be as long as a
-// value may be, and longer fails for want of memory (701) before anything is made.
+// value may be, and longer fails before anything is made.
 void Replicate(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv)) {
@@ -508,7 +517,7 @@ void Replicate(sqlite3_context* context, int argc, sqlite3_value** argv)
         const QByteArray bytes = unit.toUtf8();
         const qint64 longest = sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
         if (count > longest / bytes.size()) {
-            sqlite3_result_error_nomem(context);
+            sqlite3_result_error_toobig(context);
             return;
         }
         const auto size = sqlite3_uint64(bytes.size() * count);

@@ -194,11 +194,17 @@ TEST_F(LimitsTest, ReplicateStopsWhereItsTypeEnds)
             ADD_FAILURE() << sql.toStdString() << ": " << error.what();
         }
     }
-    // A max type's value ends where a value here can (a billion bytes): longer is refused
-    // before it is made.
-    EXPECT_EQ(errorOf(u"select replicate(convert(varchar(max), 'x'), 2000000000)"_s), 701);
-    EXPECT_EQ(lastError, u"There is insufficient system memory in resource pool 'default' to run this query."_s);
-    EXPECT_EQ(rows(u"select 1"_s), QStringList{u"1"_s});
+    // A max type's value ends where a value here can: longer is refused before it is made.
+    const QString longer[] = {
+        u"select replicate(convert(varchar(max), 'x'), 2000000000)"_s,
+        u"select replace(replicate(convert(varchar(max), 'ab'), 100000), 'a', replicate(convert(varchar(max), 'a'), 1000))"_s,
+    };
+    for (const QString& sql : longer) {
+        EXPECT_EQ(errorOf(sql), 8152) << sql.toStdString();
+        EXPECT_EQ(lastError, u"String or binary data would be truncated."_s);
+    }
+    EXPECT_EQ(rows(u"select datalength(str(1, 9000)), len(replace(replicate(convert(varchar(max), 'ab'), 100000), 'a', 'aa'))"_s),
+              QStringList{u"8000|300000"_s});
 }
 
 // A statement that finds no memory for what it asks fails with 701, wherever it runs out (in
@@ -208,6 +214,7 @@ TEST_F(LimitsTest, AStatementWithoutMemoryFailsAlone)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's shadow memory does not run under a limit of address space";
 #endif
+    run(u"create table m (a int)\ninsert m values (1)\ninsert m values (2)\ninsert m values (3)"_s);
     engine.reset(); // the child's connection is its own
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
@@ -222,13 +229,12 @@ TEST_F(LimitsTest, AStatementWithoutMemoryFailsAlone)
             for (const QByteArray& line : status.readAll().split('\n'))
                 if (line.startsWith("VmSize:"))
                     mapped = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-        const rlimit limit{rlim_t(mapped + (512LL << 20)), rlim_t(mapped + (512LL << 20))};
+        const rlimit limit{rlim_t(mapped + (160LL << 20)), rlim_t(mapped + (160LL << 20))};
         ::setrlimit(RLIMIT_AS, &limit);
         const QString statements[] = {
             u"select datalength(replicate('x', 2000000000))"_s,
-            u"select datalength(replicate(convert(varchar(max), 'x'), 900000000))"_s,
-            u"select len(upper(replicate(convert(varchar(max), 'x'), 200000000)))"_s,
-            u"select replicate(convert(varchar(max), 'x'), 200000000)"_s,
+            u"select len(upper(replicate(convert(varchar(max), 'x'), 60000000)))"_s,
+            u"select replicate(convert(varchar(max), 'x'), 60000000) from m"_s,
             u"select 1"_s,
         };
         QStringList outcomes;
@@ -250,7 +256,7 @@ TEST_F(LimitsTest, AStatementWithoutMemoryFailsAlone)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(text.left(qMax<ssize_t>(got, 0)).toStdString(), "8000 701 701 701 1");
+    EXPECT_EQ(text.left(qMax<ssize_t>(got, 0)).toStdString(), "8000 701 701 1");
     engine = std::make_unique<Engine>(*catalog, u"AIS2026"_s);
 }
 
