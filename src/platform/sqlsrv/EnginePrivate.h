@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -292,6 +293,8 @@ struct Engine::Private
     QHash<NameKey, TableColumns> tableColumns; // "schema.table" -> its columns' types when last read
     int nextTrigger = 0;
     QList<int> firing;
+    int runDepth = 0;             // statements running inside one another
+    std::uintptr_t stackBase = 0; // where the outermost of them began
 
     Private(Catalog& c, const QString& database) : catalog(c), mainDatabase(database), current(database) {}
 

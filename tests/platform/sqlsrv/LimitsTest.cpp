@@ -108,6 +108,19 @@ TEST_F(LimitsTest, ControlFlowNestsAsDeepAsTheLimitAndNoDeeper)
     EXPECT_EQ(errorOf(u"create procedure p as\n"_s + Nested(u"if 1 = 1 "_s, MaxControlNesting + 1, u"select 1"_s)), 191);
 }
 
+// Procedures nested 32 deep, each nesting control flow to the limit, fail with 191 where
+// the stack would not hold them all (a sanitizer's frames are large), or run: never a crash.
+TEST_F(LimitsTest, ProceduresNestingControlFlowNeverExhaustTheStack)
+{
+    for (int i = 32; i >= 1; --i) {
+        const QString call = i == 32 ? u"select 1"_s : u"exec p%1"_s.arg(i + 1);
+        run(u"create procedure p%1 as\n"_s.arg(i) + Nested(u"begin "_s, MaxControlNesting, call, u" end"_s));
+    }
+    const int error = errorOf(u"exec p1"_s);
+    EXPECT_TRUE(error == 0 || error == 191) << error << " " << lastError.toStdString();
+    EXPECT_EQ(rows(u"select 1"_s), QStringList{u"1"_s});
+}
+
 // The peak resident memory that `work` adds, measured in a child process of its own (KiB);
 // -1 when the child does not end by itself.
 qint64 PeakGrowthInChild(const std::function<void()>& work)
