@@ -515,8 +515,7 @@ void Replicate(sqlite3_context* context, int argc, sqlite3_value** argv)
         ResultText(context, bounded.repeated(qMin(count, limit / qMax(bounded.size(), 1) + 1)).left(limit));
     } else {
         const QByteArray bytes = unit.toUtf8();
-        const qint64 longest = sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
-        if (count > longest / bytes.size()) {
+        if (count > MaxValueBytes / bytes.size()) {
             sqlite3_result_error_toobig(context);
             return;
         }
