@@ -32,7 +32,32 @@ public:
 // Long enough for any honest input; a loop without end fails with the timeout instead.
 constexpr int TimeoutSeconds = 2;
 
+constexpr qsizetype LongestExpansion = 4 << 20;
+
 } // namespace
+
+QByteArray ExpandRepeats(const QByteArray& input)
+{
+    static const QByteArray open = "/*repeat ", close = "*/", end = "/*end*/";
+    QByteArray expanded;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype mark = input.indexOf(open, from);
+        const qsizetype text = mark < 0 ? -1 : input.indexOf(close, mark + open.size());
+        const qsizetype stop = text < 0 ? -1 : input.indexOf(end, text + close.size());
+        bool counted = false;
+        const qint64 count = stop < 0 ? 0 : input.mid(mark + open.size(), text - mark - open.size()).toLongLong(&counted);
+        if (!counted || count < 0) {
+            expanded += input.mid(from);
+            return expanded;
+        }
+        expanded += input.mid(from, mark - from);
+        const QByteArray unit = input.mid(text + close.size(), stop - text - close.size());
+        const qint64 room = (LongestExpansion - expanded.size()) / qMax<qsizetype>(unit.size(), 1);
+        expanded += unit.repeated(qBound<qint64>(0, qMin(count, room), LongestExpansion));
+        from = stop + end.size();
+    }
+}
 
 QList<qint32> RunTsqlInput(const QByteArray& input)
 {
@@ -43,7 +68,7 @@ QList<qint32> RunTsqlInput(const QByteArray& input)
     };
     QList<Statement> statements;
     try {
-        statements = ParseBatch(QString::fromUtf8(input));
+        statements = ParseBatch(QString::fromUtf8(ExpandRepeats(input)));
     } catch (const SqlError& error) {
         note({error});
         return numbers;

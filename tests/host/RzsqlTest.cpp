@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -122,4 +123,42 @@ TEST_F(RzsqlProcess, TakesThePasswordFromSqlcmdpasswordWhenNoPIsGiven)
     EXPECT_EQ(loggedIn.exitCode, 0) << loggedIn.err;
 
     EXPECT_NE(Rzsql({u"--help"_s}).out.find("SQLCMDPASSWORD"), std::string::npos);
+}
+
+// A script is read and run batch by batch: a long one is never held whole, and what it gives
+// is what it gave read whole: every batch's results, each error with its line in its batch,
+// and -b stopping at the first batch that fails.
+TEST_F(RzsqlProcess, RunsALongScriptBatchByBatch)
+{
+    ASSERT_EQ(query(u"CREATE DATABASE Books"_s).exitCode, 0);
+    QTemporaryDir folder;
+    QFile script(folder.filePath(u"long.sql"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    const QByteArray filler = "-- " + QByteArray(1000, 'x') + "\r\n";
+    constexpr int Batches = 24000;
+    script.write("create table #t (n int)\ngo\nbegin transaction\nGO\n");
+    for (int i = 1; i <= Batches; ++i) {
+        script.write(filler + "insert #t values (" + QByteArray::number(i) + ")\n");
+        script.write(i == Batches / 2 ? "\nselect * from t_Missing\ngo\n" : "go\n");
+    }
+    script.write("commit transaction\nGO\nselect count(*) as c, sum(n) as s from #t\n");
+    script.close();
+    ASSERT_GT(script.size(), 20 << 20);
+
+    const QStringList run = Login + QStringList{u"-d"_s, u"Books"_s, u"-i"_s, script.fileName()};
+    const Outcome all = Rzsql(run);
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_EQ(all.err, "Msg 208, Level 16, State 1, Line 4\nInvalid object name 't_Missing'.\n");
+    const std::string last = "(1 rows affected)\n\nc     s        \n----- ---------\n24000 288012000\n\n(1 rows affected)\n\n";
+    EXPECT_EQ(all.out.substr(all.out.size() - last.size()), last);
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer holds freed memory back in a quarantine
+    EXPECT_LT(children.ru_maxrss, 96 * 1024) << "KiB at its peak, for a script of " << script.size() / 1024 << " KiB";
+#endif
+
+    const Outcome stopped = Rzsql(run + QStringList{u"-b"_s});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_EQ(stopped.err, all.err);
+    EXPECT_EQ(stopped.out.find("24000"), std::string::npos);
 }

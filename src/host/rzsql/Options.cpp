@@ -83,24 +83,4 @@ QString Usage()
            "Exit code: 0 when everything ran, 1 when a login or a batch failed, 2 for bad arguments.\n"_s;
 }
 
-QStringList SplitBatches(const QString& script)
-{
-    QStringList batches;
-    QStringList lines;
-    for (const QString& line : script.split(u'\n')) {
-        QString bare = line;
-        if (bare.endsWith(u'\r'))
-            bare.chop(1);
-        if (bare.trimmed().compare(u"go", Qt::CaseInsensitive) == 0) {
-            batches.append(lines.join(u'\n'));
-            lines.clear();
-        } else {
-            lines.append(bare);
-        }
-    }
-    batches.append(lines.join(u'\n'));
-    batches.removeIf([](const QString& batch) { return batch.trimmed().isEmpty(); });
-    return batches;
-}
-
 } // namespace rzsql

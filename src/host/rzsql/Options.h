@@ -27,7 +27,4 @@ std::optional<Options> ParseOptions(const QStringList& arguments, QString& probl
 
 QString Usage();
 
-// A script cut into batches at lines holding only GO (any case).
-QStringList SplitBatches(const QString& script);
-
 } // namespace rzsql

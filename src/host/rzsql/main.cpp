@@ -11,6 +11,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -39,7 +43,53 @@ int CreateServer(const rzsql::Options& options, QTextStream& out, QTextStream& e
     return Succeeded;
 }
 
-int RunBatches(const rzsql::Options& options, const QStringList& batches, QTextStream& out, QTextStream& err)
+// The batches of a script, each read when the one before it has run: a batch ends at a line
+// holding only GO (any case), so that a script of any length is held one batch at a time.
+class ScriptReader
+{
+public:
+    explicit ScriptReader(QIODevice& script) : m_script(script) {}
+
+    // The next batch holding more than blanks; nullopt after the last.
+    std::optional<QString> next()
+    {
+        QString batch;
+        bool first = true;
+        while (!m_script.atEnd()) {
+            QByteArray line = m_script.readLine();
+            if (line.endsWith('\n'))
+                line.chop(1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const QString text = QString::fromUtf8(line);
+            if (text.trimmed().compare(u"go", Qt::CaseInsensitive) == 0) {
+                if (!IsBlank(batch))
+                    return batch;
+                batch.clear();
+                first = true;
+                continue;
+            }
+            if (!first)
+                batch += u'\n';
+            batch += text;
+            first = false;
+        }
+        if (!IsBlank(batch))
+            return batch;
+        return std::nullopt;
+    }
+
+private:
+    static bool IsBlank(QStringView text)
+    {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    }
+
+    QIODevice& m_script;
+};
+
+int RunBatches(const rzsql::Options& options, const std::function<std::optional<QString>()>& nextBatch, QTextStream& out,
+               QTextStream& err)
 {
     sqlsrv::ConnectionSettings settings;
     settings.server = options.server;
@@ -57,9 +107,9 @@ int RunBatches(const rzsql::Options& options, const QStringList& batches, QTextS
         return Failed;
     }
     int status = Succeeded;
-    for (const QString& batch : batches) {
+    while (const std::optional<QString> batch = nextBatch()) {
         try {
-            for (const ado::Result& result : session->run(batch, {}))
+            for (const ado::Result& result : session->run(*batch, {}))
                 rzsql::PrintResult(out, result);
         } catch (const sqlsrv::BatchError& error) {
             for (const ado::Result& result : error.completed())
@@ -95,16 +145,15 @@ int main(int argc, char** argv)
     if (!options->createServer.isEmpty())
         return CreateServer(*options, out, err);
 
-    QStringList batches;
     if (!options->query.isEmpty()) {
-        batches = {options->query};
-    } else {
-        QFile file(options->inputFile);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            err << "rzsql: cannot open the input file '" << options->inputFile << "'.\n";
-            return BadArguments;
-        }
-        batches = rzsql::SplitBatches(QString::fromUtf8(file.readAll()));
+        std::optional<QString> query = options->query;
+        return RunBatches(*options, [&] { return std::exchange(query, std::nullopt); }, out, err);
     }
-    return RunBatches(*options, batches, out, err);
+    QFile file(options->inputFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        err << "rzsql: cannot open the input file '" << options->inputFile << "'.\n";
+        return BadArguments;
+    }
+    ScriptReader script(file);
+    return RunBatches(*options, [&] { return script.next(); }, out, err);
 }

@@ -40,6 +40,7 @@ void Engine::Private::open(const QString& database)
     staleTriggers.clear();
     triggerChecks.clear();
     sqlite3_busy_timeout(db, lockTimeout);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
     // A statement that changes more pages than the cache holds writes them out each time it
     // fills, syncing the journal first: with SQLite's 2 MiB that is a sync every 500 pages
     // of a large delete. 16 MiB makes those syncs few; the commit syncs as before.
@@ -482,6 +483,8 @@ Flow Engine::Private::guarded(bool setsError, Work work)
         failed({error});
     } catch (const SqlErrors& failure) {
         failed(failure.errors());
+    } catch (const std::bad_alloc&) {
+        failed({OutOfMemory()});
     }
     return Flow::Next;
 }
@@ -499,13 +502,29 @@ bool Engine::Private::undoneWhole(const TsqlNode& change, bool insert)
     });
 }
 
+// Control flow, procedures, triggers and dynamic SQL all nest through run(): together they
+// may use this much of the stack (some 500 levels in a build with sanitizers, several
+// thousand without), and deeper the statement fails with 191 rather than the process.
+constexpr std::uintptr_t MaxRunStackBytes = 4 << 20;
+
 Flow Engine::Private::run(const TsqlNode& node)
 {
     // A compound statement leaves @@ERROR to the statements inside it.
     static const QList<TsqlNode::Kind> compound = {TsqlNode::If, TsqlNode::While, TsqlNode::Block, TsqlNode::Exec,
                                                    TsqlNode::ExecDynamic};
-    const auto keep = qScopeGuard([this] { keepDrawnValues(); });
-    return guarded(!compound.contains(node.kind), [&] { return carryOut(node); });
+    const char here = 0;
+    const auto position = reinterpret_cast<std::uintptr_t>(&here);
+    if (runDepth++ == 0)
+        stackBase = position;
+    const auto leave = qScopeGuard([this] {
+        --runDepth;
+        keepDrawnValues();
+    });
+    return guarded(!compound.contains(node.kind), [&] {
+        if (stackBase > position && stackBase - position > MaxRunStackBytes)
+            throw NestedTooDeeply();
+        return carryOut(node);
+    });
 }
 
 Flow Engine::Private::carryOut(const TsqlNode& node)

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -95,6 +96,8 @@ void AnswerFunction(sqlite3_context* context, Work work)
     } catch (const SqlError& error) {
         const QByteArray message = FunctionErrorText(error.number(), error.message()).toUtf8();
         sqlite3_result_error(context, message.constData(), int(message.size()));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
     } catch (const std::exception& error) {
         sqlite3_result_error(context, error.what(), -1);
     }
@@ -295,6 +298,8 @@ struct Engine::Private
     QHash<NameKey, TableColumns> tableColumns; // "schema.table" -> its columns' types when last read
     int nextTrigger = 0;
     QList<int> firing;
+    int runDepth = 0;             // statements running inside one another
+    std::uintptr_t stackBase = 0; // where the outermost of them began
 
     Private(Catalog& c, const QString& database) : catalog(c), mainDatabase(database), current(database) {}
 

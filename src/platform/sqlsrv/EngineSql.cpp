@@ -78,7 +78,7 @@ SqlError OtherFailure(sqlite3* db, const QString& message)
     if (message.startsWith(u"string or blob too big"_s))
         return SqlError(8152, u"String or binary data would be truncated."_s);
     switch (sqlite3_errcode(db) & 0xff) {
-    case SQLITE_NOMEM: return SqlError(701, u"There is insufficient system memory to run this query."_s, 17);
+    case SQLITE_NOMEM: return OutOfMemory();
     case SQLITE_READONLY: return SqlError(3906, u"Failed to update database because the database is read-only."_s);
     case SQLITE_IOERR:
     case SQLITE_FULL: return SqlError(823, u"I/O error detected during read or write of the database file."_s, 24);

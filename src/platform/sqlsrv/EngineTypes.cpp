@@ -148,6 +148,18 @@ int Placement::choose(const TypedForm& form)
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
     if (form.rule == u"text result"_s) // a CASE's result beside integer ones: converted when text
         return kind == Class::Text ? 0 : -1;
+    if (form.rule == u"replicate"_s) {
+        // 0: 8,000 characters (varchar, and numbers and dates, which become varchar); 1: 4,000
+        // (Unicode); a max type, or a text whose length is not known, keeps no type's bound.
+        const TsqlType& type = operand->type;
+        if (kind != Class::Text)
+            return kind == Class::Other ? -1 : 0;
+        if (type.name == u"sysname"_s)
+            return 1;
+        if (type.length < 0 || type.name.endsWith(u"text"_s))
+            return -1;
+        return type.name.startsWith(u'n') ? 1 : 0;
+    }
     return -1;
 }
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <cstring>
+#include <new>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -479,8 +480,16 @@ void Replace(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
     QString text = NumberText(argv[0]);
     const QString from = NumberText(argv[1]);
+    const QString to = NumberText(argv[2]);
+    // Each character is a byte at least: a result of more characters than a value holds
+    // bytes is refused before it is made.
+    if (!from.isEmpty() && to.size() > from.size()
+        && text.count(from, Qt::CaseInsensitive) > (MaxValueBytes - text.size()) / (to.size() - from.size())) {
+        sqlite3_result_error_toobig(context);
+        return;
+    }
     if (!from.isEmpty())
-        text.replace(from, NumberText(argv[2]), Qt::CaseInsensitive);
+        text.replace(from, to, Qt::CaseInsensitive);
     ResultText(context, text);
 }
 
@@ -490,23 +499,52 @@ void Str(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    const int length = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
+    // Its result is a character type that is not max: 8,000 at most.
+    const int length = argc > 1 ? qMin(sqlite3_value_int(argv[1]), 8000) : 10;
     const int decimals = argc > 2 ? qMin(sqlite3_value_int(argv[2]), 16) : 0;
     const QString number = QString::number(NumberValue(argv[0]), 'f', qMax(decimals, 0));
     ResultText(context, number.size() > length ? QString(length, u'*') : number.rightJustified(length, u' '));
 }
 
+// REPLICATE(text, count, limit): a type's bound, `limit` characters, takes only as many
+// copies as it holds; without one (-1, or no third argument), the result may be as long as a
+// value may be, and longer fails before anything is made.
 void Replicate(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv)) {
         sqlite3_result_null(context);
         return;
     }
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0)
+    const qint64 count = sqlite3_value_int64(argv[1]);
+    if (count < 0) {
         sqlite3_result_null(context);
-    else
-        ResultText(context, NumberText(argv[0]).repeated(n));
+        return;
+    }
+    const QString unit = NumberText(argv[0]);
+    const qint64 limit = argc > 2 ? sqlite3_value_int64(argv[2]) : -1;
+    if (unit.isEmpty() || count == 0) {
+        ResultText(context, QString());
+    } else if (limit >= 0) {
+        const QString bounded = unit.left(limit);
+        ResultText(context, bounded.repeated(qMin(count, limit / qMax(bounded.size(), 1) + 1)).left(limit));
+    } else {
+        const QByteArray bytes = unit.toUtf8();
+        if (count > MaxValueBytes / bytes.size()) {
+            sqlite3_result_error_toobig(context);
+            return;
+        }
+        const auto size = sqlite3_uint64(bytes.size() * count);
+        char* result = static_cast<char*>(sqlite3_malloc64(size));
+        if (!result) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        // The copies made so far are copied on, doubling them each time.
+        std::memcpy(result, bytes.constData(), size_t(bytes.size()));
+        for (sqlite3_uint64 made = sqlite3_uint64(bytes.size()); made < size; made *= 2)
+            std::memcpy(result + made, result, size_t(qMin(made, size - made)));
+        sqlite3_result_text64(context, result, size, sqlite3_free, SQLITE_UTF8);
+    }
 }
 
 void Reverse(sqlite3_context* context, int, sqlite3_value** argv)
@@ -722,16 +760,33 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 } // namespace
 
+namespace functions {
+
+namespace {
+
+void Guarded(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    try {
+        static_cast<const ScalarFunction*>(sqlite3_user_data(context))->function(context, argc, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+} // namespace
+
+void RegisterScalarFunctions(sqlite3* db, const ScalarFunction* begin, const ScalarFunction* end)
+{
+    for (const ScalarFunction* f = begin; f != end; ++f)
+        sqlite3_create_function_v2(db, f->name, f->args, SQLITE_UTF8 | (f->deterministic ? SQLITE_DETERMINISTIC : 0),
+                                   const_cast<ScalarFunction*>(f), Guarded, nullptr, nullptr, nullptr);
+}
+
+} // namespace functions
+
 void RegisterFunctions(sqlite3* db)
 {
-    struct Entry
-    {
-        const char* name;
-        int args;
-        void (*function)(sqlite3_context*, int, sqlite3_value**);
-        bool deterministic;
-    };
-    static const Entry entries[] = {
+    static const ScalarFunction entries[] = {
         {"tsql_datelike", 2, DateLike, true},
         {"tsql_convert", 2, Convert, true},
         {"tsql_convert", 3, Convert, true},
@@ -751,6 +806,7 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_str", 2, Str, true},
         {"tsql_str", 3, Str, true},
         {"tsql_replicate", 2, Replicate, true},
+        {"tsql_replicate", 3, Replicate, true},
         {"tsql_reverse", 1, Reverse, true},
         {"tsql_isnumeric", 1, IsNumeric, true},
         {"tsql_newid", 0, NewId, false},
@@ -761,9 +817,7 @@ void RegisterFunctions(sqlite3* db)
         {"like", 3, LikeFunction, true},
         {"tsql_fit", 2, Fit, true},
     };
-    for (const Entry& e : entries)
-        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
-                                   e.function, nullptr, nullptr, nullptr);
+    functions::RegisterScalarFunctions(db, std::begin(entries), std::end(entries));
     functions::RegisterExactFunctions(db);
     RegisterCollation(db);
 }

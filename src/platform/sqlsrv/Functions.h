@@ -14,6 +14,11 @@ namespace sqlsrv {
 
 void RegisterFunctions(sqlite3* db);
 
+// The longest value, in bytes, a connection holds (SQLite's length limit): every T-SQL
+// function copies its operands as text, so a bound on each value bounds what any statement
+// can ask of memory. A function that would make a longer one fails before making it.
+constexpr int MaxValueBytes = 64 << 20;
+
 // A function's failure travels through SQLite as a message of this form, which the engine
 // turns back into SQL Server's error: "tsql#245#Conversion failed ...".
 QString FunctionErrorText(int number, const QString& message);

@@ -791,13 +791,7 @@ bool ConvertToNumber(sqlite3_context* context, const TsqlType& type, sqlite3_val
 
 void RegisterExactFunctions(sqlite3* db)
 {
-    struct Entry
-    {
-        const char* name;
-        int args;
-        void (*function)(sqlite3_context*, int, sqlite3_value**);
-    };
-    static const Entry entries[] = {
+    static const ScalarFunction entries[] = {
         {"tsql_add", 2, ArithmeticFunction<Op::Add>},
         {"tsql_subtract", 2, ArithmeticFunction<Op::Subtract>},
         {"tsql_multiply", 2, ArithmeticFunction<Op::Multiply>},
@@ -814,9 +808,7 @@ void RegisterExactFunctions(sqlite3* db)
         {"tsql_abs", 1, Abs},
         {"tsql_sign", 1, Sign},
     };
-    for (const Entry& e : entries)
-        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, e.function, nullptr, nullptr,
-                                   nullptr);
+    RegisterScalarFunctions(db, std::begin(entries), std::end(entries));
     const auto aggregate = [db](const char* name, void (*step)(sqlite3_context*, int, sqlite3_value**),
                                 void (*final)(sqlite3_context*)) {
         sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, step, final, nullptr);

@@ -130,4 +130,16 @@ bool ConvertToNumber(sqlite3_context* context, const TsqlType& type, sqlite3_val
 
 void RegisterExactFunctions(sqlite3* db);
 
+// A T-SQL function as SQLite calls it.
+struct ScalarFunction
+{
+    const char* name;
+    int args;
+    void (*function)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic = true;
+};
+// Registers functions kept in static storage; a function that finds no memory for its
+// result fails its statement (701) rather than unwinding through SQLite.
+void RegisterScalarFunctions(sqlite3* db, const ScalarFunction* begin, const ScalarFunction* end);
+
 } // namespace sqlsrv::functions

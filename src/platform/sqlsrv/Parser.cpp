@@ -212,18 +212,25 @@ TsqlNodePtr Parser::finish(std::shared_ptr<TsqlNode> node)
     return node;
 }
 
-std::shared_ptr<TsqlNode> Parser::make(TsqlNode::Kind kind)
+std::shared_ptr<TsqlNode> Parser::make(TsqlNode::Kind kind, int textEnd)
 {
     auto node = std::make_shared<TsqlNode>();
     node->kind = kind;
     node->line = m_tokens.at(m_begin).line;
-    node->text = m_batch.mid(m_tokens.at(m_begin).begin, m_tokens.at(m_end - 1).end - m_tokens.at(m_begin).begin);
+    const int last = (textEnd < 0 ? m_end : textEnd) - 1;
+    node->text = m_batch.mid(m_tokens.at(m_begin).begin, m_tokens.at(last).end - m_tokens.at(m_begin).begin);
     return node;
+}
+
+std::shared_ptr<TsqlNode> Parser::makeCompound(TsqlNode::Kind kind, int headEnd)
+{
+    return make(kind, m_nested ? headEnd : -1);
 }
 
 TsqlNodePtr Parser::nested(int begin, int end)
 {
     Parser inner(m_batch, m_tokens, begin, end, m_markers);
+    inner.m_nested = true;
     return inner.statement(false);
 }
 

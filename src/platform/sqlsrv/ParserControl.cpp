@@ -222,8 +222,9 @@ TsqlNodePtr Parser::execStatement(bool implicit)
 TsqlNodePtr Parser::conditional(TsqlNode::Kind kind)
 {
     next(); // IF or WHILE
-    auto node = make(kind);
-    node->sql = condition();
+    const SqlText test = condition();
+    auto node = makeCompound(kind, m_pos);
+    node->sql = test;
     node->children.append(nestedStatement());
     if (kind == TsqlNode::If && accept("else"))
         node->children.append(nestedStatement());
@@ -233,7 +234,7 @@ TsqlNodePtr Parser::conditional(TsqlNode::Kind kind)
 TsqlNodePtr Parser::block()
 {
     expect("begin");
-    auto node = make(TsqlNode::Block);
+    auto node = makeCompound(TsqlNode::Block, m_pos);
     while (!peek().is("end")) {
         if (atEnd())
             fail();

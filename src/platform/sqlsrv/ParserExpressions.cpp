@@ -805,6 +805,36 @@ QString Parser::datePart()
     return QuoteText(parts.value(key));
 }
 
+Expr Parser::replicate(const QString& name)
+{
+    QList<Expr> args;
+    if (!peek().isSymbol(")")) {
+        do
+            args.append(expression());
+        while (acceptSymbol(","));
+    }
+    expectSymbol(")");
+    const int wanted = name == u"space"_s ? 1 : 2;
+    if (args.size() != wanted)
+        throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(wanted), 15);
+    Expr e;
+    // The result of a value whose type is not max stops at the type's 8,000 bytes (the third
+    // argument, in characters; -1 none): known here for literals and conversions, to the
+    // engine for a column or a variable. SPACE's spaces are varchar.
+    if (name == u"space"_s) {
+        e.sql = SqlText(u"tsql_replicate(' ', "_s) << args.at(0).sql << u", 8000)"_s;
+        return e;
+    }
+    const Expr& text = args.at(0);
+    const Expr& count = args.at(1);
+    e.unicode = text.unicode;
+    const auto bounded = [](const QString& limit) { return Parts({u"tsql_replicate("_s, u", "_s, u", "_s + limit + u")"_s}); };
+    const QList<QList<SqlText>> forms = {bounded(u"8000"_s), bounded(u"4000"_s), bounded(u"-1"_s)};
+    e.sql = text.type ? SqlText::Typed(Form(u"replicate"_s, {text.type, count.type}, forms, 2), {text.sql, count.sql})
+                      : Written(forms.at(2), {text.sql, count.sql});
+    return e;
+}
+
 QList<SqlText> Parser::arguments()
 {
     QList<SqlText> list;
@@ -855,6 +885,8 @@ Expr Parser::functionCall()
         e.sql = SqlText::Typed(Form(u"datalength"_s, {argument.type}, forms, 2), {argument.sql});
         return e;
     }
+    if (name == u"replicate"_s || name == u"space"_s)
+        return replicate(name);
     if (name == u"cast"_s) {
         const SqlText value = expression().sql;
         expect("as");
@@ -955,8 +987,6 @@ Expr Parser::functionCall()
         {u"day"_s, {"tsql_datepart%day", 1, 1}},
         {u"getdate"_s, {"", 0, 0}},
         {u"str"_s, {"tsql_str", 1, 3}},
-        {u"space"_s, {"tsql_replicate%' '", 1, 1}},
-        {u"replicate"_s, {"tsql_replicate", 2, 2}},
         {u"newid"_s, {"tsql_newid", 0, 0}},
         {u"db_name"_s, {"tsql_db_name", 0, 1}},
         {u"object_id"_s, {"tsql_object_id", 1, 2}},

@@ -236,6 +236,8 @@ private:
     TsqlType declaredType();
     QString datePart();
     QList<SqlText> arguments();
+    // REPLICATE and SPACE, after their name and "(".
+    Expr replicate(const QString& name);
     Expr functionCall();
 
     // ---- queries (ParserQueries.cpp) ----------------------------------------------------
@@ -298,7 +300,13 @@ private:
 
     // ---- statements (Parser.cpp) --------------------------------------------------------
     TsqlNodePtr finish(std::shared_ptr<TsqlNode> node);
-    std::shared_ptr<TsqlNode> make(TsqlNode::Kind kind);
+    // A node whose text runs from the statement's first token to before `textEnd` (-1: the
+    // statement's end).
+    std::shared_ptr<TsqlNode> make(TsqlNode::Kind kind, int textEnd = -1);
+    // A compound statement (IF, WHILE, BEGIN ... END) inside another keeps the text of its
+    // head alone, up to `headEnd`: its body's statements keep their own, so that the texts
+    // kept grow with the batch's text and not with its nesting.
+    std::shared_ptr<TsqlNode> makeCompound(TsqlNode::Kind kind, int headEnd);
     TsqlNodePtr nested(int begin, int end);
     // The statement beginning at the current token, parsed whole; moves past it.
     TsqlNodePtr nestedStatement();
@@ -397,6 +405,7 @@ private:
     int m_begin;
     int m_end;
     int& m_markers;
+    bool m_nested = false; // a statement inside another
     Token m_endToken;
     SqlText m_pendingLimit;
     QStringList m_derivedTables; // aliases of derived tables met so far (lower case)

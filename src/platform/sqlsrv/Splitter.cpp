@@ -130,7 +130,9 @@ int SkipSemicolons(const QList<Token>& tokens, int i, int end)
     RaiseSyntaxErrorAt(tokens.at(qMax(0, end - 1)));
 }
 
-int BlockEnd(const QList<Token>& tokens, int i, int end)
+int StatementEndAt(const QList<Token>& tokens, int begin, int end, int level);
+
+int BlockEnd(const QList<Token>& tokens, int i, int end, int level)
 {
     while (true) {
         i = SkipSemicolons(tokens, i, end);
@@ -138,7 +140,7 @@ int BlockEnd(const QList<Token>& tokens, int i, int end)
             RaiseAtEnd(tokens, end);
         if (tokens.at(i).is("end"))
             return i + 1;
-        i = StatementEnd(tokens, i, end);
+        i = StatementEndAt(tokens, i, end, level);
     }
 }
 
@@ -174,6 +176,38 @@ int PlainStatementEnd(const QList<Token>& tokens, int first, int end)
         }
     }
     return i;
+}
+
+// `level`: the IF, WHILE and BEGIN ... END the statement stands in.
+int StatementEndAt(const QList<Token>& tokens, int begin, int end, int level)
+{
+    if (level > MaxControlNesting)
+        throw NestedTooDeeply();
+    const Token& t = tokens.at(begin);
+    const Token& next = tokens.at(qMin(begin + 1, end));
+    if (t.is("begin") && !(next.is("tran") || next.is("transaction") || next.is("distributed")))
+        return BlockEnd(tokens, begin + 1, end, level + 1);
+    if (t.is("if") || t.is("while")) {
+        int i = ConditionEnd(tokens, begin + 1, end);
+        if (i == begin + 1 || i >= end)
+            RaiseAtEnd(tokens, i);
+        i = StatementEndAt(tokens, i, end, level + 1);
+        if (t.is("if")) {
+            const int afterSemicolons = SkipSemicolons(tokens, i, end);
+            if (afterSemicolons < end && tokens.at(afterSemicolons).is("else")) {
+                if (afterSemicolons + 1 >= end)
+                    RaiseAtEnd(tokens, end);
+                i = StatementEndAt(tokens, afterSemicolons + 1, end, level + 1);
+            }
+        }
+        return i;
+    }
+    // A procedure's or trigger's body runs to the end of the batch.
+    if ((t.is("create") || t.is("alter")) && (next.is("procedure") || next.is("proc") || next.is("trigger")))
+        return end;
+    if (!BeginsStatement(t) && t.kind != Token::Word)
+        RaiseSyntaxErrorAt(t);
+    return PlainStatementEnd(tokens, begin, end);
 }
 
 } // namespace
@@ -214,31 +248,7 @@ void RaiseSyntaxErrorAt(const Token& token)
 
 int StatementEnd(const QList<Token>& tokens, int begin, int end)
 {
-    const Token& t = tokens.at(begin);
-    const Token& next = tokens.at(qMin(begin + 1, end));
-    if (t.is("begin") && !(next.is("tran") || next.is("transaction") || next.is("distributed")))
-        return BlockEnd(tokens, begin + 1, end);
-    if (t.is("if") || t.is("while")) {
-        int i = ConditionEnd(tokens, begin + 1, end);
-        if (i == begin + 1 || i >= end)
-            RaiseAtEnd(tokens, i);
-        i = StatementEnd(tokens, i, end);
-        if (t.is("if")) {
-            const int afterSemicolons = SkipSemicolons(tokens, i, end);
-            if (afterSemicolons < end && tokens.at(afterSemicolons).is("else")) {
-                if (afterSemicolons + 1 >= end)
-                    RaiseAtEnd(tokens, end);
-                i = StatementEnd(tokens, afterSemicolons + 1, end);
-            }
-        }
-        return i;
-    }
-    // A procedure's or trigger's body runs to the end of the batch.
-    if ((t.is("create") || t.is("alter")) && (next.is("procedure") || next.is("proc") || next.is("trigger")))
-        return end;
-    if (!BeginsStatement(t) && t.kind != Token::Word)
-        RaiseSyntaxErrorAt(t);
-    return PlainStatementEnd(tokens, begin, end);
+    return StatementEndAt(tokens, begin, end, 0);
 }
 
 QList<TokenRange> SplitStatements(const QList<Token>& tokens, int begin, int end)

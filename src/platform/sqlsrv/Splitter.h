@@ -18,7 +18,7 @@ struct TokenRange
 };
 
 // The statements between tokens [begin, end), in order. Raises SqlError 102/156 when a
-// statement cannot begin where one must.
+// statement cannot begin where one must, 191 as StatementEnd does.
 QList<TokenRange> SplitStatements(const QList<Token>& tokens, int begin, int end);
 
 // Reads a batch statement by statement: tokens are read from the text only as far as the
@@ -29,7 +29,7 @@ public:
     explicit StatementReader(const QString& text) : m_reader(text) {}
     // The next statement: tokens() from `begin` to `end`, which stay there until the next
     // call; false after the last one. Raises SqlError 102/156 where a statement cannot begin,
-    // as SplitStatements does.
+    // and 191, as SplitStatements does.
     bool next(int& begin, int& end);
     // The tokens read and not yet let go; an End token last.
     QList<Token>& tokens() { return m_buffer; }
@@ -45,7 +45,13 @@ private:
     bool m_first = true;
 };
 
-// One past the last token of the statement that begins at `begin`.
+// How deep IF, WHILE and BEGIN ... END may nest in one another: deeper, a statement fails
+// with 191 before any of its batch runs. The bound keeps the stack of every pass over the
+// nesting (the splitter's, the parser's, the engine's) small whatever the text.
+constexpr int MaxControlNesting = 128;
+
+// One past the last token of the statement that begins at `begin`. Raises SqlError 191 when
+// control statements nest deeper than MaxControlNesting.
 int StatementEnd(const QList<Token>& tokens, int begin, int end);
 
 // Whether the token is a keyword that begins a statement.

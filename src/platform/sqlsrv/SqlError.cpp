@@ -17,6 +17,11 @@ SqlError NestedTooDeeply()
         15);
 }
 
+SqlError OutOfMemory()
+{
+    return SqlError(701, u"There is insufficient system memory in resource pool 'default' to run this query."_s, 17);
+}
+
 SqlError QueryTimeout()
 {
     // Not a server message: the client gives up, and the batch ends with it.

@@ -55,6 +55,7 @@ SqlError SyntaxErrorNear(const QString& token);                         // 102 I
 SqlError InvalidObjectName(const QString& name);                        // 208
 SqlError NestedTooDeeply();                                             // 191
 SqlError AggregateOfAggregate();                                        // 130
+SqlError OutOfMemory();                                                 // 701: no memory for what a statement asked for
 SqlError QueryTimeout();                                                // the command ran past its timeout
 SqlError CouldNotFindProcedure(const QString& name);                    // 2812
 SqlError DatabaseDoesNotExist(const QString& name);                     // 911

@@ -27,6 +27,20 @@ TEST(FuzzRegression, FailedInputsEndWithSqlServersErrors)
         // A whole number written with more digits, leading zeros included, than the widest
         // integer holds.
         {"select 1 where 0 < " + QByteArray(45, '0') + "1", {}},
+        // Nesting and long repeats, written as the fuzz target's repeats: past the limit of
+        // control flow and of expressions, at the limit, and values grown past what one holds.
+        {"/*repeat 20000*/begin /*end*/select 1/*repeat 20000*/ end/*end*/", {191}},
+        {"declare @i int set @i = 0 /*repeat 20000*/if @i = 0 /*end*/set @i = 1 select @i", {191}},
+        {"declare @i int set @i = 0 /*repeat 20000*/while @i = 0 begin /*end*/set @i = 1/*repeat 20000*/ end/*end*/ select @i",
+         {191}},
+        {"/*repeat 128*/begin /*end*/select 1/*repeat 128*/ end/*end*/", {}},
+        {"select /*repeat 5000*/(/*end*/1/*repeat 5000*/)/*end*/", {191}},
+        {"select datalength(replicate('x', 2000000000)), datalength(replicate(convert(varchar(max), 'ab'), 30000000)), datalength(space(2000000000))",
+         {}},
+        {"select len(/*repeat 20000*/'ab' + /*end*/'c')", {191}},
+        {"declare @s varchar(max) set @s = replicate(convert(varchar(max), 'a'), 1000000) select len(replace(@s, 'a', replicate(convert(varchar(max), 'b'), 100)))",
+         {8152}},
+        {"declare @s varchar(max) set @s = 'ab' while len(@s) < 100000000 set @s = @s + @s select len(@s)", {0}},
     };
     for (const Regression& c : cases)
         EXPECT_EQ(RunTsqlInput(c.input), c.errors) << c.input.left(80).constData();

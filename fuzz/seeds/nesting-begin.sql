@@ -1,0 +1,1 @@
+/*repeat 20000*/begin /*end*/select 1/*repeat 20000*/ end/*end*/

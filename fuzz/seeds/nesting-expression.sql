@@ -1,0 +1,1 @@
+select /*repeat 5000*/(/*end*/1/*repeat 5000*/)/*end*/

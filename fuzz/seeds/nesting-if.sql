@@ -1,0 +1,1 @@
+declare @i int set @i = 0 /*repeat 20000*/if @i = 0 /*end*/set @i = 1 select @i

@@ -1,0 +1,1 @@
+/*repeat 128*/begin /*end*/select 1/*repeat 128*/ end/*end*/

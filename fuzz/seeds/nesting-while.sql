@@ -1,0 +1,1 @@
+declare @i int set @i = 0 /*repeat 20000*/while @i = 0 begin /*end*/set @i = 1/*repeat 20000*/ end/*end*/ select @i

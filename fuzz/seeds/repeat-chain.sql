@@ -1,0 +1,1 @@
+select len(/*repeat 20000*/'ab' + /*end*/'c')

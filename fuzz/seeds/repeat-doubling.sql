@@ -1,0 +1,1 @@
+declare @s varchar(max) set @s = 'ab' while len(@s) < 100000000 set @s = @s + @s select len(@s)

@@ -1,0 +1,1 @@
+declare @s varchar(max) set @s = replicate(convert(varchar(max), 'a'), 1000000) select len(replace(@s, 'a', replicate(convert(varchar(max), 'b'), 100)))

@@ -1,0 +1,1 @@
+select datalength(replicate('x', 2000000000)), datalength(replicate(convert(varchar(max), 'ab'), 30000000)), datalength(space(2000000000))
