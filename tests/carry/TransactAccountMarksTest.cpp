@@ -3,7 +3,6 @@
 // three seconds and says why; a mark outlives its run exactly while the run has not settled
 // its database, however the process ends, and the next start's sweep acts on it alone.
 #include "TransactAccountFixture.h"
-#include "dbadmin/CRZAc.h"
 #include "registry/Registry.h"
 #include "sqlsrv/Durable.h"
 #include "suite/AcctMgr.h"
@@ -55,7 +54,7 @@ struct ChildEnd
 };
 
 // Runs the work in a child process that then ends as a program ends by itself, static
-// destructors and all (the account-set object let go first: its own end is not at issue here).
+// destructors and all, the shared account-set object among them.
 ChildEnd RunInChild(const std::function<bool()>& work)
 {
     int result[2];
@@ -64,7 +63,6 @@ ChildEnd RunInChild(const std::function<bool()>& work)
     const pid_t child = ::fork();
     if (child == 0) {
         const char done = work() ? 1 : 0;
-        g_objRZAc.reset();
         if (::write(result[1], &done, 1) != 1)
             ::_exit(3);
         std::exit(0);
