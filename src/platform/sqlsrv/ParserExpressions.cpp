@@ -324,6 +324,9 @@ Expr Parser::predicate()
         SqlText list;
         QList<Expr> items;
         if (peek().is("select")) {
+            ResultColumns meeting;
+            left.sql = meeting.add(0, left);
+            m_inColumns = &meeting;
             list = query(false);
         } else {
             items.append(expression());

@@ -250,6 +250,21 @@ private:
     // A whole query: SELECT parts joined by UNION [ALL], then ORDER BY. With `topLevel` the
     // first part may assign variables or name an INTO table.
     SqlText query(bool topLevel, SelectParts* parts = nullptr);
+    // The values of a query's result columns where their types meet (the branches of a
+    // UNION, EXCEPT or INTERSECT; an IN sub-select's column and the value it is compared
+    // with): each is written in a form converted to the type of highest precedence among
+    // them (EngineTypes.cpp), set once the whole query is read.
+    struct ResultColumns
+    {
+        QList<QList<std::shared_ptr<TypedForm>>> forms; // by column
+        QList<QList<OperandTypePtr>> types;             // by column
+        bool aligned = true;                            // false: a * leaves the columns unknown
+        SqlText add(int column, const Expr& value);
+        void settle();
+    };
+    ResultColumns* m_resultColumns = nullptr; // the query being read, where its types meet
+    ResultColumns* m_inColumns = nullptr;     // for the IN sub-select read next
+    bool CompoundAhead() const;
     SqlText orderItem();
     SqlText groupItem();
     struct Grouping;
@@ -470,6 +485,7 @@ private:
     {
         QList<Grouping::Item> items;
         bool orderedWithoutTop = false;
+        QStringList names() const; // its columns' (lower case); none where one is not known
     } m_queryRead;
 };
 
