@@ -351,7 +351,7 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
         return std::nullopt;
     const Class a = ClassOf(left->type);
     const QString& op = type.name;
-    if (op == u"negate"_s || op == u"min"_s || op == u"max"_s)
+    if (op == u"negate"_s || op == u"min"_s || op == u"max"_s || op == u"single"_s)
         return a == Class::Other ? std::nullopt : std::optional<Resolved>(Ranged(left->type));
     if (op == u"sum"_s || op == u"avg"_s) {
         if (a == Class::Integer)

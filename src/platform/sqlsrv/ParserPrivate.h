@@ -446,6 +446,7 @@ private:
             QString text;  // the expression's tokens, in lower case
             QString alias; // a select item's, in lower case; empty when it has none
             QList<Column> columns;
+            OperandTypePtr type; // a select item's value's
             bool isColumn() const; // a column alone, qualified or not
             bool isStar() const;
         };
@@ -485,6 +486,7 @@ private:
     {
         QList<Grouping::Item> items;
         bool orderedWithoutTop = false;
+        bool compound = false; // of several parts (UNION, EXCEPT, INTERSECT)
         QStringList names() const; // its columns' (lower case); none where one is not known
     } m_queryRead;
 };

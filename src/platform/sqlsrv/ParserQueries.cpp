@@ -60,7 +60,7 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
         if (checked && grouping.distinct)
             CheckDistinctOrder(grouping);
     }
-    m_queryRead = {grouping.items, ordered && !grouping.top};
+    m_queryRead = {grouping.items, ordered && !grouping.top, !single};
     if (!m_pendingLimit.isEmpty()) {
         sql << u" LIMIT "_s << m_pendingLimit;
         m_pendingLimit = SqlText();
@@ -521,6 +521,7 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
     const int from = m_pos;
     Expr e = expression();
     m_grouping->items.last().text = itemText(from);
+    m_grouping->items.last().type = e.type;
     if (alias.isEmpty()) {
         if (accept("as")) {
             if (peek().kind != Token::String && !isName(peek()))

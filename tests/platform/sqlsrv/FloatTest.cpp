@@ -90,6 +90,8 @@ TEST_F(FloatTest, SubSelectsAndUnionsCompareNumbersByValue)
         {u"select id from r where id in (select m from r) order by id"_s, u"2"_s},
         {u"select id from r where m not in (select id from r where id > 0) order by id"_s, u"1,2,4"_s},
         {u"select id from r where id in (select d from r union select m from r) order by id"_s, u"1,2"_s},
+        {u"select id from r where id = (select d from r where id = 2)"_s, u"1"_s},
+        {u"select id from r where (select m from r where id = 3) = id"_s, u"2"_s},
         {u"select convert(varchar(20), x) from (select id x from r union select d from r) u where x > 1 order by x"_s,
          u"2.00,3.00,4.00,7.10,100.00"_s},
         {u"select x from (select FRate x from r union select d from r) u where x < 1 order by x"_s, u"0.5,0.91"_s},
