@@ -90,6 +90,8 @@ const SqlText& Placement::part(const SqlPiece& choice)
     const TypedForm& form = *choice.form;
     if (form.rule == u"isnull"_s)
         return replacementPart(form, choice.part);
+    if (form.rule == u"result"_s)
+        return resultPart(form, choice.part);
     auto chosen = m_chosen.constFind(&form);
     if (chosen == m_chosen.cend()) {
         int index = m_typed ? choose(form) : -1;
@@ -117,6 +119,71 @@ const SqlText& Placement::replacementPart(const TypedForm& form, int part)
         written = m_written.insert(&form, parts);
     }
     return written->at(part);
+}
+
+// A value of a result column (a UNION's branch, an IN sub-select's column or the value
+// compared with it) in the column's type, where it is a number of another kind than that
+// type: SQLite would never find an integer or a float equal to an exact number's text.
+const SqlText& Placement::resultPart(const TypedForm& form, int part)
+{
+    auto written = m_written.constFind(&form);
+    if (written == m_written.cend()) {
+        QList<SqlText> parts = form.forms.at(0);
+        const auto own = m_typed && form.operands.size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
+        const auto type = own ? resultType(form.operands.mid(1)) : std::nullopt;
+        if (type && ClassOf(*type) != ClassOf(own->type)) {
+            // An exact number as a column holds it: text affinity (a whole number beside it
+            // becomes text) and the collation that compares it by value.
+            const bool exact = ClassOf(*type) == Class::Exact;
+            const QString convert = u"tsql_convert("_s + QuoteText(type->declaration()) + u", "_s;
+            parts = {SqlText(exact ? u"(CAST("_s + convert : QString(u'(' + convert)),
+                     SqlText(exact ? u") AS TEXT) COLLATE tsql)"_s : u"))"_s)};
+        }
+        written = m_written.insert(&form, parts);
+    }
+    return written->at(part);
+}
+
+// The type of a column whose values are numbers of several kinds, as T-SQL's precedence
+// takes it: float, then real, then an exact number (decimal wide enough for every value,
+// else money, else smallmoney). None where a type is not known or not a number, or all are
+// of one kind.
+std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& values)
+{
+    QList<TsqlType> types;
+    for (const OperandTypePtr& value : values) {
+        const auto resolved = resolve(value);
+        const Class kind = resolved ? ClassOf(resolved->type) : Class::Other;
+        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float)
+            return std::nullopt;
+        types.append(resolved->type);
+    }
+    const auto any = [&](auto test) { return std::any_of(types.cbegin(), types.cend(), test); };
+    if (std::all_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) == ClassOf(types.first()); }))
+        return std::nullopt;
+    if (any([](const TsqlType& t) { return ClassOf(t) == Class::Float; }))
+        return Named(any([](const TsqlType& t) { return t.name == u"float"_s; }) ? u"float"_s : u"real"_s);
+    if (!any([](const TsqlType& t) { return t.name == u"decimal"_s || t.name == u"numeric"_s; }))
+        return Named(any([](const TsqlType& t) { return t.name == u"money"_s; }) ? u"money"_s : u"smallmoney"_s);
+    // Whole digits and scale: a whole number's by its range, money's as decimal(19,4)'s.
+    static const QHash<QString, int> whole = {{u"tinyint"_s, 3},  {u"smallint"_s, 5}, {u"int"_s, 10},
+                                              {u"bigint"_s, 19},  {u"money"_s, 15},   {u"smallmoney"_s, 6}};
+    // A decimal of a width not known (an operator's) takes whole numbers as decimal(19,0).
+    int digits = 0, scale = 0;
+    for (const TsqlType& t : std::as_const(types)) {
+        const bool declared = t.name == u"decimal"_s || t.name == u"numeric"_s;
+        if (declared && (t.precision < 0 || t.scale < 0)) {
+            digits = 19;
+            scale = 0;
+            break;
+        }
+        digits = qMax(digits, declared ? t.precision - t.scale : whole.value(t.name));
+        scale = qMax(scale, declared ? t.scale : t.name.endsWith(u"money"_s) ? 4 : 0);
+    }
+    TsqlType type = Named(u"decimal"_s);
+    type.scale = qMin(scale, 38);
+    type.precision = qMin(digits + scale, 38);
+    return type;
 }
 
 int Placement::choose(const TypedForm& form)
@@ -284,7 +351,7 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
         return std::nullopt;
     const Class a = ClassOf(left->type);
     const QString& op = type.name;
-    if (op == u"negate"_s || op == u"min"_s || op == u"max"_s)
+    if (op == u"negate"_s || op == u"min"_s || op == u"max"_s || op == u"single"_s)
         return a == Class::Other ? std::nullopt : std::optional<Resolved>(Ranged(left->type));
     if (op == u"sum"_s || op == u"avg"_s) {
         if (a == Class::Integer)
@@ -355,6 +422,11 @@ const QList<Placement::Source>& Placement::sources()
         Source source;
         if (piece.kind == SqlPiece::DerivedTable) {
             source.alias = piece.text.toLower();
+            if (!piece.columns.isEmpty()) { // of types not known
+                source.columns.emplace();
+                for (const QString& column : piece.columns)
+                    source.columns->insert(column, QString());
+            }
         } else if (piece.kind == SqlPiece::Table) {
             source.name = piece.object.name.toLower();
             source.alias = piece.text.isEmpty() ? source.name : piece.text.toLower();

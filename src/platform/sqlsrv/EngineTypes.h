@@ -45,6 +45,8 @@ private:
     };
     int choose(const TypedForm& form);
     const SqlText& replacementPart(const TypedForm& form, int part);
+    const SqlText& resultPart(const TypedForm& form, int part);
+    std::optional<TsqlType> resultType(const QList<OperandTypePtr>& values);
     int chooseComparison(const OperandTypePtr& left, const OperandTypePtr& right);
     int chooseArithmetic(const TypedForm& form);
     std::optional<Resolved> resolveOperator(const OperandType& type);

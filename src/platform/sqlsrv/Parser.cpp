@@ -81,9 +81,11 @@ SqlText& SqlText::appendTable(const ObjectName& object, bool source, const QStri
     return *this;
 }
 
-SqlText& SqlText::appendDerivedTable(const QString& alias)
+SqlText& SqlText::appendDerivedTable(const QString& alias, const QStringList& columns)
 {
-    m_pieces.append(Piece(SqlPiece::DerivedTable, alias));
+    SqlPiece piece = Piece(SqlPiece::DerivedTable, alias);
+    piece.columns = columns;
+    m_pieces.append(piece);
     return *this;
 }
 

@@ -44,8 +44,8 @@ struct SqlPiece
     // draws one. UnicodeColumn is 1 when the column named by `text` in one of the statement's
     // tables holds Unicode text (nchar, nvarchar, ntext), 0 otherwise. Choice is one part of a
     // TypedForm: the engine writes the part of the form it chooses from the operands' types.
-    // DerivedTable names a derived table of the statement (`text` is its alias); it writes
-    // nothing. GroupColumn is a GROUP BY item that is also a select item's alias (`text`): the
+    // DerivedTable names a derived table of the statement (`text` is its alias, `columns` its
+    // columns' names when all are known); it writes nothing. GroupColumn is a GROUP BY item that is also a select item's alias (`text`): the
     // column of that name, 207 where no table of the statement has one; where one has, the
     // grouping's error found when the statement was compiled, if any (`part`, its number,
     // and `object.name`, its message).
@@ -57,6 +57,7 @@ struct SqlPiece
     int part = 0;                            // Choice: which of the form's parts
     std::shared_ptr<const TypedForm> form;   // Choice
     std::shared_ptr<const OperandType> type; // ValueOpen, ValueClose: the value's type
+    QStringList columns;                     // DerivedTable: lower case
 };
 
 class SqlText
@@ -72,7 +73,7 @@ public:
     SqlText& appendRowStart();
     SqlText& appendUnicodeColumn(const QString& column);
     SqlText& appendGroupColumn(const QString& column, int error, const QString& message);
-    SqlText& appendDerivedTable(const QString& alias);
+    SqlText& appendDerivedTable(const QString& alias, const QStringList& columns);
     // The operands written between the parts of a form the engine chooses when it places
     // the statement (see TypedForm).
     static SqlText Typed(const std::shared_ptr<const TypedForm>& form, const QList<SqlText>& operands);
@@ -114,7 +115,7 @@ struct OperandType
     qint64 value = 0;
     int digits = 0;    // a whole-number literal's digits as written
     QString qualifier; // Column: the table or alias named before it, or empty
-    QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max
+    QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max single (a sub-select's value)
     OperandTypePtr left, right;
 };
 

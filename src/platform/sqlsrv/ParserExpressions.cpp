@@ -324,6 +324,9 @@ Expr Parser::predicate()
         SqlText list;
         QList<Expr> items;
         if (peek().is("select")) {
+            ResultColumns meeting;
+            left.sql = meeting.add(0, left);
+            m_inColumns = &meeting;
             list = query(false);
         } else {
             items.append(expression());
@@ -566,6 +569,9 @@ Expr Parser::primary()
                 // A subquery as a value: its one row's value, NULL without rows, 512 with more.
                 e.sql = SqlText(u"(WITH \"__s\"(\"__v\") AS ("_s)
                         << query(false) << u") SELECT tsql_single(\"__v\") FROM \"__s\")"_s;
+                // Of its one column's type, though without the column's affinity and collation.
+                if (!m_queryRead.compound && m_queryRead.items.size() == 1)
+                    e.type = OperatorType(u"single"_s, m_queryRead.items.first().type);
             } else {
                 e = expression();
                 if (e.kind == Expr::Column || e.kind == Expr::Derived)

@@ -250,6 +250,21 @@ private:
     // A whole query: SELECT parts joined by UNION [ALL], then ORDER BY. With `topLevel` the
     // first part may assign variables or name an INTO table.
     SqlText query(bool topLevel, SelectParts* parts = nullptr);
+    // The values of a query's result columns where their types meet (the branches of a
+    // UNION, EXCEPT or INTERSECT; an IN sub-select's column and the value it is compared
+    // with): each is written in a form converted to the type of highest precedence among
+    // them (EngineTypes.cpp), set once the whole query is read.
+    struct ResultColumns
+    {
+        QList<QList<std::shared_ptr<TypedForm>>> forms; // by column
+        QList<QList<OperandTypePtr>> types;             // by column
+        bool aligned = true;                            // false: a * leaves the columns unknown
+        SqlText add(int column, const Expr& value);
+        void settle();
+    };
+    ResultColumns* m_resultColumns = nullptr; // the query being read, where its types meet
+    ResultColumns* m_inColumns = nullptr;     // for the IN sub-select read next
+    bool CompoundAhead() const;
     SqlText orderItem();
     SqlText groupItem();
     struct Grouping;
@@ -431,6 +446,7 @@ private:
             QString text;  // the expression's tokens, in lower case
             QString alias; // a select item's, in lower case; empty when it has none
             QList<Column> columns;
+            OperandTypePtr type; // a select item's value's
             bool isColumn() const; // a column alone, qualified or not
             bool isStar() const;
         };
@@ -470,6 +486,8 @@ private:
     {
         QList<Grouping::Item> items;
         bool orderedWithoutTop = false;
+        bool compound = false; // of several parts (UNION, EXCEPT, INTERSECT)
+        QStringList names() const; // its columns' (lower case); none where one is not known
     } m_queryRead;
 };
 

@@ -12,6 +12,14 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
     // An INSERT's targets belong to this query's own select lists, not to nested queries.
     const QStringList targets = std::exchange(m_insertTargets, QStringList());
     m_selectTargets = targets;
+    ResultColumns compound;
+    ResultColumns* const meeting = std::exchange(m_inColumns, nullptr);
+    struct Restore
+    {
+        ResultColumns*& current;
+        ResultColumns* const outer;
+        ~Restore() { current = outer; }
+    } restore{m_resultColumns, std::exchange(m_resultColumns, meeting ? meeting : CompoundAhead() ? &compound : nullptr)};
     Grouping grouping;
     SqlText sql = selectPart(topLevel, parts, true, &grouping);
     bool single = true;
@@ -30,6 +38,8 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
             sql << selectPart(false, nullptr, false);
         }
     }
+    if (m_resultColumns)
+        m_resultColumns->settle();
     const bool ordered = peek().is("order");
     if (accept("order")) {
         expect("by");
@@ -50,12 +60,67 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
         if (checked && grouping.distinct)
             CheckDistinctOrder(grouping);
     }
-    m_queryRead = {grouping.items, ordered && !grouping.top};
+    m_queryRead = {grouping.items, ordered && !grouping.top, !single};
     if (!m_pendingLimit.isEmpty()) {
         sql << u" LIMIT "_s << m_pendingLimit;
         m_pendingLimit = SqlText();
     }
     return sql;
+}
+
+QStringList Parser::QueryRead::names() const
+{
+    QStringList names;
+    for (const Grouping::Item& item : items) {
+        if (!item.alias.isEmpty() && item.alias.front().isLetterOrNumber())
+            names.append(item.alias.trimmed());
+        else if (item.alias.isEmpty() && item.isColumn())
+            names.append(item.columns.first().name.toLower());
+        else
+            return {};
+    }
+    return names;
+}
+
+// A UNION, EXCEPT or INTERSECT follows the select part that begins here.
+bool Parser::CompoundAhead() const
+{
+    int depth = 0;
+    for (int ahead = 0;; ++ahead) {
+        const Token& t = peek(ahead);
+        if (t.kind == Token::End || (depth == 0 && t.isSymbol(")")))
+            return false;
+        if (t.isSymbol("("))
+            ++depth;
+        else if (t.isSymbol(")"))
+            --depth;
+        else if (depth == 0 && (t.is("union") || t.is("except") || t.is("intersect")))
+            return true;
+    }
+}
+
+SqlText Parser::ResultColumns::add(int column, const Expr& value)
+{
+    auto form = std::make_shared<TypedForm>();
+    form->rule = u"result"_s;
+    form->operands = {value.type};
+    form->forms = {{SqlText(), SqlText()}};
+    if (forms.size() <= column) {
+        forms.resize(column + 1);
+        types.resize(column + 1);
+    }
+    forms[column].append(form);
+    types[column].append(value.type);
+    return SqlText::Typed(form, {value.sql});
+}
+
+// Each value's form is told the types of all the values of its column.
+void Parser::ResultColumns::settle()
+{
+    for (qsizetype column = 0; column < forms.size(); ++column)
+        for (const std::shared_ptr<TypedForm>& form : std::as_const(forms[column]))
+            form->operands = aligned ? QList<OperandTypePtr>{form->operands.first()} + types.at(column)
+                                     : QList<OperandTypePtr>{form->operands.first()};
 }
 
 SqlText Parser::orderItem()
@@ -414,6 +479,8 @@ SqlText Parser::selectList(SelectParts* parts)
 SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
 {
     if (acceptSymbol("*")) {
+        if (m_resultColumns)
+            m_resultColumns->aligned = false;
         m_grouping->items.last().text = u"* "_s;
         return SqlText(u"*"_s);
     }
@@ -429,6 +496,8 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
                     table = peek(i).text;
             const int from = m_pos;
             m_pos += ahead + 2;
+            if (m_resultColumns)
+                m_resultColumns->aligned = false;
             m_grouping->items.last().text = itemText(from);
             return SqlText(QuoteName(table) + u".*"_s);
         }
@@ -450,8 +519,9 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         ++m_pos;
     }
     const int from = m_pos;
-    const Expr e = expression();
+    Expr e = expression();
     m_grouping->items.last().text = itemText(from);
+    m_grouping->items.last().type = e.type;
     if (alias.isEmpty()) {
         if (accept("as")) {
             if (peek().kind != Token::String && !isName(peek()))
@@ -467,6 +537,12 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
         return SqlText().appendValue(target, e.sql, e.type)
                << u" AS "_s << QuoteName(alias.isEmpty() ? u"__noname"_s + QString::number(index) : alias);
     const bool column = e.kind == Expr::Column || e.kind == Expr::Derived;
+    if (m_resultColumns) {
+        // Converted, a column keeps its name.
+        if (alias.isEmpty() && column && !e.columnName.isEmpty())
+            alias = e.columnName;
+        e.sql = m_resultColumns->add(index, e);
+    }
     if (alias.isEmpty() && !column)
         alias = u"__noname"_s + QString::number(index);
     if (alias.isEmpty())
@@ -582,6 +658,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
     if (acceptSymbol("(")) {
         if (peek().is("select")) {
             SqlText sql = SqlText(u"("_s) << query(false) << u")"_s;
+            const QStringList columns = m_queryRead.names();
             expectSymbol(")");
             const QString name = alias();
             if (name.isEmpty())
@@ -589,7 +666,7 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
             if (names)
                 names->append({name, ObjectName()});
             m_derivedTables.append(name.toLower());
-            return sql.appendDerivedTable(name) << u" AS "_s << QuoteName(name);
+            return sql.appendDerivedTable(name, columns) << u" AS "_s << QuoteName(name);
         }
         SqlText sql = SqlText(u"("_s) << tableSources(names) << u")"_s;
         expectSymbol(")");

@@ -69,9 +69,38 @@ TEST_F(FloatTest, ComparesByValueWithEveryNumber)
 TEST_F(FloatTest, IndexesServeAFloatColumnBesideAnyNumber)
 {
     for (const QString& condition : {u"FRate > 1"_s, u"FRate <= 51.3"_s, u"51.3 > FRate"_s, u"FRate between 0.5 and 7"_s,
-                                     u"FRate in (0.91, 7.1)"_s})
+                                     u"FRate in (0.91, 7.1)"_s, u"FRate in (select FRate from r where id = 2)"_s,
+                                     u"FRate in (select d from r where id = 2)"_s})
         EXPECT_TRUE(plan(u"select id from r where "_s + condition).contains(u"USING INDEX r.r_rate"_s))
             << condition.toStdString() << " -> " << plan(u"select id from r where "_s + condition).toStdString();
+}
+
+// A sub-select's values and a UNION's branches meet the other side as SQL Server converts them
+// (to the type of higher precedence), so whole numbers, floats and exact numbers match by value.
+TEST_F(FloatTest, SubSelectsAndUnionsCompareNumbersByValue)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"select id from r where id in (select d from r) order by id"_s, u"1"_s},
+        {u"select id from r where id not in (select d from r) order by id"_s, u"2,3,4"_s},
+        {u"select id from r where d in (select id from r) order by id"_s, u"2"_s},
+        {u"select id from r where d not in (select id from r) order by id"_s, u"1,3,4"_s},
+        {u"select id from r where FRate in (select d from r) order by id"_s, u"1,3"_s},
+        {u"select id from r where d in (select FRate from r) order by id"_s, u"1,2"_s},
+        {u"select id from r where m in (select FRate from r) order by id"_s, u"1,2"_s},
+        {u"select id from r where id in (select m from r) order by id"_s, u"2"_s},
+        {u"select id from r where m not in (select id from r where id > 0) order by id"_s, u"1,2,4"_s},
+        {u"select id from r where id in (select d from r union select m from r) order by id"_s, u"1,2"_s},
+        {u"select id from r where id = (select d from r where id = 2)"_s, u"1"_s},
+        {u"select id from r where (select m from r where id = 3) = id"_s, u"2"_s},
+        {u"select convert(varchar(20), x) from (select id x from r union select d from r) u where x > 1 order by x"_s,
+         u"2.00,3.00,4.00,7.10,100.00"_s},
+        {u"select x from (select FRate x from r union select d from r) u where x < 1 order by x"_s, u"0.5,0.91"_s},
+        {u"select count(*) from (select FRate x from r union select d from r) u"_s, u"6"_s},
+        {u"select convert(varchar(20), x) from (select id x from r union all select m from r) u where x >= 4 order by x"_s,
+         u"4.00,7.10,200.00"_s},
+    };
+    for (const auto& [query, result] : cases)
+        EXPECT_EQ(rows(query).join(u','), result) << query.toStdString();
 }
 
 // The shapes of the logic-test suite's random queries (int and float columns, each indexed,
