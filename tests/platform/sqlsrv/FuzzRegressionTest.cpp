@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace sqlsrv::fuzz {
 namespace {
@@ -13,6 +14,8 @@ struct Regression
 {
     QByteArray input;
     QList<qint32> errors;
+    // The other ending a slow machine may reach first, where the timeout decides.
+    std::optional<QList<qint32>> orElse = std::nullopt;
 };
 
 TEST(FuzzRegression, FailedInputsEndWithSqlServersErrors)
@@ -40,10 +43,17 @@ TEST(FuzzRegression, FailedInputsEndWithSqlServersErrors)
         {"select len(/*repeat 20000*/'ab' + /*end*/'c')", {191}},
         {"declare @s varchar(max) set @s = replicate(convert(varchar(max), 'a'), 1000000) select len(replace(@s, 'a', replicate(convert(varchar(max), 'b'), 100)))",
          {8152}},
-        {"declare @s varchar(max) set @s = 'ab' while len(@s) < 100000000 set @s = @s + @s select len(@s)", {0}},
+        // Doubled past what a value holds (8152 at each try after) until the timeout; a slow
+        // machine (a sanitizer's build) meets the timeout before the bound.
+        {"declare @s varchar(max) set @s = 'ab' while len(@s) < 100000000 set @s = @s + @s select len(@s)", {8152, 0},
+         QList<qint32>{0}},
     };
-    for (const Regression& c : cases)
-        EXPECT_EQ(RunTsqlInput(c.input), c.errors) << c.input.left(80).constData();
+    for (const Regression& c : cases) {
+        const QList<qint32> errors = RunTsqlInput(c.input);
+        if (c.orElse && errors == *c.orElse)
+            continue;
+        EXPECT_EQ(errors, c.errors) << c.input.left(80).constData();
+    }
 }
 
 } // namespace
