@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -201,6 +202,20 @@ TEST_F(frmDisplaySQLTest, SpeaksTheUsersLanguage)
 }
 
 namespace {
+
+// The viewer grabbed in each language for a person to look at ($MIROVANE_SHOTS, else a
+// folder in the temporary folder).
+TEST_F(frmDisplaySQLTest, IsGrabbedInEachLanguage)
+{
+    const QString folder = qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/check"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& language : {u"chs"_s, u"cht"_s, u"en"_s}) {
+        UseLanguage(language);
+        const auto window = Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(window->grab().save(folder + u"/sql-viewer-"_s + language + u".png"_s)) << language.toStdString();
+    }
+}
 
 TEST(frmDisplaySQLGoLines, BlanksOnlyAGoThatStandsAloneAfterALineBreak)
 {
