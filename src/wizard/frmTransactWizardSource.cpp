@@ -6,7 +6,6 @@
 #include "wizard/frmTransactWizard.h"
 
 #include "ado/Connection.h"
-#include "ado/ConnectionString.h"
 #include "carry/BaseTransact.h"
 #include "shared/GlobalState.h"
 #include "shared/MMTS.h"
@@ -80,10 +79,10 @@ QString frmTransactWizard::SourceServerConnectString() const
 {
     const TransactRules::WizardFields f = ReadFields();
     const bool chosen = !f.sourceUserTag.isEmpty();
-    return ado::SqlOleDbConnectString(
-        ado::SqlOleDbLoginPart(false, vb::Trim(chosen ? f.sourceUserTag : f.sourceUser),
-                               vb::Trim(chosen ? f.sourcePasswordTag : f.sourcePassword)),
-        {{u"Server"_s, vb::Trim(chosen ? f.sourceServerTag : f.sourceServer)}, {u"database"_s, u"master"_s}});
+    return BaseTransact::BuildConnectString(u"master"_s, BaseTransact::ConTypeSqlLogin,
+                                            vb::Trim(chosen ? f.sourceUserTag : f.sourceUser),
+                                            vb::Trim(chosen ? f.sourcePasswordTag : f.sourcePassword),
+                                            vb::Trim(chosen ? f.sourceServerTag : f.sourceServer));
 }
 
 // Reads the chosen set and fills the pages from it; False when it is not at the current

@@ -203,7 +203,7 @@ std::unique_ptr<Claim> Server::claimNewFiles(const QStringList& hostPaths)
         QStringList folders;
         const QString servers = QFileInfo(dataFolder()).path();
         for (const QString& server : QDir(servers).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            folders.append(servers + u'/' + server + u"/claims"_s);
+            folders.append(ClaimsFolder(servers + u'/' + server));
         if (failure.error != EEXIST || NamedByAnotherLiveClaim(folders, temporary, *claim))
             throw;
         RemoveDatabaseFile(temporary);

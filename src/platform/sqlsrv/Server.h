@@ -58,7 +58,8 @@ public:
     const QString& name() const { return m_name; }
     QString dataFolder() const { return DataFolder(m_name); }
     // Where BACKUP and RESTORE claim their temporary files (see Durable.h).
-    QString claimsFolder() const { return dataFolder() + u"/claims"_s; }
+    QString claimsFolder() const { return ClaimsFolder(dataFolder()); }
+    static QString ClaimsFolder(const QString& dataFolder) { return dataFolder + u"/claims"_s; }
     // Removes the files that dead processes' claims name, unless a database registered
     // since owns them.
     void removeLeftovers();
