@@ -271,30 +271,33 @@ QTreeWidgetItem* frmSelDir::FindNode(const QString& key) const
 // so the path box never names a folder the tree does not hold.
 void frmSelDir::OpenAlongPath(const QString& path)
 {
-    for (int at = path.indexOf(u'\\'); at >= 0; at = path.indexOf(u'\\', at + 1)) {
-        const QString prefix = path.left(at + 1);
-        QTreeWidgetItem* node = FindNode(prefix);
-        if (!node)
-            return;
-        node->setExpanded(true);
-        ui->TreeView1->setCurrentItem(node);
-        ui->txtPath->setText(prefix);
-    }
+    if (QTreeWidgetItem* last = OpenPrefixes(path, true))
+        ui->txtPath->setText(KeyOf(last));
 }
 
 void frmSelDir::SelectPathNode()
 {
-    const QString path = ui->txtPath->text().toUpper();
+    if (QTreeWidgetItem* last = OpenPrefixes(ui->txtPath->text().toUpper(), false))
+        TreeView1_NodeClick(last);
+}
+
+// Expands and selects the node of each backslash-ended prefix of the path, passing over or
+// (stopAtMissing) stopping at one the tree does not hold; the last node opened.
+QTreeWidgetItem* frmSelDir::OpenPrefixes(const QString& path, bool stopAtMissing)
+{
     QTreeWidgetItem* last = nullptr;
     for (int at = path.indexOf(u'\\'); at >= 0; at = path.indexOf(u'\\', at + 1)) {
-        if (QTreeWidgetItem* node = FindNode(path.left(at + 1))) {
-            node->setExpanded(true);
-            ui->TreeView1->setCurrentItem(node);
-            last = node;
+        QTreeWidgetItem* node = FindNode(path.left(at + 1));
+        if (!node) {
+            if (stopAtMissing)
+                break;
+            continue;
         }
+        node->setExpanded(true);
+        ui->TreeView1->setCurrentItem(node);
+        last = node;
     }
-    if (last)
-        TreeView1_NodeClick(last);
+    return last;
 }
 
 void frmSelDir::TreeView1_Expand(QTreeWidgetItem* node)

@@ -49,6 +49,7 @@ private:
     void ListShares();
     void ShowDefaultFolder();
     void OpenAlongPath(const QString& path);
+    QTreeWidgetItem* OpenPrefixes(const QString& path, bool stopAtMissing);
     void LoadChildren(QTreeWidgetItem* node);
     void TreeView1_NodeClick(QTreeWidgetItem* node);
     void TreeView1_Expand(QTreeWidgetItem* node);
