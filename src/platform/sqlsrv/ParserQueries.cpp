@@ -400,7 +400,7 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
     }
     checkGroupedItems(grouping, groups);
     const bool alone = first && limit.isEmpty() && !peek().is("union") && !peek().is("except") && !peek().is("intersect");
-    if (push && alone && !sql.pieces().value(0).text.startsWith(u"SELECT DISTINCT"_s))
+    if (push && alone && !grouping.distinct)
         if (const std::optional<SqlText> key = GroupKey(grouping, groups, push->key)) {
             conditions.append(push->keyFirst ? SqlText(u"("_s) << *key << u" = "_s << push->outer << u")"_s
                                              : SqlText(u"("_s) << push->outer << u" = "_s << *key << u")"_s);
