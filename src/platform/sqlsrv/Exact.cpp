@@ -407,6 +407,11 @@ Exact Exact::rescaled(int newScale) const
     return e;
 }
 
+bool Exact::fitsPrecision(int precision) const
+{
+    return Abs(units) < Pow10(precision);
+}
+
 Exact Exact::convertedTo(int newPrecision, int newScale, Kind newKind) const
 {
     if (newKind != Decimal) {

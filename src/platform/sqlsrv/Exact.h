@@ -63,6 +63,8 @@ struct Exact
 
     // The value at another scale, rounded half away from zero.
     Exact rescaled(int newScale) const;
+    // Whether the units have at most that many digits.
+    bool fitsPrecision(int precision) const;
     // The value as a column or variable of the type keeps it; 8115 when it does not fit.
     Exact convertedTo(int newPrecision, int newScale, Kind newKind) const;
 

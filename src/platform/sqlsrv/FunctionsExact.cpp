@@ -406,14 +406,9 @@ void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
             return;
         }
         result.precision = std::min(std::max(value.precision, result.precision), Exact::MaxPrecision);
-        if (value.kind == Exact::Decimal) {
-            // The result keeps the argument's type: ROUND(748.58, -3) does not fit decimal(5,2).
-            __int128 bound = 1;
-            for (int i = 0; i < value.precision; ++i)
-                bound *= 10;
-            if (result.units >= bound || result.units <= -bound)
-                throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_s);
-        }
+        // The result keeps the argument's type: ROUND(748.58, -3) does not fit decimal(5,2).
+        if (value.kind == Exact::Decimal && !result.fitsPrecision(value.precision))
+            throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_s);
         ResultExact(context, result);
     } catch (const SqlError& error) {
         Fail(context, error);
