@@ -130,29 +130,40 @@ TEST_F(frmCheckResultCommands, AMissingDisplayerIsReportedAndTheNextClickWorks)
     EXPECT_TRUE(WhileAnswering<QDialog>([&] { ClickCell(7, RowOf(1)); }, [](QDialog*) {}, Displayer));
 }
 
-TEST_F(frmCheckResultCommands, TheCheckLogicShowsTheStoredProcedureWithoutTheTemplateHint)
+// Every check of the product's catalogue is a procedure of the account set: it ran and found
+// the planted rows, and 查看 shows its definition, without the template hint.
+TEST_F(frmCheckResultCommands, TheCheckLogicShowsTheStoredProcedureThatFoundTheRows)
 {
-    CheckPlanted([this] {
-        db->Execute(u"create procedure p_CheckUsers as select FName, count(*) as FCount from t_User group by FName"
-                    u" having count(*) > 1"_s);
-        db->Execute(u"update t_DBUpgradeCheck_t set FProcedure = 'p_CheckUsers' where FID = 5001"_s);
-    });
+    CheckPlanted();
     Open();
+    const int row = RowOf(4001);
+    EXPECT_EQ(Rows().at(row - 1), u"科目余额期末数不等于期初加借方减贷方: 不通过"_s);
+    EXPECT_GT(CheckRows(*ItemAt(row))->RecordCount(), 0);
+
     QString text;
     bool hinted = true;
-    EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, RowOf(5001)); },
+    EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, row); },
                                               [&](frmDisplaySQL* viewer) {
                                                   text = viewer->SqlEdit()->Text();
                                                   hinted = vb::CBool(viewer->Dctpara()->Item(u"ShowSqlModal"_s));
                                               }));
-    EXPECT_TRUE(text.contains(u"create procedure p_CheckUsers"_s, Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].call.prompt.toStdString();
+    EXPECT_TRUE(text.startsWith(u"create procedure p_DBCheck_WrongClosingBalances"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"where FEndBalance<>FBeginBalance+FDebit-FCredit"_s)) << text.toStdString();
     EXPECT_FALSE(hinted);
 
-    // A check written as SQL text is no stored procedure the server can describe.
-    ClickCell(12, RowOf(4001));
+    // Every other check's logic opens too.
+    for (const int chkId : {1, 501, 3001, 4002, 4003, 5001, 6001})
+        EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, RowOf(chkId)); }, [](frmDisplaySQL*) {})) << chkId;
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // A procedure the set no longer holds is reported, and the next click works again.
+    db->Execute(u"drop procedure p_DBCheck_DuplicateUserNames"_s);
+    EXPECT_FALSE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, RowOf(5001)); }, [](frmDisplaySQL*) {}));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(boxes.boxes()[0].call.prompt.startsWith(u"查看检查逻辑时出错,错误原因:"_s));
     EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Critical);
+    EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, row); }, [](frmDisplaySQL*) {}));
 }
 
 TEST_F(frmCheckResultCommands, F7ShowsTheDescriptionOrTheFullRepairNote)
