@@ -241,6 +241,9 @@ void frmCheckResult::LoadCaptions()
             bar.SetBandToolTip(band, key, Tr(tool.tip));
     }
     bar.SetBandCaption(u"mnuFile"_s, Tr(u"文件(&F)"));
+    // Shown nowhere; a screen reader names the bars by them.
+    bar.SetBandCaption(u"Menu"_s, Tr(u"菜单栏"));
+    bar.SetBandCaption(u"BandToolBar"_s, Tr(u"工具栏"));
 
     ui->LabNote->setText(Tr(u"注意：详细说明，修复说明列可通过F7查看完整描述。  修复流程：对检查不通过的项目先[查看]检查结果--"
                             u"分析后选择[修复方式]--按照[修复说明]进行[修复](若手工修复请[重新检查])"));
@@ -303,7 +306,7 @@ void frmCheckResult::InitSpread()
         spread.SetText(ColPosition, i, QString::number(i));
 
         const ResultLevel level = LevelOf(*item);
-        spread.SetPicture(GridBlock(ColLevel, i), LevelPictureOf(level));
+        spread.SetPicture(GridBlock(ColLevel, i), LevelPictureOf(level), LevelText(level));
         spread.SetText(ColResult, i, LevelText(level));
         const bool hasCheck = !Text(item->Item(u"FProcedure"_s)).isEmpty();
         if (level != ResultLevel::Passed) {
@@ -424,7 +427,7 @@ void frmCheckResult::InsertGroupRow(int row, const QString& text)
     spread.SetForeColor(wholeRow, GroupForeColour());
     spread.SetBold(wholeRow, true);
     SetPictureCell(row, ColGroup);
-    spread.SetPicture(GridBlock(ColGroup, row), ui->minuspict->pixmap());
+    ShowGroupToggle(row, false);
     spread.SetText(ColLevel, row, text);
     spread.SetText(lastCol, row, u"0"_s);
     spread.SetOutline(wholeRow);
@@ -435,12 +438,19 @@ void frmCheckResult::SetPictureCell(int row, int col)
     ui->Spread->SetCellKind(GridBlock(col, row), CellKind::Picture);
 }
 
+// The toggle shows, and names for a screen reader, what a click on it does.
+void frmCheckResult::ShowGroupToggle(int row, bool collapsed)
+{
+    ui->Spread->SetPicture(GridBlock(ColGroup, row), collapsed ? ui->pluspict->pixmap() : ui->minuspict->pixmap(),
+                           Tr(collapsed ? u"展开" : u"折叠"));
+}
+
 void frmCheckResult::ToggleGroup(int row)
 {
     ui::Grid& spread = *ui->Spread;
     const int flagCol = spread.MaxCols();
     const bool collapse = spread.Text(flagCol, row) == u"0"_s;
-    spread.SetPicture(GridBlock(ColGroup, row), collapse ? ui->pluspict->pixmap() : ui->minuspict->pixmap());
+    ShowGroupToggle(row, collapse);
     spread.SetText(flagCol, row, collapse ? u"1"_s : u"0"_s);
     spread.SetRedraw(false);
     const int count = spread.RowItemData(row);

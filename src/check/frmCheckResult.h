@@ -97,6 +97,7 @@ private:
     void SortByColumn(int col);
     void InsertGroupRow(int row, const QString& text);
     void SetPictureCell(int row, int col);
+    void ShowGroupToggle(int row, bool collapsed);
     void ToggleGroup(int row);
     void RefreshGrid(bool bRecheck);
     bool IsGroupRow(int row) const;

@@ -3,13 +3,17 @@
 // F7 on the description and the repair note, and the busy guard of the viewers.
 #include "CheckResultWindow.h"
 
+#include "check/CheckResultRules.h"
 #include "check/frmDisplayNote.h"
 #include "check/frmDisplaySQL.h"
 #include "com/Com.h"
 #include "suite/DispBuilder.h"
 #include "ui/CodeEditor.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -164,6 +168,52 @@ TEST_F(frmCheckResultCommands, TheCheckLogicShowsTheStoredProcedureThatFoundTheR
     EXPECT_TRUE(boxes.boxes()[0].call.prompt.startsWith(u"查看检查逻辑时出错,错误原因:"_s));
     EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Critical);
     EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, row); }, [](frmDisplaySQL*) {}));
+}
+
+// What a screen reader and a person meet in each language: the bars, the findings window's
+// table and the SQL viewer's editor are named; the results window and the SQL viewer showing
+// a check's logic are grabbed for a person to look at ($MIROVANE_SHOTS, else a folder in the
+// temporary folder). The logic opens from the window in Simplified Chinese only, so the
+// others show it in a viewer opened as the window opens it.
+TEST_F(frmCheckResultCommands, NamesItsBarsAndViewersForAScreenReaderInEachLanguage)
+{
+    const QString shots = qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/check"_s;
+    QDir().mkpath(shots);
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    for (const QString& language : {u"chs"_s, u"cht"_s, u"en"_s}) {
+        OpenInLanguage(language);
+        QStringList names;
+        for (const QString& band : {u"Menu"_s, u"mnuFile"_s, u"BandToolBar"_s})
+            names << nameOf(ABar().findChild<QWidget*>(band));
+
+        QString caption;
+        EXPECT_TRUE(WhileAnswering<QDialog>([&] { ClickCell(7, RowOf(4001)); },
+                                            [&](QDialog* shown) {
+                                                caption = shown->windowTitle();
+                                                names << nameOf(shown->findChild<ui::Grid*>(u"grdLines"_s)->view());
+                                            },
+                                            Displayer));
+        EXPECT_EQ(names.last(), caption);
+        EXPECT_TRUE(window->grab().save(shots + u"/results-"_s + language + u".png"_s));
+
+        frmDisplaySQL viewer;
+        viewer.setDctpara(parameters);
+        viewer.SqlEdit()->SetText(CheckResultRules::CheckLogicText(db, *ItemAt(RowOf(4001))));
+        viewer.resize(720, 420);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        names << nameOf(viewer.SqlEdit());
+        EXPECT_TRUE(viewer.grab().save(shots + u"/check-logic-"_s + language + u".png"_s));
+
+        for (const QString& name : names) {
+            EXPECT_FALSE(name.trimmed().isEmpty()) << language.toStdString() << " " << names.join(u',').toStdString();
+            if (language == u"en"_s)
+                EXPECT_FALSE(name.contains(QRegularExpression(u"[\\x{4e00}-\\x{9fff}]"_s))) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(frmCheckResultCommands, F7ShowsTheDescriptionOrTheFullRepairNote)
