@@ -5,11 +5,11 @@
 -- report rows of t_DBUpgradeReport_t (which refer to the items by FID) keep their state.
 -- Item FIDs place an item in its module: 1-499 supply chain, 500-999 receivables and
 -- payables, 3000-3999 HR, 4000-4999 finance, 5000-5999 basic data.
--- A check ("PROC") is a stored procedure this script makes in the account set, so that the
--- results window can show its definition; the rows it returns are the offending data. The
--- procedures are made anew with the catalogue. A repair scheme is a
--- statement that repairs ("PROC"), a template to repair by hand ("TXT", a file beside the
--- component), a repair component ("COM", by ProgID), or no procedure at all.
+-- A check ("PROC") is a stored procedure this script makes anew in the account set, so that
+-- the results window can show its definition (to Chinese users, hence its comment); the rows
+-- it returns are the offending data. A repair scheme is a statement that repairs ("PROC"), a
+-- template to repair by hand ("TXT", a file beside the component), a repair component
+-- ("COM", by ProgID), or no procedure at all.
 
 delete from t_DBUpgradeScheme_t where FID in (select FID from t_DBUpgradeCheck_t where FVersion = '10.3ToNew')
 delete from t_DBUpgradeCheck_t where FVersion = '10.3ToNew'
@@ -19,7 +19,7 @@ if exists (select 1 from sysobjects where name = 'p_DBCheck_POLinesWithoutOrder'
 go
 create procedure p_DBCheck_POLinesWithoutOrder
 as
--- Purchase order lines whose order no longer exists.
+-- 所属订单已不存在的采购订单分录
 select e.FInterID,e.FEntryID,e.FItemID,e.FQty,e.FAmount
 from POOrderEntry e
 left join POOrder h on h.FInterID=e.FInterID
@@ -30,7 +30,7 @@ if exists (select 1 from sysobjects where name = 'p_DBCheck_ItemsSettledBeyondAm
 go
 create procedure p_DBCheck_ItemsSettledBeyondAmount
 as
--- Open items settled beyond their own amount.
+-- 核销金额超过单据金额的往来单据
 select FID,FRPType,FCustomerID,FDate,FAmount,FAmountSettled
 from t_RP_Contact
 where FAmountSettled>FAmount
@@ -40,7 +40,7 @@ if exists (select 1 from sysobjects where name = 'p_DBCheck_PayrollGroupsBehind'
 go
 create procedure p_DBCheck_PayrollGroupsBehind
 as
--- Payroll groups closed to an earlier period or payment than the latest one.
+-- 结账期间或发放次数落后于其他类别的工资类别
 select p.FItemClassID,p.FName,p.Fyear,p.Fperiod,p.FputNo
 from t_PA_pama p
 where (p.Fyear*1000+p.Fperiod)*100+p.FputNo<(select max((Fyear*1000+Fperiod)*100+FputNo) from t_PA_pama)
@@ -50,7 +50,7 @@ if exists (select 1 from sysobjects where name = 'p_DBCheck_WrongClosingBalances
 go
 create procedure p_DBCheck_WrongClosingBalances
 as
--- Balance rows whose closing balance is not opening plus debit minus credit.
+-- 期末余额不等于期初加借方减贷方的余额记录
 select FYear,FPeriod,FAccountID,FDetailID,FCurrencyID,FBeginBalance,FDebit,FCredit,FEndBalance
 from t_Balance
 where FEndBalance<>FBeginBalance+FDebit-FCredit
@@ -61,7 +61,7 @@ if exists (select 1 from sysobjects where name = 'p_DBCheck_BalancesWithoutAccou
 go
 create procedure p_DBCheck_BalancesWithoutAccount
 as
--- Balance rows of an account that no longer exists.
+-- 科目已不存在的余额记录
 select b.FYear,b.FPeriod,b.FAccountID,b.FDetailID,b.FCurrencyID,b.FDebit,b.FCredit
 from t_Balance b
 left join t_Account a on a.FAccountID=b.FAccountID
@@ -72,7 +72,7 @@ if exists (select 1 from sysobjects where name = 'p_DBCheck_UnbalancedVouchers' 
 go
 create procedure p_DBCheck_UnbalancedVouchers
 as
--- Vouchers whose debit and credit entries differ.
+-- 借方合计不等于贷方合计的凭证
 select FVoucherID,sum(case when FDC=1 then FAmount else 0 end) as FDebit,sum(case when FDC=0 then FAmount else 0 end) as FCredit
 from t_VoucherEntry
 group by FVoucherID
@@ -83,7 +83,7 @@ if exists (select 1 from sysobjects where name = 'p_DBCheck_DuplicateUserNames' 
 go
 create procedure p_DBCheck_DuplicateUserNames
 as
--- User names held by more than one user.
+-- 被多个用户使用的用户名称
 select FName,count(*) as FCount
 from t_User
 group by FName
@@ -94,7 +94,7 @@ if exists (select 1 from sysobjects where name = 'p_DBCheck_LogsWithoutUser' and
 go
 create procedure p_DBCheck_LogsWithoutUser
 as
--- Log entries of a user that no longer exists.
+-- 用户已不存在的日志
 select l.FLogID,l.FDate,l.FUserID,l.FSubSys,l.FFunction
 from t_Log l
 left join t_User u on u.FUserID=l.FUserID
