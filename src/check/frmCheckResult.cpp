@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QTableWidget>
 #include <QPainterPath>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace CheckResultRules;
@@ -54,6 +55,8 @@ const ColumnFormat Columns[] = {
 };
 
 constexpr double ItemRowHeight = 18;
+// The least the description and repair-note columns shrink to, in characters.
+constexpr double NoteColLeastWidth = 10;
 
 QString Tr(const char16_t* text)
 {
@@ -266,6 +269,27 @@ void frmCheckResult::Form_Resize()
     ui->FraNote->setGeometry(2, 4, width, noteHeight);
     const int top = 4 + noteHeight + 4;
     ui->Spread->setGeometry(2, top, width, std::max(0, area.height() - top - 4));
+    FitNoteColumns();
+}
+
+// The description and the repair note share the room the other columns leave, between a
+// readable least and their own width, so that a narrow window or a language with longer
+// names needs no sideways scrolling; F7 shows their whole texts.
+void frmCheckResult::FitNoteColumns()
+{
+    ui::Grid& spread = *ui->Spread;
+    QTableWidget* table = spread.view();
+    int others = 0;
+    for (int col = 1; col <= spread.MaxCols(); ++col)
+        if (col != ColDescription && col != ColNote && !spread.IsColHidden(col))
+            others += table->columnWidth(col - 1);
+    const int room = (table->viewport()->width() - others) / 2;
+    for (int col : {ColDescription, ColNote}) {
+        spread.SetColWidth(col, NoteColLeastWidth);
+        const int least = table->columnWidth(col - 1);
+        spread.SetColWidth(col, Columns[col - 1].width);
+        table->setColumnWidth(col - 1, std::clamp(room, least, table->columnWidth(col - 1)));
+    }
 }
 
 void frmCheckResult::InitSpread()
@@ -326,6 +350,7 @@ void frmCheckResult::InitSpread()
     }
     // The subsystem names are short in Chinese; a translation may need more room.
     spread.WidenColToText(ColSystem);
+    FitNoteColumns();
     spread.SetRedraw(true);
 }
 

@@ -87,6 +87,7 @@ private:
     void LoadCaptions();
     void SwitchOffHelp();
     void Form_Resize();
+    void FitNoteColumns();
 
     // The grid: rows built from the report, grouped by their result under collapsible
     // header rows.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -194,8 +195,9 @@ TEST_F(frmCheckResultGrid, SpeaksTheLanguageOfTheSuiteAndHidesTheCheckLogicOutsi
 
 // A screen reader reads each cell as it shows: the buttons by their captions, the scheme by
 // its name alone (not the ids, padding and SQL packed behind it), the result icon as the
-// result and a group's toggle as what a click on it does; and the subsystem column is wide
-// enough for its names in each language.
+// result and a group's toggle as what a click on it does; the subsystem column is wide
+// enough for its names in each language, and every column fits the window as it opens and
+// after it is made narrower, without scrolling sideways.
 TEST_F(frmCheckResultGrid, CellsReadAsTheyShowAndSubsystemsFitInEachLanguage)
 {
     CheckPlanted();
@@ -239,6 +241,12 @@ TEST_F(frmCheckResultGrid, CellsReadAsTheyShowAndSubsystemsFitInEachLanguage)
                 EXPECT_GE(grid.CellRect(3, r).width(), metrics.horizontalAdvance(grid.Text(3, r)) + 6)
                     << language.toStdString() << " " << grid.Text(3, r).toStdString();
             }
+        }
+        for (const QSize size : {window->size(), QSize(900, 500)}) {
+            window->resize(size);
+            QApplication::processEvents();
+            EXPECT_LE(grid.view()->horizontalHeader()->length(), grid.view()->viewport()->width())
+                << language.toStdString() << " " << size.width();
         }
         window.reset();
     }
