@@ -5,12 +5,100 @@
 -- report rows of t_DBUpgradeReport_t (which refer to the items by FID) keep their state.
 -- Item FIDs place an item in its module: 1-499 supply chain, 500-999 receivables and
 -- payables, 3000-3999 HR, 4000-4999 finance, 5000-5999 basic data.
--- A check ("PROC") is a query whose rows are the offending data; a repair scheme is a
--- statement that repairs ("PROC"), a template to repair by hand ("TXT", a file beside the
--- component), a repair component ("COM", by ProgID), or no procedure at all.
+-- A check ("PROC") is a stored procedure this script makes anew in the account set, so that
+-- the results window can show its definition (to Chinese users, hence its comment); the rows
+-- it returns are the offending data. A repair scheme is a statement that repairs ("PROC"), a
+-- template to repair by hand ("TXT", a file beside the component), a repair component
+-- ("COM", by ProgID), or no procedure at all.
 
 delete from t_DBUpgradeScheme_t where FID in (select FID from t_DBUpgradeCheck_t where FVersion = '10.3ToNew')
 delete from t_DBUpgradeCheck_t where FVersion = '10.3ToNew'
+go
+
+if exists (select 1 from sysobjects where name = 'p_DBCheck_POLinesWithoutOrder' and xtype = 'P') drop procedure p_DBCheck_POLinesWithoutOrder
+go
+create procedure p_DBCheck_POLinesWithoutOrder
+as
+-- 所属订单已不存在的采购订单分录
+select e.FInterID,e.FEntryID,e.FItemID,e.FQty,e.FAmount
+from POOrderEntry e
+left join POOrder h on h.FInterID=e.FInterID
+where h.FInterID is null
+go
+
+if exists (select 1 from sysobjects where name = 'p_DBCheck_ItemsSettledBeyondAmount' and xtype = 'P') drop procedure p_DBCheck_ItemsSettledBeyondAmount
+go
+create procedure p_DBCheck_ItemsSettledBeyondAmount
+as
+-- 核销金额超过单据金额的往来单据
+select FID,FRPType,FCustomerID,FDate,FAmount,FAmountSettled
+from t_RP_Contact
+where FAmountSettled>FAmount
+go
+
+if exists (select 1 from sysobjects where name = 'p_DBCheck_PayrollGroupsBehind' and xtype = 'P') drop procedure p_DBCheck_PayrollGroupsBehind
+go
+create procedure p_DBCheck_PayrollGroupsBehind
+as
+-- 结账期间或发放次数落后于其他类别的工资类别
+select p.FItemClassID,p.FName,p.Fyear,p.Fperiod,p.FputNo
+from t_PA_pama p
+where (p.Fyear*1000+p.Fperiod)*100+p.FputNo<(select max((Fyear*1000+Fperiod)*100+FputNo) from t_PA_pama)
+go
+
+if exists (select 1 from sysobjects where name = 'p_DBCheck_WrongClosingBalances' and xtype = 'P') drop procedure p_DBCheck_WrongClosingBalances
+go
+create procedure p_DBCheck_WrongClosingBalances
+as
+-- 期末余额不等于期初加借方减贷方的余额记录
+select FYear,FPeriod,FAccountID,FDetailID,FCurrencyID,FBeginBalance,FDebit,FCredit,FEndBalance
+from t_Balance
+where FEndBalance<>FBeginBalance+FDebit-FCredit
+or FEndBalanceFor<>FBeginBalanceFor+FDebitFor-FCreditFor
+go
+
+if exists (select 1 from sysobjects where name = 'p_DBCheck_BalancesWithoutAccount' and xtype = 'P') drop procedure p_DBCheck_BalancesWithoutAccount
+go
+create procedure p_DBCheck_BalancesWithoutAccount
+as
+-- 科目已不存在的余额记录
+select b.FYear,b.FPeriod,b.FAccountID,b.FDetailID,b.FCurrencyID,b.FDebit,b.FCredit
+from t_Balance b
+left join t_Account a on a.FAccountID=b.FAccountID
+where a.FAccountID is null
+go
+
+if exists (select 1 from sysobjects where name = 'p_DBCheck_UnbalancedVouchers' and xtype = 'P') drop procedure p_DBCheck_UnbalancedVouchers
+go
+create procedure p_DBCheck_UnbalancedVouchers
+as
+-- 借方合计不等于贷方合计的凭证
+select FVoucherID,sum(case when FDC=1 then FAmount else 0 end) as FDebit,sum(case when FDC=0 then FAmount else 0 end) as FCredit
+from t_VoucherEntry
+group by FVoucherID
+having sum(case when FDC=1 then FAmount else -FAmount end)<>0
+go
+
+if exists (select 1 from sysobjects where name = 'p_DBCheck_DuplicateUserNames' and xtype = 'P') drop procedure p_DBCheck_DuplicateUserNames
+go
+create procedure p_DBCheck_DuplicateUserNames
+as
+-- 被多个用户使用的用户名称
+select FName,count(*) as FCount
+from t_User
+group by FName
+having count(*)>1
+go
+
+if exists (select 1 from sysobjects where name = 'p_DBCheck_LogsWithoutUser' and xtype = 'P') drop procedure p_DBCheck_LogsWithoutUser
+go
+create procedure p_DBCheck_LogsWithoutUser
+as
+-- 用户已不存在的日志
+select l.FLogID,l.FDate,l.FUserID,l.FSubSys,l.FFunction
+from t_Log l
+left join t_User u on u.FUserID=l.FUserID
+where u.FUserID is null
 go
 
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
@@ -20,7 +108,7 @@ values (1, '10.3ToNew', 10, '采购订单分录缺少订单表头', 'Purchase or
     '采购订单分录所属的订单已不存在，结转后这些分录无法再被引用。', 'The order these purchase order lines belong to no longer exists; after the carry-forward nothing can refer to them.', '採購訂單分錄所屬的訂單已不存在，結轉後這些分錄無法再被引用。',
     '无表头的采购订单分录', 'Purchase order lines without a head', '無表頭的採購訂單分錄',
     '订单内码|分录号|物料|数量|金额', 'Order id|Line|Item|Quantity|Amount', '訂單內碼|分錄號|物料|數量|金額',
-    'PROC', 'select e.FInterID,e.FEntryID,e.FItemID,e.FQty,e.FAmount from POOrderEntry e left join POOrder h on h.FInterID=e.FInterID where h.FInterID is null', 0, '')
+    'PROC', 'p_DBCheck_POLinesWithoutOrder', 0, '')
 
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
     FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
@@ -29,7 +117,7 @@ values (501, '10.3ToNew', 15, '往来单据核销金额超过单据金额', 'Ope
     '核销金额大于单据金额的往来单据会在新账套中留下负的余额。', 'An item settled beyond its amount would open the new year with a negative balance.', '核銷金額大於單據金額的往來單據會在新賬套中留下負的餘額。',
     '超额核销的往来单据', 'Items settled beyond their amount', '超額核銷的往來單據',
     '单据内码|类型|往来单位|日期|金额|已核销', 'Item id|Kind|Contact|Date|Amount|Settled', '單據內碼|類型|往來單位|日期|金額|已核銷',
-    'PROC', 'select FID,FRPType,FCustomerID,FDate,FAmount,FAmountSettled from t_RP_Contact where FAmountSettled>FAmount', 1, '')
+    'PROC', 'p_DBCheck_ItemsSettledBeyondAmount', 1, '')
 
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
     FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
@@ -38,7 +126,7 @@ values (3001, '10.3ToNew', 20, '工资类别结账期间不一致', 'Payroll gro
     '各工资类别必须结账到同一期间和发放次数才能结转。', 'Every payroll group must be closed to the same period and payment before the carry-forward.', '各工資類別必須結賬到同一期間和發放次數才能結轉。',
     '落后的工资类别', 'Payroll groups behind the others', '落後的工資類別',
     '类别|名称|年度|期间|发放次数', 'Group|Name|Year|Period|Payment', '類別|名稱|年度|期間|發放次數',
-    'PROC', 'select p.FItemClassID,p.FName,p.Fyear,p.Fperiod,p.FputNo from t_PA_pama p where (p.Fyear*1000+p.Fperiod)*100+p.FputNo<(select max((Fyear*1000+Fperiod)*100+FputNo) from t_PA_pama)', 1, '')
+    'PROC', 'p_DBCheck_PayrollGroupsBehind', 1, '')
 
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
     FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
@@ -47,7 +135,7 @@ values (4001, '10.3ToNew', 30, '科目余额期末数不等于期初加借方减
     '期末余额必须等于期初余额加本期借方减本期贷方，否则结转后的期初余额不正确。', 'A closing balance must equal the opening balance plus the debits less the credits of the period, or the new year opens with wrong balances.', '期末餘額必須等於期初餘額加本期借方減本期貸方，否則結轉後的期初餘額不正確。',
     '期末余额错误的余额记录', 'Balance rows with a wrong closing balance', '期末餘額錯誤的餘額記錄',
     '年度|期间|科目|核算项目|币别|期初|借方|贷方|期末', 'Year|Period|Account|Detail|Currency|Opening|Debit|Credit|Closing', '年度|期間|科目|核算項目|幣別|期初|借方|貸方|期末',
-    'PROC', 'select FYear,FPeriod,FAccountID,FDetailID,FCurrencyID,FBeginBalance,FDebit,FCredit,FEndBalance from t_Balance where FEndBalance<>FBeginBalance+FDebit-FCredit or FEndBalanceFor<>FBeginBalanceFor+FDebitFor-FCreditFor', 1, '')
+    'PROC', 'p_DBCheck_WrongClosingBalances', 1, '')
 
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
     FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
@@ -56,7 +144,7 @@ values (4002, '10.3ToNew', 40, '余额表引用了不存在的科目', 'Balances
     '科目已被删除，但余额表中仍有它的余额记录。', 'The account was deleted but the balance table still holds rows for it.', '科目已被刪除，但餘額表中仍有它的餘額記錄。',
     '无科目的余额记录', 'Balance rows without an account', '無科目的餘額記錄',
     '年度|期间|科目|核算项目|币别|借方|贷方', 'Year|Period|Account|Detail|Currency|Debit|Credit', '年度|期間|科目|核算項目|幣別|借方|貸方',
-    'PROC', 'select b.FYear,b.FPeriod,b.FAccountID,b.FDetailID,b.FCurrencyID,b.FDebit,b.FCredit from t_Balance b left join t_Account a on a.FAccountID=b.FAccountID where a.FAccountID is null', 1, '4001')
+    'PROC', 'p_DBCheck_BalancesWithoutAccount', 1, '4001')
 
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
     FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
@@ -65,7 +153,7 @@ values (4003, '10.3ToNew', 50, '凭证借贷不平衡', 'Vouchers whose debits a
     '凭证的借方合计必须等于贷方合计。', 'The debits of a voucher must add up to its credits.', '憑證的借方合計必須等於貸方合計。',
     '借贷不平衡的凭证', 'Unbalanced vouchers', '借貸不平衡的憑證',
     '凭证内码|借方|贷方', 'Voucher id|Debit|Credit', '憑證內碼|借方|貸方',
-    'PROC', 'select FVoucherID,sum(case when FDC=1 then FAmount else 0 end) as FDebit,sum(case when FDC=0 then FAmount else 0 end) as FCredit from t_VoucherEntry group by FVoucherID having sum(case when FDC=1 then FAmount else -FAmount end)<>0', 1, '')
+    'PROC', 'p_DBCheck_UnbalancedVouchers', 1, '')
 
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
     FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
@@ -74,7 +162,7 @@ values (5001, '10.3ToNew', 60, '用户名称重复', 'User names used twice', '�
     '同名用户在新账套中无法区分。', 'Users of the same name cannot be told apart in the new account set.', '同名用戶在新賬套中無法區分。',
     '重复的用户名称', 'Duplicate user names', '重複的用戶名稱',
     '用户名称|数量', 'User name|Count', '用戶名稱|數量',
-    'PROC', 'select FName,count(*) as FCount from t_User group by FName having count(*)>1', 0, '')
+    'PROC', 'p_DBCheck_DuplicateUserNames', 0, '')
 
 insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FCaption_en, FCaption_cht,
     FDescription, FDescription_en, FDescription_cht, FRptCaption, FRptCaption_en, FRptCaption_cht,
@@ -83,7 +171,7 @@ values (6001, '10.3ToNew', 70, '日志引用了不存在的用户', 'Log entries
     '用户已被删除，但日志中仍有他的操作记录。', 'The user was deleted but the log still holds entries of theirs.', '用戶已被刪除，但日誌中仍有他的操作記錄。',
     '无用户的日志记录', 'Log entries without a user', '無用戶的日誌記錄',
     '日志内码|日期|用户内码|子系统|功能', 'Entry|Date|User id|Subsystem|Function', '日誌內碼|日期|用戶內碼|子系統|功能',
-    'PROC', 'select l.FLogID,l.FDate,l.FUserID,l.FSubSys,l.FFunction from t_Log l left join t_User u on u.FUserID=l.FUserID where u.FUserID is null', 0, '')
+    'PROC', 'p_DBCheck_LogsWithoutUser', 0, '')
 go
 
 -- Repair schemes. FIsDefault marks the scheme offered first; FCanPass 1 lets an item pass

@@ -484,6 +484,10 @@
         <translation>帳套結轉工具</translation>
     </message>
     <message>
+        <source>请稍候</source>
+        <translation>請稍候</translation>
+    </message>
+    <message>
         <source>/参数有误/</source>
         <translation>/參數有誤/</translation>
     </message>
@@ -1080,6 +1084,10 @@
         <translation>SQL模版</translation>
     </message>
     <message>
+        <source>SQL语句</source>
+        <translation>SQL語句</translation>
+    </message>
+    <message>
         <source>保存SQL文件（CTRL+S）</source>
         <translation>保存SQL文件（CTRL+S）</translation>
     </message>
@@ -1246,6 +1254,22 @@
     <message>
         <source>不通过</source>
         <translation>不通過</translation>
+    </message>
+    <message>
+        <source>展开</source>
+        <translation>展開</translation>
+    </message>
+    <message>
+        <source>折叠</source>
+        <translation>摺疊</translation>
+    </message>
+    <message>
+        <source>菜单栏</source>
+        <translation>選單列</translation>
+    </message>
+    <message>
+        <source>工具栏</source>
+        <translation>工具列</translation>
     </message>
     <message>
         <source>警告</source>

@@ -484,6 +484,10 @@
         <translation>Account Set Carry-Forward Tool</translation>
     </message>
     <message>
+        <source>请稍候</source>
+        <translation>Please wait</translation>
+    </message>
+    <message>
         <source>/参数有误/</source>
         <translation>/invalid parameter/</translation>
     </message>
@@ -1080,6 +1084,10 @@
         <translation>SQL Template</translation>
     </message>
     <message>
+        <source>SQL语句</source>
+        <translation>SQL statements</translation>
+    </message>
+    <message>
         <source>保存SQL文件（CTRL+S）</source>
         <translation>Save the SQL file (CTRL+S)</translation>
     </message>
@@ -1246,6 +1254,22 @@
     <message>
         <source>不通过</source>
         <translation>Failed</translation>
+    </message>
+    <message>
+        <source>展开</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>折叠</source>
+        <translation>Collapse</translation>
+    </message>
+    <message>
+        <source>菜单栏</source>
+        <translation>Menu bar</translation>
+    </message>
+    <message>
+        <source>工具栏</source>
+        <translation>Toolbar</translation>
     </message>
     <message>
         <source>警告</source>

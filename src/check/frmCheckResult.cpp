@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QTableWidget>
 #include <QPainterPath>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace CheckResultRules;
@@ -54,6 +55,8 @@ const ColumnFormat Columns[] = {
 };
 
 constexpr double ItemRowHeight = 18;
+// The least the description and repair-note columns shrink to, in characters.
+constexpr double NoteColLeastWidth = 10;
 
 QString Tr(const char16_t* text)
 {
@@ -241,6 +244,9 @@ void frmCheckResult::LoadCaptions()
             bar.SetBandToolTip(band, key, Tr(tool.tip));
     }
     bar.SetBandCaption(u"mnuFile"_s, Tr(u"文件(&F)"));
+    // Shown nowhere; a screen reader names the bars by them.
+    bar.SetBandCaption(u"Menu"_s, Tr(u"菜单栏"));
+    bar.SetBandCaption(u"BandToolBar"_s, Tr(u"工具栏"));
 
     ui->LabNote->setText(Tr(u"注意：详细说明，修复说明列可通过F7查看完整描述。  修复流程：对检查不通过的项目先[查看]检查结果--"
                             u"分析后选择[修复方式]--按照[修复说明]进行[修复](若手工修复请[重新检查])"));
@@ -263,6 +269,27 @@ void frmCheckResult::Form_Resize()
     ui->FraNote->setGeometry(2, 4, width, noteHeight);
     const int top = 4 + noteHeight + 4;
     ui->Spread->setGeometry(2, top, width, std::max(0, area.height() - top - 4));
+    FitNoteColumns();
+}
+
+// The description and the repair note share the room the other columns leave, between a
+// readable least and their own width, so that a narrow window or a language with longer
+// names needs no sideways scrolling; F7 shows their whole texts.
+void frmCheckResult::FitNoteColumns()
+{
+    ui::Grid& spread = *ui->Spread;
+    QTableWidget* table = spread.view();
+    int others = 0;
+    for (int col = 1; col <= spread.MaxCols(); ++col)
+        if (col != ColDescription && col != ColNote && !spread.IsColHidden(col))
+            others += table->columnWidth(col - 1);
+    const int room = (table->viewport()->width() - others) / 2;
+    for (int col : {ColDescription, ColNote}) {
+        spread.SetColWidth(col, NoteColLeastWidth);
+        const int least = table->columnWidth(col - 1);
+        spread.SetColWidth(col, Columns[col - 1].width);
+        table->setColumnWidth(col - 1, std::clamp(room, least, table->columnWidth(col - 1)));
+    }
 }
 
 void frmCheckResult::InitSpread()
@@ -303,7 +330,7 @@ void frmCheckResult::InitSpread()
         spread.SetText(ColPosition, i, QString::number(i));
 
         const ResultLevel level = LevelOf(*item);
-        spread.SetPicture(GridBlock(ColLevel, i), LevelPictureOf(level));
+        spread.SetPicture(GridBlock(ColLevel, i), LevelPictureOf(level), LevelText(level));
         spread.SetText(ColResult, i, LevelText(level));
         const bool hasCheck = !Text(item->Item(u"FProcedure"_s)).isEmpty();
         if (level != ResultLevel::Passed) {
@@ -323,6 +350,7 @@ void frmCheckResult::InitSpread()
     }
     // The subsystem names are short in Chinese; a translation may need more room.
     spread.WidenColToText(ColSystem);
+    FitNoteColumns();
     spread.SetRedraw(true);
 }
 
@@ -424,7 +452,7 @@ void frmCheckResult::InsertGroupRow(int row, const QString& text)
     spread.SetForeColor(wholeRow, GroupForeColour());
     spread.SetBold(wholeRow, true);
     SetPictureCell(row, ColGroup);
-    spread.SetPicture(GridBlock(ColGroup, row), ui->minuspict->pixmap());
+    ShowGroupToggle(row, false);
     spread.SetText(ColLevel, row, text);
     spread.SetText(lastCol, row, u"0"_s);
     spread.SetOutline(wholeRow);
@@ -435,12 +463,19 @@ void frmCheckResult::SetPictureCell(int row, int col)
     ui->Spread->SetCellKind(GridBlock(col, row), CellKind::Picture);
 }
 
+// The toggle shows, and names for a screen reader, what a click on it does.
+void frmCheckResult::ShowGroupToggle(int row, bool collapsed)
+{
+    ui->Spread->SetPicture(GridBlock(ColGroup, row), collapsed ? ui->pluspict->pixmap() : ui->minuspict->pixmap(),
+                           Tr(collapsed ? u"展开" : u"折叠"));
+}
+
 void frmCheckResult::ToggleGroup(int row)
 {
     ui::Grid& spread = *ui->Spread;
     const int flagCol = spread.MaxCols();
     const bool collapse = spread.Text(flagCol, row) == u"0"_s;
-    spread.SetPicture(GridBlock(ColGroup, row), collapse ? ui->pluspict->pixmap() : ui->minuspict->pixmap());
+    ShowGroupToggle(row, collapse);
     spread.SetText(flagCol, row, collapse ? u"1"_s : u"0"_s);
     spread.SetRedraw(false);
     const int count = spread.RowItemData(row);

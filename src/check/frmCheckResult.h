@@ -87,6 +87,7 @@ private:
     void LoadCaptions();
     void SwitchOffHelp();
     void Form_Resize();
+    void FitNoteColumns();
 
     // The grid: rows built from the report, grouped by their result under collapsible
     // header rows.
@@ -97,6 +98,7 @@ private:
     void SortByColumn(int col);
     void InsertGroupRow(int row, const QString& text);
     void SetPictureCell(int row, int col);
+    void ShowGroupToggle(int row, bool collapsed);
     void ToggleGroup(int row);
     void RefreshGrid(bool bRecheck);
     bool IsGroupRow(int row) const;

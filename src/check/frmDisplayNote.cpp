@@ -76,6 +76,8 @@ void frmDisplayNote::Form_Load()
     setWindowTitle(mdlLanguage::GetLangText(u"说明"_s));
     DisplayViewer::LoadToolbar(ui->tb);
     setWindowTitle(m_sCaption);
+    // The text has no label; a screen reader names it by the caption.
+    ui->TxtNote->setAccessibleName(m_sCaption);
     ShowNote();
     m_statusPanel->setText(mdlLanguage::GetLangText(u"就绪"_s));
 }

@@ -51,6 +51,7 @@ void frmDisplaySQL::Form_Load()
 {
     mdlLanguage::SetFormFont(this);
     setWindowTitle(mdlLanguage::GetLangText(u"SQL模版"_s));
+    ui->SqlEdit->setAccessibleName(mdlLanguage::GetLangText(u"SQL语句"_s));
     DisplayViewer::LoadToolbar(ui->tb);
     SetupHighlighting();
 

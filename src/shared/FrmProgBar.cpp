@@ -53,6 +53,9 @@ void FrmProgBar::showEvent(QShowEvent* e)
 void FrmProgBar::Form_Load()
 {
     mdlLanguage::SetFormFont(this);
+    // The title names the window for the taskbar and a screen reader; the job's messages
+    // say what it waits for.
+    setWindowTitle(mdlLanguage::GetLangText(u"请稍候"_s));
     // Without its animation the window still shows the job's messages.
     try {
         ui->Ani->Open(QDir(win32::AppPath()).filePath(u"RZBook.Ani"_s));

@@ -169,7 +169,7 @@ void AppendBackslash(QString& path)
 
 QString WithBackslash(const QString& path)
 {
-    return winfs::FolderWithBackslash(path);
+    return winfs::FolderWithSeparator(path);
 }
 
 QByteArray DecodeSixBit(const QString& text)

@@ -63,7 +63,8 @@ bool IsSingleByteText(const QString& text);
 QString GetExtension(const QString& text);
 // Appends "\" to the path unless it already ends with one.
 void AppendBackslash(QString& path);
-// The trimmed path ending with one "\"; "" for a blank path.
+// The trimmed path ending with one separator of its form ("\", or "/" for a host path written
+// with slashes); "" for a blank path.
 QString WithBackslash(const QString& path);
 
 // The bytes packed six bits a character (codes 32 to 95) in a stored password form; four

@@ -69,6 +69,8 @@ QDialog* DispBuilder::NewWindow(QWidget* parent) const
             grid->SetText(c, r, values[c - 1]);
     }
     QTableWidget* table = grid->view();
+    // The table has no label; a screen reader names it by the window.
+    table->setAccessibleName(m_caption);
     table->setWordWrap(false);
     table->resizeColumnsToContents();
     int width = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth();

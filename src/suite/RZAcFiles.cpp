@@ -223,7 +223,7 @@ bool RZAcFiles::SetSQLPath(const QString& sPath) const
 
 QString RZAcFiles::FormatPath(const QString& StrPath)
 {
-    return winfs::FolderWithBackslash(StrPath);
+    return winfs::FolderWithSeparator(StrPath);
 }
 
 QString RZAcFiles::GetSystemPath()

@@ -62,7 +62,8 @@ public:
     // Records the SQL Server default backup folder; errors are raised again with the source
     // "CRZAc.SetSQLPath".
     bool SetSQLPath(const QString& sPath) const;
-    // The trimmed path ending in one backslash; "" stays "".
+    // The trimmed path ending in one separator of its form (a backslash, or "/" for a host
+    // path written with slashes); "" stays "".
     static QString FormatPath(const QString& StrPath);
     // StrPath from path.lst in the Windows system folder (an empty file is filled from
     // GetSQLPath); a missing file or folder leaves StrPath as it is.

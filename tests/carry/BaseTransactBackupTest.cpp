@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -14,13 +15,20 @@ using namespace BaseTransact;
 
 namespace carry_test {
 
-TEST(AddPathSlash, EndsEveryFolderWithOneBackslash)
+// A host folder written with slashes ends with one, so that the names made from it stay in
+// its form; any other ends with a backslash.
+TEST(AddPathSlash, EndsEveryFolderWithOneSeparatorOfItsForm)
 {
     const std::pair<QString, QString> cases[] = {
         {u"D:\\Data"_s, u"D:\\Data\\"_s},
         {u"  D:\\Data\\ "_s, u"D:\\Data\\"_s},
         {u""_s, u""_s},
         {u"   "_s, u""_s},
+        {u"/srv/books"_s, u"/srv/books/"_s},
+        {u" /srv/books/ "_s, u"/srv/books/"_s},
+        {u"/"_s, u"/"_s},
+        {u"/srv\\books"_s, u"/srv\\books\\"_s},
+        {u"Z:\\srv/books"_s, u"Z:\\srv/books\\"_s},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(AddPathSlash(in), out) << in.toStdString();
@@ -73,6 +81,22 @@ TEST_F(BackupRestore, TheNewDatabaseHoldsTheSourcesDataWithItsFilesInTheFolderAn
               Scalar(Connect(u"Acc2010"_s), u"select FValue from t_SystemProfile where FCategory='Base' and FKey='Version'"_s)
                   .toString());
     EXPECT_EQ(vb::Format(Registered(u"DBuildDate"_s, g_strNewDBName), u"yyyy-mm-dd"_s), Today());
+}
+
+// A folder typed as a host path names the backup and the new files in that form: the
+// server's database list records a path every reader finds, with no backslash in it.
+TEST_F(BackupRestore, AHostFolderNamesTheFilesInItsOwnForm)
+{
+    KeyDict transact = Transact(u"Acc2010"_s);
+    const QString hostFolder = QFileInfo(hostFile(u"x"_s)).absolutePath();
+    transact.SetItem(u"ObjDbDir"_s, hostFolder);
+    QString failure;
+    ASSERT_TRUE(BackupAccount(transact, failure)) << failure.toStdString();
+    EXPECT_EQ(g_strBackupFile, hostFolder + u"/Ledger2011.Bak");
+    ASSERT_TRUE(RestoreAccount(transact, failure)) << failure.toStdString();
+    EXPECT_EQ(Scalar(Connect(u"master"_s), u"select filename from sysdatabases where name = '"_s + g_strNewDBName + u"'"_s),
+              QString(hostFolder + u'/' + g_strNewDBName + u"_Data.mdf"_s));
+    EXPECT_EQ(Vouchers(g_strNewDBName), Vouchers(u"Acc2010"_s));
 }
 
 TEST_F(BackupRestore, ANewDatabaseWithoutAVersionIsRegisteredAsOnePointZero)

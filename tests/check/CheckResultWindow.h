@@ -71,6 +71,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    // DEMO_TRADE made and checked afresh in the language, and the window opened on it.
+    void OpenInLanguage(const QString& language)
+    {
+        testing_support::UseLanguage(language);
+        window.reset();
+        db.reset();
+        if (report)
+            fixtures::SampleSet::Connect(info.connectString)->Execute(u"use master drop database DEMO_TRADE"_s);
+        CheckPlanted();
+        Open();
+    }
+
     ui::Grid& Spread() const { return *window->findChild<ui::Grid*>(u"Spread"_s); }
 
     // Each row as the user reads it: "[header]" for a group row, else "caption: result".

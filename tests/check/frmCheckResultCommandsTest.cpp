@@ -3,13 +3,17 @@
 // F7 on the description and the repair note, and the busy guard of the viewers.
 #include "CheckResultWindow.h"
 
+#include "check/CheckResultRules.h"
 #include "check/frmDisplayNote.h"
 #include "check/frmDisplaySQL.h"
 #include "com/Com.h"
 #include "suite/DispBuilder.h"
 #include "ui/CodeEditor.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -130,29 +134,86 @@ TEST_F(frmCheckResultCommands, AMissingDisplayerIsReportedAndTheNextClickWorks)
     EXPECT_TRUE(WhileAnswering<QDialog>([&] { ClickCell(7, RowOf(1)); }, [](QDialog*) {}, Displayer));
 }
 
-TEST_F(frmCheckResultCommands, TheCheckLogicShowsTheStoredProcedureWithoutTheTemplateHint)
+// Every check of the product's catalogue is a procedure of the account set: it ran and found
+// the planted rows, and 查看 shows its definition, without the template hint.
+TEST_F(frmCheckResultCommands, TheCheckLogicShowsTheStoredProcedureThatFoundTheRows)
 {
-    CheckPlanted([this] {
-        db->Execute(u"create procedure p_CheckUsers as select FName, count(*) as FCount from t_User group by FName"
-                    u" having count(*) > 1"_s);
-        db->Execute(u"update t_DBUpgradeCheck_t set FProcedure = 'p_CheckUsers' where FID = 5001"_s);
-    });
+    CheckPlanted();
     Open();
+    const int row = RowOf(4001);
+    EXPECT_EQ(Rows().at(row - 1), u"科目余额期末数不等于期初加借方减贷方: 不通过"_s);
+    EXPECT_GT(CheckRows(*ItemAt(row))->RecordCount(), 0);
+
     QString text;
     bool hinted = true;
-    EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, RowOf(5001)); },
+    EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, row); },
                                               [&](frmDisplaySQL* viewer) {
                                                   text = viewer->SqlEdit()->Text();
                                                   hinted = vb::CBool(viewer->Dctpara()->Item(u"ShowSqlModal"_s));
                                               }));
-    EXPECT_TRUE(text.contains(u"create procedure p_CheckUsers"_s, Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].call.prompt.toStdString();
+    EXPECT_TRUE(text.startsWith(u"create procedure p_DBCheck_WrongClosingBalances"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"where FEndBalance<>FBeginBalance+FDebit-FCredit"_s)) << text.toStdString();
     EXPECT_FALSE(hinted);
 
-    // A check written as SQL text is no stored procedure the server can describe.
-    ClickCell(12, RowOf(4001));
+    // Every other check's logic opens too.
+    for (const int chkId : {1, 501, 3001, 4002, 4003, 5001, 6001})
+        EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, RowOf(chkId)); }, [](frmDisplaySQL*) {})) << chkId;
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // A procedure the set no longer holds is reported, and the next click works again.
+    db->Execute(u"drop procedure p_DBCheck_DuplicateUserNames"_s);
+    EXPECT_FALSE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, RowOf(5001)); }, [](frmDisplaySQL*) {}));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(boxes.boxes()[0].call.prompt.startsWith(u"查看检查逻辑时出错,错误原因:"_s));
     EXPECT_EQ(boxes.boxes()[0].call.buttons, vb::mb::Critical);
+    EXPECT_TRUE(WhileAnswering<frmDisplaySQL>([&] { ClickCell(12, row); }, [](frmDisplaySQL*) {}));
+}
+
+// What a screen reader and a person meet in each language: the bars, the findings window's
+// table and the SQL viewer's editor are named; the results window and the SQL viewer showing
+// a check's logic are grabbed for a person to look at ($MIROVANE_SHOTS, else a folder in the
+// temporary folder). The logic opens from the window in Simplified Chinese only, so the
+// others show it in a viewer opened as the window opens it.
+TEST_F(frmCheckResultCommands, NamesItsBarsAndViewersForAScreenReaderInEachLanguage)
+{
+    const QString shots = qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/check"_s;
+    QDir().mkpath(shots);
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    for (const QString& language : {u"chs"_s, u"cht"_s, u"en"_s}) {
+        OpenInLanguage(language);
+        QStringList names;
+        for (const QString& band : {u"Menu"_s, u"mnuFile"_s, u"BandToolBar"_s})
+            names << nameOf(ABar().findChild<QWidget*>(band));
+
+        QString caption;
+        EXPECT_TRUE(WhileAnswering<QDialog>([&] { ClickCell(7, RowOf(4001)); },
+                                            [&](QDialog* shown) {
+                                                caption = shown->windowTitle();
+                                                names << nameOf(shown->findChild<ui::Grid*>(u"grdLines"_s)->view());
+                                            },
+                                            Displayer));
+        EXPECT_EQ(names.last(), caption);
+        EXPECT_TRUE(window->grab().save(shots + u"/results-"_s + language + u".png"_s));
+
+        frmDisplaySQL viewer;
+        viewer.setDctpara(parameters);
+        viewer.SqlEdit()->SetText(CheckResultRules::CheckLogicText(db, *ItemAt(RowOf(4001))));
+        viewer.resize(720, 420);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        names << nameOf(viewer.SqlEdit());
+        EXPECT_TRUE(viewer.grab().save(shots + u"/check-logic-"_s + language + u".png"_s));
+
+        for (const QString& name : names) {
+            EXPECT_FALSE(name.trimmed().isEmpty()) << language.toStdString() << " " << names.join(u',').toStdString();
+            if (language == u"en"_s)
+                EXPECT_FALSE(name.contains(QRegularExpression(u"[\\x{4e00}-\\x{9fff}]"_s))) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(frmCheckResultCommands, F7ShowsTheDescriptionOrTheFullRepairNote)

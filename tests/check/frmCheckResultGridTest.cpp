@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -156,13 +157,7 @@ TEST_F(frmCheckResultGrid, SpeaksTheLanguageOfTheSuiteAndHidesTheCheckLogicOutsi
 {
     const QString grabDir = qEnvironmentVariable("MIROVANE_GRAB_DIR");
     for (const QString& language : {u"chs"_s, u"en"_s, u"cht"_s}) {
-        testing_support::UseLanguage(language);
-        window.reset();
-        db.reset();
-        if (report)
-            fixtures::SampleSet::Connect(info.connectString)->Execute(u"use master drop database DEMO_TRADE"_s);
-        CheckPlanted();
-        Open();
+        OpenInLanguage(language);
         window->resize(1180, 520);
         QTest::qWait(20);
         if (!grabDir.isEmpty())
@@ -199,14 +194,19 @@ TEST_F(frmCheckResultGrid, SpeaksTheLanguageOfTheSuiteAndHidesTheCheckLogicOutsi
 }
 
 // A screen reader reads each cell as it shows: the buttons by their captions, the scheme by
-// its name alone (not the ids, padding and SQL packed behind it); and the subsystem column is
-// wide enough for its names in each language.
+// its name alone (not the ids, padding and SQL packed behind it), the result icon as the
+// result and a group's toggle as what a click on it does; the subsystem column is wide
+// enough for its names in each language, and every column fits the window as it opens and
+// after it is made narrower, without scrolling sideways.
 TEST_F(frmCheckResultGrid, CellsReadAsTheyShowAndSubsystemsFitInEachLanguage)
 {
     CheckPlanted();
-    const std::tuple<QString, QString, QString> cases[] = {
-        {u"chs"_s, u"查看"_s, u"修复"_s}, {u"cht"_s, u"查看"_s, u"修復"_s}, {u"en"_s, u"View"_s, u"Repair"_s}};
-    for (const auto& [language, view, repair] : cases) {
+    const std::tuple<QString, QString, QString, QString, QString> cases[] = {
+        {u"chs"_s, u"查看"_s, u"修复"_s, u"折叠"_s, u"展开"_s},
+        {u"cht"_s, u"查看"_s, u"修復"_s, u"摺疊"_s, u"展開"_s},
+        {u"en"_s, u"View"_s, u"Repair"_s, u"Collapse"_s, u"Expand"_s},
+    };
+    for (const auto& [language, view, repair, collapse, expand] : cases) {
         testing_support::UseLanguage(language);
         Open();
         const ui::Grid& grid = Spread();
@@ -221,6 +221,14 @@ TEST_F(frmCheckResultGrid, CellsReadAsTheyShowAndSubsystemsFitInEachLanguage)
         EXPECT_EQ(name(10, failed), repair) << language.toStdString();
         EXPECT_EQ(name(8, failed), Publics::GetPackedField(grid.Text(8, failed), 0)) << language.toStdString();
         EXPECT_FALSE(name(8, failed).isEmpty() || name(8, failed).contains(u"  "_s) || name(8, failed).contains(u'|'));
+        EXPECT_EQ(name(2, failed), grid.Text(6, failed)) << language.toStdString();
+        EXPECT_FALSE(grid.Text(6, failed).isEmpty());
+        ASSERT_TRUE(IsGroupRow(1));
+        EXPECT_EQ(name(1, 1), collapse) << language.toStdString();
+        ClickCell(1, 1);
+        EXPECT_TRUE(grid.IsRowHidden(2));
+        EXPECT_EQ(name(1, 1), expand) << language.toStdString();
+        ClickCell(1, 1);
 
         // For a person to look at ($MIROVANE_SHOTS, else a folder in the temporary folder).
         const QString shots = qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/check"_s;
@@ -233,6 +241,12 @@ TEST_F(frmCheckResultGrid, CellsReadAsTheyShowAndSubsystemsFitInEachLanguage)
                 EXPECT_GE(grid.CellRect(3, r).width(), metrics.horizontalAdvance(grid.Text(3, r)) + 6)
                     << language.toStdString() << " " << grid.Text(3, r).toStdString();
             }
+        }
+        for (const QSize size : {window->size(), QSize(900, 500)}) {
+            window->resize(size);
+            QApplication::processEvents();
+            EXPECT_LE(grid.view()->horizontalHeader()->length(), grid.view()->viewport()->width())
+                << language.toStdString() << " " << size.width();
         }
         window.reset();
     }

@@ -83,13 +83,7 @@ TEST_F(frmCheckResultRepair, TheProgressWindowTellsWhatIsBeingRepaired)
         {u"en"_s, {u"Starting the repair"_s, u"Repairing: Open items settled beyond their amount"_s}},
     };
     for (const auto& [language, expected] : languages) {
-        UseLanguage(language);
-        window.reset();
-        db.reset();
-        if (report)
-            fixtures::SampleSet::Connect(info.connectString)->Execute(u"use master drop database DEMO_TRADE"_s);
-        CheckPlanted();
-        Open();
+        OpenInLanguage(language);
         QStringList messages;
         QTimer watch;
         watch.setInterval(0);

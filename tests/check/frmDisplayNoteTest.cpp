@@ -6,6 +6,7 @@
 #include "support/LanguageFixture.h"
 #include "support/MsgBoxRecorder.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -97,6 +98,9 @@ TEST_F(frmDisplayNoteTest, ShowsTheNoteUnderTheCallersCaption)
     const QTextCursor caret = window->findChild<QTextEdit*>(u"TxtNote"_s)->textCursor();
     EXPECT_EQ(caret.position(), 0);
     EXPECT_FALSE(caret.hasSelection());
+    // A screen reader names the text by the caption.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->findChild<QTextEdit*>(u"TxtNote"_s))->text(QAccessible::Name),
+              u"凭证不平衡"_s);
     EXPECT_EQ(ToolbarButtons(window.get()).value(1), u"save:保存:保存SQL文件（CTRL+S）"_s);
 }
 

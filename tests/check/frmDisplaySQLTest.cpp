@@ -11,6 +11,7 @@
 #include "ui/CodeEditor.h"
 #include "ui/MsgBox.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -204,16 +205,18 @@ TEST_F(frmDisplaySQLTest, SpeaksTheUsersLanguage)
 namespace {
 
 // The viewer grabbed in each language for a person to look at ($MIROVANE_SHOTS, else a
-// folder in the temporary folder).
-TEST_F(frmDisplaySQLTest, IsGrabbedInEachLanguage)
+// folder in the temporary folder), its editor named for a screen reader.
+TEST_F(frmDisplaySQLTest, IsGrabbedAndItsEditorNamedInEachLanguage)
 {
     const QString folder = qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/check"_s;
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const QString& language : {u"chs"_s, u"cht"_s, u"en"_s}) {
+    const std::pair<QString, QString> cases[] = {{u"chs"_s, u"SQL语句"_s}, {u"cht"_s, u"SQL語句"_s}, {u"en"_s, u"SQL statements"_s}};
+    for (const auto& [language, name] : cases) {
         UseLanguage(language);
         const auto window = Open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_TRUE(window->grab().save(folder + u"/sql-viewer-"_s + language + u".png"_s)) << language.toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window->SqlEdit())->text(QAccessible::Name), name);
     }
 }
 

@@ -3,9 +3,11 @@
 // works the same, and a job's escaped error closes it and reaches the owner.
 #include "shared/Bar.h"
 #include "support/ErrorNumber.h"
+#include "support/LanguageFixture.h"
 #include "ui/Animation.h"
 #include "vb/Error.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -32,6 +34,7 @@ struct JobView
     bool modalWhileRunning = false;
     QStringList messagesShown;
     bool animationPlaying = false;
+    QString name; // as a screen reader reads the window
 };
 
 // Shows a new Bar whose job posts the messages, looks at the window after each, and unloads.
@@ -46,6 +49,7 @@ JobView RunJob(const QStringList& messages, const QString& grabFile = QString())
         if (!form)
             return bar.Unload();
         view.animationPlaying = form->findChild<ui::Animation*>(u"Ani"_s)->isPlaying();
+        view.name = QAccessible::queryAccessibleInterface(form)->text(QAccessible::Name);
         for (const QString& msg : messages) {
             bar.SetMsg(msg);
             view.messagesShown << form->findChild<QLabel*>(u"labMsg"_s)->text();
@@ -85,6 +89,15 @@ TEST(ProgressWindow, RunsTheJobInsideActiveAndReturnsAfterUnload)
         EXPECT_TRUE(view.animationPlaying) << round;
         EXPECT_EQ(view.messagesShown, messages) << round;
         EXPECT_EQ(OpenProgressWindow(), nullptr) << round;
+    }
+}
+
+TEST(ProgressWindow, IsNamedInTheLanguageOfTheSuite)
+{
+    const std::pair<QString, QString> cases[] = {{u"chs"_s, u"请稍候"_s}, {u"cht"_s, u"請稍候"_s}, {u"en"_s, u"Please wait"_s}};
+    for (const auto& [language, name] : cases) {
+        testing_support::UseLanguage(language);
+        EXPECT_EQ(RunJob({u"正在修复"_s}).name, name) << language.toStdString();
     }
 }
 

@@ -156,6 +156,7 @@ TEST(TextHelpers, SingleByteExtensionAndBackslashes)
         {u""_s, u""_s},
         {u" D:\\Data "_s, u"D:\\Data\\"_s},
         {u"D:\\Data\\"_s, u"D:\\Data\\"_s},
+        {u" /srv/books "_s, u"/srv/books/"_s},
     };
     for (const auto& [path, expected] : with)
         EXPECT_EQ(WithBackslash(path), expected) << path.toStdString();

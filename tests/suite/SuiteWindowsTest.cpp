@@ -8,6 +8,7 @@
 #include "suite/SuiteComponents.h"
 #include "ui/Grid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -99,6 +100,8 @@ TEST(DispBuilder, ShowsTheLinesAsATableUnderTheTitles)
             EXPECT_EQ(GridRow(*grid, 2), (QStringList{u"记-0017"_s, u"50.00"_s, QString()}));
             EXPECT_EQ(window.findChild<QPushButton*>(u"btnClose"_s)->text(), close);
             EXPECT_FALSE(bool(grid->view()->item(0, 0)->flags() & Qt::ItemIsEditable)) << "read-only";
+            // A screen reader names the table by the window.
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(grid->view())->text(QAccessible::Name), u"借贷不平的凭证"_s);
             Grab(window, u"DispBuilder_"_s + language);
             looked = true;
         });

@@ -41,6 +41,31 @@ Item* FindByKey(std::vector<Item>& items, const QString& key)
     return nullptr;
 }
 
+// A caption as a screen reader says it: without the "&" that marks its mnemonic ("&&" is
+// an ampersand).
+QString AccessibleName(const QString& caption)
+{
+    QString name;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && ++i == caption.size())
+            break;
+        name += caption[i];
+    }
+    return name;
+}
+
+// A menu shows its caption as its title, mnemonic and all; the bars show none, so theirs is
+// the caption as read, and each band is named by it.
+void ShowCaption(QWidget* band, const QString& caption)
+{
+    const QString name = AccessibleName(caption);
+    band->setAccessibleName(name);
+    if (auto* menu = qobject_cast<QMenu*>(band))
+        menu->setTitle(caption);
+    else
+        band->setWindowTitle(name);
+}
+
 } // namespace
 
 CommandBar::CommandBar(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
@@ -192,13 +217,13 @@ void CommandBar::AddBand(const QString& bandKey, BandKind kind, const QString& c
         break;
     }
     case BandKind::Popup: {
-        auto* menu = new QMenu(caption, this);
+        auto* menu = new QMenu(this);
         menu->setToolTipsVisible(true);
         widget = menu;
         break;
     }
     case BandKind::ToolBar: {
-        auto* toolBar = new QToolBar(caption, this);
+        auto* toolBar = new QToolBar(this);
         toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
         toolBar->setMovable(false);
         m_layout->addWidget(toolBar);
@@ -207,6 +232,7 @@ void CommandBar::AddBand(const QString& bandKey, BandKind kind, const QString& c
     }
     }
     widget->setObjectName(bandKey);
+    ShowCaption(widget, caption);
     m_bands.push_back({bandKey, kind, caption, widget, {}});
 }
 
@@ -219,10 +245,7 @@ void CommandBar::SetBandCaption(const QString& bandKey, const QString& caption)
 {
     Band& band = BandOf(bandKey);
     band.caption = caption;
-    if (auto* menu = qobject_cast<QMenu*>(band.widget))
-        menu->setTitle(caption);
-    else
-        band.widget->setWindowTitle(caption);
+    ShowCaption(band.widget, caption);
 }
 
 QString CommandBar::BandCaption(const QString& bandKey) const

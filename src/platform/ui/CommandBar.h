@@ -8,7 +8,8 @@
 //   SetToolShortcut, SetToolDropDown).
 // - A band is known by its key too: BandKind::MenuBar (a menu bar), Popup (a drop-down menu
 //   another tool opens) or ToolBar (AddBand, SetBandCaption). Menu bars and toolbars stack in
-//   the control in the order they were added.
+//   the control in the order they were added. A band's caption, without its mnemonic mark,
+//   is the name a screen reader reads for it.
 // - AddBandTool places a tool on a band. A band tool shows its own caption and tip when it
 //   was given one (SetBandToolCaption, SetBandToolTip), else the tool's.
 // - SetToolVisible(key, false) switches a tool off on every band: neither shown nor usable,

@@ -36,6 +36,7 @@ enum Role {
     ComboListRole,
     ComboIndexRole,
     PictureRole,
+    PictureNameRole,
     BorderRole,
     BorderColorRole,
 };
@@ -65,12 +66,14 @@ QString VisiblePart(const QString& entry)
 }
 
 // What a cell shows, which is what a screen reader reads for it: a button its caption, a
-// combo its selected entry without what is padded out of sight, any other cell its text.
+// combo its selected entry without what is padded out of sight, a picture the name it was
+// given, any other cell its text.
 QString ShownText(const QTableWidgetItem& item)
 {
     switch (KindOf(item.data(KindRole))) {
     case CellKind::Button: return item.data(ButtonTextRole).toString();
     case CellKind::Combo: return VisiblePart(item.text());
+    case CellKind::Picture: return item.data(PictureNameRole).toString();
     default: return item.text();
     }
 }
@@ -763,9 +766,12 @@ int Grid::ComboIndex(int col, int row) const
     return index.isValid() ? index.toInt() : -1;
 }
 
-void Grid::SetPicture(const GridBlock& block, const QPixmap& picture)
+void Grid::SetPicture(const GridBlock& block, const QPixmap& picture, const QString& name)
 {
-    ForEachCell(block, [&picture](QTableWidgetItem& item, int, int) { item.setData(PictureRole, picture); });
+    ForEachCell(block, [&](QTableWidgetItem& item, int, int) {
+        item.setData(PictureRole, picture);
+        item.setData(PictureNameRole, name);
+    });
 }
 
 QPixmap Grid::Picture(int col, int row) const

@@ -10,7 +10,8 @@
 // - Cell kinds (CellKind): static text, edit (SetMultiLine, SetMaxLength, SetLocked), push
 //   button (SetButtonText; ButtonClicked), combo (SetComboList of Tab-separated entries,
 //   SetComboIndex 0-based, ClearComboList; its Text is the selected entry), picture
-//   (SetPicture, centred at its own size). New cells are static text.
+//   (SetPicture, centred at its own size, with the name a screen reader reads for it). New
+//   cells are static text.
 // - Looks: SetBackColor, SetForeColor, SetBold, SetCellBorder (edges of each cell),
 //   SetOutline (round a block); ColWidth in character units, RowHeight in points;
 //   SetColHidden, SetRowHidden; SetRedraw(false) holds painting while many cells change;
@@ -116,8 +117,9 @@ public:
     void SetComboIndex(const GridBlock& block, int index);
     int ComboIndex(int col, int row) const;
 
-    // Drawn centred in the cell at its own size, clipped by the cell.
-    void SetPicture(const GridBlock& block, const QPixmap& picture);
+    // Drawn centred in the cell at its own size, clipped by the cell; the name is what a
+    // screen reader reads for the cell while it shows the picture.
+    void SetPicture(const GridBlock& block, const QPixmap& picture, const QString& name);
     QPixmap Picture(int col, int row) const;
 
     void SetBackColor(const GridBlock& block, const QColor& color);

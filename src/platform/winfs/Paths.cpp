@@ -207,9 +207,11 @@ QString EndWithBackslash(const QString& path)
     return path.endsWith(u'\\') ? path : path + u'\\';
 }
 
-QString FolderWithBackslash(const QString& folder)
+QString FolderWithSeparator(const QString& folder)
 {
     const QString trimmed = vb::Trim(folder);
+    if (trimmed.startsWith(u'/') && !trimmed.contains(u'\\'))
+        return trimmed.endsWith(u'/') ? trimmed : trimmed + u'/';
     return trimmed.isEmpty() ? trimmed : EndWithBackslash(trimmed);
 }
 

@@ -20,9 +20,11 @@ inline const QString SharesKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirovane\\Share
 // The path ending in one backslash, so that a name can be appended directly; a path that
 // ends in one already is returned as it is.
 QString EndWithBackslash(const QString& path);
-// A folder typed or stored with blanks around it: trimmed, then ended with one backslash;
-// an empty folder stays empty.
-QString FolderWithBackslash(const QString& folder);
+// A folder typed or stored with blanks around it: trimmed, then ended with one separator
+// of its own form, so that a name appended stays in that form: "/" for a host path written
+// with slashes alone (a POSIX absolute path), a backslash for any other; an empty folder
+// stays empty.
+QString FolderWithSeparator(const QString& folder);
 
 // One Windows root and the host folder it stands for.
 struct Mapping

@@ -4,6 +4,7 @@
 
 #include "support/ErrorNumber.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -73,6 +74,20 @@ TEST(CommandBar, ABandToolShowsItsOwnCaptionAndTipElseTheTools)
     EXPECT_EQ(bar.BandToolAction(u"Menu"_s, u"mnuFile"_s)->menu(), bar.BandWidget(u"mnuFile"_s));
     // Keys are found without regard to case.
     EXPECT_EQ(bar.ToolCaption(u"MNUFILE"_s), u"文件(&F)"_s);
+}
+
+// A screen reader names each band by its caption, read without the mnemonic's mark.
+TEST(CommandBar, EachBandIsNamedByItsCaption)
+{
+    CommandBar bar;
+    BuildBands(bar);
+    bar.SetBandCaption(u"mnuFile"_s, u"文件(&F)"_s);
+    bar.SetBandCaption(u"Menu"_s, u"Menu bar"_s);
+    bar.AddBand(u"Tools"_s, CommandBar::BandKind::ToolBar, u"Save && &Print"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"mnuFile"_s, u"文件(F)"_s}, {u"Menu"_s, u"Menu bar"_s}, {u"Tools"_s, u"Save & Print"_s}};
+    for (const auto& [band, name] : cases)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(bar.BandWidget(band))->text(QAccessible::Name), name) << band.toStdString();
 }
 
 TEST(CommandBar, UnknownKeysAndDuplicatesAreRefused)

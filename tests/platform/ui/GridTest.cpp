@@ -268,7 +268,7 @@ TEST(Grid, ColoursBoldAndPicturesStayWithTheirCells)
     grid.SetBackColor(GridBlock::All(), QColor(222, 215, 198));
     grid.SetForeColor(GridBlock::Row(1), QColor(0, 0, 192));
     grid.SetCellKind(GridBlock(1, 2), CellKind::Picture);
-    grid.SetPicture(GridBlock(1, 2), Filled(Qt::red));
+    grid.SetPicture(GridBlock(1, 2), Filled(Qt::red), u"红"_s);
     EXPECT_EQ(grid.BackColor(2, 2), QColor(222, 215, 198));
     EXPECT_EQ(grid.ForeColor(2, 1), QColor(0, 0, 192));
     EXPECT_EQ(grid.ForeColor(2, 2), grid.view()->palette().color(QPalette::Text));
@@ -379,7 +379,7 @@ TEST(Grid, LastDataRowIsTheLastRowWithTextInAnyCell)
     grid.SetText(3, 4, u"x"_s);
     grid.SetText(1, 2, u"y"_s);
     grid.SetCellKind(GridBlock(2, 5), CellKind::Picture);
-    grid.SetPicture(GridBlock(2, 5), Filled(Qt::blue));
+    grid.SetPicture(GridBlock(2, 5), Filled(Qt::blue), u"蓝"_s);
     EXPECT_EQ(grid.LastDataRow(), 4);
     grid.SetText(3, 4, QString());
     EXPECT_EQ(grid.LastDataRow(), 2);
@@ -492,7 +492,7 @@ QString AccessibleName(const Grid& grid, int col, int row)
 
 TEST(Grid, EachCellIsNamedForAScreenReaderByWhatItShows)
 {
-    ShownGrid shown(4, 2);
+    ShownGrid shown(5, 2);
     Grid& grid = shown.grid;
     const QString padded = u"删除无效分录"_s.leftJustified(255) + u"3|1"_s.leftJustified(255) + u"PROC|delete t"_s;
     // A whole column of buttons: the rows inserted later are named too.
@@ -505,12 +505,14 @@ TEST(Grid, EachCellIsNamedForAScreenReaderByWhatItShows)
     grid.SetCellKind(GridBlock(3, 1), CellKind::Edit);
     grid.SetText(3, 1, u"可改的文字"_s);
     grid.SetText(4, 1, u"静态文字"_s);
+    grid.SetCellKind(GridBlock(5, 1), CellKind::Picture);
+    grid.SetPicture(GridBlock(5, 1), Filled(Qt::red), u"不通过"_s);
     grid.InsertRows(1, 1);
 
     // Row 1 is the inserted one.
     const std::tuple<int, int, QString> cases[] = {
         {1, 1, u"查看"_s},          {1, 3, u"查看"_s},       {2, 2, u"删除无效分录"_s}, // the padded fields stay hidden
-        {2, 3, u"A plain entry"_s}, {3, 2, u"可改的文字"_s}, {4, 2, u"静态文字"_s},
+        {2, 3, u"A plain entry"_s}, {3, 2, u"可改的文字"_s}, {4, 2, u"静态文字"_s}, {5, 2, u"不通过"_s},
     };
     for (const auto& [col, row, name] : cases)
         EXPECT_EQ(AccessibleName(grid, col, row), name) << col << "," << row;
@@ -551,7 +553,7 @@ TEST(Grid, PaintsEachKindOfCell)
     grid.SetRowHeight(-1, 18);
     grid.SetBackColor(GridBlock::All(), back);
     grid.SetCellKind(GridBlock(1, 1), CellKind::Picture);
-    grid.SetPicture(GridBlock(1, 1), Filled(Qt::red));
+    grid.SetPicture(GridBlock(1, 1), Filled(Qt::red), u"红"_s);
     grid.SetCellBorder(GridBlock(2, 1), ui::BorderEdge::Left);
     grid.SetCellKind(GridBlock(3, 1), CellKind::Button);
     grid.SetButtonText(GridBlock(3, 1), u"修复"_s);
