@@ -258,7 +258,14 @@ void frmTransactWizard::ConnectHandlers()
     connect(ui->CmdShow, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::CmdShow_Click));
     connect(ui->cmdSelDir, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdSelDir_Click));
     connect(ui->StbItem, &QTabWidget::currentChanged, this, Handler(this, &frmTransactWizard::StbItem_Click));
-    // The up-down control follows the year typed beside it and steps it.
+    // The up-down control follows the year typed beside it and steps it. A scroll bar steps
+    // down from its top arrow and the Up key; an up-down control steps up: each step is turned
+    // round before it is taken.
+    connect(ui->UpYear, &QScrollBar::actionTriggered, this, Handler([this](int action) {
+        if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderSingleStepSub
+            || action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub)
+            ui->UpYear->setSliderPosition(2 * ui->UpYear->value() - ui->UpYear->sliderPosition());
+    }));
     connect(ui->UpYear, &QScrollBar::valueChanged, this,
             Handler([this](int year) { ui->TxtYear->setText(QString::number(year)); }));
     connect(ui->TxtYear, &QLineEdit::textChanged, this, Handler([this](const QString& year) {
