@@ -87,6 +87,7 @@ void frmTransactWizard::Load()
     ui = std::make_unique<Ui::frmTransactWizard>();
     ui->setupUi(m_body.get());
     layout()->addWidget(m_body.get());
+    m_bCarried = false;
     ConnectHandlers();
     SetBuddies();
     Form_Load();
@@ -420,16 +421,25 @@ void frmTransactWizard::StbItem_Click()
 }
 
 // The welcome and summary pages cannot be chosen by their headers: a header that is not the
-// shown page's is switched off (a tab bar moves away from a current tab switched off).
-void frmTransactWizard::SwitchOffButtonOnlyPages()
+// shown page's is switched off (a tab bar moves away from a current tab switched off). While
+// a carry-forward runs every page but the result page is off, with its fields and commands,
+// so that nothing the carry reads changes under it.
+void frmTransactWizard::SwitchHeaders()
 {
-    for (const Page page : {WelcomePage, SummaryPage})
-        ui->StbItem->setTabEnabled(page, CurrentPage() == page);
+    for (int page = WelcomePage; page <= ResultPage; ++page) {
+        const bool buttonsOnly = page == WelcomePage || page == SummaryPage;
+        ui->StbItem->setTabEnabled(page, m_bCarrying ? page == ResultPage : !buttonsOnly || page == CurrentPage());
+    }
 }
 
 void frmTransactWizard::RefreshButtons()
 {
-    SwitchOffButtonOnlyPages();
+    SwitchHeaders();
+    if (m_bCarrying) {
+        ui->cmdPrev->setEnabled(false);
+        ui->cmdNext->setEnabled(false);
+        return;
+    }
     switch (CurrentPage()) {
     case WelcomePage:
         ui->Frame1_0->setEnabled(true);
@@ -485,7 +495,8 @@ void frmTransactWizard::cmdNext_Click()
             break;
         case TargetPage:
             if (ValidateTarget()) {
-                ui->cmdFinished->setEnabled(true);
+                // A set carried forward in this window is not carried again from it.
+                ui->cmdFinished->setEnabled(!m_bCarried);
                 SelectPage(ResultPage);
             }
             break;
@@ -538,9 +549,14 @@ bool frmTransactWizard::RefusedWhileCarrying()
         return false;
     SelectPage(ResultPage);
     if (!m_bToldCarrying)
-        AppendResultInfoMation(GetLangText(u"账套结转正在进行，请等待结转完成后再关闭。"_s));
+        AppendResultInfoMation(CarryingNotice());
     m_bToldCarrying = true;
     return true;
+}
+
+QString frmTransactWizard::CarryingNotice()
+{
+    return GetLangText(u"账套结转正在进行，请等待结转完成后再关闭。"_s);
 }
 
 void frmTransactWizard::Form_KeyDown(int keyCode, Qt::KeyboardModifiers)

@@ -100,7 +100,7 @@ private:
     void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     void LoadCaptions();
     void RefreshButtons();
-    void SwitchOffButtonOnlyPages();
+    void SwitchHeaders();
     void InitialData();
     void InitBaseInfo(KeyDict& params);
     void ShowTagProgress(bool show);
@@ -112,6 +112,7 @@ private:
     void cmdHelp_Click();
     void cmdCancel_Click();
     bool RefusedWhileCarrying();
+    static QString CarryingNotice();
     bool FilterEvent(QObject* watched, QEvent* event);
     void ConnectHandlers();
     void SetBuddies();
@@ -167,9 +168,11 @@ private:
     // Counts the choices of a source set, so that a data check's verdict is kept only for
     // the set it checked.
     quint64 m_sourceChoice = 0;
-    // A carry-forward is running (Cancel and closing are refused), and the user was told so.
+    // A carry-forward is running (only the result page, Help and a refusing Cancel respond),
+    // and the user was told so; a carry-forward succeeded since the window was loaded.
     bool m_bCarrying = false;
     bool m_bToldCarrying = false;
+    bool m_bCarried = false;
     std::shared_ptr<KeyDict> m_dctCheckPara;
     std::shared_ptr<ItemList> m_vctCheckRpt;
 

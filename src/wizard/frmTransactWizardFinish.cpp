@@ -12,6 +12,7 @@
 #include "suite/DBCheck.h"
 #include "ui/MsgBox.h"
 #include "ui_frmTransactWizard.h"
+#include "vb/Interaction.h"
 #include "vb/vb.h"
 #include "wizard/WizardSupport.h"
 
@@ -112,8 +113,18 @@ bool frmTransactWizard::RunCarryForward(KeyDict& DctTransact)
                                          Publics::Handler(this, &frmTransactWizard::AppendResultInfoMation)));
     m_bCarrying = true;
     m_bToldCarrying = false;
-    const auto carried = qScopeGuard([this] { m_bCarrying = false; });
-    return BaseTransact::TransactAccount(DctTransact);
+    SelectPage(ResultPage);
+    const auto carried = qScopeGuard([this] {
+        // Clicks and keys held back while a step ran land now, on the pages still off, rather
+        // than on the pages given back.
+        vb::DoEvents();
+        m_bCarrying = false;
+        RefreshButtons();
+        // The reason Cancel was refused gives way to the outcome.
+        ui->lblResult->setText(ui->lblResult->text().remove(u"\r\n"_s + CarryingNotice()));
+    });
+    m_bCarried = BaseTransact::TransactAccount(DctTransact);
+    return m_bCarried;
 }
 
 bool frmTransactWizard::CheckDBBeforeCarry(const QString& connectString)

@@ -7,6 +7,7 @@
 #include "carry/ResultReporter.h"
 #include "check/frmCheckResult.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,16 @@ protected:
         Edit(w, "txtAcctNum")->setText(number);
         Edit(w, "TxtAccName")->setText(name);
         Edit(w, "txtDBDir")->setText(winfs::ToWindowsPath(m_folder.path()));
+    }
+
+    // Chooses the source, passes its check and fills the target: Finish is next.
+    void ReachFinish(frmTransactWizard& w)
+    {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        FillTarget(w);
+        Button(w, "cmdNext")->click();
     }
 
     static QString SourceProfile(const QString& key)
@@ -161,11 +172,7 @@ TEST_F(FlowTest, OpeningTheChooserAgainAsksForANewCheckEvenWhenItIsCancelled)
     QString db;
     bool finishEnabled = true;
     Run([&](frmTransactWizard& w) {
-        ChooseSource(w);
-        Button(w, "cmdNext")->click();
-        Button(w, "cmdNext")->click();
-        FillTarget(w);
-        Button(w, "cmdNext")->click();
+        ReachFinish(w);
         // Back on the source page, the chooser opened and cancelled.
         Find<QTabWidget>(w, "StbItem")->setCurrentIndex(1);
         WhenDialogOpens([](QWidget& chooser) { chooser.findChild<QPushButton*>(u"CancelButton"_s)->click(); });
@@ -379,7 +386,7 @@ TEST_F(FlowTest, WhileTheCarryRunsItCannotBeCancelledAndItsFilesGoWhereTheHostPa
     const QString books = m_folder.path() + u"/books"_s;
     ASSERT_TRUE(QDir().mkpath(books));
     QStringList visibleAfter;
-    QString result;
+    QString during, result;
     Run([&](frmTransactWizard& w) {
         ChooseSource(w);
         Button(w, "cmdNext")->click();
@@ -399,6 +406,7 @@ TEST_F(FlowTest, WhileTheCarryRunsItCannotBeCancelledAndItsFilesGoWhereTheHostPa
                 visibleAfter << u"escape %1"_s.arg(w.isVisible());
                 w.close();
                 visibleAfter << u"close %1"_s.arg(w.isVisible());
+                during = Find<QLabel>(w, "lblResult")->text();
             });
         });
         Button(w, "cmdFinished")->click();
@@ -407,13 +415,67 @@ TEST_F(FlowTest, WhileTheCarryRunsItCannotBeCancelledAndItsFilesGoWhereTheHostPa
         Button(w, "cmdCancel")->click();
     });
     EXPECT_EQ(Texts(visibleAfter), (Texts{u"cancel 1"_s, u"escape 1"_s, u"close 1"_s}));
-    EXPECT_EQ(result.count(u"账套结转正在进行，请等待结转完成后再关闭。"_s), 1) << result.toStdString();
+    // The reason is told while the carry runs and gives way to the outcome once it has ended.
+    const QString busy = u"账套结转正在进行，请等待结转完成后再关闭。"_s;
+    EXPECT_EQ(during.count(busy), 1) << during.toStdString();
+    EXPECT_FALSE(result.contains(busy)) << result.toStdString();
     EXPECT_TRUE(result.endsWith(u"结转新账套成功！"_s)) << result.toStdString();
     // The backup and the new database's files are in the folder typed, named as they should be.
     const QStringList files = QDir(books).entryList(QDir::Files);
     EXPECT_TRUE(files.contains(u"新公司2027.Bak"_s)) << files.join(u' ').toStdString();
     EXPECT_EQ(files.filter(u"_Data.mdf"_s).size(), 1) << files.join(u' ').toStdString();
     EXPECT_EQ(Texts(QDir(m_folder.path()).entryList(QDir::Files)), Texts());
+}
+
+// While the carry runs the result page alone is shown: a click, a key or a screen reader's
+// press on Previous, Next, a page header, the check's buttons or a target field does nothing,
+// and after a carry that succeeded Finish stays off, however the user goes back and on.
+TEST_F(FlowTest, WhileTheCarryRunsNothingButHelpAndCancelResponds)
+{
+    MakeSource();
+    QStringList seen;
+    const auto press = [](QWidget* control) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    Run([&](frmTransactWizard& w) {
+        ReachFinish(w);
+        auto* tabs = Find<QTabWidget>(w, "StbItem");
+        bool once = false;
+        const auto tries = QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag, &w, [&] {
+            if (std::exchange(once, true))
+                return;
+            QTimer::singleShot(0, &w, [&] {
+                QTest::mouseClick(Button(w, "cmdPrev"), Qt::LeftButton);
+                seen << u"prev clicked %1"_s.arg(Page(w));
+                QTest::keyClick(&w, Qt::Key_P, Qt::AltModifier);
+                seen << u"alt+p %1"_s.arg(Page(w));
+                press(Button(w, "cmdNext"));
+                seen << u"next pressed %1"_s.arg(Page(w));
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(frmTransactWizard::TargetPage).center());
+                seen << u"header clicked %1"_s.arg(Page(w));
+                press(Button(w, "cmdCheck"));
+                QTest::keyClicks(Edit(w, "txtAcctNum"), u"1"_s);
+                seen << u"number %1"_s.arg(Edit(w, "txtAcctNum")->text());
+                for (const char* name : {"cmdPrev", "cmdNext", "cmdFinished", "cmdCheck", "CmdShow", "cmdHelp", "cmdCancel"})
+                    seen << u"%1 %2"_s.arg(QLatin1StringView(name)).arg(Find<QWidget>(w, name)->isEnabled());
+            });
+        });
+        Button(w, "cmdFinished")->click();
+        QObject::disconnect(tries);
+        seen << u"finish after %1"_s.arg(Button(w, "cmdFinished")->isEnabled());
+        // Back on the target page a new number and name pass the checks; Finish stays off.
+        Button(w, "cmdPrev")->click();
+        FillTarget(w, u"2028"_s, u"新公司2028"_s);
+        Button(w, "cmdNext")->click();
+        seen << u"back and on %1 finish %2"_s.arg(Page(w)).arg(Button(w, "cmdFinished")->isEnabled());
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(Texts(seen), (Texts{u"prev clicked 5"_s, u"alt+p 5"_s, u"next pressed 5"_s, u"header clicked 5"_s, u"number 2027"_s,
+                                  u"cmdPrev 0"_s, u"cmdNext 0"_s, u"cmdFinished 0"_s, u"cmdCheck 0"_s, u"CmdShow 0"_s,
+                                  u"cmdHelp 1"_s, u"cmdCancel 1"_s, u"finish after 0"_s, u"back and on 5 finish 0"_s}));
+    EXPECT_EQ(TakeBoxes(), Texts());
+    EXPECT_EQ(RegisteredNames().count(u"新公司2027"_s), 1);
 }
 
 TEST_F(FlowTest, FinishRefusesASourceNotReadyForTheCarry)
@@ -460,11 +522,7 @@ TEST_F(FlowTest, FinishChecksTheTargetFieldsAgain)
     int page = 0;
     bool finishEnabled = false;
     Run([&](frmTransactWizard& w) {
-        ChooseSource(w);
-        Button(w, "cmdNext")->click();
-        Button(w, "cmdNext")->click();
-        FillTarget(w);
-        Button(w, "cmdNext")->click();
+        ReachFinish(w);
         TakeBoxes();
         Edit(w, "TxtYear")->setText(u"20x7"_s);
         Button(w, "cmdFinished")->click();
