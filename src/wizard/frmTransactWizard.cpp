@@ -422,20 +422,42 @@ void frmTransactWizard::StbItem_Click()
 
 // The welcome and summary pages cannot be chosen by their headers: a header that is not the
 // shown page's is switched off (a tab bar moves away from a current tab switched off). While
-// a carry-forward runs every page but the result page is off, with its fields and commands,
-// so that nothing the carry reads changes under it.
+// a page's work runs every other page is off, with its fields and commands, so that nothing
+// the work reads changes under it.
 void frmTransactWizard::SwitchHeaders()
 {
     for (int page = WelcomePage; page <= ResultPage; ++page) {
         const bool buttonsOnly = page == WelcomePage || page == SummaryPage;
-        ui->StbItem->setTabEnabled(page, m_bCarrying ? page == ResultPage : !buttonsOnly || page == CurrentPage());
+        ui->StbItem->setTabEnabled(page, m_workingPage ? page == *m_workingPage : !buttonsOnly || page == CurrentPage());
     }
+}
+
+// The window is held on the page until EndPageWork: the other pages, Previous, Next and
+// Finish are off; Help and Cancel stay.
+void frmTransactWizard::BeginPageWork(Page page)
+{
+    m_workingPage = page;
+    m_bFinishBeforeWork = ui->cmdFinished->isEnabled();
+    ui->cmdFinished->setEnabled(false);
+    SelectPage(page);
+}
+
+void frmTransactWizard::EndPageWork()
+{
+    // Clicks and keys held back while a statement ran land now, on the pages still off,
+    // rather than on the pages given back.
+    vb::DoEvents();
+    m_workingPage.reset();
+    if (!ui)
+        return;
+    ui->cmdFinished->setEnabled(m_bFinishBeforeWork);
+    RefreshButtons();
 }
 
 void frmTransactWizard::RefreshButtons()
 {
     SwitchHeaders();
-    if (m_bCarrying) {
+    if (m_workingPage) {
         ui->cmdPrev->setEnabled(false);
         ui->cmdNext->setEnabled(false);
         return;
@@ -545,7 +567,7 @@ void frmTransactWizard::reject()
 // page says why (once per carry-forward).
 bool frmTransactWizard::RefusedWhileCarrying()
 {
-    if (!m_bCarrying)
+    if (m_workingPage != ResultPage)
         return false;
     SelectPage(ResultPage);
     if (!m_bToldCarrying)

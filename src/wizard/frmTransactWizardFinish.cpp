@@ -12,7 +12,6 @@
 #include "suite/DBCheck.h"
 #include "ui/MsgBox.h"
 #include "ui_frmTransactWizard.h"
-#include "vb/Interaction.h"
 #include "vb/vb.h"
 #include "wizard/WizardSupport.h"
 
@@ -111,15 +110,10 @@ bool frmTransactWizard::RunCarryForward(KeyDict& DctTransact)
         connect(&reporter, &BaseTransact::ResultReporter::RefreshpbarTag, this, Publics::Handler(this, &frmTransactWizard::RefreshpbarTag)));
     const ScopedConnection lines(connect(&reporter, &BaseTransact::ResultReporter::AppendResultInfoMation, this,
                                          Publics::Handler(this, &frmTransactWizard::AppendResultInfoMation)));
-    m_bCarrying = true;
     m_bToldCarrying = false;
-    SelectPage(ResultPage);
+    BeginPageWork(ResultPage);
     const auto carried = qScopeGuard([this] {
-        // Clicks and keys held back while a step ran land now, on the pages still off, rather
-        // than on the pages given back.
-        vb::DoEvents();
-        m_bCarrying = false;
-        RefreshButtons();
+        EndPageWork();
         // The reason Cancel was refused gives way to the outcome.
         ui->lblResult->setText(ui->lblResult->text().remove(u"\r\n"_s + CarryingNotice()));
     });

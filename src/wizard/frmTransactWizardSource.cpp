@@ -45,7 +45,7 @@ double Numeric(const vb::Variant& value)
 void frmTransactWizard::cmdSelDB_Click()
 {
     m_bChecked = false;
-    ++m_sourceChoice;
+    ClearVerdict();
     if (vb::Trim(ui->Txtuid_0->text()).isEmpty()) {
         ui->Txtuid_0->setFocus();
         Publics::ShowWarning(u"源数据库的账套管理用户名不能为空！"_s);

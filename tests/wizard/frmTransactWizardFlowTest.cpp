@@ -220,31 +220,47 @@ TEST_F(FlowTest, TheCheckOfAReadySetPassesWritesTheSettleDateAndOpensTheResults)
     EXPECT_EQ(SourceProfile(u"SettleDate"_s), u"2027-01-01"_s);
 }
 
-TEST_F(FlowTest, ACheckKeepsItsVerdictForTheSetItCheckedAlone)
+// The check page shows the verdict of the set now chosen, or none: none while a check runs
+// (when no other set can be chosen) and none once another set is chosen.
+TEST_F(FlowTest, TheCheckPageShowsTheVerdictOfTheSetChosenOrNone)
 {
     MakeSource();
     MakeSource(u"OTHER"_s, 2026, 12, {}, u"别的公司"_s);
-    QString chosenDuringCheck;
+    QStringList seen;
     Run([&](frmTransactWizard& w) {
+        auto* verdict = Find<QLabel>(w, "lblDisplayResult");
+        auto* message = Find<QLabel>(w, "lblDisplayExecuteSQL");
+        const auto look = [&](const QString& when) {
+            seen << when + u": "_s + (verdict->isVisible() ? verdict->text() : u"-"_s) + u" / "_s + message->text();
+        };
         ChooseSource(w);
-        // Once the check of the first set is under way, the user chooses the other one.
+        Button(w, "cmdNext")->click();
+        look(u"checked"_s);
+        // Once the second check is under way, the user looks and tries to choose the other set.
         bool once = false;
         QObject::connect(Find<QProgressBar>(w, "pgbShow"), &QProgressBar::valueChanged, &w, [&] {
             if (std::exchange(once, true))
                 return;
             QTimer::singleShot(0, &w, [&] {
-                ChooseSource(w, u"OTHER"_s);
-                chosenDuringCheck = Edit(w, "txtDB")->text();
+                seen << (verdict->isVisible() ? u"verdict while checking"_s : u"none while checking"_s);
+                QAccessible::queryAccessibleInterface(Button(w, "cmdSelDB"))
+                    ->actionInterface()
+                    ->doAction(QAccessibleActionInterface::pressAction());
+                // A pressed button clicks once its press has been shown, a moment later.
+                QTest::qWait(400);
+                seen << (QApplication::activeModalWidget() == &w ? u"no chooser"_s : u"chooser"_s);
             });
         });
+        Button(w, "cmdCheck")->click();
+        ChooseSource(w, u"OTHER"_s);
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(3);
+        look(u"other chosen"_s);
         Button(w, "cmdNext")->click();
-        Button(w, "cmdNext")->click();
-        Button(w, "cmdFinished")->setEnabled(true);
-        Button(w, "cmdFinished")->click();
         Button(w, "cmdCancel")->click();
     });
-    EXPECT_EQ(chosenDuringCheck, u"别的公司"_s);
-    EXPECT_EQ(TakeBoxes(), (Texts{u"未进行数据检查，不能进行账套结转!"_s, u"未进行数据检查，不能进行账套结转!"_s}));
+    EXPECT_EQ(Texts(seen), (Texts{u"checked: 所有检查点检查通过，请继续或点击[检查结果]查看检查结果。 / 检查完成"_s,
+                                  u"none while checking"_s, u"no chooser"_s, u"other chosen: - / 执行数据检查："_s}));
+    EXPECT_EQ(TakeBoxes(), (Texts{u"未进行数据检查，不能进行账套结转!"_s}));
 }
 
 TEST_F(FlowTest, NoCheckRunsWithoutANewPeriodToTakeTheSettleDateFrom)
