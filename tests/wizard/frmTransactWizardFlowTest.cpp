@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <utility>
@@ -37,6 +38,15 @@ protected:
         Button(w, "cmdNext")->click();
         FillTarget(w);
         Button(w, "cmdNext")->click();
+    }
+
+    // Cancels the chooser once it is up, after the boxes its listing shows.
+    static void CancelChooser(QWidget& dialog)
+    {
+        if (auto* cancel = dialog.findChild<QPushButton*>(u"CancelButton"_s))
+            cancel->click();
+        else
+            QTimer::singleShot(10, [] { WhenDialogOpens(CancelChooser); });
     }
 
     static QString SourceProfile(const QString& key)
@@ -132,6 +142,22 @@ TEST_F(FlowTest, TheChooserRefusesWhatItCannotUse)
          },
          u"源数据库的中间层服务器不能为空！"_s},
         {"an older set", [](frmTransactWizard& w) { ChooseSource(w, u"OLDSET"_s); }, u"所选择账套不是当前版本!"_s},
+        {"a database that is no account set",
+         [](frmTransactWizard& w) {
+             Edit(w, "TxtPassword_0")->setText(Password);
+             ChooseSource(w, u"master"_s, [](QWidget& chooser) { chooser.findChild<QPushButton*>(u"cmdAll"_s)->click(); });
+         },
+         u"所选数据库不是已登记的账套，不能结转。"_s},
+        {"a damaged account-set store",
+         [](frmTransactWizard& w) {
+             QFile store(suite::AcctMgr::StorePath());
+             ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             store.write(QByteArray(4096, 'x'));
+             store.close();
+             WhenDialogOpens(CancelChooser);
+             Button(w, "cmdSelDB")->click();
+         },
+         u"账套管理库"_s + suite::AcctMgr::StorePath() + u"无法使用：文件已损坏或不是账套管理库。"_s},
     };
     for (const Case& c : cases) {
         QString db;
