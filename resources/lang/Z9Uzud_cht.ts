@@ -1439,5 +1439,9 @@
         <source>所选数据库不是已登记的账套，不能结转。</source>
         <translation>所選資料庫不是已登記的帳套，不能結轉。</translation>
     </message>
+    <message>
+        <source>路径：</source>
+        <translation>路徑：</translation>
+    </message>
 </context>
 </TS>

@@ -1439,5 +1439,9 @@
         <source>所选数据库不是已登记的账套，不能结转。</source>
         <translation>The database chosen is not a registered account set and cannot be carried forward.</translation>
     </message>
+    <message>
+        <source>路径：</source>
+        <translation>Path:</translation>
+    </message>
 </context>
 </TS>

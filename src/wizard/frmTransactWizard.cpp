@@ -11,6 +11,7 @@
 #include "shared/Publics.h"
 #include "shared/mdSysPath.h"
 #include "shared/mdlLanguage.h"
+#include "ui/AccessibleTabBar.h"
 #include "ui_frmTransactWizard.h"
 #include "vb/Interaction.h"
 #include "vb/vb.h"
@@ -83,6 +84,8 @@ void frmTransactWizard::Load()
 {
     if (m_body)
         return;
+    // The page headers switched off are told as off to assistive tools too.
+    ui::UseAccessibleTabBars();
     m_body = std::make_unique<QWidget>();
     ui = std::make_unique<Ui::frmTransactWizard>();
     ui->setupUi(m_body.get());
