@@ -41,7 +41,12 @@ void frmTransactWizard::cmdCheck_Click()
     // inside the first and no other set is chosen under it.
     ClearVerdict();
     BeginPageWork(CheckPage);
-    const auto checked = qScopeGuard([this] { EndPageWork(); });
+    ui->cmdCheck->setEnabled(false);
+    const auto checked = qScopeGuard([this] {
+        EndPageWork();
+        if (ui)
+            ui->cmdCheck->setEnabled(true);
+    });
     try {
         m_bPassed = DataCheck();
         m_bChecked = true;

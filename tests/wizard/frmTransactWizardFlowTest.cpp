@@ -269,6 +269,7 @@ TEST_F(FlowTest, TheCheckPageShowsTheVerdictOfTheSetChosenOrNone)
                 return;
             QTimer::singleShot(0, &w, [&] {
                 seen << (verdict->isVisible() ? u"verdict while checking"_s : u"none while checking"_s);
+                seen << (Button(w, "cmdCheck")->isEnabled() ? u"check on"_s : u"check off"_s);
                 QAccessible::queryAccessibleInterface(Button(w, "cmdSelDB"))
                     ->actionInterface()
                     ->doAction(QAccessibleActionInterface::pressAction());
@@ -285,7 +286,7 @@ TEST_F(FlowTest, TheCheckPageShowsTheVerdictOfTheSetChosenOrNone)
         Button(w, "cmdCancel")->click();
     });
     EXPECT_EQ(Texts(seen), (Texts{u"checked: 所有检查点检查通过，请继续或点击[检查结果]查看检查结果。 / 检查完成"_s,
-                                  u"none while checking"_s, u"no chooser"_s, u"other chosen: - / 执行数据检查："_s}));
+                                  u"none while checking"_s, u"check off"_s, u"no chooser"_s, u"other chosen: - / 执行数据检查："_s}));
     EXPECT_EQ(TakeBoxes(), (Texts{u"未进行数据检查，不能进行账套结转!"_s}));
 }
 
