@@ -263,11 +263,13 @@ void frmTransactWizard::ConnectHandlers()
     connect(ui->cmdSelDir, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdSelDir_Click));
     connect(ui->StbItem, &QTabWidget::currentChanged, this, Handler(this, &frmTransactWizard::StbItem_Click));
     // The up-down control follows the year typed beside it and steps it. A scroll bar steps
-    // down from its top arrow and the Up key; an up-down control steps up: each step is turned
-    // round before it is taken.
+    // down from its top arrow, the Up key and the wheel turned up; an up-down control steps
+    // up: each step (all but a drag of the handle, which already follows the inverted bar) is
+    // turned round before it is taken.
     connect(ui->UpYear, &QScrollBar::actionTriggered, this, Handler([this](int action) {
-        if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderSingleStepSub
-            || action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub)
+        const bool dragged = action == QAbstractSlider::SliderMove && ui->UpYear->isSliderDown();
+        if (action != QAbstractSlider::SliderNoAction && action != QAbstractSlider::SliderToMinimum
+            && action != QAbstractSlider::SliderToMaximum && !dragged)
             ui->UpYear->setSliderPosition(2 * ui->UpYear->value() - ui->UpYear->sliderPosition());
     }));
     connect(ui->UpYear, &QScrollBar::valueChanged, this,

@@ -115,7 +115,8 @@ bool frmTransactWizard::RunCarryForward(KeyDict& DctTransact)
     const auto carried = qScopeGuard([this] {
         EndPageWork();
         // The reason Cancel was refused gives way to the outcome.
-        ui->lblResult->setText(ui->lblResult->text().remove(u"\r\n"_s + CarryingNotice()));
+        if (ui)
+            ui->lblResult->setText(ui->lblResult->text().remove(u"\r\n"_s + CarryingNotice()));
     });
     m_bCarried = BaseTransact::TransactAccount(DctTransact);
     return m_bCarried;

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,10 +125,17 @@ TEST_F(TargetTest, TheYearsUpArrowRaisesTheYearAndItsDownArrowLowersIt)
         QTest::keyClick(upDown, Qt::Key_Down);
         QTest::keyClick(upDown, Qt::Key_Down);
         years << year->text();
+        // The wheel turned up, then down, a few years a notch.
+        for (const int delta : {120, -120, -120}) {
+            const QPointF at = upDown->rect().center();
+            QWheelEvent wheel(at, upDown->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(upDown, &wheel);
+            years << year->text();
+        }
         Button(w, "cmdCancel")->click();
     });
     // The up arrow is the one at the top of the control.
-    EXPECT_EQ(Texts(years), (Texts{u"2028"_s, u"2026"_s, u"2027"_s, u"2025"_s}));
+    EXPECT_EQ(Texts(years), (Texts{u"2028"_s, u"2026"_s, u"2027"_s, u"2025"_s, u"2028"_s, u"2025"_s, u"2022"_s}));
 }
 
 TEST_F(TargetTest, ARefusedAccountKeepsThePageAndTheFocusAndIsToldOnce)
