@@ -1431,5 +1431,41 @@
         <source>现金管理结转新账套数据成功......</source>
         <translation>現金管理結轉新帳套資料成功......</translation>
     </message>
+    <message>
+        <source>账套管理库%1无法使用：%2。</source>
+        <translation>帳套管理庫%1無法使用：%2。</translation>
+    </message>
+    <message>
+        <source>文件已损坏或不是账套管理库</source>
+        <translation>檔案已損壞或不是帳套管理庫</translation>
+    </message>
+    <message>
+        <source>无法读写该文件</source>
+        <translation>無法讀寫該檔案</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>磁碟已滿</translation>
+    </message>
+    <message>
+        <source>文件正被其他程序使用</source>
+        <translation>檔案正被其他程式使用</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>記憶體不足</translation>
+    </message>
+    <message>
+        <source>内部错误%1</source>
+        <translation>內部錯誤%1</translation>
+    </message>
+    <message>
+        <source>所选数据库不是已登记的账套，不能结转。</source>
+        <translation>所選資料庫不是已登記的帳套，不能結轉。</translation>
+    </message>
+    <message>
+        <source>路径：</source>
+        <translation>路徑：</translation>
+    </message>
 </context>
 </TS>

@@ -1431,5 +1431,41 @@
         <source>现金管理结转新账套数据成功......</source>
         <translation>Cash management data carried into the new account set......</translation>
     </message>
+    <message>
+        <source>账套管理库%1无法使用：%2。</source>
+        <translation>The account-set store %1 cannot be used: %2.</translation>
+    </message>
+    <message>
+        <source>文件已损坏或不是账套管理库</source>
+        <translation>the file is damaged or is not an account-set store</translation>
+    </message>
+    <message>
+        <source>无法读写该文件</source>
+        <translation>the file cannot be read or written</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>文件正被其他程序使用</source>
+        <translation>another program is using the file</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>内部错误%1</source>
+        <translation>internal error %1</translation>
+    </message>
+    <message>
+        <source>所选数据库不是已登记的账套，不能结转。</source>
+        <translation>The database chosen is not a registered account set and cannot be carried forward.</translation>
+    </message>
+    <message>
+        <source>路径：</source>
+        <translation>Path:</translation>
+    </message>
 </context>
 </TS>

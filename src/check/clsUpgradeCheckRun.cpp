@@ -6,6 +6,7 @@
 
 #include "com/Com.h"
 #include "shared/Publics.h"
+#include "shared/PumpedWork.h"
 #include "shared/WaitCursor.h"
 #include "shared/mdlLanguage.h"
 #include "ui/MsgBox.h"
@@ -192,8 +193,10 @@ ado::RecordsetPtr clsUpgradeCheck::RunCheckProcedure(const ado::ConnectionPtr& c
         return nullptr;
     try {
         const QString type = vb::UCase(vb::Trim(sProcType));
+        // A check's SQL may run for seconds on a large set: the windows keep answering
+        // meanwhile. Components run as they are, on this thread.
         if (type == u"PROC"_s)
-            return conn->Execute(sProc);
+            return PumpedWork::RunWhilePumping([&] { return conn->Execute(sProc); });
         if (type == u"COM"_s)
             return com::CreateObjectAs<ICheckComponent>(sProc)->Check(Dctpara);
     } catch (const vb::Error& error) {

@@ -6,6 +6,7 @@
 
 #include "ado/ConnectionString.h"
 #include "registry/Registry.h"
+#include "suite/SuiteText.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,9 +100,28 @@ public:
 private:
     [[noreturn]] void Fail()
     {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
+        const QString reason = Reason(m_db ? sqlite3_errcode(m_db) : SQLITE_NOMEM);
         throw vb::Error(vb::err::PathFileAccessError, Source,
-                        u"The account-set store %1 cannot be used: %2"_s.arg(AcctMgr::StorePath(), message));
+                        LangText(u"账套管理库%1无法使用：%2。"_s).arg(AcctMgr::StorePath(), reason));
+    }
+
+    // Why the store cannot be used, in the words of the machine's language.
+    static QString Reason(int code)
+    {
+        switch (code & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT: return LangText(u"文件已损坏或不是账套管理库"_s);
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_AUTH:
+        case SQLITE_IOERR: return LangText(u"无法读写该文件"_s);
+        case SQLITE_FULL: return LangText(u"磁盘已满"_s);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return LangText(u"文件正被其他程序使用"_s);
+        case SQLITE_NOMEM: return LangText(u"内存不足"_s);
+        default: return LangText(u"内部错误%1"_s).arg(code);
+        }
     }
 
     sqlite3* m_db = nullptr;

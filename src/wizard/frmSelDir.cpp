@@ -81,7 +81,10 @@ void frmSelDir::SetCaptions()
     ui->Frame1->setTitle(GetLangText(u"服务器"_s));
     ui->CmdOk->setText(GetLangText(u"确定"_s));
     ui->CmdExit->setText(GetLangText(u"取消"_s));
-    // In the group every field would be read by the group's title, the server's.
+    // The folders and the path sit in a plain widget inside the group: a field whose parent is
+    // the group would be labelled by the group's title, the server's. The path has its label.
+    ui->lblPath->setText(GetLangText(u"路径："_s));
+    ui->lblPath->setBuddy(ui->txtPath);
     ui->txtPath->setAccessibleName(GetLangText(u"路径"_s));
     ui->TreeView1->setAccessibleName(GetLangText(u"文件夹"_s));
     WizardSupport::NameEditField(*ui->cboServerName);

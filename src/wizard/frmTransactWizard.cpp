@@ -11,6 +11,7 @@
 #include "shared/Publics.h"
 #include "shared/mdSysPath.h"
 #include "shared/mdlLanguage.h"
+#include "ui/AccessibleTabBar.h"
 #include "ui_frmTransactWizard.h"
 #include "vb/Interaction.h"
 #include "vb/vb.h"
@@ -83,10 +84,13 @@ void frmTransactWizard::Load()
 {
     if (m_body)
         return;
+    // The page headers switched off are told as off to assistive tools too.
+    ui::UseAccessibleTabBars();
     m_body = std::make_unique<QWidget>();
     ui = std::make_unique<Ui::frmTransactWizard>();
     ui->setupUi(m_body.get());
     layout()->addWidget(m_body.get());
+    m_bCarried = false;
     ConnectHandlers();
     SetBuddies();
     Form_Load();
@@ -258,7 +262,16 @@ void frmTransactWizard::ConnectHandlers()
     connect(ui->CmdShow, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::CmdShow_Click));
     connect(ui->cmdSelDir, &QPushButton::clicked, this, Handler(this, &frmTransactWizard::cmdSelDir_Click));
     connect(ui->StbItem, &QTabWidget::currentChanged, this, Handler(this, &frmTransactWizard::StbItem_Click));
-    // The up-down control follows the year typed beside it and steps it.
+    // The up-down control follows the year typed beside it and steps it. A scroll bar steps
+    // down from its top arrow, the Up key and the wheel turned up; an up-down control steps
+    // up: each step (all but a drag of the handle, which already follows the inverted bar) is
+    // turned round before it is taken.
+    connect(ui->UpYear, &QScrollBar::actionTriggered, this, Handler([this](int action) {
+        const bool dragged = action == QAbstractSlider::SliderMove && ui->UpYear->isSliderDown();
+        if (action != QAbstractSlider::SliderNoAction && action != QAbstractSlider::SliderToMinimum
+            && action != QAbstractSlider::SliderToMaximum && !dragged)
+            ui->UpYear->setSliderPosition(2 * ui->UpYear->value() - ui->UpYear->sliderPosition());
+    }));
     connect(ui->UpYear, &QScrollBar::valueChanged, this,
             Handler([this](int year) { ui->TxtYear->setText(QString::number(year)); }));
     connect(ui->TxtYear, &QLineEdit::textChanged, this, Handler([this](const QString& year) {
@@ -413,16 +426,47 @@ void frmTransactWizard::StbItem_Click()
 }
 
 // The welcome and summary pages cannot be chosen by their headers: a header that is not the
-// shown page's is switched off (a tab bar moves away from a current tab switched off).
-void frmTransactWizard::SwitchOffButtonOnlyPages()
+// shown page's is switched off (a tab bar moves away from a current tab switched off). While
+// a page's work runs every other page is off, with its fields and commands, so that nothing
+// the work reads changes under it.
+void frmTransactWizard::SwitchHeaders()
 {
-    for (const Page page : {WelcomePage, SummaryPage})
-        ui->StbItem->setTabEnabled(page, CurrentPage() == page);
+    for (int page = WelcomePage; page <= ResultPage; ++page) {
+        const bool buttonsOnly = page == WelcomePage || page == SummaryPage;
+        ui->StbItem->setTabEnabled(page, m_workingPage ? page == *m_workingPage : !buttonsOnly || page == CurrentPage());
+    }
+}
+
+// The window is held on the page until EndPageWork: the other pages, Previous, Next and
+// Finish are off; Help and Cancel stay.
+void frmTransactWizard::BeginPageWork(Page page)
+{
+    m_workingPage = page;
+    m_bFinishBeforeWork = ui->cmdFinished->isEnabled();
+    ui->cmdFinished->setEnabled(false);
+    SelectPage(page);
+}
+
+void frmTransactWizard::EndPageWork()
+{
+    // Clicks and keys held back while a statement ran land now, on the pages still off,
+    // rather than on the pages given back.
+    vb::DoEvents();
+    m_workingPage.reset();
+    if (!ui)
+        return;
+    ui->cmdFinished->setEnabled(m_bFinishBeforeWork);
+    RefreshButtons();
 }
 
 void frmTransactWizard::RefreshButtons()
 {
-    SwitchOffButtonOnlyPages();
+    SwitchHeaders();
+    if (m_workingPage) {
+        ui->cmdPrev->setEnabled(false);
+        ui->cmdNext->setEnabled(false);
+        return;
+    }
     switch (CurrentPage()) {
     case WelcomePage:
         ui->Frame1_0->setEnabled(true);
@@ -478,7 +522,8 @@ void frmTransactWizard::cmdNext_Click()
             break;
         case TargetPage:
             if (ValidateTarget()) {
-                ui->cmdFinished->setEnabled(true);
+                // A set carried forward in this window is not carried again from it.
+                ui->cmdFinished->setEnabled(!m_bCarried);
                 SelectPage(ResultPage);
             }
             break;
@@ -527,13 +572,18 @@ void frmTransactWizard::reject()
 // page says why (once per carry-forward).
 bool frmTransactWizard::RefusedWhileCarrying()
 {
-    if (!m_bCarrying)
+    if (m_workingPage != ResultPage)
         return false;
     SelectPage(ResultPage);
     if (!m_bToldCarrying)
-        AppendResultInfoMation(GetLangText(u"账套结转正在进行，请等待结转完成后再关闭。"_s));
+        AppendResultInfoMation(CarryingNotice());
     m_bToldCarrying = true;
     return true;
+}
+
+QString frmTransactWizard::CarryingNotice()
+{
+    return GetLangText(u"账套结转正在进行，请等待结转完成后再关闭。"_s);
 }
 
 void frmTransactWizard::Form_KeyDown(int keyCode, Qt::KeyboardModifiers)

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class clsUpgradeCheck;
@@ -100,7 +101,7 @@ private:
     void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     void LoadCaptions();
     void RefreshButtons();
-    void SwitchOffButtonOnlyPages();
+    void SwitchHeaders();
     void InitialData();
     void InitBaseInfo(KeyDict& params);
     void ShowTagProgress(bool show);
@@ -112,6 +113,9 @@ private:
     void cmdHelp_Click();
     void cmdCancel_Click();
     bool RefusedWhileCarrying();
+    static QString CarryingNotice();
+    void BeginPageWork(Page page);
+    void EndPageWork();
     bool FilterEvent(QObject* watched, QEvent* event);
     void ConnectHandlers();
     void SetBuddies();
@@ -129,6 +133,7 @@ private:
 
     // Data-check page (frmTransactWizardCheck.cpp).
     void cmdCheck_Click();
+    void ClearVerdict();
     bool DataCheck();
     void SaveSettleDateToSourceDatabase();
     void SaveCheckReport();
@@ -164,12 +169,14 @@ private:
     bool m_bBaseInfoLoaded = false;
     bool m_bChecked = false;
     bool m_bPassed = false;
-    // Counts the choices of a source set, so that a data check's verdict is kept only for
-    // the set it checked.
-    quint64 m_sourceChoice = 0;
-    // A carry-forward is running (Cancel and closing are refused), and the user was told so.
-    bool m_bCarrying = false;
+    // The page whose work runs while the window keeps answering: the check page while a data
+    // check runs, the result page while a carry-forward runs. The window is held on it.
+    std::optional<Page> m_workingPage;
+    bool m_bFinishBeforeWork = false;
+    // The user was told that a running carry-forward cannot be cancelled; a carry-forward
+    // succeeded since the window was loaded.
     bool m_bToldCarrying = false;
+    bool m_bCarried = false;
     std::shared_ptr<KeyDict> m_dctCheckPara;
     std::shared_ptr<ItemList> m_vctCheckRpt;
 

@@ -17,10 +17,10 @@
 #include "vb/vb.h"
 #include "wizard/WizardSupport.h"
 
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
 using mdlLanguage::GetLangText;
-
-namespace {} // namespace
 
 void frmTransactWizard::cmdCheck_Click()
 {
@@ -37,22 +37,31 @@ void frmTransactWizard::cmdCheck_Click()
         ShowFieldFailure(*failure);
         return;
     }
-    // The engine's events pump window messages: the command stays off while it runs, so a
-    // second check cannot start inside the first. Another set may be chosen meanwhile; the
-    // verdict is then not its own and is dropped.
+    // The window answers while the check runs, held on this page: no second check starts
+    // inside the first and no other set is chosen under it.
+    ClearVerdict();
+    BeginPageWork(CheckPage);
     ui->cmdCheck->setEnabled(false);
-    const quint64 choice = m_sourceChoice;
+    const auto checked = qScopeGuard([this] {
+        EndPageWork();
+        if (ui)
+            ui->cmdCheck->setEnabled(true);
+    });
     try {
-        const bool passed = DataCheck();
-        if (choice == m_sourceChoice) {
-            m_bPassed = passed;
-            m_bChecked = true;
-        }
+        m_bPassed = DataCheck();
+        m_bChecked = true;
     } catch (const vb::Error& error) {
         Publics::ShowMsgBox(error.description(), vb::mb::Exclamation);
     }
-    if (ui)
-        ui->cmdCheck->setEnabled(true);
+}
+
+// The page shows the verdict of the set now chosen, or none: a new choice or a new check
+// takes the last one away.
+void frmTransactWizard::ClearVerdict()
+{
+    ui->lblDisplayResult->setVisible(false);
+    ui->lblDisplayExecuteSQL->setText(GetLangText(u"执行数据检查："_s));
+    ui->pgbShow->setValue(0);
 }
 
 bool frmTransactWizard::DataCheck()

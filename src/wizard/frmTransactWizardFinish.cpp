@@ -110,10 +110,16 @@ bool frmTransactWizard::RunCarryForward(KeyDict& DctTransact)
         connect(&reporter, &BaseTransact::ResultReporter::RefreshpbarTag, this, Publics::Handler(this, &frmTransactWizard::RefreshpbarTag)));
     const ScopedConnection lines(connect(&reporter, &BaseTransact::ResultReporter::AppendResultInfoMation, this,
                                          Publics::Handler(this, &frmTransactWizard::AppendResultInfoMation)));
-    m_bCarrying = true;
     m_bToldCarrying = false;
-    const auto carried = qScopeGuard([this] { m_bCarrying = false; });
-    return BaseTransact::TransactAccount(DctTransact);
+    BeginPageWork(ResultPage);
+    const auto carried = qScopeGuard([this] {
+        EndPageWork();
+        // The reason Cancel was refused gives way to the outcome.
+        if (ui)
+            ui->lblResult->setText(ui->lblResult->text().remove(u"\r\n"_s + CarryingNotice()));
+    });
+    m_bCarried = BaseTransact::TransactAccount(DctTransact);
+    return m_bCarried;
 }
 
 bool frmTransactWizard::CheckDBBeforeCarry(const QString& connectString)

@@ -45,7 +45,7 @@ double Numeric(const vb::Variant& value)
 void frmTransactWizard::cmdSelDB_Click()
 {
     m_bChecked = false;
-    ++m_sourceChoice;
+    ClearVerdict();
     if (vb::Trim(ui->Txtuid_0->text()).isEmpty()) {
         ui->Txtuid_0->setFocus();
         Publics::ShowWarning(u"源数据库的账套管理用户名不能为空！"_s);
@@ -93,6 +93,11 @@ bool frmTransactWizard::TakeSourceSet(const QString& acctName, const QString& db
     DctAcctInfo.SetItem(u"ACCTName"_s, acctName);
     KeyDict source;
     const bool ok = Publics::GetAcctInfo(ui->Cobdbserver_0->currentText(), dbName, DctAcctInfo);
+    // A database the manager does not list (a row "所有" added) has no record to carry.
+    if (!ok && Text(DctAcctInfo, u"FConnectString"_s).isEmpty()) {
+        Publics::ShowWarning(u"所选数据库不是已登记的账套，不能结转。"_s);
+        return false;
+    }
     if (!CheckIsCurrentVersion(Text(DctAcctInfo, u"FConnectString"_s))) {
         Publics::ShowWarning(u"所选择账套不是当前版本!"_s);
         return false;

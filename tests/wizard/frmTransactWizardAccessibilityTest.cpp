@@ -62,6 +62,41 @@ TEST_F(AccessibilityTest, ControlsWithoutALabelAreNamedInEachLanguage)
     }
 }
 
+// A screen reader hears the page headers as they are on screen (the welcome and summary
+// headers off, a press on them doing nothing) and the folder browser's path field labelled
+// by its own label, not by the server's group.
+TEST_F(AccessibilityTest, HeadersAndThePathFieldAreToldAsTheyAreShown)
+{
+    MakeSource();
+    QStringList tabs;
+    QStringList pathLabels;
+    int pageAfterPress = -1;
+    Run([&](frmTransactWizard& w) {
+        ChooseSource(w);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Find<QTabWidget>(w, "StbItem")->tabBar());
+        for (int i = 0; bar && i < bar->childCount(); ++i) {
+            QAccessibleInterface* tab = bar->child(i);
+            tabs << tab->text(QAccessible::Name) + (tab->state().disabled ? u" off"_s : u" on"_s);
+        }
+        if (bar && bar->childCount() > 0 && bar->child(0)->actionInterface())
+            bar->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        pageAfterPress = Page(w);
+        WhenDialogOpens([&](QWidget& browser) {
+            QAccessibleInterface* path = QAccessible::queryAccessibleInterface(browser.findChild<QLineEdit*>(u"txtPath"_s));
+            for (const auto& [label, relation] : path->relations(QAccessible::Label))
+                pathLabels << label->text(QAccessible::Name);
+            browser.findChild<QPushButton*>(u"CmdExit"_s)->click();
+        });
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(4);
+        Button(w, "cmdSelDir")->click();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(Texts(tabs), (Texts{u"欢迎使用(W) off"_s, u"源数据库(S) on"_s, u"结转前摘要(Y) off"_s, u"数据检查(C) on"_s,
+                                  u"目标数据库(O) on"_s, u"结转成效(R) on"_s}));
+    EXPECT_EQ(pageAfterPress, 1);
+    EXPECT_EQ(Texts(pathLabels), (Texts{u"路径："_s}));
+}
+
 // The carry runs on the window's own thread and turns its event loop at each step: a screen
 // reader asking meanwhile (its questions wait in the event queue like a timer's turn) hears
 // the progress bar named by the step that runs, with the step's percentage as its value.

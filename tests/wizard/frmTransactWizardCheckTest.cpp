@@ -4,10 +4,12 @@
 
 #include "registry/Registry.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +95,39 @@ TEST_F(CheckPageTest, ACatalogueThatCannotBePreparedStopsTheCheckWithItsReason)
     EXPECT_FALSE(text.isEmpty());
     EXPECT_EQ(page, 3);
     EXPECT_EQ(TakeBoxes(), (Texts{u"数据检查未通过，不能进行账套结转!"_s}));
+}
+
+// The check's statements run while the window keeps answering: a screen reader asking
+// for the page's message while a slow check runs is answered again and again, not once
+// before the check and once after it.
+TEST_F(CheckPageTest, AScreenReaderIsAnsweredWhileASlowCheckRuns)
+{
+    Write(u"DBCheckLst.Lst"_s, "[DBSettleList_t]\r\nFile1=DBCheck_Profile_t.sql\r\nFile2=DBCheck_Catalog_t.sql\r\n"
+                               "File3=Slow_t.sql\r\n");
+    // About a second and a half of rows to look through on the sample set, none of them found.
+    Write(u"Slow_t.sql"_s, "insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FProcedureType, FProcedure, "
+                           "FMustFix, FRelation)\r\nvalues (5900, '10.3ToNew', 99, 'Slow', 'PROC', "
+                           "'select a.FAccountID from t_Balance a, t_Balance b, t_Account c "
+                           "where a.FDebit + b.FDebit + c.FAccountID < 0', 0, '')\r\ngo\r\n");
+    MakeSource();
+    int answered = 0;
+    QTimer reader;
+    reader.setInterval(20);
+    Run([&](frmTransactWizard& w) {
+        QLabel* message = Find<QLabel>(w, "lblDisplayExecuteSQL");
+        QObject::connect(&reader, &QTimer::timeout, [&answered, message] {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(message);
+            if (accessible && accessible->text(QAccessible::Name).endsWith(u"Slow"_s))
+                ++answered;
+        });
+        ChooseSource(w);
+        reader.start();
+        Button(w, "cmdNext")->click();
+        reader.stop();
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(TakeBoxes(), Texts());
+    EXPECT_GE(answered, 10);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "carry/ResultReporter.h"
 #include "check/frmCheckResult.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <utility>
@@ -26,6 +28,25 @@ protected:
         Edit(w, "txtAcctNum")->setText(number);
         Edit(w, "TxtAccName")->setText(name);
         Edit(w, "txtDBDir")->setText(winfs::ToWindowsPath(m_folder.path()));
+    }
+
+    // Chooses the source, passes its check and fills the target: Finish is next.
+    void ReachFinish(frmTransactWizard& w)
+    {
+        ChooseSource(w);
+        Button(w, "cmdNext")->click();
+        Button(w, "cmdNext")->click();
+        FillTarget(w);
+        Button(w, "cmdNext")->click();
+    }
+
+    // Cancels the chooser once it is up, after the boxes its listing shows.
+    static void CancelChooser(QWidget& dialog)
+    {
+        if (auto* cancel = dialog.findChild<QPushButton*>(u"CancelButton"_s))
+            cancel->click();
+        else
+            QTimer::singleShot(10, [] { WhenDialogOpens(CancelChooser); });
     }
 
     static QString SourceProfile(const QString& key)
@@ -121,6 +142,22 @@ TEST_F(FlowTest, TheChooserRefusesWhatItCannotUse)
          },
          u"源数据库的中间层服务器不能为空！"_s},
         {"an older set", [](frmTransactWizard& w) { ChooseSource(w, u"OLDSET"_s); }, u"所选择账套不是当前版本!"_s},
+        {"a database that is no account set",
+         [](frmTransactWizard& w) {
+             Edit(w, "TxtPassword_0")->setText(Password);
+             ChooseSource(w, u"master"_s, [](QWidget& chooser) { chooser.findChild<QPushButton*>(u"cmdAll"_s)->click(); });
+         },
+         u"所选数据库不是已登记的账套，不能结转。"_s},
+        {"a damaged account-set store",
+         [](frmTransactWizard& w) {
+             QFile store(suite::AcctMgr::StorePath());
+             ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             store.write(QByteArray(4096, 'x'));
+             store.close();
+             WhenDialogOpens(CancelChooser);
+             Button(w, "cmdSelDB")->click();
+         },
+         u"账套管理库"_s + suite::AcctMgr::StorePath() + u"无法使用：文件已损坏或不是账套管理库。"_s},
     };
     for (const Case& c : cases) {
         QString db;
@@ -161,11 +198,7 @@ TEST_F(FlowTest, OpeningTheChooserAgainAsksForANewCheckEvenWhenItIsCancelled)
     QString db;
     bool finishEnabled = true;
     Run([&](frmTransactWizard& w) {
-        ChooseSource(w);
-        Button(w, "cmdNext")->click();
-        Button(w, "cmdNext")->click();
-        FillTarget(w);
-        Button(w, "cmdNext")->click();
+        ReachFinish(w);
         // Back on the source page, the chooser opened and cancelled.
         Find<QTabWidget>(w, "StbItem")->setCurrentIndex(1);
         WhenDialogOpens([](QWidget& chooser) { chooser.findChild<QPushButton*>(u"CancelButton"_s)->click(); });
@@ -213,31 +246,48 @@ TEST_F(FlowTest, TheCheckOfAReadySetPassesWritesTheSettleDateAndOpensTheResults)
     EXPECT_EQ(SourceProfile(u"SettleDate"_s), u"2027-01-01"_s);
 }
 
-TEST_F(FlowTest, ACheckKeepsItsVerdictForTheSetItCheckedAlone)
+// The check page shows the verdict of the set now chosen, or none: none while a check runs
+// (when no other set can be chosen) and none once another set is chosen.
+TEST_F(FlowTest, TheCheckPageShowsTheVerdictOfTheSetChosenOrNone)
 {
     MakeSource();
     MakeSource(u"OTHER"_s, 2026, 12, {}, u"别的公司"_s);
-    QString chosenDuringCheck;
+    QStringList seen;
     Run([&](frmTransactWizard& w) {
+        auto* verdict = Find<QLabel>(w, "lblDisplayResult");
+        auto* message = Find<QLabel>(w, "lblDisplayExecuteSQL");
+        const auto look = [&](const QString& when) {
+            seen << when + u": "_s + (verdict->isVisible() ? verdict->text() : u"-"_s) + u" / "_s + message->text();
+        };
         ChooseSource(w);
-        // Once the check of the first set is under way, the user chooses the other one.
+        Button(w, "cmdNext")->click();
+        look(u"checked"_s);
+        // Once the second check is under way, the user looks and tries to choose the other set.
         bool once = false;
         QObject::connect(Find<QProgressBar>(w, "pgbShow"), &QProgressBar::valueChanged, &w, [&] {
             if (std::exchange(once, true))
                 return;
             QTimer::singleShot(0, &w, [&] {
-                ChooseSource(w, u"OTHER"_s);
-                chosenDuringCheck = Edit(w, "txtDB")->text();
+                seen << (verdict->isVisible() ? u"verdict while checking"_s : u"none while checking"_s);
+                seen << (Button(w, "cmdCheck")->isEnabled() ? u"check on"_s : u"check off"_s);
+                QAccessible::queryAccessibleInterface(Button(w, "cmdSelDB"))
+                    ->actionInterface()
+                    ->doAction(QAccessibleActionInterface::pressAction());
+                // A pressed button clicks once its press has been shown, a moment later.
+                QTest::qWait(400);
+                seen << (QApplication::activeModalWidget() == &w ? u"no chooser"_s : u"chooser"_s);
             });
         });
+        Button(w, "cmdCheck")->click();
+        ChooseSource(w, u"OTHER"_s);
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(3);
+        look(u"other chosen"_s);
         Button(w, "cmdNext")->click();
-        Button(w, "cmdNext")->click();
-        Button(w, "cmdFinished")->setEnabled(true);
-        Button(w, "cmdFinished")->click();
         Button(w, "cmdCancel")->click();
     });
-    EXPECT_EQ(chosenDuringCheck, u"别的公司"_s);
-    EXPECT_EQ(TakeBoxes(), (Texts{u"未进行数据检查，不能进行账套结转!"_s, u"未进行数据检查，不能进行账套结转!"_s}));
+    EXPECT_EQ(Texts(seen), (Texts{u"checked: 所有检查点检查通过，请继续或点击[检查结果]查看检查结果。 / 检查完成"_s,
+                                  u"none while checking"_s, u"check off"_s, u"no chooser"_s, u"other chosen: - / 执行数据检查："_s}));
+    EXPECT_EQ(TakeBoxes(), (Texts{u"未进行数据检查，不能进行账套结转!"_s}));
 }
 
 TEST_F(FlowTest, NoCheckRunsWithoutANewPeriodToTakeTheSettleDateFrom)
@@ -379,7 +429,7 @@ TEST_F(FlowTest, WhileTheCarryRunsItCannotBeCancelledAndItsFilesGoWhereTheHostPa
     const QString books = m_folder.path() + u"/books"_s;
     ASSERT_TRUE(QDir().mkpath(books));
     QStringList visibleAfter;
-    QString result;
+    QString during, result;
     Run([&](frmTransactWizard& w) {
         ChooseSource(w);
         Button(w, "cmdNext")->click();
@@ -399,6 +449,7 @@ TEST_F(FlowTest, WhileTheCarryRunsItCannotBeCancelledAndItsFilesGoWhereTheHostPa
                 visibleAfter << u"escape %1"_s.arg(w.isVisible());
                 w.close();
                 visibleAfter << u"close %1"_s.arg(w.isVisible());
+                during = Find<QLabel>(w, "lblResult")->text();
             });
         });
         Button(w, "cmdFinished")->click();
@@ -407,13 +458,67 @@ TEST_F(FlowTest, WhileTheCarryRunsItCannotBeCancelledAndItsFilesGoWhereTheHostPa
         Button(w, "cmdCancel")->click();
     });
     EXPECT_EQ(Texts(visibleAfter), (Texts{u"cancel 1"_s, u"escape 1"_s, u"close 1"_s}));
-    EXPECT_EQ(result.count(u"账套结转正在进行，请等待结转完成后再关闭。"_s), 1) << result.toStdString();
+    // The reason is told while the carry runs and gives way to the outcome once it has ended.
+    const QString busy = u"账套结转正在进行，请等待结转完成后再关闭。"_s;
+    EXPECT_EQ(during.count(busy), 1) << during.toStdString();
+    EXPECT_FALSE(result.contains(busy)) << result.toStdString();
     EXPECT_TRUE(result.endsWith(u"结转新账套成功！"_s)) << result.toStdString();
     // The backup and the new database's files are in the folder typed, named as they should be.
     const QStringList files = QDir(books).entryList(QDir::Files);
     EXPECT_TRUE(files.contains(u"新公司2027.Bak"_s)) << files.join(u' ').toStdString();
     EXPECT_EQ(files.filter(u"_Data.mdf"_s).size(), 1) << files.join(u' ').toStdString();
     EXPECT_EQ(Texts(QDir(m_folder.path()).entryList(QDir::Files)), Texts());
+}
+
+// While the carry runs the result page alone is shown: a click, a key or a screen reader's
+// press on Previous, Next, a page header, the check's buttons or a target field does nothing,
+// and after a carry that succeeded Finish stays off, however the user goes back and on.
+TEST_F(FlowTest, WhileTheCarryRunsNothingButHelpAndCancelResponds)
+{
+    MakeSource();
+    QStringList seen;
+    const auto press = [](QWidget* control) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    Run([&](frmTransactWizard& w) {
+        ReachFinish(w);
+        auto* tabs = Find<QTabWidget>(w, "StbItem");
+        bool once = false;
+        const auto tries = QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag, &w, [&] {
+            if (std::exchange(once, true))
+                return;
+            QTimer::singleShot(0, &w, [&] {
+                QTest::mouseClick(Button(w, "cmdPrev"), Qt::LeftButton);
+                seen << u"prev clicked %1"_s.arg(Page(w));
+                QTest::keyClick(&w, Qt::Key_P, Qt::AltModifier);
+                seen << u"alt+p %1"_s.arg(Page(w));
+                press(Button(w, "cmdNext"));
+                seen << u"next pressed %1"_s.arg(Page(w));
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(frmTransactWizard::TargetPage).center());
+                seen << u"header clicked %1"_s.arg(Page(w));
+                press(Button(w, "cmdCheck"));
+                QTest::keyClicks(Edit(w, "txtAcctNum"), u"1"_s);
+                seen << u"number %1"_s.arg(Edit(w, "txtAcctNum")->text());
+                for (const char* name : {"cmdPrev", "cmdNext", "cmdFinished", "cmdCheck", "CmdShow", "cmdHelp", "cmdCancel"})
+                    seen << u"%1 %2"_s.arg(QLatin1StringView(name)).arg(Find<QWidget>(w, name)->isEnabled());
+            });
+        });
+        Button(w, "cmdFinished")->click();
+        QObject::disconnect(tries);
+        seen << u"finish after %1"_s.arg(Button(w, "cmdFinished")->isEnabled());
+        // Back on the target page a new number and name pass the checks; Finish stays off.
+        Button(w, "cmdPrev")->click();
+        FillTarget(w, u"2028"_s, u"新公司2028"_s);
+        Button(w, "cmdNext")->click();
+        seen << u"back and on %1 finish %2"_s.arg(Page(w)).arg(Button(w, "cmdFinished")->isEnabled());
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(Texts(seen), (Texts{u"prev clicked 5"_s, u"alt+p 5"_s, u"next pressed 5"_s, u"header clicked 5"_s, u"number 2027"_s,
+                                  u"cmdPrev 0"_s, u"cmdNext 0"_s, u"cmdFinished 0"_s, u"cmdCheck 0"_s, u"CmdShow 0"_s,
+                                  u"cmdHelp 1"_s, u"cmdCancel 1"_s, u"finish after 0"_s, u"back and on 5 finish 0"_s}));
+    EXPECT_EQ(TakeBoxes(), Texts());
+    EXPECT_EQ(RegisteredNames().count(u"新公司2027"_s), 1);
 }
 
 TEST_F(FlowTest, FinishRefusesASourceNotReadyForTheCarry)
@@ -460,11 +565,7 @@ TEST_F(FlowTest, FinishChecksTheTargetFieldsAgain)
     int page = 0;
     bool finishEnabled = false;
     Run([&](frmTransactWizard& w) {
-        ChooseSource(w);
-        Button(w, "cmdNext")->click();
-        Button(w, "cmdNext")->click();
-        FillTarget(w);
-        Button(w, "cmdNext")->click();
+        ReachFinish(w);
         TakeBoxes();
         Edit(w, "TxtYear")->setText(u"20x7"_s);
         Button(w, "cmdFinished")->click();

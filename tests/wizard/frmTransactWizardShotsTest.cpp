@@ -5,6 +5,7 @@
 // person to look at.
 #include "WizardFixture.h"
 
+#include "carry/ResultReporter.h"
 #include "shared/mdlLanguage.h"
 
 #include <QAbstractButton>
@@ -160,7 +161,16 @@ TEST_F(ShotsTest, EveryPageFitsItsCaptionsInEachLanguage)
                 Edit(w, "txtDBDir")->setText(winfs::ToWindowsPath(folder.path()));
                 Grab(w, language, u"4-target"_s);
                 Button(w, "cmdNext")->click();
+                // Once during the carry, as it runs (its progress line shown, the window held).
+                bool carrying = false;
+                const auto during = QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag, &w,
+                                                     [&](const QString&, int value) {
+                                                         if (value >= 40 && !std::exchange(carrying, true))
+                                                             Grab(w, language, u"5-carrying"_s);
+                                                     });
                 Button(w, "cmdFinished")->click();
+                QObject::disconnect(during);
+                EXPECT_TRUE(carrying) << language.toStdString();
                 Grab(w, language, u"5-result"_s);
                 Button(w, "cmdCancel")->click();
             },

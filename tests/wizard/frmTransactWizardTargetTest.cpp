@@ -6,6 +6,10 @@
 #include "vb/Error.h"
 
 #include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +92,50 @@ TEST_F(TargetTest, TheYearAndPeriodFieldsTakeOnlyWholeNumbersThatFit)
     EXPECT_EQ(year, u"9999"_s);
     EXPECT_EQ(period, u"15"_s);
     EXPECT_EQ(TakeBoxes(), Texts());
+}
+
+// The year's up-down control steps the year the way its arrows point, clicked or by key.
+TEST_F(TargetTest, TheYearsUpArrowRaisesTheYearAndItsDownArrowLowersIt)
+{
+    QStringList years;
+    Run([&](frmTransactWizard& w) {
+        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(4);
+        QLineEdit* year = Edit(w, "TxtYear");
+        auto* upDown = Find<QScrollBar>(w, "UpYear");
+        year->setText(u"2027"_s);
+        const auto click = [upDown](QStyle::SubControl arrow) {
+            QStyleOptionSlider option;
+            option.initFrom(upDown);
+            option.orientation = upDown->orientation();
+            option.minimum = upDown->minimum();
+            option.maximum = upDown->maximum();
+            option.sliderPosition = option.sliderValue = upDown->value();
+            option.upsideDown = upDown->invertedAppearance();
+            const QRect rect = upDown->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, upDown);
+            QTest::mouseClick(upDown, Qt::LeftButton, {}, rect.center());
+        };
+        click(QStyle::SC_ScrollBarSubLine);
+        years << year->text();
+        click(QStyle::SC_ScrollBarAddLine);
+        click(QStyle::SC_ScrollBarAddLine);
+        years << year->text();
+        upDown->setFocus();
+        QTest::keyClick(upDown, Qt::Key_Up);
+        years << year->text();
+        QTest::keyClick(upDown, Qt::Key_Down);
+        QTest::keyClick(upDown, Qt::Key_Down);
+        years << year->text();
+        // The wheel turned up, then down, a few years a notch.
+        for (const int delta : {120, -120, -120}) {
+            const QPointF at = upDown->rect().center();
+            QWheelEvent wheel(at, upDown->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(upDown, &wheel);
+            years << year->text();
+        }
+        Button(w, "cmdCancel")->click();
+    });
+    // The up arrow is the one at the top of the control.
+    EXPECT_EQ(Texts(years), (Texts{u"2028"_s, u"2026"_s, u"2027"_s, u"2025"_s, u"2028"_s, u"2025"_s, u"2022"_s}));
 }
 
 TEST_F(TargetTest, ARefusedAccountKeepsThePageAndTheFocusAndIsToldOnce)
