@@ -328,7 +328,7 @@ TEST_F(OneName, ANameHeldPastTheLockTimeoutFailsWith1222)
 TEST_F(OneName, SixSessionsAtOnceMakeAndDropOneNameExactlyOnce)
 {
     const QString name = u"Race"_s;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         QList<Contender> makers;
         for (int i = 0; i < 6; ++i)
