@@ -139,13 +139,17 @@ protected:
 
     void TearDown() override { SetFaultHook({}); }
 
-    // RESTORE of the backup as the database, its files where CREATE DATABASE would put them.
-    Contender restore(const QString& database, int key) const
+    // RESTORE of the backup as the database, its files where CREATE DATABASE would put them
+    // unless named.
+    Contender restore(const QString& database, int key, QString data = {}, QString log = {}) const
     {
+        if (data.isEmpty()) {
+            data = server->windowsPathInDataFolder(database + u".mdf");
+            log = server->windowsPathInDataFolder(database + u"_log.ldf");
+        }
         return {database,
                 u"RESTORE DATABASE %1 FROM DISK = '%2' WITH MOVE 'Ledger' TO '%3', MOVE 'Ledger_log' TO '%4'"_s.arg(
-                    database, windowsPath(u"Ledger.bak"_s), server->windowsPathInDataFolder(database + u".mdf"),
-                    server->windowsPathInDataFolder(database + u"_log.ldf")),
+                    database, windowsPath(u"Ledger.bak"_s), data, log),
                 u"INSERT INTO %1.dbo.t VALUES (%2, 'won')"_s.arg(database).arg(key),
                 backedUp + Rows{{key, u"won"_s}}};
     }
@@ -279,6 +283,9 @@ TEST_F(OneName, ASessionHeldMidwayNeverTakesOrRemovesWhatAnotherMade)
         {"two creates of one name", "create", create(u"Race"_s, 10), create(u"Race"_s, 20), {1801}},
         {"two names on one file", "create", create(u"RaceA"_s, 10, files.arg(shared, windowsPath(u"A_log.ldf"_s))),
          create(u"RaceB"_s, 20, files.arg(shared, windowsPath(u"B_log.ldf"_s))), {5170, 1802}},
+        {"a restore and a create of other names on one file", "claim",
+         restore(u"RaceA"_s, 10, shared, windowsPath(u"A_log.ldf"_s)),
+         create(u"RaceB"_s, 20, files.arg(shared, windowsPath(u"B_log.ldf"_s))), {3142, 3119, 3013}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
