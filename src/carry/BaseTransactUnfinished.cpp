@@ -47,16 +47,25 @@ std::map<QString, std::unique_ptr<sqlsrv::Claim, LeftOnDisk>>& Marks()
     return marks;
 }
 
-// Drops the database a dead run left and its line in t_RZAccount_gl; false when the server
-// refuses, so that the mark stays for the next start.
+// Drops the database a dead run left and its line in t_RZAccount_gl, as DROP DATABASE does:
+// owning the name and holding the database whole. False when the name is another's just
+// now, a session uses the database or the server refuses, so that the mark stays for the
+// next start.
 bool DropAbandoned(const QStringList& mark)
 {
     if (mark.size() != 2 || !sqlsrv::Server::Exists(mark[0]))
         return true;
     try {
         sqlsrv::Server server(mark[0]);
-        if (server.master().database(mark[1]))
+        const auto owner = server.ownName(mark[1], 0);
+        if (!owner->held())
+            return false;
+        if (server.master().database(mark[1])) {
+            const auto unused = server.holdUnused(mark[1]);
+            if (!unused)
+                return false;
             server.dropDatabase(mark[1]);
+        }
         sqlsrv::SqliteFile master(server.dataFolder() + u'/' + QLatin1String(sqlsrv::Master::FileName),
                                   sqlsrv::SqliteFile::Mode::ReadWrite);
         if (master.hasTable(u"t_RZAccount_gl"_s))
@@ -65,6 +74,8 @@ bool DropAbandoned(const QStringList& mark)
     } catch (const sqlsrv::SqlError&) {
         return false;
     } catch (const sqlsrv::SqlErrors&) {
+        return false;
+    } catch (const sqlsrv::OsFailure&) {
         return false;
     }
 }

@@ -241,4 +241,26 @@ TEST_F(TransactAccountMarks, AMarkOutlivesItsProcessExactlyWhenTheRunCouldNotSet
     }
 }
 
+// The sweep drops a database as DROP DATABASE does: one that a session is using stays,
+// whole and writable, and keeps its mark until a start finds it unused.
+TEST_F(TransactAccountMarks, TheSweepLeavesADatabaseInUseWithItsMarkForALaterStart)
+{
+    const QString name = u"REZ20270101000000"_s;
+    Connect(u"master"_s)->Execute(u"CREATE DATABASE "_s + name);
+    sqlsrv::Claim(MarksFolder(), name, {LocalServer, name}).leave();
+    ado::ConnectionPtr user = Connect(name);
+    user->Execute(u"CREATE TABLE t (a int) INSERT INTO t VALUES (1)"_s);
+
+    BaseTransact::DropUnfinishedDatabases();
+    EXPECT_EQ(NewDatabases(), QStringList{name});
+    EXPECT_EQ(MarkFiles().size(), 1);
+    user->Execute(u"INSERT INTO t VALUES (2)"_s);
+    EXPECT_EQ(Scalar(user, u"SELECT count(*) FROM t"_s).toInt(), 2);
+
+    user.reset();
+    BaseTransact::DropUnfinishedDatabases();
+    EXPECT_TRUE(NewDatabases().isEmpty());
+    EXPECT_TRUE(MarkFiles().isEmpty()) << MarkFiles().join(u' ').toStdString();
+}
+
 } // namespace carry_test

@@ -159,6 +159,8 @@ void MakePrivateFolder(const QString& hostPath)
 
 void CreatePrivateFile(const QString& hostPath)
 {
+    if (const int injected = InjectedFault("create"))
+        Raise("create", hostPath, injected);
     const int descriptor = ::open(Native(hostPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
     if (descriptor < 0)
         Raise("create", hostPath, errno);

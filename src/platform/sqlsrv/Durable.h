@@ -52,9 +52,9 @@ void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
 // The steps a test may make fail (the hook gives an errno; the step is then not made) or
 // stop (the hook kills the process), each asked just before it is made: "copy-child" in the
 // copying child, with its pid as `pid`; the others in the process itself, "copy" with the
-// child's pid once it runs, "claim" as a claim is written, "write" and "close" of a write
-// in place, then "fsync", "rename" and "fsync-folder" of a replacement and, in RESTORE,
-// "register"; "history" as master's backup history is written.
+// child's pid once it runs, "claim" as a claim is written, "create" as a new file is made,
+// "write" and "close" of a write in place, then "fsync", "rename" and "fsync-folder" of a
+// replacement and, in RESTORE, "register"; "history" as master's backup history is written.
 using FaultHook = std::function<int(const char* step, pid_t pid)>;
 void SetFaultHook(FaultHook hook);
 // The errno a test injects at the step; 0 in normal running.
@@ -86,7 +86,9 @@ private:
 // A lock on a database by name, across processes: every connection that has the database
 // open holds it shared, and whoever drops, detaches or restores over the database takes it
 // whole, so that a database another process uses is refused as in use instead of being
-// removed under it. One lock file a database, in the product home.
+// removed under it. One lock file a database, in the product home; a second one beside it
+// is the name's owner, taken whole by whoever creates, restores, drops, attaches or
+// detaches a database of that name (see Server::ownName).
 class DatabaseLock
 {
 public:

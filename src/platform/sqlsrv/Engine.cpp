@@ -837,6 +837,11 @@ void Engine::setTimeout(int seconds)
     d->deadline = seconds > 0 ? QDeadlineTimer(seconds * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
+int Engine::lockTimeout() const
+{
+    return d->lockTimeout;
+}
+
 QList<SqlError> Engine::takeErrors()
 {
     return std::exchange(d->errors, {});

@@ -86,6 +86,9 @@ public:
     // A batch still running `seconds` after this call fails with "Query timeout expired."
     // and ends (a command's timeout); 0 lets it run as long as it takes.
     void setTimeout(int seconds);
+    // How long a statement waits for another connection's lock, in milliseconds (SET
+    // LOCK_TIMEOUT; ten seconds unless set).
+    int lockTimeout() const;
 
     // SQL Server's messages of the statements that failed since the last call, in order.
     QList<SqlError> takeErrors();

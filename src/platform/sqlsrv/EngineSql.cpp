@@ -202,7 +202,7 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     if (code == SQLITE_INTERRUPT)
         return QueryTimeout();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return SqlError(1222, u"Lock request time out period exceeded."_s);
+        return LockTimeout();
     if (message.startsWith(u"misuse of aggregate"_s))
         return SqlError(
             147,

@@ -57,6 +57,17 @@ struct TargetFile
     QString hostPath;
 };
 
+// A target file that is there and may not be replaced.
+[[noreturn]] void FailExisting(const DatabaseFile& file, const QString& kind)
+{
+    Fail({SqlError(3142, u"File \"%1\" cannot be restored over the existing \"%2\". Reissue the RESTORE "
+                         "statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to "
+                         "identify an alternate location."_s.arg(file.logicalName, file.physicalName)),
+          SqlError(3119, u"Problems were identified while planning for the RESTORE statement. Previous "
+                         "messages provide details."_s)},
+         kind);
+}
+
 QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement, const BackupSetInfo& set,
                               const std::optional<DatabaseRecord>& existing, const QString& kind)
 {
@@ -106,12 +117,7 @@ QList<TargetFile> PlanTargets(Server& server, const RestoreStatement& statement,
                                             file.physicalName, owners.value(canonical))),
                          file, file.physicalName, kind);
         if (QFileInfo::exists(*host) && !statement.replace && !replaceable.contains(canonical))
-            Fail({SqlError(3142, u"File \"%1\" cannot be restored over the existing \"%2\". Reissue the RESTORE "
-                                 "statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to "
-                                 "identify an alternate location."_s.arg(file.logicalName, file.physicalName)),
-                  SqlError(3119, u"Problems were identified while planning for the RESTORE statement. Previous "
-                                 "messages provide details."_s)},
-                 kind);
+            FailExisting(file, kind);
         for (const TargetFile& other : targets) {
             if (Server::CanonicalPath(other.hostPath) == canonical)
                 FailPlanning(
@@ -347,9 +353,12 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
     server.removeLeftovers();
     const QString partial = data->hostPath + u".partial"_s;
     QStringList newFiles = {partial};
+    QList<const TargetFile*> newTargets;
     for (const TargetFile& target : targets) {
-        if (!QFileInfo::exists(target.hostPath))
+        if (!QFileInfo::exists(target.hostPath)) {
             newFiles.append(target.hostPath);
+            newTargets.append(&target);
+        }
     }
     std::unique_ptr<Claim> claim;
     try {
@@ -357,13 +366,26 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
     } catch (const OsFailure& failure) {
         Fail({ClaimFailed(data->file.physicalName, failure, statement.database.trimmed())}, kind);
     }
+    // The new files are made at once, empty, each only where none is: one that another
+    // statement made meanwhile (a database of another name on that path) is refused, never
+    // replaced, and only the files made here go again.
+    for (qsizetype made = 0; made < newTargets.size(); ++made) {
+        try {
+            CreatePrivateFile(newTargets[made]->hostPath);
+        } catch (const OsFailure& failure) {
+            server.removeUnregisteredFiles(newFiles.first(made + 1));
+            if (failure.error == EEXIST)
+                FailExisting(newTargets[made]->file, kind);
+            Fail({WriteFailed(newTargets[made]->file.physicalName, failure.error)}, kind);
+        }
+    }
     QString writing = data->file.physicalName;
     try {
         CopyFileApart(*Server::HostPath(statement.disk), partial);
         VerifyChecksum(partial, set, statement.disk, kind);
         StripBackup(partial);
         for (const TargetFile& target : targets) {
-            if (target.file.isLog) {
+            if (target.file.isLog && !newTargets.contains(&target)) { // the new ones were made empty
                 writing = target.file.physicalName;
                 WriteEmptyFile(target.hostPath);
             }

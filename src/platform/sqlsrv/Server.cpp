@@ -52,6 +52,13 @@ bool IsLocalAlias(const QString& name)
     return aliases.contains(name, Qt::CaseInsensitive);
 }
 
+SqlErrors FileExists(const QString& windowsPath)
+{
+    return SqlErrors({SqlError(5170, u"Cannot create file '%1' because it already exists. Change the "
+                                     "file path or the file name, and retry the operation."_s.arg(windowsPath)),
+                      CreateDatabaseFailed()});
+}
+
 // A new file of a database: refused when it exists or its folder does not.
 QString NewFileHostPath(const QString& windowsPath)
 {
@@ -59,9 +66,7 @@ QString NewFileHostPath(const QString& windowsPath)
     if (!host || !QFileInfo(*host).dir().exists())
         throw SqlErrors({DirectoryLookupFailed(windowsPath), CreateDatabaseFailed()});
     if (QFileInfo::exists(*host))
-        throw SqlErrors({SqlError(5170, u"Cannot create file '%1' because it already exists. Change the "
-                                        "file path or the file name, and retry the operation."_s.arg(windowsPath)),
-                         CreateDatabaseFailed()});
+        throw FileExists(windowsPath);
     return *host;
 }
 
@@ -81,19 +86,30 @@ QString WindowsErrorText(int error)
     }
 }
 
-SqlError CreateFileFailed(const OsFailure& failure)
+// The file as the statement named it.
+SqlError CreateFileFailed(const OsFailure& failure, const QString& shownPath)
 {
     return SqlError(5123, u"CREATE FILE encountered operating system error %1 while attempting to open or "
-                          "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), failure.path));
+                          "create the physical file '%2'."_s.arg(WindowsErrorText(failure.error), shownPath));
 }
 
-void CreateEmptyFile(const QString& hostPath)
+// A file that another statement made since it was looked for is refused as there, never
+// taken over.
+void CreateEmptyFile(const QString& hostPath, const QString& windowsPath)
 {
     try {
         CreatePrivateFile(hostPath);
     } catch (const OsFailure& failure) {
-        throw CreateFileFailed(failure);
+        if (failure.error == EEXIST)
+            throw FileExists(windowsPath);
+        throw CreateFileFailed(failure, windowsPath);
     }
+}
+
+void RemoveDatabaseFiles(const QStringList& hostPaths)
+{
+    for (const QString& path : hostPaths)
+        RemoveDatabaseFile(path);
 }
 
 } // namespace
@@ -164,7 +180,7 @@ void Server::Create(const QString& name, const QString& login, const QString& pa
     try {
         Master::Create(DataFolder(name), login, password);
     } catch (const OsFailure& failure) {
-        throw CreateFileFailed(failure);
+        throw CreateFileFailed(failure, failure.path);
     }
 }
 
@@ -279,6 +295,24 @@ QString Server::databaseLockFile(const QString& database)
            + QString::fromLatin1(database.trimmed().toLower().toUtf8().toHex());
 }
 
+std::unique_ptr<DatabaseLock> Server::ownName(const QString& database, int waitMs)
+{
+    return std::make_unique<DatabaseLock>(databaseLockFile(database) + u".name"_s, DatabaseLock::Mode::Exclusive, waitMs);
+}
+
+std::unique_ptr<DatabaseLock> Server::holdUnused(const QString& database)
+{
+    constexpr int EndingProcessMs = 2000;
+    try {
+        auto lock = std::make_unique<DatabaseLock>(databaseLockFile(database), DatabaseLock::Mode::Exclusive, EndingProcessMs);
+        if (lock->held())
+            return lock;
+    } catch (const OsFailure&) {
+        // Unsure (the lock file cannot be made) counts as in use.
+    }
+    return nullptr;
+}
+
 QList<DatabaseFile> Server::databaseFiles(const QString& database)
 {
     return openableDatabase(database).files;
@@ -294,23 +328,25 @@ void Server::createDatabase(const CreateDatabaseStatement& statement)
         statement.log.value_or(DatabaseFileSpec{statement.name + u"_log", windowsPathInDataFolder(statement.name + u"_log.ldf")});
     const QString dataHost = NewFileHostPath(data.fileName);
     const QString logHost = NewFileHostPath(log.fileName);
+    // Only the files made here go again on a failure.
+    QStringList made;
     try {
+        CreateEmptyFile(dataHost, data.fileName);
+        made.append(dataHost);
         // A journal left at this path by a dropped database's killed writer is not this file's.
-        SettleSidecars(dataHost);
-        CreateEmptyFile(dataHost);
+        RemoveSidecars(dataHost);
         Engine::InitializeDatabaseFile(dataHost);
-        CreateEmptyFile(logHost);
+        CreateEmptyFile(logHost, log.fileName);
+        made.append(logHost);
         DatabaseRecord record;
         record.name = statement.name;
         record.files = {{1, data.logicalName, data.fileName, false}, {2, log.logicalName, log.fileName, true}};
         m_master.add(record);
     } catch (const OsFailure& failure) {
-        RemoveDatabaseFile(dataHost);
-        RemoveDatabaseFile(logHost);
+        RemoveDatabaseFiles(made);
         throw SqlErrors({StorageFailure(failure, statement.name), CreateDatabaseFailed()});
     } catch (...) {
-        RemoveDatabaseFile(dataHost);
-        RemoveDatabaseFile(logHost);
+        RemoveDatabaseFiles(made);
         throw;
     }
 }
@@ -353,7 +389,7 @@ void Server::attachDatabase(const QString& name, const QString& dataFile, const 
                              "\"2(The system cannot find the file specified.)\"."_s.arg(dataFile));
     const QString logFile = givenLogFile.isEmpty() ? dataFile.left(dataFile.lastIndexOf(u'.')) + u"_log.ldf" : givenLogFile;
     if (const std::optional<QString> logHost = HostPath(logFile); logHost && !QFileInfo::exists(*logHost))
-        CreateEmptyFile(*logHost);
+        CreateEmptyFile(*logHost, logFile);
     DatabaseRecord record;
     record.name = name;
     record.files = {{1, name, dataFile, false}, {2, name + u"_log", logFile, true}};

@@ -81,6 +81,16 @@ public:
     QString hostDataFile(const QString& database) override;
     QList<DatabaseFile> databaseFiles(const QString& database) override;
     QString databaseLockFile(const QString& database) override;
+    // The name's owner: CREATE, RESTORE, DROP, attach and detach (and the carry-forward's
+    // sweep of unfinished databases) hold it from before they look at the name to their end,
+    // so that of several at once on one name each finds what the one before it left. Waits
+    // up to `waitMs` for its holder; held() tells whether it was taken. OsFailure when the
+    // lock file cannot be made.
+    std::unique_ptr<DatabaseLock> ownName(const QString& database, int waitMs);
+    // The database whole, for whoever drops, detaches or restores over it: none while a
+    // session of any process has it open. A process killed a moment ago holds it until it
+    // has ended, which waits for a flush under way: this waits two seconds for that.
+    std::unique_ptr<DatabaseLock> holdUnused(const QString& database);
     QString loginName() const override { return m_login; }
 
     // Every registered database's files: canonical host path -> database name.

@@ -150,7 +150,12 @@ void SettleSidecars(const QString& hostPath)
             // Not a database, or one too damaged to recover: it is being replaced.
         }
     }
-    for (const QString& path : sidecars) {
+    RemoveSidecars(hostPath);
+}
+
+void RemoveSidecars(const QString& hostPath)
+{
+    for (const QString& path : Sidecars(hostPath)) {
         if (QFileInfo::exists(path) && !QFile::remove(path))
             throw OsFailure{u"remove"_s, path, errno};
     }

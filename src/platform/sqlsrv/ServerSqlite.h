@@ -29,6 +29,8 @@ SqlError StorageFailure(const OsFailure& failure, const QString& database);
 // that log's index) are one thing: a journal belongs to the file it was written for, and a
 // file put at that path later must never be opened with it.
 QStringList Sidecars(const QString& hostPath);
+// Removes a database file's sidecars; OsFailure when one stays.
+void RemoveSidecars(const QString& hostPath);
 // Removes a database file and its sidecars; false when one of them stays.
 bool RemoveDatabaseFile(const QString& hostPath);
 // Before another file takes a database file's place: SQLite's recovery of a journal that a

@@ -2,6 +2,7 @@
 #include "sqlsrv/Session.h"
 #include "sqlsrv/Backup.h"
 #include "sqlsrv/Restore.h"
+#include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/SqlOleDb.h"
 
 #include <QMutex>
@@ -129,18 +130,23 @@ std::unique_ptr<DatabaseLock> Session::claimExclusive(const QString& database, c
         }
     }
     m_engine.release(database.trimmed());
-    // Unsure (the lock file cannot be made) counts as in use. A process killed a moment ago
-    // holds its lock until it has ended, which waits for a flush under way: a little patience
-    // lets a plain retry after a kill succeed.
-    constexpr int EndingProcessMs = 2000;
-    try {
-        auto lock = std::make_unique<DatabaseLock>(m_server.databaseLockFile(database), DatabaseLock::Mode::Exclusive,
-                                                   EndingProcessMs);
-        if (lock->held())
-            return lock;
-    } catch (const OsFailure&) {
-    }
+    if (auto lock = m_server.holdUnused(database))
+        return lock;
     throw refusal;
+}
+
+// Waited for as long as a statement waits for another connection's lock.
+std::unique_ptr<DatabaseLock> Session::ownName(const QString& database)
+{
+    std::unique_ptr<DatabaseLock> lock;
+    try {
+        lock = m_server.ownName(database, m_engine.lockTimeout());
+    } catch (const OsFailure& failure) {
+        throw StorageFailure(failure, database.trimmed());
+    }
+    if (!lock->held())
+        throw LockTimeout();
+    return lock;
 }
 
 QList<ado::Result> Session::run(const QString& batch, const QList<ado::Parameter>& parameters)
@@ -205,9 +211,11 @@ QList<ado::Result> Session::runProcedure(const QString& name, const QList<ado::P
 QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
 {
     if (const auto* create = std::get_if<CreateDatabaseStatement>(&statement)) {
+        const auto owner = ownName(create->name);
         m_server.createDatabase(*create);
     } else if (const auto* drop = std::get_if<DropDatabaseStatement>(&statement)) {
         for (const QString& name : drop->names) {
+            const auto owner = ownName(name);
             std::unique_ptr<DatabaseLock> lock;
             if (m_server.master().database(name))
                 lock = claimExclusive(name,
@@ -218,12 +226,14 @@ QList<ado::Result> Session::runAdmin(const AdminStatement& statement)
         BackupDatabase(m_server, *backup);
     } else if (const auto* restore = std::get_if<RestoreStatement>(&statement)) {
         const bool writes = !restore->fileListOnly && !restore->headerOnly && !restore->verifyOnly;
-        std::unique_ptr<DatabaseLock> lock;
-        if (writes && m_server.master().database(restore->database)) {
+        std::unique_ptr<DatabaseLock> owner, lock;
+        if (writes) {
             try {
-                lock =
-                    claimExclusive(restore->database,
-                                   SqlError(3101, u"Exclusive access could not be obtained because the database is in use."_s));
+                owner = ownName(restore->database);
+                if (m_server.master().database(restore->database))
+                    lock = claimExclusive(
+                        restore->database,
+                        SqlError(3101, u"Exclusive access could not be obtained because the database is in use."_s));
             } catch (const SqlError& refusal) {
                 throw SqlErrors({refusal, SqlError(3013, (restore->log ? u"RESTORE LOG"_s : u"RESTORE DATABASE"_s)
                                                              + u" is terminating abnormally."_s)});
@@ -242,6 +252,7 @@ QList<ado::Result> Session::runServerProcedure(const ServerProcedureStatement& s
     if (statement.procedure == u"sp_detach_db") {
         if (arguments.isEmpty())
             throw WrongArgumentCount(statement.procedure);
+        const auto owner = ownName(arguments[0]);
         std::unique_ptr<DatabaseLock> lock;
         if (m_server.master().database(arguments[0]))
             lock = claimExclusive(
@@ -251,6 +262,7 @@ QList<ado::Result> Session::runServerProcedure(const ServerProcedureStatement& s
     } else if (statement.procedure == u"sp_attach_single_file_db" || statement.procedure == u"sp_attach_db") {
         if (arguments.size() < 2)
             throw WrongArgumentCount(statement.procedure);
+        const auto owner = ownName(arguments[0]);
         m_server.attachDatabase(arguments[0], arguments[1], arguments.value(2));
     }
     // sp_configure and sp_dboption change nothing that this server has: accepted.

@@ -82,6 +82,9 @@ private:
     // Raises `refusal` when this or another session of this process uses the database;
     // otherwise this session's engine lets go of it.
     [[nodiscard]] std::unique_ptr<DatabaseLock> claimExclusive(const QString& database, const SqlError& refusal);
+    // The name's owner lock (Server::ownName); 1222 when another statement holds it longer
+    // than this session waits for a lock.
+    [[nodiscard]] std::unique_ptr<DatabaseLock> ownName(const QString& database);
 
     Server m_server;
     Engine m_engine;

@@ -28,6 +28,11 @@ SqlError QueryTimeout()
     return SqlError(0, u"Query timeout expired."_s, 20);
 }
 
+SqlError LockTimeout()
+{
+    return SqlError(1222, u"Lock request time out period exceeded."_s);
+}
+
 SqlError InvalidObjectName(const QString& name)
 {
     return SqlError(208, u"Invalid object name '%1'."_s.arg(name));

@@ -57,6 +57,7 @@ SqlError NestedTooDeeply();                                             // 191
 SqlError AggregateOfAggregate();                                        // 130
 SqlError OutOfMemory();                                                 // 701: no memory for what a statement asked for
 SqlError QueryTimeout();                                                // the command ran past its timeout
+SqlError LockTimeout();                                                 // 1222: a lock waited for past LOCK_TIMEOUT
 SqlError CouldNotFindProcedure(const QString& name);                    // 2812
 SqlError DatabaseDoesNotExist(const QString& name);                     // 911
 SqlError CannotOpenDatabase(const QString& name, const QString& login); // 4060

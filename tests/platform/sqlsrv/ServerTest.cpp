@@ -3,6 +3,8 @@
 #include "sqlsrv/SqlOleDb.h"
 #include "win32/Win32.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -80,10 +82,15 @@ TEST_F(ServerDatabases, DropDatabaseRemovesFilesAndRegistration)
 {
     createDatabase(u"Old"_s);
     const QString data = server->hostDataFile(u"Old"_s);
+    // A killed writer's journal, and a log with its index: a file put at this path later
+    // would be opened with them.
+    for (const QString& sidecar : Sidecars(data)) {
+        QFile file(sidecar);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("pages") == 5);
+    }
     server->dropDatabase(u"OLD"_s);
     EXPECT_FALSE(server->master().database(u"Old"_s));
-    EXPECT_FALSE(QFileInfo::exists(data));
-    EXPECT_FALSE(QFileInfo::exists(server->dataFolder() + u"/Old_log.ldf"));
+    EXPECT_EQ(QDir(server->dataFolder()).entryList({u"Old*"_s}, QDir::Files), QStringList{});
 
     try {
         server->dropDatabase(u"Old"_s);
