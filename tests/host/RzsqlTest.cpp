@@ -18,11 +18,14 @@ struct Outcome
     std::string err;
 };
 
-Outcome Rzsql(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+Outcome Rzsql(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+              const QByteArray& input = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("MIROVANE_APP_PATH") + u"/rzsql"_s, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};
@@ -161,4 +164,14 @@ TEST_F(RzsqlProcess, RunsALongScriptBatchByBatch)
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_EQ(stopped.err, all.err);
     EXPECT_EQ(stopped.out.find("24000"), std::string::npos);
+}
+
+// A script on a pipe (a shell's here-document, `-i /dev/stdin`, `-i <(...)`) is read as a
+// file is, though the pipe has nothing to hand before its writer writes.
+TEST_F(RzsqlProcess, RunsAScriptReadFromAPipe)
+{
+    const QByteArray script = "select 42 as answer\nGO\nselect 'two' as batch\n";
+    const Outcome ran = Rzsql(Login + QStringList{u"-i"_s, u"/dev/stdin"_s}, QProcessEnvironment::systemEnvironment(), script);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "answer\n------\n    42\n\n(1 rows affected)\n\nbatch\n-----\ntwo  \n\n(1 rows affected)\n\n");
 }
