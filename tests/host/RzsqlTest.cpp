@@ -175,3 +175,11 @@ TEST_F(RzsqlProcess, RunsAScriptReadFromAPipe)
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
     EXPECT_EQ(ran.out, "answer\n------\n    42\n\n(1 rows affected)\n\nbatch\n-----\ntwo  \n\n(1 rows affected)\n\n");
 }
+
+// Under SET NOCOUNT ON neither a row set nor a change is followed by its count.
+TEST_F(RzsqlProcess, PrintsNoCountsUnderNocount)
+{
+    const Outcome ran = query(u"set nocount on\ncreate table #t (n int)\ninsert #t values (7)\nselect n from #t"_s);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "n\n-\n7\n\n");
+}

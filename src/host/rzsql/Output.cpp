@@ -88,6 +88,8 @@ void PrintResult(QTextStream& out, const ado::Result& result)
         out << line.join(u' ') << "\n";
     }
     out << "\n";
+    if (!result.countSent)
+        return;
     PrintCount(out, rows.rows.size());
     out << "\n";
 }

@@ -300,6 +300,7 @@ void Engine::Private::runQuery(const TsqlNode& node)
     auto query = prepare(render(node.sql), node);
     ado::Result result;
     result.hasRows = true;
+    result.countSent = !noCount;
     result.rowSet = query->readAll();
     rowCount = result.rowSet.rows.size();
     if (results)
@@ -523,8 +524,23 @@ Flow Engine::Private::run(const TsqlNode& node)
     return guarded(!compound.contains(node.kind), [&] {
         if (stackBase > position && stackBase - position > MaxRunStackBytes)
             throw NestedTooDeeply();
-        return carryOut(node);
+        const Flow flow = carryOut(node);
+        countStatement(node);
+        return flow;
     });
+}
+
+// @@ROWCOUNT after statements that touch no rows: a simple assignment counts one, and
+// options, transactions, messages and a cursor's closing count none.
+void Engine::Private::countStatement(const TsqlNode& node)
+{
+    static const QList<TsqlNode::Kind> countNone = {TsqlNode::SetOption,   TsqlNode::Use,        TsqlNode::Print,
+                                                    TsqlNode::RaiseError,  TsqlNode::BeginTran,  TsqlNode::CommitTran,
+                                                    TsqlNode::CloseCursor, TsqlNode::DeallocateCursor};
+    if (node.kind == TsqlNode::SetVariable)
+        rowCount = 1;
+    else if (countNone.contains(node.kind))
+        rowCount = 0;
 }
 
 Flow Engine::Private::carryOut(const TsqlNode& node)

@@ -467,6 +467,7 @@ struct Engine::Private
     Flow guarded(bool setsError, Work work);
     void failed(const QList<SqlError>& failure);
     Flow carryOut(const TsqlNode& node);
+    void countStatement(const TsqlNode& node);
     Flow runBlock(const QList<TsqlNodePtr>& statements);
     void runQuery(const TsqlNode& node);
     void runSelectAssign(const TsqlNode& node);
