@@ -183,3 +183,15 @@ TEST_F(RzsqlProcess, PrintsNoCountsUnderNocount)
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
     EXPECT_EQ(ran.out, "n\n-\n7\n\n");
 }
+
+// A float cell shows the float's whole value (a real's as a real holds it), where CONVERT
+// keeps SQL Server's styles.
+TEST_F(RzsqlProcess, ShowsFloatsInFull)
+{
+    const Outcome ran = query(u"set nocount on\ncreate table #f (f float, r real)\ninsert #f values (12345.678, 0.1)\n"
+                              "select f, r, 123456789e0 as b, -2.5e-7 as c, 1e20 as d, convert(varchar(20), f) as s from #f"_s);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "f         r   b         c        d     s      \n"
+                       "--------- --- --------- -------- ----- -------\n"
+                       "12345.678 0.1 123456789 -2.5e-07 1e+20 12345.7\n\n");
+}
