@@ -304,14 +304,6 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_blob(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
-void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
-    if (AnyNull(argc, argv))
-        sqlite3_result_null(context);
-    else
-        sqlite3_result_double(context, std::pow(NumberValue(argv[0]), NumberValue(argv[1])));
-}
-
 QString RightTrimmed(QString text)
 {
     int n = int(text.size());
@@ -562,7 +554,7 @@ void IsNumeric(sqlite3_context* context, int, sqlite3_value** argv)
 {
     bool isFloat = false;
     const int type = sqlite3_value_type(argv[0]);
-    Text(argv[0]).trimmed().toDouble(&isFloat);
+    isFloat = std::isfinite(Text(argv[0]).trimmed().toDouble(&isFloat)) && isFloat;
     const bool numeric = IsNumber(argv[0]) || (type == SQLITE_TEXT && (isFloat || Exact::FromText(Text(argv[0]))));
     sqlite3_result_int(context, numeric ? 1 : 0);
 }
@@ -790,7 +782,6 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_datelike", 2, DateLike, true},
         {"tsql_convert", 2, Convert, true},
         {"tsql_convert", 3, Convert, true},
-        {"tsql_power", 2, Power, true},
         {"tsql_len", 1, Len, true},
         {"tsql_datalength", 1, DataLength, true},
         {"tsql_datalength", 2, DataLength, true},

@@ -43,5 +43,47 @@ TEST_F(ValuesTest, RowCountAfterStatementsThatChangeNoRows)
     EXPECT_EQ(rows(u"exec counts"_s), QStringList{u"1"_s});
 }
 
+// T-SQL has no infinity and no NaN: a float past its range is an overflow (8115), one
+// without a value an invalid operation (3623), a text that reads as neither 8114; nothing of
+// the kind is stored, whether selected, inserted, or assigned in a procedure or a trigger.
+TEST_F(ValuesTest, FloatsNeverBecomeInfinitiesOrNaN)
+{
+    run(u"create table fl (f float)\ncreate table fired (n int)"_s);
+    const std::pair<QString, int> failures[] = {
+        {u"power(10e0, 400)"_s, 8115},
+        {u"power(10, 400)"_s, 8115},
+        {u"1e308 * 10"_s, 8115},
+        {u"round(1.7976931348623157E308, -308)"_s, 8115},
+        {u"power(0e0, -1)"_s, 3623},
+        {u"power(-8e0, 1e0/3)"_s, 3623},
+        {u"cast('1e400' as float)"_s, 8114},
+        {u"cast('inf' as float)"_s, 8114},
+        {u"cast('NaN' as real)"_s, 8114},
+        {u"power('x', 2)"_s, 8114},
+    };
+    for (const auto& [expression, number] : failures) {
+        SCOPED_TRACE(expression.toStdString());
+        EXPECT_EQ(errorOf(u"select "_s + expression), number);
+        EXPECT_EQ(errorOf(u"insert fl values ("_s + expression + u')'), number);
+        run(u"create procedure p as\ndeclare @f float\nset @f = "_s + expression + u"\nselect @f"_s);
+        EXPECT_EQ(errorOf(u"exec p"_s), number);
+        run(u"drop procedure p\n"
+            "create trigger tr on fired for insert as\nupdate fl set f = "_s + expression);
+        EXPECT_EQ(errorOf(u"insert fl values (1)\ninsert fired values (1)"_s), number);
+        run(u"drop trigger tr"_s);
+        EXPECT_EQ(rows(u"select count(*) from fl where f <> 1"_s), QStringList{u"0"_s});
+    }
+    const std::pair<QString, QString> values[] = {
+        {u"round(1e300, 20)"_s, u"1e+300"_s},
+        {u"round(123.456e0, -400)"_s, u"0"_s},
+        {u"round(1.5e0, 0)"_s, u"2"_s},
+        {u"power(2e0, 0.5) * power(2e0, 0.5)"_s, u"2"_s},
+        {u"power('3', 2)"_s, u"9"_s},
+        {u"isnumeric('inf') + isnumeric('nan')"_s, u"0"_s},
+    };
+    for (const auto& [expression, value] : values)
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u')'), QStringList{value}) << expression.toStdString();
+}
+
 } // namespace
 } // namespace sqlsrv::testing
