@@ -324,11 +324,18 @@ void Len(sqlite3_context* context, int, sqlite3_value** argv)
 // The bytes SQL Server keeps a value in: 4 for an int (8 for a bigint), 8 for a float, 5 to
 // 17 for a decimal by its precision, 8 for money, 4 for smallmoney; a character string one
 // byte per character, two from code 256 up as in the ANSI code page, or two for every
-// character of a Unicode string (`wide`, from tsql_datalength's second argument).
+// character of a Unicode string (`wide`, from tsql_datalength's second argument: 1). A
+// negative second argument is the size of the value's type where that is fixed (a real's 4
+// bytes, a datetime's 8), which the value itself does not tell.
 void DataLength(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     sqlite3_value* v = argv[0];
-    const bool wide = argc > 1 && sqlite3_value_int(argv[1]) != 0;
+    const int mode = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    const bool wide = mode > 0;
+    if (mode < 0 && sqlite3_value_type(v) != SQLITE_NULL) {
+        sqlite3_result_int(context, -mode); // a type of fixed size, whatever the value
+        return;
+    }
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: sqlite3_result_null(context); return;
     case SQLITE_INTEGER: {
@@ -578,6 +585,21 @@ bool DateArgument(sqlite3_context* context, sqlite3_value* v, QDateTime& when)
     return when.isValid();
 }
 
+// tsql_days(datetime): the days since 1900-01-01, the time of day as the fraction, as a
+// datetime made a number counts them.
+void Days(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QDateTime when;
+    if (!DateArgument(context, argv[0], when))
+        return;
+    const QDateTime origin(QDate(1900, 1, 1), QTime(0, 0));
+    sqlite3_result_double(context, double(origin.msecsTo(when)) / 86400000.0);
+}
+
 void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv)) {
@@ -804,6 +826,7 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_datepart", 2, DatePart, true},
         {"tsql_dateadd", 3, DateAdd, true},
         {"tsql_datediff", 3, DateDiff, true},
+        {"tsql_days", 1, Days, true},
         {"like", 2, LikeFunction, true},
         {"like", 3, LikeFunction, true},
         {"tsql_fit", 2, Fit, true},

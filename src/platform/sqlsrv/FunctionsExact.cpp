@@ -702,9 +702,11 @@ bool ConvertToInteger(sqlite3_context* context, const QString& type, sqlite3_val
         outOfRange = !(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0);
         result = outOfRange ? 0 : qint64(whole);
     } else {
-        __int128 units = n->exact.units;
-        for (int i = 0; i < n->exact.scale; ++i)
-            units /= 10; // toward zero, as T-SQL converts
+        // Money is rounded to a whole number, a decimal truncated toward zero, as T-SQL
+        // converts them.
+        __int128 units = n->exact.isMoney() ? n->exact.rescaled(0).units : n->exact.units;
+        for (int i = 0; i < n->exact.scale && !n->exact.isMoney(); ++i)
+            units /= 10;
         outOfRange = units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min();
         result = qint64(units);
     }

@@ -133,6 +133,10 @@ struct TypedForm
     int fallback = 0;
 };
 
+// DATALENGTH's typed forms after its first three, one for each size a type of fixed size
+// takes (a real's 4 bytes, a datetime's 8), in this order.
+inline constexpr int DataLengthFixedSizes[] = {1, 2, 4, 8};
+
 struct ColumnDefinition
 {
     QString name;

@@ -239,6 +239,7 @@ private:
     // REPLICATE and SPACE, after their name and "(".
     Expr replicate(const QString& name);
     Expr functionCall();
+    static Expr Conversion(const TsqlType& target, const Expr& value, const SqlText& style);
 
     // ---- queries (ParserQueries.cpp) ----------------------------------------------------
     struct SelectParts

@@ -12,6 +12,7 @@ namespace {
 class ValuesTest : public TsqlTest
 {
 protected:
+
     void SetUp() override
     {
         TsqlTest::SetUp();
@@ -83,6 +84,50 @@ TEST_F(ValuesTest, FloatsNeverBecomeInfinitiesOrNaN)
     };
     for (const auto& [expression, value] : values)
         EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u')'), QStringList{value}) << expression.toStdString();
+}
+
+// Conversions by SQL Server's rules: money is rounded to an integer where a decimal is
+// truncated; a datetime made a number counts days since 1900-01-01 (a float keeps the time of
+// day, an integer rounds to the nearest day); DATALENGTH tells a fixed-size type's size; two
+// texts of which neither is max are cut at 8,000 characters (nvarchar 4,000).
+TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
+{
+    run(u"create table c (d datetime, sd smalldatetime, r real, f24 float(24), f float, b bigint, v varchar(6000), nv nvarchar(3000))\n"
+        "insert c values ('2024-01-01 18:00', '2024-01-01 06:00', 1, 1, 1, 1, replicate('v', 6000), "
+        "replicate(N'n', 3000))"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"cast(cast(2.6 as money) as int)"_s, u"3"_s},
+        {u"cast(cast(-2.6 as money) as int)"_s, u"-3"_s},
+        {u"cast(cast(2.5 as smallmoney) as bigint)"_s, u"3"_s},
+        {u"cast(cast(2.4 as money) as int)"_s, u"2"_s},
+        {u"cast(2.6 as int)"_s, u"2"_s},
+        {u"cast(d as int)"_s, u"45291"_s},
+        {u"cast(d as float) * 4"_s, u"181163"_s}, // 45290.75 days
+        {u"convert(int, sd)"_s, u"45290"_s},
+        {u"cast(sd as real) * 4"_s, u"181161"_s},
+        {u"cast(cast('1899-12-31 06:00' as datetime) as float)"_s, u"-0.75"_s},
+        {u"datalength(r)"_s, u"4"_s},
+        {u"datalength(f24)"_s, u"4"_s},
+        {u"datalength(cast(1 as real))"_s, u"4"_s},
+        {u"datalength(f)"_s, u"8"_s},
+        {u"datalength(b)"_s, u"8"_s},
+        {u"datalength(d)"_s, u"8"_s},
+        {u"datalength(sd)"_s, u"4"_s},
+        {u"datalength(v + v)"_s, u"8000"_s},
+        {u"datalength(nv + nv)"_s, u"8000"_s},
+        {u"datalength(v + nv)"_s, u"8000"_s},
+        {u"datalength(v + cast(v as varchar(max)))"_s, u"12000"_s},
+        {u"datalength(v + v + cast(v as varchar(max)))"_s, u"14000"_s},
+        {u"datalength(replicate('x', 5000) + replicate('y', 5000))"_s, u"8000"_s},
+        {u"right(v + v, 2)"_s, u"vv"_s},
+        {u"len(v + '!')"_s, u"6001"_s},
+    };
+    for (const auto& [expression, value] : cases)
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u") from c"_s), QStringList{value}) << expression.toStdString();
+
+    run(u"create procedure joined @a varchar(6000), @b varchar(6000) as\nselect datalength(@a + @b)"_s);
+    EXPECT_EQ(rows(u"declare @s varchar(6000)\nset @s = replicate('s', 6000)\nexec joined @s, @s"_s), QStringList{u"8000"_s});
+    EXPECT_EQ(errorOf(u"select cast('2024-01-01 12:00:00.000' as int)"_s), 245); // a text is no datetime
 }
 
 } // namespace
