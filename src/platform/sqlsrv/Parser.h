@@ -179,7 +179,7 @@ struct TsqlNode
         Query,        // sql returns rows
         Change,       // sql changes rows (INSERT, UPDATE, DELETE); counts them
         Definition,   // sql changes the schema (CREATE INDEX, DROP ..., CREATE VIEW)
-        SelectAssign, // sql's last row goes into `variables`
+        SelectAssign, // sql's rows go into `variables`, row by row where `flag` (its items read variables)
         SelectInto,   // sql's rows go into the new table `object`
         CreateTable,
         AlterTableAdd,

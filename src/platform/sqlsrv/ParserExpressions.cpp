@@ -548,6 +548,10 @@ Expr Parser::primary()
     case Token::Variable: {
         ++m_pos;
         e.sql = t.text.toLower();
+        if (m_variablesPerRow) {
+            e.sql = SqlText(u"tsql_variable("_s + QuoteText(t.text.toLower()) + u")"_s);
+            m_readVariable = true;
+        }
         e.kind = Expr::Variable;
         auto type = std::make_shared<OperandType>();
         type->kind = OperandType::Variable;

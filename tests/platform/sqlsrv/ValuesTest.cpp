@@ -44,6 +44,43 @@ TEST_F(ValuesTest, RowCountAfterStatementsThatChangeNoRows)
     EXPECT_EQ(rows(u"exec counts"_s), QStringList{u"1"_s});
 }
 
+// A SELECT that assigns variables assigns them row by row: an item that reads a variable
+// sees what the rows before assigned, in the order of the ORDER BY where there is one, in a
+// batch, a procedure and a trigger alike.
+TEST_F(ValuesTest, AnAssigningSelectAssignsOverEveryRowInOrder)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"select @c = @c + 1 from t"_s, u"3"_s},
+        {u"select @c = @c + n from t"_s, u"6"_s},
+        {u"select @c = @c + n from t where n > 1"_s, u"5"_s},
+        {u"select @c = isnull(@c, 0) * 10 + n from t order by n desc"_s, u"321"_s},
+        {u"select @c = @c + count(*) from t group by s"_s, u"3"_s},
+        {u"select @s = @s + s from t order by n"_s, u"abc"_s},
+        {u"select @s = @s + s + ',' from t order by s desc"_s, u"c,b,a,"_s},
+        {u"select top 2 @s = @s + s from t order by n desc"_s, u"cb"_s},
+        {u"select @s = s + @s from t order by n"_s, u"cba"_s},
+        {u"select @s = @s + s, @c = @c + n from t order by n"_s, u"abc"_s},
+        {u"select @m = @m + m from t"_s, u"7.50"_s},
+        {u"select @s = s from t order by n desc"_s, u"a"_s}, // reading none, the last row stays
+        {u"select @s = @s + s from t where n > 5"_s, QString()},   // no row assigns
+    };
+    run(u"create table log (v varchar(100))\n"
+        "create table fired (n int)"_s);
+    for (const auto& [assignment, value] : cases) {
+        SCOPED_TRACE(assignment.toStdString());
+        const QString body = u"declare @c int, @s varchar(100), @m money\nselect @c = 0, @s = '', @m = 0\n"_s + assignment
+                             + u"\ninsert log values (case when @s <> '' then @s else convert(varchar(100), "_s
+                             + (assignment.contains(u"@m"_s) ? u"@m"_s : u"@c"_s) + u") end)"_s;
+        run(u"delete log\n"_s + body);
+        run(u"create procedure assigns as\n"_s + body);
+        run(u"exec assigns\ndrop procedure assigns"_s);
+        run(u"create trigger assigns on fired for insert as\n"_s + body);
+        run(u"insert fired values (1)\ndrop trigger assigns"_s);
+        EXPECT_EQ(rows(u"select v from log"_s), QStringList(3, value.isEmpty() ? u"0"_s : value));
+    }
+    EXPECT_EQ(rows(u"declare @c int\nset @c = 0\nselect @c = @c + 1 from t\nselect @@rowcount"_s), QStringList{u"3"_s});
+}
+
 // T-SQL has no infinity and no NaN: a float past its range is an overflow (8115), one
 // without a value an invalid operation (3623), a text that reads as neither 8114; nothing of
 // the kind is stored, whether selected, inserted, or assigned in a procedure or a trigger.
