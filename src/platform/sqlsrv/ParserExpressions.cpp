@@ -1055,7 +1055,6 @@ Expr Parser::functionCall()
         throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
     if (name == u"getdate"_s) {
         e.sql = Now();
-        e.type = Known(u"datetime"_s);
         return e;
     }
     if (name == u"scope_identity"_s) {
@@ -1064,7 +1063,6 @@ Expr Parser::functionCall()
     }
     if (name == u"getutcdate"_s) {
         e.sql = u"strftime('%Y-%m-%d %H:%M:%f','now')"_s;
-        e.type = Known(u"datetime"_s);
         return e;
     }
     const QString sqlite = QString::fromLatin1(found->sqlite);
