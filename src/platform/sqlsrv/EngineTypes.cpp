@@ -327,8 +327,8 @@ int Placement::chooseArithmetic(const TypedForm& form)
     const auto right = resolve(form.operands.at(1));
     const QChar op = form.rule.at(0);
     if (left && right && op == u'+' && ClassOf(left->type) == Class::Text && ClassOf(right->type) == Class::Text) {
-        // 6, 7: two texts of which neither is max are cut at 8,000 characters (4,000 when
-        // either is Unicode), where what they may hold together could pass that.
+        // 6, 7: two texts of which neither is max are cut at 8,000 bytes (4,000 characters
+        // when either is Unicode), where what they may hold together could pass that.
         const TsqlType joined = Joined(left->type, right->type);
         if (joined.length == -2 || (joined.length > 0 && joined.length < TextLimit(joined)))
             return -1;

@@ -360,6 +360,39 @@ void DataLength(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int64(context, bytes);
 }
 
+// A text's length as a type counts it: in char and varchar a character from code 256 up
+// takes two bytes, as in the ANSI code page; in a Unicode type (`wide`) every one is one.
+int CharLength(QChar c, bool wide)
+{
+    return !wide && c.unicode() >= 256 ? 2 : 1;
+}
+
+qsizetype TypeLength(const QString& text, bool wide)
+{
+    qsizetype units = 0;
+    for (const QChar c : text)
+        units += CharLength(c, wide);
+    return units;
+}
+
+// tsql_cut(text, limit, wide): a text cut where its type ends, at `limit` bytes of varchar or
+// characters of nvarchar (`wide`), as two texts joined are where neither is max.
+void Cut(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const qsizetype limit = sqlite3_value_int64(argv[1]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_bytes(argv[0]) <= limit) {
+        sqlite3_result_value(context, argv[0]); // no text of so few bytes is longer
+        return;
+    }
+    const bool wide = sqlite3_value_int(argv[2]) != 0;
+    const QString text = Text(argv[0]);
+    qsizetype units = 0;
+    qsizetype kept = 0;
+    while (kept < text.size() && (units += CharLength(text.at(kept), wide)) <= limit)
+        ++kept;
+    ResultText(context, text.left(kept));
+}
+
 // A text written into a char or varchar column must fit its length, or the statement fails
 // with 8152 as in SQL Server; blanks at its end beyond the length are dropped, and a char(n)
 // is filled with blanks to n. A number written there becomes its text. In char and
@@ -373,12 +406,7 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const bool wide = type.name.startsWith(u'n');
-    const auto size = [wide](const QString& text) {
-        qsizetype units = 0;
-        for (const QChar c : text)
-            units += !wide && c.unicode() >= 256 ? 2 : 1;
-        return units;
-    };
+    const auto size = [wide](const QString& text) { return TypeLength(text, wide); };
     const bool padded = type.name == u"char"_s || type.name == u"nchar"_s;
     const QString text = NumberText(value);
     if (size(text) <= type.length) {
@@ -830,6 +858,7 @@ void RegisterFunctions(sqlite3* db)
         {"like", 2, LikeFunction, true},
         {"like", 3, LikeFunction, true},
         {"tsql_fit", 2, Fit, true},
+        {"tsql_cut", 3, Cut, true},
     };
     functions::RegisterScalarFunctions(db, std::begin(entries), std::end(entries));
     functions::RegisterExactFunctions(db);

@@ -129,9 +129,10 @@ TEST_F(ValuesTest, FloatsNeverBecomeInfinitiesOrNaN)
 // texts of which neither is max are cut at 8,000 characters (nvarchar 4,000).
 TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
 {
-    run(u"create table c (d datetime, sd smalldatetime, r real, f24 float(24), f float, b bigint, v varchar(6000), nv nvarchar(3000))\n"
+    run(u"create table c (d datetime, sd smalldatetime, r real, f24 float(24), f float, b bigint, v varchar(6000), nv nvarchar(3000), "
+        "z varchar(6000))\n"
         "insert c values ('2024-01-01 18:00', '2024-01-01 06:00', 1, 1, 1, 1, replicate('v', 6000), "
-        "replicate(N'n', 3000))"_s);
+        "replicate(N'n', 3000), replicate('中', 3000))"_s);
     const std::pair<QString, QString> cases[] = {
         {u"cast(cast(2.6 as money) as int)"_s, u"3"_s},
         {u"cast(cast(-2.6 as money) as int)"_s, u"-3"_s},
@@ -157,6 +158,8 @@ TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
         {u"datalength(v + v + cast(v as varchar(max)))"_s, u"14000"_s},
         {u"datalength(replicate('x', 5000) + replicate('y', 5000))"_s, u"8000"_s},
         {u"right(v + v, 2)"_s, u"vv"_s},
+        {u"len(z + z)"_s, u"4000"_s}, // a varchar's 8,000 bytes, a character from code 256 up taking two
+        {u"len(z + nv)"_s, u"4000"_s},
         {u"len(v + '!')"_s, u"6001"_s},
     };
     for (const auto& [expression, value] : cases)
