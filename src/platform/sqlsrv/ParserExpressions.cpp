@@ -852,8 +852,8 @@ Expr Parser::replicate(const QString& name)
 }
 
 // CAST and CONVERT (with its style, when given). A datetime made a number is its count of
-// days since 1900-01-01: a float keeps the time of day as the fraction, an integer is
-// rounded to the nearest day.
+// days since 1900-01-01: the time of day is its fraction, which an integer rounds to the
+// nearest day.
 Expr Parser::Conversion(const TsqlType& target, const Expr& value, const SqlText& style)
 {
     static const QStringList integers = {u"int"_s, u"bigint"_s, u"smallint"_s, u"tinyint"_s};
@@ -861,7 +861,7 @@ Expr Parser::Conversion(const TsqlType& target, const Expr& value, const SqlText
     const QString open = u"tsql_convert("_s + QuoteText(target.declaration()) + u", "_s;
     const QList<SqlText> plain = Parts({open, QString()});
     Expr e;
-    if (value.type && (integer || target.name == u"float"_s || target.name == u"real"_s)) {
+    if (value.type && (integer || target.name == u"float"_s || target.name == u"real"_s || target.isExact())) {
         const QList<SqlText> days = integer ? Parts({open + u"round(tsql_days("_s, u"))"_s})
                                             : Parts({open + u"tsql_days("_s, u")"_s});
         e.sql = SqlText::Typed(Form(u"days"_s, {value.type}, {plain, days}, 0), {value.sql});

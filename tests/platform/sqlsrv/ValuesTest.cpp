@@ -143,6 +143,8 @@ TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
         {u"cast(d as float) * 4"_s, u"181163"_s}, // 45290.75 days
         {u"convert(int, sd)"_s, u"45290"_s},
         {u"cast(sd as real) * 4"_s, u"181161"_s},
+        {u"cast(d as decimal(10,2))"_s, u"45290.75"_s},
+        {u"cast(d as money)"_s, u"45290.75"_s},
         {u"cast(cast('1899-12-31 06:00' as datetime) as float)"_s, u"-0.75"_s},
         {u"datalength(r)"_s, u"4"_s},
         {u"datalength(f24)"_s, u"4"_s},
