@@ -704,9 +704,12 @@ bool ConvertToInteger(sqlite3_context* context, const QString& type, sqlite3_val
     } else {
         // Money is rounded to a whole number, a decimal truncated toward zero, as T-SQL
         // converts them.
-        __int128 units = n->exact.isMoney() ? n->exact.rescaled(0).units : n->exact.units;
-        for (int i = 0; i < n->exact.scale && !n->exact.isMoney(); ++i)
-            units /= 10;
+        __int128 units = n->exact.units;
+        if (n->exact.isMoney())
+            units = n->exact.rescaled(0).units;
+        else
+            for (int i = 0; i < n->exact.scale; ++i)
+                units /= 10;
         outOfRange = units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min();
         result = qint64(units);
     }
