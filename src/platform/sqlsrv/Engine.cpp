@@ -559,9 +559,9 @@ Flow Engine::Private::run(const TsqlNode& node)
 // options, transactions, messages and a cursor's closing count none.
 void Engine::Private::countStatement(const TsqlNode& node)
 {
-    static const QList<TsqlNode::Kind> countNone = {TsqlNode::SetOption,   TsqlNode::Use,        TsqlNode::Print,
-                                                    TsqlNode::RaiseError,  TsqlNode::BeginTran,  TsqlNode::CommitTran,
-                                                    TsqlNode::CloseCursor, TsqlNode::DeallocateCursor};
+    static const QList<TsqlNode::Kind> countNone = {
+        TsqlNode::SetOption, TsqlNode::Use,        TsqlNode::Print,       TsqlNode::RaiseError,
+        TsqlNode::BeginTran, TsqlNode::CommitTran, TsqlNode::CloseCursor, TsqlNode::DeallocateCursor};
     if (node.kind == TsqlNode::SetVariable)
         rowCount = 1;
     else if (countNone.contains(node.kind))

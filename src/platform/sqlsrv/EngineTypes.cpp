@@ -72,10 +72,9 @@ TsqlType Joined(const TsqlType& a, const TsqlType& b)
 // The bytes a value of the type takes whatever the value, 0 where that varies.
 int FixedSize(const TsqlType& type)
 {
-    static const QHash<QString, int> sizes = {{u"tinyint"_s, 1},       {u"bit"_s, 1},        {u"smallint"_s, 2},
-                                              {u"int"_s, 4},           {u"bigint"_s, 8},     {u"real"_s, 4},
-                                              {u"smalldatetime"_s, 4}, {u"datetime"_s, 8},   {u"smallmoney"_s, 4},
-                                              {u"money"_s, 8}};
+    static const QHash<QString, int> sizes = {{u"tinyint"_s, 1},    {u"bit"_s, 1},  {u"smallint"_s, 2},      {u"int"_s, 4},
+                                              {u"bigint"_s, 8},     {u"real"_s, 4}, {u"smalldatetime"_s, 4}, {u"datetime"_s, 8},
+                                              {u"smallmoney"_s, 4}, {u"money"_s, 8}};
     if (type.name == u"float"_s)
         return type.precision > 0 && type.precision <= 24 ? 4 : 8; // float(1) to float(24) is a real
     return sizes.value(type.name);

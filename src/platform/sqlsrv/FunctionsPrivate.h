@@ -94,7 +94,8 @@ inline double Finite(double value, const char* type = "float")
     if (std::isnan(value))
         InvalidFloatOperation();
     if (std::isinf(value))
-        throw SqlError(8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(QLatin1String(type)));
+        throw SqlError(
+            8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(QLatin1String(type)));
     return value;
 }
 

@@ -862,8 +862,8 @@ Expr Parser::Conversion(const TsqlType& target, const Expr& value, const SqlText
     const QList<SqlText> plain = Parts({open, QString()});
     Expr e;
     if (value.type && (integer || target.name == u"float"_s || target.name == u"real"_s || target.isExact())) {
-        const QList<SqlText> days = integer ? Parts({open + u"round(tsql_days("_s, u"))"_s})
-                                            : Parts({open + u"tsql_days("_s, u")"_s});
+        const QList<SqlText> days =
+            integer ? Parts({open + u"round(tsql_days("_s, u"))"_s}) : Parts({open + u"tsql_days("_s, u")"_s});
         e.sql = SqlText::Typed(Form(u"days"_s, {value.type}, {plain, days}, 0), {value.sql});
     } else {
         e.sql = Written(plain, {value.sql});

@@ -12,7 +12,6 @@ namespace {
 class ValuesTest : public TsqlTest
 {
 protected:
-
     void SetUp() override
     {
         TsqlTest::SetUp();
@@ -61,8 +60,8 @@ TEST_F(ValuesTest, AnAssigningSelectAssignsOverEveryRowInOrder)
         {u"select @s = s + @s from t order by n"_s, u"cba"_s},
         {u"select @s = @s + s, @c = @c + n from t order by n"_s, u"abc"_s},
         {u"select @m = @m + m from t"_s, u"7.50"_s},
-        {u"select @s = s from t order by n desc"_s, u"a"_s}, // reading none, the last row stays
-        {u"select @s = @s + s from t where n > 5"_s, QString()},   // no row assigns
+        {u"select @s = s from t order by n desc"_s, u"a"_s},     // reading none, the last row stays
+        {u"select @s = @s + s from t where n > 5"_s, QString()}, // no row assigns
     };
     run(u"create table log (v varchar(100))\n"
         "create table fired (n int)"_s);
@@ -106,18 +105,16 @@ TEST_F(ValuesTest, FloatsNeverBecomeInfinitiesOrNaN)
         run(u"create procedure p as\ndeclare @f float\nset @f = "_s + expression + u"\nselect @f"_s);
         EXPECT_EQ(errorOf(u"exec p"_s), number);
         run(u"drop procedure p\n"
-            "create trigger tr on fired for insert as\nupdate fl set f = "_s + expression);
+            "create trigger tr on fired for insert as\nupdate fl set f = "_s
+            + expression);
         EXPECT_EQ(errorOf(u"insert fl values (1)\ninsert fired values (1)"_s), number);
         run(u"drop trigger tr"_s);
         EXPECT_EQ(rows(u"select count(*) from fl where f <> 1"_s), QStringList{u"0"_s});
     }
     const std::pair<QString, QString> values[] = {
-        {u"round(1e300, 20)"_s, u"1e+300"_s},
-        {u"round(123.456e0, -400)"_s, u"0"_s},
-        {u"round(1.5e0, 0)"_s, u"2"_s},
-        {u"power(2e0, 0.5) * power(2e0, 0.5)"_s, u"2"_s},
-        {u"power('3', 2)"_s, u"9"_s},
-        {u"isnumeric('inf') + isnumeric('nan')"_s, u"0"_s},
+        {u"round(1e300, 20)"_s, u"1e+300"_s}, {u"round(123.456e0, -400)"_s, u"0"_s},
+        {u"round(1.5e0, 0)"_s, u"2"_s},       {u"power(2e0, 0.5) * power(2e0, 0.5)"_s, u"2"_s},
+        {u"power('3', 2)"_s, u"9"_s},         {u"isnumeric('inf') + isnumeric('nan')"_s, u"0"_s},
     };
     for (const auto& [expression, value] : values)
         EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u')'), QStringList{value}) << expression.toStdString();
@@ -165,7 +162,8 @@ TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
         {u"len(v + '!')"_s, u"6001"_s},
     };
     for (const auto& [expression, value] : cases)
-        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u") from c"_s), QStringList{value}) << expression.toStdString();
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u") from c"_s), QStringList{value})
+            << expression.toStdString();
 
     run(u"create procedure joined @a varchar(6000), @b varchar(6000) as\nselect datalength(@a + @b)"_s);
     EXPECT_EQ(rows(u"declare @s varchar(6000)\nset @s = replicate('s', 6000)\nexec joined @s, @s"_s), QStringList{u"8000"_s});
