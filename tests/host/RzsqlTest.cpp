@@ -18,11 +18,14 @@ struct Outcome
     std::string err;
 };
 
-Outcome Rzsql(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+Outcome Rzsql(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+              const QByteArray& input = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("MIROVANE_APP_PATH") + u"/rzsql"_s, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};
@@ -161,4 +164,34 @@ TEST_F(RzsqlProcess, RunsALongScriptBatchByBatch)
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_EQ(stopped.err, all.err);
     EXPECT_EQ(stopped.out.find("24000"), std::string::npos);
+}
+
+// A script on a pipe (a shell's here-document, `-i /dev/stdin`, `-i <(...)`) is read as a
+// file is, though the pipe has nothing to hand before its writer writes.
+TEST_F(RzsqlProcess, RunsAScriptReadFromAPipe)
+{
+    const QByteArray script = "select 42 as answer\nGO\nselect 'two' as batch\n";
+    const Outcome ran = Rzsql(Login + QStringList{u"-i"_s, u"/dev/stdin"_s}, QProcessEnvironment::systemEnvironment(), script);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "answer\n------\n    42\n\n(1 rows affected)\n\nbatch\n-----\ntwo  \n\n(1 rows affected)\n\n");
+}
+
+// Under SET NOCOUNT ON neither a row set nor a change is followed by its count.
+TEST_F(RzsqlProcess, PrintsNoCountsUnderNocount)
+{
+    const Outcome ran = query(u"set nocount on\ncreate table #t (n int)\ninsert #t values (7)\nselect n from #t"_s);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "n\n-\n7\n\n");
+}
+
+// A float cell shows the float's whole value (a real's as a real holds it), where CONVERT
+// keeps SQL Server's styles.
+TEST_F(RzsqlProcess, ShowsFloatsInFull)
+{
+    const Outcome ran = query(u"set nocount on\ncreate table #f (f float, r real)\ninsert #f values (12345.678, 0.1)\n"
+                              "select f, r, 123456789e0 as b, -2.5e-7 as c, 1e20 as d, convert(varchar(20), f) as s from #f"_s);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "f         r   b         c        d     s      \n"
+                       "--------- --- --------- -------- ----- -------\n"
+                       "12345.678 0.1 123456789 -2.5e-07 1e+20 12345.7\n\n");
 }

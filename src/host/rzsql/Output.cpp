@@ -1,9 +1,9 @@
 // Text tables and error messages of rzsql (see Output.h).
 #include "Output.h"
-#include "sqlsrv/Functions.h"
 #include "vb/Variant.h"
 
 #include <QDateTime>
+#include <charconv>
 
 using namespace Qt::StringLiterals;
 
@@ -11,7 +11,17 @@ namespace rzsql {
 
 namespace {
 
-QString CellText(const QVariant& value)
+// A float shown in full, as a client shows it: the fewest digits that read back as the same
+// value (a real's as a real), positional or scientific, whichever is shorter.
+template <typename Number>
+QString FullFloatText(Number value)
+{
+    char text[32];
+    const std::to_chars_result written = std::to_chars(std::begin(text), std::end(text), value);
+    return QString::fromLatin1(text, written.ptr - text);
+}
+
+QString CellText(const QVariant& value, int columnType)
 {
     if (!value.isValid() || vb::IsNull(value))
         return u"NULL"_s;
@@ -23,7 +33,8 @@ QString CellText(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::QDateTime: return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
     case QMetaType::QDate: return value.toDate().toString(u"yyyy-MM-dd"_s);
-    case QMetaType::Double: return sqlsrv::FloatText(value.toDouble()); // as the server's text of a float
+    case QMetaType::Double:
+        return columnType == ado::type::Single ? FullFloatText(float(value.toDouble())) : FullFloatText(value.toDouble());
     case QMetaType::Bool: return value.toBool() ? u"1"_s : u"0"_s;
     case QMetaType::QByteArray: return u"0x"_s + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     default: return value.toString();
@@ -69,7 +80,7 @@ void PrintResult(QTextStream& out, const ado::Result& result)
     for (const QVector<QVariant>& row : rows.rows) {
         QStringList texts;
         for (int c = 0; c < row.size(); ++c) {
-            texts.append(CellText(row[c]));
+            texts.append(CellText(row[c], rows.columns[c].type));
             widths[c] = qMax(widths[c], texts.last().size());
         }
         cells.append(texts);
@@ -88,6 +99,8 @@ void PrintResult(QTextStream& out, const ado::Result& result)
         out << line.join(u' ') << "\n";
     }
     out << "\n";
+    if (!result.countSent)
+        return;
     PrintCount(out, rows.rows.size());
     out << "\n";
 }

@@ -45,6 +45,8 @@ int CreateServer(const rzsql::Options& options, QTextStream& out, QTextStream& e
 
 // The batches of a script, each read when the one before it has run: a batch ends at a line
 // holding only GO (any case), so that a script of any length is held one batch at a time.
+// The script ends where a read gives nothing: a pipe has nothing to hand before its writer
+// has written, so asking it whether it is at its end would end a script before it starts.
 class ScriptReader
 {
 public:
@@ -55,8 +57,7 @@ public:
     {
         QString batch;
         bool first = true;
-        while (!m_script.atEnd()) {
-            QByteArray line = m_script.readLine();
+        for (QByteArray line = m_script.readLine(); !line.isEmpty(); line = m_script.readLine()) {
             if (line.endsWith('\n'))
                 line.chop(1);
             if (line.endsWith('\r'))

@@ -95,12 +95,14 @@ struct RowSet
 };
 
 // One result of a batch: a row set, or the count of rows a statement changed (-1 when the
-// statement reports none).
+// statement reports none). `countSent` tells whether the server told the count of a row
+// set's rows too, as it does unless SET NOCOUNT is ON.
 struct Result
 {
     bool hasRows = false;
     RowSet rowSet;
     qint64 rowsAffected = -1;
+    bool countSent = true;
 };
 
 // A parameter of a command: ADO's type (130, 200, 205, ...), direction, size and value.

@@ -166,6 +166,7 @@ void Engine::Private::registerSessionFunctions()
     sqlite3_create_function_v2(db, "tsql_fire", 3, SQLITE_UTF8, this, &Fire, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_identity", 1, SQLITE_UTF8, this, &DrawIdentity, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_ident", 2, SQLITE_UTF8, this, &IdentityFact, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_variable", 1, SQLITE_UTF8, this, &VariableValue, nullptr, nullptr, nullptr);
 }
 
 // DB_NAME(): the current database; DB_NAME(id): master's sysdatabases names it.
@@ -193,6 +194,19 @@ void Engine::Private::LoginName(sqlite3_context* context, int, sqlite3_value**)
     auto* self = static_cast<Private*>(sqlite3_user_data(context));
     const QByteArray name = self->catalog.loginName().toUtf8();
     sqlite3_result_text(context, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+}
+
+void Engine::Private::VariableValue(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* self = static_cast<Private*>(sqlite3_user_data(context));
+    AnswerFunction(context, [&] {
+        const QVariant value = self->lookup(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))));
+        // Handed over as a bound variable is, through a statement that only gives it back.
+        Prepared given(self->ownStatements, self->db, u"SELECT ?1"_s, self->current);
+        BindValue(given.handle(), 1, value);
+        given.step();
+        sqlite3_result_value(context, sqlite3_column_value(given.handle(), 0));
+    });
 }
 
 // ---- running ---------------------------------------------------------------------
@@ -266,7 +280,7 @@ QVariant Engine::Private::converted(const QVariant& value, const TsqlType& type)
 {
     if (!value.isValid() || vb::IsNull(value))
         return QVariant();
-    Prepared convert(db, u"SELECT tsql_convert(?1, ?2)"_s, QString(), current);
+    Prepared convert(ownStatements, db, u"SELECT tsql_convert(?1, ?2)"_s, current);
     BindValue(convert.handle(), 1, type.declaration());
     BindValue(convert.handle(), 2, value);
     convert.step();
@@ -300,12 +314,16 @@ void Engine::Private::runQuery(const TsqlNode& node)
     auto query = prepare(render(node.sql), node);
     ado::Result result;
     result.hasRows = true;
+    result.countSent = !noCount;
     result.rowSet = query->readAll();
     rowCount = result.rowSet.rows.size();
     if (results)
         results->append(result);
 }
 
+// Each row assigns its values in turn. Where the items read no variable only the last row's
+// values can remain, so only they are converted; where they do, each row is computed after
+// the one before it has assigned (see tsql_variable).
 void Engine::Private::runSelectAssign(const TsqlNode& node)
 {
     auto query = prepare(render(node.sql), node);
@@ -316,10 +334,18 @@ void Engine::Private::runSelectAssign(const TsqlNode& node)
         last.clear();
         for (int i = 0; i < node.variables.size(); ++i)
             last.append(ReadCell(query->handle(), i));
+        if (node.flag)
+            assignAll(node.variables, last);
     }
-    for (int i = 0; i < last.size(); ++i)
-        assign(node.variables.at(i), last.at(i));
+    if (!node.flag)
+        assignAll(node.variables, last);
     rowCount = count;
+}
+
+void Engine::Private::assignAll(const QStringList& variables, const QList<QVariant>& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        assign(variables.at(i), values.at(i));
 }
 
 void Engine::Private::runDeclare(const TsqlNode& node)
@@ -523,8 +549,23 @@ Flow Engine::Private::run(const TsqlNode& node)
     return guarded(!compound.contains(node.kind), [&] {
         if (stackBase > position && stackBase - position > MaxRunStackBytes)
             throw NestedTooDeeply();
-        return carryOut(node);
+        const Flow flow = carryOut(node);
+        countStatement(node);
+        return flow;
     });
+}
+
+// @@ROWCOUNT after statements that touch no rows: a simple assignment counts one, and
+// options, transactions, messages and a cursor's closing count none.
+void Engine::Private::countStatement(const TsqlNode& node)
+{
+    static const QList<TsqlNode::Kind> countNone = {
+        TsqlNode::SetOption, TsqlNode::Use,        TsqlNode::Print,       TsqlNode::RaiseError,
+        TsqlNode::BeginTran, TsqlNode::CommitTran, TsqlNode::CloseCursor, TsqlNode::DeallocateCursor};
+    if (node.kind == TsqlNode::SetVariable)
+        rowCount = 1;
+    else if (countNone.contains(node.kind))
+        rowCount = 0;
 }
 
 Flow Engine::Private::carryOut(const TsqlNode& node)

@@ -633,6 +633,7 @@ void Engine::Private::helpText(const QString& object)
                        16);
     ado::Result result;
     result.hasRows = true;
+    result.countSent = !noCount;
     result.rowSet.columns.append(ado::Column{u"Text"_s, ado::type::VarWChar, 255});
     // One row per line, each keeping its line break, as SQL Server lists a definition.
     int start = 0;

@@ -317,6 +317,9 @@ struct Engine::Private
     void registerSessionFunctions();
     static void DbName(sqlite3_context* context, int argc, sqlite3_value** argv);
     static void LoginName(sqlite3_context* context, int, sqlite3_value**);
+    // tsql_variable('@v'): the variable's value as it is now, for an assigning SELECT whose
+    // items read the variables its rows before have assigned.
+    static void VariableValue(sqlite3_context* context, int, sqlite3_value** argv);
     static void ObjectId(sqlite3_context* context, int, sqlite3_value** argv);
     static void ObjectNameOf(sqlite3_context* context, int, sqlite3_value** argv);
 
@@ -459,6 +462,7 @@ struct Engine::Private
     // A value converted to a variable's declared type, as T-SQL assigns.
     QVariant converted(const QVariant& value, const TsqlType& type);
     void assign(const QString& variable, const QVariant& value);
+    void assignAll(const QStringList& variables, const QList<QVariant>& values);
     bool condition(const TsqlNode& node);
     // Runs a statement as SQL Server does: @@ERROR set after it; a failure recorded and
     // the next statement run, unless the failure ends the batch (BatchAborted).
@@ -467,6 +471,7 @@ struct Engine::Private
     Flow guarded(bool setsError, Work work);
     void failed(const QList<SqlError>& failure);
     Flow carryOut(const TsqlNode& node);
+    void countStatement(const TsqlNode& node);
     Flow runBlock(const QList<TsqlNodePtr>& statements);
     void runQuery(const TsqlNode& node);
     void runSelectAssign(const TsqlNode& node);

@@ -5,6 +5,7 @@
 // An unknown type always gives the form the statement would have without types.
 #include "sqlsrv/EngineTypes.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,52 @@ Class ClassOf(const TsqlType& type)
     if (name == u"float" || name == u"real")
         return Class::Float;
     return Class::Other;
+}
+
+TsqlType Named(const QString& name)
+{
+    TsqlType type;
+    type.name = name;
+    return type;
+}
+
+bool IsUnicode(const TsqlType& text)
+{
+    return text.name.startsWith(u'n') || text.name == u"sysname"_s;
+}
+
+// The most characters a text type that is not max holds.
+int TextLimit(const TsqlType& text)
+{
+    return IsUnicode(text) ? 4000 : 8000;
+}
+
+bool IsMaxText(const TsqlType& text)
+{
+    return text.length == -2 || text.length > TextLimit(text) || text.name == u"text"_s || text.name == u"ntext"_s;
+}
+
+// Two texts joined: nvarchar when either is Unicode, max when either is, else as long as
+// both together up to the type's limit (-1 where a length is not known).
+TsqlType Joined(const TsqlType& a, const TsqlType& b)
+{
+    TsqlType joined = Named(IsUnicode(a) || IsUnicode(b) ? u"nvarchar"_s : u"varchar"_s);
+    if (IsMaxText(a) || IsMaxText(b))
+        joined.length = -2;
+    else if (a.length > 0 && b.length > 0)
+        joined.length = std::min(a.length + b.length, TextLimit(joined));
+    return joined;
+}
+
+// The bytes a value of the type takes whatever the value, 0 where that varies.
+int FixedSize(const TsqlType& type)
+{
+    static const QHash<QString, int> sizes = {{u"tinyint"_s, 1},    {u"bit"_s, 1},  {u"smallint"_s, 2},      {u"int"_s, 4},
+                                              {u"bigint"_s, 8},     {u"real"_s, 4}, {u"smalldatetime"_s, 4}, {u"datetime"_s, 8},
+                                              {u"smallmoney"_s, 4}, {u"money"_s, 8}};
+    if (type.name == u"float"_s)
+        return type.precision > 0 && type.precision <= 24 ? 4 : 8; // float(1) to float(24) is a real
+    return sizes.value(type.name);
 }
 
 // The integer types from the narrowest; an operation on two of them has the wider one's type.
@@ -62,13 +109,6 @@ Placement::Resolved Ranged(const TsqlType& type)
     if (ClassOf(type) == Class::Integer)
         std::tie(resolved.low, resolved.high) = RangeOf(type.name);
     return resolved;
-}
-
-TsqlType Named(const QString& name)
-{
-    TsqlType type;
-    type.name = name;
-    return type;
 }
 
 bool IsSystemTable(const ObjectName& object)
@@ -208,9 +248,16 @@ int Placement::choose(const TypedForm& form)
     if (form.rule == u"float"_s) // an exact literal beside a float becomes one
         return kind == Class::Float ? 1 : 0;
     if (form.rule == u"datalength"_s) {
-        // Two bytes a character for Unicode text; any other value counts as it is.
-        return kind == Class::Text && (operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s) ? 0 : 1;
+        // Two bytes a character for Unicode text; a type of fixed size its size; any other
+        // value counts as it is.
+        if (kind == Class::Text)
+            return operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s ? 0 : 1;
+        const int* sizes = std::begin(DataLengthFixedSizes);
+        const int* size = std::find(sizes, std::end(DataLengthFixedSizes), FixedSize(operand->type));
+        return size == std::end(DataLengthFixedSizes) ? 1 : 3 + int(size - sizes);
     }
+    if (form.rule == u"days"_s) // a datetime made a number counts its days
+        return operand->type.name == u"datetime"_s || operand->type.name == u"smalldatetime"_s ? 1 : 0;
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
     if (form.rule == u"text result"_s) // a CASE's result beside integer ones: converted when text
@@ -277,9 +324,17 @@ int Placement::chooseArithmetic(const TypedForm& form)
 {
     const auto left = resolve(form.operands.at(0));
     const auto right = resolve(form.operands.at(1));
+    const QChar op = form.rule.at(0);
+    if (left && right && op == u'+' && ClassOf(left->type) == Class::Text && ClassOf(right->type) == Class::Text) {
+        // 6, 7: two texts of which neither is max are cut at 8,000 bytes (4,000 characters
+        // when either is Unicode), where what they may hold together could pass that.
+        const TsqlType joined = Joined(left->type, right->type);
+        if (joined.length == -2 || (joined.length > 0 && joined.length < TextLimit(joined)))
+            return -1;
+        return IsUnicode(joined) ? 7 : 6;
+    }
     if (!left || !right || ClassOf(left->type) != Class::Integer || ClassOf(right->type) != Class::Integer)
         return -1;
-    const QChar op = form.rule.at(0);
     if (op == u'/' || op == u'%') {
         // Native only by a constant SQLite cannot fail on: by zero it gives NULL, not 8134.
         const OperandType& divisor = *form.operands.at(1);
@@ -351,6 +406,11 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
         return std::nullopt;
     const Class a = ClassOf(left->type);
     const QString& op = type.name;
+    if (op == u"replicate"_s) { // a text of its type's most characters, unless it is max
+        TsqlType result = Named(a == Class::Text && IsUnicode(left->type) ? u"nvarchar"_s : u"varchar"_s);
+        result.length = a == Class::Text && IsMaxText(left->type) ? -2 : TextLimit(result);
+        return Ranged(result);
+    }
     if (op == u"negate"_s || op == u"min"_s || op == u"max"_s || op == u"single"_s)
         return a == Class::Other ? std::nullopt : std::optional<Resolved>(Ranged(left->type));
     if (op == u"sum"_s || op == u"avg"_s) {
@@ -373,7 +433,7 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
     if (a == Class::Integer && b == Class::Integer)
         return Ranged(Named(WiderInteger(left->type, right->type)));
     if (a == Class::Text && b == Class::Text && op == u"+"_s)
-        return Ranged(Named(left->type.name.startsWith(u'n') || right->type.name.startsWith(u'n') ? u"nvarchar"_s : u"varchar"_s));
+        return Ranged(Joined(left->type, right->type));
     if ((a == Class::Date && numeric(b) && (op == u"+"_s || op == u"-"_s)) || (b == Class::Date && numeric(a) && op == u"+"_s))
         return Ranged(Named(u"datetime"_s));
     if (a == Class::Text && numeric(b)) // the text becomes the number

@@ -304,14 +304,6 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_blob(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
-void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
-    if (AnyNull(argc, argv))
-        sqlite3_result_null(context);
-    else
-        sqlite3_result_double(context, std::pow(NumberValue(argv[0]), NumberValue(argv[1])));
-}
-
 QString RightTrimmed(QString text)
 {
     int n = int(text.size());
@@ -332,11 +324,18 @@ void Len(sqlite3_context* context, int, sqlite3_value** argv)
 // The bytes SQL Server keeps a value in: 4 for an int (8 for a bigint), 8 for a float, 5 to
 // 17 for a decimal by its precision, 8 for money, 4 for smallmoney; a character string one
 // byte per character, two from code 256 up as in the ANSI code page, or two for every
-// character of a Unicode string (`wide`, from tsql_datalength's second argument).
+// character of a Unicode string (`wide`, from tsql_datalength's second argument: 1). A
+// negative second argument is the size of the value's type where that is fixed (a real's 4
+// bytes, a datetime's 8), which the value itself does not tell.
 void DataLength(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     sqlite3_value* v = argv[0];
-    const bool wide = argc > 1 && sqlite3_value_int(argv[1]) != 0;
+    const int mode = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    const bool wide = mode > 0;
+    if (mode < 0 && sqlite3_value_type(v) != SQLITE_NULL) {
+        sqlite3_result_int(context, -mode); // a type of fixed size, whatever the value
+        return;
+    }
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: sqlite3_result_null(context); return;
     case SQLITE_INTEGER: {
@@ -361,6 +360,39 @@ void DataLength(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int64(context, bytes);
 }
 
+// A text's length as a type counts it: in char and varchar a character from code 256 up
+// takes two bytes, as in the ANSI code page; in a Unicode type (`wide`) every one is one.
+int CharLength(QChar c, bool wide)
+{
+    return !wide && c.unicode() >= 256 ? 2 : 1;
+}
+
+qsizetype TypeLength(const QString& text, bool wide)
+{
+    qsizetype units = 0;
+    for (const QChar c : text)
+        units += CharLength(c, wide);
+    return units;
+}
+
+// tsql_cut(text, limit, wide): a text cut where its type ends, at `limit` bytes of varchar or
+// characters of nvarchar (`wide`), as two texts joined are where neither is max.
+void Cut(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const qsizetype limit = sqlite3_value_int64(argv[1]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_bytes(argv[0]) <= limit) {
+        sqlite3_result_value(context, argv[0]); // no text of so few bytes is longer
+        return;
+    }
+    const bool wide = sqlite3_value_int(argv[2]) != 0;
+    const QString text = Text(argv[0]);
+    qsizetype units = 0;
+    qsizetype kept = 0;
+    while (kept < text.size() && (units += CharLength(text.at(kept), wide)) <= limit)
+        ++kept;
+    ResultText(context, text.left(kept));
+}
+
 // A text written into a char or varchar column must fit its length, or the statement fails
 // with 8152 as in SQL Server; blanks at its end beyond the length are dropped, and a char(n)
 // is filled with blanks to n. A number written there becomes its text. In char and
@@ -374,12 +406,7 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const bool wide = type.name.startsWith(u'n');
-    const auto size = [wide](const QString& text) {
-        qsizetype units = 0;
-        for (const QChar c : text)
-            units += !wide && c.unicode() >= 256 ? 2 : 1;
-        return units;
-    };
+    const auto size = [wide](const QString& text) { return TypeLength(text, wide); };
     const bool padded = type.name == u"char"_s || type.name == u"nchar"_s;
     const QString text = NumberText(value);
     if (size(text) <= type.length) {
@@ -562,7 +589,7 @@ void IsNumeric(sqlite3_context* context, int, sqlite3_value** argv)
 {
     bool isFloat = false;
     const int type = sqlite3_value_type(argv[0]);
-    Text(argv[0]).trimmed().toDouble(&isFloat);
+    isFloat = std::isfinite(Text(argv[0]).trimmed().toDouble(&isFloat)) && isFloat;
     const bool numeric = IsNumber(argv[0]) || (type == SQLITE_TEXT && (isFloat || Exact::FromText(Text(argv[0]))));
     sqlite3_result_int(context, numeric ? 1 : 0);
 }
@@ -584,6 +611,21 @@ bool DateArgument(sqlite3_context* context, sqlite3_value* v, QDateTime& when)
     if (!when.isValid())
         Fail(context, 241, u"Conversion failed when converting date and/or time from character string."_s);
     return when.isValid();
+}
+
+// tsql_days(datetime): the days since 1900-01-01, the time of day as the fraction, as a
+// datetime made a number counts them.
+void Days(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QDateTime when;
+    if (!DateArgument(context, argv[0], when))
+        return;
+    const QDateTime origin(QDate(1900, 1, 1), QTime(0, 0));
+    sqlite3_result_double(context, double(origin.msecsTo(when)) / 86400000.0);
 }
 
 void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -790,7 +832,6 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_datelike", 2, DateLike, true},
         {"tsql_convert", 2, Convert, true},
         {"tsql_convert", 3, Convert, true},
-        {"tsql_power", 2, Power, true},
         {"tsql_len", 1, Len, true},
         {"tsql_datalength", 1, DataLength, true},
         {"tsql_datalength", 2, DataLength, true},
@@ -813,9 +854,11 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_datepart", 2, DatePart, true},
         {"tsql_dateadd", 3, DateAdd, true},
         {"tsql_datediff", 3, DateDiff, true},
+        {"tsql_days", 1, Days, true},
         {"like", 2, LikeFunction, true},
         {"like", 3, LikeFunction, true},
         {"tsql_fit", 2, Fit, true},
+        {"tsql_cut", 3, Cut, true},
     };
     functions::RegisterScalarFunctions(db, std::begin(entries), std::end(entries));
     functions::RegisterExactFunctions(db);

@@ -75,7 +75,8 @@ Number TextAs(const QString& text, Number::Type type)
     case Number::Float: {
         bool ok = false;
         n.real = text.trimmed().toDouble(&ok);
-        if (!ok)
+        // "inf" and "nan" are no numbers to T-SQL.
+        if (!ok || !std::isfinite(n.real))
             throw SqlError(8114, u"Error converting data type varchar to float."_s);
         return n;
     }
@@ -144,14 +145,6 @@ qint64 IntegerResult(qint64 a, qint64 b, Op op)
     return result;
 }
 
-// A float result past the type's range is an overflow, never an infinity.
-double Finite(double value, const char* type = "float")
-{
-    if (!std::isfinite(value))
-        IntegerOverflow(type);
-    return value;
-}
-
 double FloatResult(double a, double b, Op op)
 {
     switch (op) {
@@ -170,9 +163,16 @@ double FloatResult(double a, double b, Op op)
 // A float as a real holds it: rounded to single precision, 8115 past its range.
 double AsReal(double value)
 {
-    if (std::fabs(value) > double(std::numeric_limits<float>::max()))
+    if (std::fabs(Finite(value)) > double(std::numeric_limits<float>::max()))
         IntegerOverflow("real");
     return double(float(value));
+}
+
+// A value as a float operand: a number's value, a text read as a float (8114 when it is none).
+double FloatOf(sqlite3_value* v)
+{
+    const auto n = NumberOf(v);
+    return n ? n->asDouble() : TextAs(Text(v), Number::Float).real;
 }
 
 Exact ExactResult(const Exact& a, const Exact& b, Op op)
@@ -381,9 +381,14 @@ void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
     try {
         Number n = NumberOf(argv[0]) ? *NumberOf(argv[0]) : TextAs(Text(argv[0]), Number::Float);
         if (n.type == Number::Float) {
+            // Places beyond every digit of the value keep it; a place above the largest
+            // float leaves nothing.
             const double factor = std::pow(10.0, digits);
             const double scaled = n.real * factor;
-            n.real = (truncate ? std::trunc(scaled) : std::round(scaled)) / factor;
+            if (factor == 0)
+                n.real = 0;
+            else if (std::isfinite(scaled))
+                n.real = Finite((truncate ? std::trunc(scaled) : std::round(scaled)) / factor);
             ResultNumber(context, n);
             return;
         }
@@ -410,6 +415,25 @@ void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
         if (value.kind == Exact::Decimal && !result.fitsPrecision(value.precision))
             throw SqlError(8115, u"Arithmetic overflow error converting expression to data type numeric."_s);
         ResultExact(context, result);
+    } catch (const SqlError& error) {
+        Fail(context, error);
+    }
+}
+
+// POWER(x, y) as a float: 8115 past the range, 3623 where it has no value (a pole, an
+// even root of a negative number).
+void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    try {
+        const double base = FloatOf(argv[0]);
+        const double exponent = FloatOf(argv[1]);
+        if (base == 0 && exponent < 0)
+            InvalidFloatOperation();
+        sqlite3_result_double(context, Finite(std::pow(base, exponent)));
     } catch (const SqlError& error) {
         Fail(context, error);
     }
@@ -678,9 +702,14 @@ bool ConvertToInteger(sqlite3_context* context, const QString& type, sqlite3_val
         outOfRange = !(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0);
         result = outOfRange ? 0 : qint64(whole);
     } else {
+        // Money is rounded to a whole number, a decimal truncated toward zero, as T-SQL
+        // converts them.
         __int128 units = n->exact.units;
-        for (int i = 0; i < n->exact.scale; ++i)
-            units /= 10; // toward zero, as T-SQL converts
+        if (n->exact.isMoney())
+            units = n->exact.rescaled(0).units;
+        else
+            for (int i = 0; i < n->exact.scale; ++i)
+                units /= 10;
         outOfRange = units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min();
         result = qint64(units);
     }
@@ -770,8 +799,7 @@ bool ConvertToNumber(sqlite3_context* context, const TsqlType& type, sqlite3_val
             return true;
         }
         if (t == u"float"_s || t == u"real"_s) {
-            const auto n = NumberOf(value);
-            const double real = n ? n->asDouble() : TextAs(Text(value), Number::Float).real;
+            const double real = FloatOf(value);
             // float(1) to float(24) is a real.
             const bool single = t == u"real"_s || (type.precision > 0 && type.precision <= 24);
             sqlite3_result_double(context, single ? AsReal(real) : Finite(real));
@@ -801,6 +829,7 @@ void RegisterExactFunctions(sqlite3* db)
         {"tsql_floor", 1, Floor},
         {"tsql_ceiling", 1, Ceiling},
         {"tsql_abs", 1, Abs},
+        {"tsql_power", 2, Power},
         {"tsql_sign", 1, Sign},
     };
     RegisterScalarFunctions(db, std::begin(entries), std::end(entries));

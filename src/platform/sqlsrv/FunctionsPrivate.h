@@ -10,6 +10,7 @@
 #include "sqlsrv/SqlError.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace sqlsrv::functions {
@@ -79,6 +80,23 @@ inline QString NumberText(sqlite3_value* v)
     if (const auto exact = ExactOf(v))
         return exact->isMoney() ? exact->moneyText(0) : exact->text();
     return Text(v);
+}
+
+[[noreturn]] inline void InvalidFloatOperation()
+{
+    throw SqlError(3623, QStringLiteral("An invalid floating point operation occurred."));
+}
+
+// Every float a function makes passes here: T-SQL has no infinity and no NaN. Past the
+// type's range a result is an overflow (8115); one without a value, an invalid operation.
+inline double Finite(double value, const char* type = "float")
+{
+    if (std::isnan(value))
+        InvalidFloatOperation();
+    if (std::isinf(value))
+        throw SqlError(
+            8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(QLatin1String(type)));
+    return value;
 }
 
 // A value read as a double, whatever number or text holds it (0 for no number).

@@ -133,6 +133,10 @@ struct TypedForm
     int fallback = 0;
 };
 
+// DATALENGTH's typed forms after its first three, one for each size a type of fixed size
+// takes (a real's 4 bytes, a datetime's 8), in this order.
+inline constexpr int DataLengthFixedSizes[] = {1, 2, 4, 8};
+
 struct ColumnDefinition
 {
     QString name;
@@ -175,7 +179,7 @@ struct TsqlNode
         Query,        // sql returns rows
         Change,       // sql changes rows (INSERT, UPDATE, DELETE); counts them
         Definition,   // sql changes the schema (CREATE INDEX, DROP ..., CREATE VIEW)
-        SelectAssign, // sql's last row goes into `variables`
+        SelectAssign, // sql's rows go into `variables`, row by row where `flag` (its items read variables)
         SelectInto,   // sql's rows go into the new table `object`
         CreateTable,
         AlterTableAdd,

@@ -17,6 +17,7 @@ TsqlNodePtr Parser::selectStatement()
         auto node = make(TsqlNode::SelectAssign);
         node->sql = sql;
         node->variables = parts.assignedVariables;
+        node->flag = parts.readsVariables;
         return finish(node);
     }
     auto node = make(parts.hasInto ? TsqlNode::SelectInto : TsqlNode::Query);

@@ -431,14 +431,19 @@ void Parser::Combine(Chain& chain, Expr& left, const QString& op, const Expr& ri
 Expr Parser::Arithmetic(const Expr& left, const QString& op, const Expr& right, const Join& join)
 {
     // The engine's choice (EngineTypes.cpp): 0 native, 1-4 native checked against int,
-    // bigint, smallint or tinyint, 5 the T-SQL function.
+    // bigint, smallint or tinyint, 5 the T-SQL function; for +, 6 and 7 two texts joined and
+    // cut at varchar's 8,000 bytes or nvarchar's 4,000 characters.
     const QString infix = u' ' + op + u' ';
     QList<QList<SqlText>> forms = {Parts({u"("_s, infix, u")"_s})};
     for (const char* type : {"int", "bigint", "smallint", "tinyint"})
         forms.append(Parts({u"tsql_integer('"_s + QLatin1String(type) + u"', "_s, infix, u")"_s}));
     forms.append(Parts({join.open, join.separator, u")"_s}));
+    const int fallback = int(forms.size()) - 1;
+    if (op == u"+"_s)
+        for (const QString& limit : {u"8000, 0"_s, u"4000, 1"_s})
+            forms.append(Parts({u"tsql_cut("_s + join.open, join.separator, u"), "_s + limit + u")"_s}));
     Expr e;
-    e.sql = SqlText::Typed(Form(op, {left.type, right.type}, forms, int(forms.size()) - 1), {left.sql, right.sql});
+    e.sql = SqlText::Typed(Form(op, {left.type, right.type}, forms, fallback), {left.sql, right.sql});
     e.kind = join.kind;
     e.type = OperatorType(op, left.type, right.type);
     e.typedDepth = qMax(left.typedDepth, right.typedDepth) + 1;
@@ -543,6 +548,10 @@ Expr Parser::primary()
     case Token::Variable: {
         ++m_pos;
         e.sql = t.text.toLower();
+        if (m_variablesPerRow) {
+            e.sql = SqlText(u"tsql_variable("_s + QuoteText(t.text.toLower()) + u")"_s);
+            m_readVariable = true;
+        }
         e.kind = Expr::Variable;
         auto type = std::make_shared<OperandType>();
         type->kind = OperandType::Variable;
@@ -834,10 +843,36 @@ Expr Parser::replicate(const QString& name)
     const Expr& text = args.at(0);
     const Expr& count = args.at(1);
     e.unicode = text.unicode;
+    e.type = OperatorType(u"replicate"_s, text.type);
     const auto bounded = [](const QString& limit) { return Parts({u"tsql_replicate("_s, u", "_s, u", "_s + limit + u")"_s}); };
     const QList<QList<SqlText>> forms = {bounded(u"8000"_s), bounded(u"4000"_s), bounded(u"-1"_s)};
     e.sql = text.type ? SqlText::Typed(Form(u"replicate"_s, {text.type, count.type}, forms, 2), {text.sql, count.sql})
                       : Written(forms.at(2), {text.sql, count.sql});
+    return e;
+}
+
+// CAST and CONVERT (with its style, when given). A datetime made a number is its count of
+// days since 1900-01-01: the time of day is its fraction, which an integer rounds to the
+// nearest day.
+Expr Parser::Conversion(const TsqlType& target, const Expr& value, const SqlText& style)
+{
+    static const QStringList integers = {u"int"_s, u"bigint"_s, u"smallint"_s, u"tinyint"_s};
+    const bool integer = integers.contains(target.name);
+    const QString open = u"tsql_convert("_s + QuoteText(target.declaration()) + u", "_s;
+    const QList<SqlText> plain = Parts({open, QString()});
+    Expr e;
+    if (value.type && (integer || target.name == u"float"_s || target.name == u"real"_s || target.isExact())) {
+        const QList<SqlText> days =
+            integer ? Parts({open + u"round(tsql_days("_s, u"))"_s}) : Parts({open + u"tsql_days("_s, u")"_s});
+        e.sql = SqlText::Typed(Form(u"days"_s, {value.type}, {plain, days}, 0), {value.sql});
+    } else {
+        e.sql = Written(plain, {value.sql});
+    }
+    if (!style.isEmpty())
+        e.sql << u", "_s << style;
+    e.sql << u")"_s;
+    e.unicode = target.name == u"nchar"_s || target.name == u"nvarchar"_s || target.name == u"ntext"_s;
+    e.type = Known(target);
     return e;
 }
 
@@ -862,15 +897,12 @@ Expr Parser::functionCall()
     if (name == u"convert"_s) {
         const TsqlType target = type();
         expectSymbol(",");
-        const SqlText value = expression().sql;
-        SqlText sql = SqlText(u"tsql_convert("_s) << QuoteText(target.declaration()) << u", "_s << value;
+        const Expr value = expression();
+        SqlText style;
         if (acceptSymbol(","))
-            sql << u", "_s << expression().sql;
+            style = expression().sql;
         expectSymbol(")");
-        e.sql = sql << u")"_s;
-        e.unicode = target.name == u"nchar"_s || target.name == u"nvarchar"_s || target.name == u"ntext"_s;
-        e.type = Known(target);
-        return e;
+        return Conversion(target, value, style);
     }
     if (name == u"datalength"_s) {
         // Unicode text takes two bytes a character: known here for literals and conversions,
@@ -881,27 +913,27 @@ Expr Parser::functionCall()
         const QList<SqlText> fallback = {open, argument.kind == Expr::Column
                                                    ? SqlText(u", "_s).appendUnicodeColumn(argument.columnName) << u")"_s
                                                    : SqlText(argument.unicode ? u", 1)"_s : u", 0)"_s)};
-        const QList<QList<SqlText>> forms = {{open, SqlText(u", 1)"_s)}, {open, SqlText(u", 0)"_s)}, fallback};
+        QList<QList<SqlText>> forms = {{open, SqlText(u", 1)"_s)}, {open, SqlText(u", 0)"_s)}, fallback};
+        for (const int bytes : DataLengthFixedSizes)
+            forms.append({open, SqlText(u", -%1)"_s.arg(bytes))});
         e.type = Known(u"int"_s);
         if (!argument.type || argument.unicode) {
             e.sql = Written(fallback, {argument.sql});
             return e;
         }
-        // The engine's choice: 0 two bytes a character, 1 as the value is.
+        // The engine's choice: 0 two bytes a character, 1 as the value is, 3 on the fixed
+        // size of the value's type (DataLengthFixedSizes).
         e.sql = SqlText::Typed(Form(u"datalength"_s, {argument.type}, forms, 2), {argument.sql});
         return e;
     }
     if (name == u"replicate"_s || name == u"space"_s)
         return replicate(name);
     if (name == u"cast"_s) {
-        const SqlText value = expression().sql;
+        const Expr value = expression();
         expect("as");
         const TsqlType target = type();
         expectSymbol(")");
-        e.sql = SqlText(u"tsql_convert("_s) << QuoteText(target.declaration()) << u", "_s << value << u")"_s;
-        e.unicode = target.name == u"nchar"_s || target.name == u"nvarchar"_s || target.name == u"ntext"_s;
-        e.type = Known(target);
-        return e;
+        return Conversion(target, value, SqlText());
     }
     if (name == u"dateadd"_s || name == u"datediff"_s || name == u"datepart"_s) {
         SqlText sql = SqlText(u"tsql_"_s + name + u'(') << datePart();

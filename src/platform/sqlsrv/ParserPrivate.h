@@ -239,6 +239,7 @@ private:
     // REPLICATE and SPACE, after their name and "(".
     Expr replicate(const QString& name);
     Expr functionCall();
+    static Expr Conversion(const TsqlType& target, const Expr& value, const SqlText& style);
 
     // ---- queries (ParserQueries.cpp) ----------------------------------------------------
     struct SelectParts
@@ -246,6 +247,11 @@ private:
         QStringList assignedVariables;
         bool hasInto = false;
         ObjectName into;
+        // An assigning SELECT whose items read variables: its SELECT and items, kept apart
+        // from the rest of the query, so that its ORDER BY can become the order the items
+        // are computed in, one row after the other.
+        SqlText readingItems;
+        bool readsVariables = false;
     };
     // A whole query: SELECT parts joined by UNION [ALL], then ORDER BY. With `topLevel` the
     // first part may assign variables or name an INTO table.
@@ -284,6 +290,10 @@ private:
     bool m_pushed = false;      // the last pushed equality was taken
     bool m_pushedOneRow = false; // ... in the one-row form
     bool m_emptyGroupNull = false; // select items computed now are null for an empty group
+    // An assigning SELECT's items read each variable as it is when their row is computed,
+    // after the rows before it have assigned theirs (`m_readVariable`: one was read so).
+    bool m_variablesPerRow = false;
+    bool m_readVariable = false;
     static std::optional<SqlText> GroupKey(const Grouping& grouping, const QList<SqlText>& groups, const QString& name);
     SqlText selectList(SelectParts* parts);
     // `target`: the column of an INSERT that the item's value goes into, converted to its type.

@@ -3,6 +3,8 @@
 // and locking hints. Tables stay symbolic (SqlText) for the engine to place.
 #include "sqlsrv/ParserPrivate.h"
 
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
 
 namespace sqlsrv::parsing {
@@ -41,6 +43,11 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
     if (m_resultColumns)
         m_resultColumns->settle();
     const bool ordered = peek().is("order");
+    // Items that read variables are computed as their rows come, in the order asked for: an
+    // ORDER BY is then a window's, which SQLite sorts before it computes them (a query's own
+    // it sorts after), and the rows come in its order.
+    SqlText readingItems = parts ? std::exchange(parts->readingItems, SqlText()) : SqlText();
+    const bool windowed = !readingItems.isEmpty() && single;
     if (accept("order")) {
         expect("by");
         // A grouped query orders by what it groups, aggregates or selects, a DISTINCT one by
@@ -52,14 +59,19 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
             Grouping* const outer;
             ~Scope() { current = outer; }
         } scope{m_grouping, std::exchange(m_grouping, checked)};
-        sql << u" ORDER BY "_s << orderItem();
+        SqlText& order = windowed ? readingItems << u", row_number() OVER (ORDER BY "_s : sql << u" ORDER BY "_s;
+        order << orderItem();
         while (acceptSymbol(","))
-            sql << u", "_s << orderItem();
+            order << u", "_s << orderItem();
+        if (windowed)
+            order << u")"_s;
         if (checked && grouping.grouped())
             checkOrder(grouping);
         if (checked && grouping.distinct)
             CheckDistinctOrder(grouping);
     }
+    if (!readingItems.isEmpty())
+        sql = readingItems << sql;
     m_queryRead = {grouping.items, ordered && !grouping.top, !single};
     if (!m_pendingLimit.isEmpty()) {
         sql << u" LIMIT "_s << m_pendingLimit;
@@ -371,7 +383,15 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
     }
     const int listBegin = m_pos;
     const int listMarkers = m_markers;
+    if (topLevel && parts)
+        m_readVariable = false;
     SqlText list = selectList(topLevel ? parts : nullptr);
+    if (topLevel && parts && m_readVariable) {
+        parts->readsVariables = true;
+        parts->readingItems = SqlText(sql) << list;
+        sql = SqlText();
+        list = SqlText();
+    }
     if (accept("into")) {
         if (!topLevel || !parts)
             fail();
@@ -507,6 +527,8 @@ SqlText Parser::selectItem(SelectParts* parts, int index, const QString& target)
             fail();
         parts->assignedVariables.append(next().text.toLower());
         ++m_pos;
+        const bool outer = std::exchange(m_variablesPerRow, true);
+        const auto restore = qScopeGuard([&] { m_variablesPerRow = outer; });
         return expression().sql;
     }
     if (parts && !parts->assignedVariables.isEmpty())

@@ -1,0 +1,174 @@
+// Values as SQL Server gives them where a plainer reading of the statement gives another:
+// a SELECT that assigns variables over many rows, floats that leave their range, conversions
+// between money, datetimes, floats and integers, and @@ROWCOUNT after statements that change
+// no rows.
+#include "TsqlFixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace sqlsrv::testing {
+namespace {
+
+class ValuesTest : public TsqlTest
+{
+protected:
+    void SetUp() override
+    {
+        TsqlTest::SetUp();
+        run(u"create table t (n int, s varchar(10), m money)\n"
+            "insert t values (1, 'a', 1.25)  insert t values (2, 'b', 2.50)  insert t values (3, 'c', 3.75)"_s);
+    }
+};
+
+// A statement that touches no rows still sets @@ROWCOUNT: a simple assignment to 1; options,
+// transactions and messages to 0. Three rows read first tell a count left over.
+TEST_F(ValuesTest, RowCountAfterStatementsThatChangeNoRows)
+{
+    run(u"create procedure counts as\n"
+        "declare @x int\nselect n from t\nset @x = 5\nselect @@rowcount"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"declare @x int\nset @x = 5"_s, u"1"_s},
+        {u"begin tran"_s, u"0"_s},
+        {u"begin tran\nselect n from t\ncommit tran"_s, u"0"_s},
+        {u"set nocount on"_s, u"0"_s},
+        {u"print 'x'"_s, u"0"_s},
+        {u"raiserror('x', 10, 1)"_s, u"0"_s},
+        {u"update t set n = n"_s, u"3"_s},
+    };
+    for (const auto& [statements, count] : cases) {
+        SCOPED_TRACE(statements.toStdString());
+        EXPECT_EQ(rows(u"select n from t\n"_s + statements + u"\nselect @@rowcount"_s), QStringList{count});
+        run(u"while @@trancount > 0 commit"_s);
+    }
+    EXPECT_EQ(rows(u"exec counts"_s), QStringList{u"1"_s});
+}
+
+// A SELECT that assigns variables assigns them row by row: an item that reads a variable
+// sees what the rows before assigned, in the order of the ORDER BY where there is one, in a
+// batch, a procedure and a trigger alike.
+TEST_F(ValuesTest, AnAssigningSelectAssignsOverEveryRowInOrder)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"select @c = @c + 1 from t"_s, u"3"_s},
+        {u"select @c = @c + n from t"_s, u"6"_s},
+        {u"select @c = @c + n from t where n > 1"_s, u"5"_s},
+        {u"select @c = isnull(@c, 0) * 10 + n from t order by n desc"_s, u"321"_s},
+        {u"select @c = @c + count(*) from t group by s"_s, u"3"_s},
+        {u"select @s = @s + s from t order by n"_s, u"abc"_s},
+        {u"select @s = @s + s + ',' from t order by s desc"_s, u"c,b,a,"_s},
+        {u"select top 2 @s = @s + s from t order by n desc"_s, u"cb"_s},
+        {u"select @s = s + @s from t order by n"_s, u"cba"_s},
+        {u"select @s = @s + s, @c = @c + n from t order by n"_s, u"abc"_s},
+        {u"select @m = @m + m from t"_s, u"7.50"_s},
+        {u"select @s = s from t order by n desc"_s, u"a"_s},     // reading none, the last row stays
+        {u"select @s = @s + s from t where n > 5"_s, QString()}, // no row assigns
+    };
+    run(u"create table log (v varchar(100))\n"
+        "create table fired (n int)"_s);
+    for (const auto& [assignment, value] : cases) {
+        SCOPED_TRACE(assignment.toStdString());
+        const QString body = u"declare @c int, @s varchar(100), @m money\nselect @c = 0, @s = '', @m = 0\n"_s + assignment
+                             + u"\ninsert log values (case when @s <> '' then @s else convert(varchar(100), "_s
+                             + (assignment.contains(u"@m"_s) ? u"@m"_s : u"@c"_s) + u") end)"_s;
+        run(u"delete log\n"_s + body);
+        run(u"create procedure assigns as\n"_s + body);
+        run(u"exec assigns\ndrop procedure assigns"_s);
+        run(u"create trigger assigns on fired for insert as\n"_s + body);
+        run(u"insert fired values (1)\ndrop trigger assigns"_s);
+        EXPECT_EQ(rows(u"select v from log"_s), QStringList(3, value.isEmpty() ? u"0"_s : value));
+    }
+    EXPECT_EQ(rows(u"declare @c int\nset @c = 0\nselect @c = @c + 1 from t\nselect @@rowcount"_s), QStringList{u"3"_s});
+}
+
+// T-SQL has no infinity and no NaN: a float past its range is an overflow (8115), one
+// without a value an invalid operation (3623), a text that reads as neither 8114; nothing of
+// the kind is stored, whether selected, inserted, or assigned in a procedure or a trigger.
+TEST_F(ValuesTest, FloatsNeverBecomeInfinitiesOrNaN)
+{
+    run(u"create table fl (f float)\ncreate table fired (n int)"_s);
+    const std::pair<QString, int> failures[] = {
+        {u"power(10e0, 400)"_s, 8115},
+        {u"power(10, 400)"_s, 8115},
+        {u"1e308 * 10"_s, 8115},
+        {u"round(1.7976931348623157E308, -308)"_s, 8115},
+        {u"power(0e0, -1)"_s, 3623},
+        {u"power(-8e0, 1e0/3)"_s, 3623},
+        {u"cast('1e400' as float)"_s, 8114},
+        {u"cast('inf' as float)"_s, 8114},
+        {u"cast('NaN' as real)"_s, 8114},
+        {u"power('x', 2)"_s, 8114},
+    };
+    for (const auto& [expression, number] : failures) {
+        SCOPED_TRACE(expression.toStdString());
+        EXPECT_EQ(errorOf(u"select "_s + expression), number);
+        EXPECT_EQ(errorOf(u"insert fl values ("_s + expression + u')'), number);
+        run(u"create procedure p as\ndeclare @f float\nset @f = "_s + expression + u"\nselect @f"_s);
+        EXPECT_EQ(errorOf(u"exec p"_s), number);
+        run(u"drop procedure p\n"
+            "create trigger tr on fired for insert as\nupdate fl set f = "_s
+            + expression);
+        EXPECT_EQ(errorOf(u"insert fl values (1)\ninsert fired values (1)"_s), number);
+        run(u"drop trigger tr"_s);
+        EXPECT_EQ(rows(u"select count(*) from fl where f <> 1"_s), QStringList{u"0"_s});
+    }
+    const std::pair<QString, QString> values[] = {
+        {u"round(1e300, 20)"_s, u"1e+300"_s}, {u"round(123.456e0, -400)"_s, u"0"_s},
+        {u"round(1.5e0, 0)"_s, u"2"_s},       {u"power(2e0, 0.5) * power(2e0, 0.5)"_s, u"2"_s},
+        {u"power('3', 2)"_s, u"9"_s},         {u"isnumeric('inf') + isnumeric('nan')"_s, u"0"_s},
+    };
+    for (const auto& [expression, value] : values)
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u')'), QStringList{value}) << expression.toStdString();
+}
+
+// Conversions by SQL Server's rules: money is rounded to an integer where a decimal is
+// truncated; a datetime made a number counts days since 1900-01-01 (a float keeps the time of
+// day, an integer rounds to the nearest day); DATALENGTH tells a fixed-size type's size; two
+// texts of which neither is max are cut at 8,000 characters (nvarchar 4,000).
+TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
+{
+    run(u"create table c (d datetime, sd smalldatetime, r real, f24 float(24), f float, b bigint, v varchar(6000), nv nvarchar(3000), "
+        "z varchar(6000))\n"
+        "insert c values ('2024-01-01 18:00', '2024-01-01 06:00', 1, 1, 1, 1, replicate('v', 6000), "
+        "replicate(N'n', 3000), replicate('中', 3000))"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"cast(cast(2.6 as money) as int)"_s, u"3"_s},
+        {u"cast(cast(-2.6 as money) as int)"_s, u"-3"_s},
+        {u"cast(cast(2.5 as smallmoney) as bigint)"_s, u"3"_s},
+        {u"cast(cast(2.4 as money) as int)"_s, u"2"_s},
+        {u"cast(2.6 as int)"_s, u"2"_s},
+        {u"cast(d as int)"_s, u"45291"_s},
+        {u"cast(d as float) * 4"_s, u"181163"_s}, // 45290.75 days
+        {u"convert(int, sd)"_s, u"45290"_s},
+        {u"cast(sd as real) * 4"_s, u"181161"_s},
+        {u"cast(d as decimal(10,2))"_s, u"45290.75"_s},
+        {u"cast(d as money)"_s, u"45290.75"_s},
+        {u"cast(cast('1899-12-31 06:00' as datetime) as float)"_s, u"-0.75"_s},
+        {u"datalength(r)"_s, u"4"_s},
+        {u"datalength(f24)"_s, u"4"_s},
+        {u"datalength(cast(1 as real))"_s, u"4"_s},
+        {u"datalength(f)"_s, u"8"_s},
+        {u"datalength(b)"_s, u"8"_s},
+        {u"datalength(d)"_s, u"8"_s},
+        {u"datalength(sd)"_s, u"4"_s},
+        {u"datalength(v + v)"_s, u"8000"_s},
+        {u"datalength(nv + nv)"_s, u"8000"_s},
+        {u"datalength(v + nv)"_s, u"8000"_s},
+        {u"datalength(v + cast(v as varchar(max)))"_s, u"12000"_s},
+        {u"datalength(v + v + cast(v as varchar(max)))"_s, u"14000"_s},
+        {u"datalength(replicate('x', 5000) + replicate('y', 5000))"_s, u"8000"_s},
+        {u"right(v + v, 2)"_s, u"vv"_s},
+        {u"len(z + z)"_s, u"4000"_s}, // a varchar's 8,000 bytes, a character from code 256 up taking two
+        {u"len(z + nv)"_s, u"4000"_s},
+        {u"len(v + '!')"_s, u"6001"_s},
+    };
+    for (const auto& [expression, value] : cases)
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u") from c"_s), QStringList{value})
+            << expression.toStdString();
+
+    run(u"create procedure joined @a varchar(6000), @b varchar(6000) as\nselect datalength(@a + @b)"_s);
+    EXPECT_EQ(rows(u"declare @s varchar(6000)\nset @s = replicate('s', 6000)\nexec joined @s, @s"_s), QStringList{u"8000"_s});
+    EXPECT_EQ(errorOf(u"select cast('2024-01-01 12:00:00.000' as int)"_s), 245); // a text is no datetime
+}
+
+} // namespace
+} // namespace sqlsrv::testing
