@@ -73,8 +73,7 @@ TsqlType Named(const QString& name)
 
 bool IsSystemTable(const ObjectName& object)
 {
-    static const QStringList system = {u"sysobjects"_s, u"sysfiles"_s,  u"syscolumns"_s, u"sysindexes"_s,
-                                       u"sysdatabases"_s, u"inserted"_s, u"deleted"_s};
+    static const QStringList system = {u"sysobjects"_s, u"sysfiles"_s, u"syscolumns"_s, u"sysindexes"_s, u"sysdatabases"_s};
     return system.contains(object.name.toLower()) || object.owner.compare(u"information_schema"_s, Qt::CaseInsensitive) == 0;
 }
 
