@@ -121,15 +121,18 @@ const SqlText& Placement::replacementPart(const TypedForm& form, int part)
 }
 
 // A value of a result column (a UNION's branch, an IN sub-select's column or the value
-// compared with it) in the column's type, where it is a number of another kind than that
-// type: SQLite would never find an integer or a float equal to an exact number's text.
+// compared with it, an IN list's value and items, a simple CASE's value and WHEN values, a
+// CASE's or COALESCE's results) in the column's type, where it is a number of another kind
+// than that type or a text beside numbers: SQLite would never find an integer or a float
+// equal to an exact number's text, and SQL Server converts the text (245 or 8114 when it is
+// no number).
 const SqlText& Placement::resultPart(const TypedForm& form, int part)
 {
     auto written = m_written.constFind(&form);
     if (written == m_written.cend()) {
         QList<SqlText> parts = form.forms.at(0);
         const auto own = m_typed && form.operands.size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
-        const auto type = own ? resultType(form.operands.mid(1)) : std::nullopt;
+        const auto type = own ? resultType(form.operands) : std::nullopt;
         if (type && ClassOf(*type) != ClassOf(own->type)) {
             // An exact number as a column holds it: text affinity (a whole number beside it
             // becomes text) and the collation that compares it by value.
@@ -143,25 +146,54 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
     return written->at(part);
 }
 
-// The type of a column whose values are numbers of several kinds, as T-SQL's precedence
-// takes it: float, then real, then an exact number (decimal wide enough for every value,
-// else money, else smallmoney). None where a type is not known or not a number, or all are
-// of one kind.
-std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& values)
+// The type of a result column whose values are of several kinds (operands 1 on: the values;
+// operand 0 is one of them), none where one is not known or all are of one kind. The values
+// of one column share their list, so it is worked out once for all of them.
+std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& operands)
+{
+    const ValuesKey key{operands.at(1).get(), operands.last().get(), operands.size()};
+    if (const auto known = m_resultTypes.find(key); known != m_resultTypes.end())
+        return known->second;
+    QList<TsqlType> types;
+    std::optional<TsqlType> type;
+    bool knownAll = true;
+    for (qsizetype i = 1; i < operands.size() && knownAll; ++i) {
+        const auto resolved = resolve(operands.at(i));
+        knownAll = resolved.has_value();
+        if (resolved)
+            types.append(resolved->type);
+    }
+    if (knownAll && std::any_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) != ClassOf(types.first()); }))
+        type = CommonType(types);
+    m_resultTypes.emplace(key, type);
+    return type;
+}
+
+// The type values of several types take together by T-SQL's precedence, among numbers and
+// texts beside them: float, then real, then an exact number (decimal wide enough for every
+// value, else money, else smallmoney), then the widest whole number; a text takes the
+// numbers' type. None for other types or texts alone.
+std::optional<TsqlType> Placement::CommonType(const QList<TsqlType>& all)
 {
     QList<TsqlType> types;
-    for (const OperandTypePtr& value : values) {
-        const auto resolved = resolve(value);
-        const Class kind = resolved ? ClassOf(resolved->type) : Class::Other;
-        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float)
+    for (const TsqlType& t : all) {
+        const Class kind = ClassOf(t);
+        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float && kind != Class::Text)
             return std::nullopt;
-        types.append(resolved->type);
+        if (kind != Class::Text)
+            types.append(t);
     }
-    const auto any = [&](auto test) { return std::any_of(types.cbegin(), types.cend(), test); };
-    if (std::all_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) == ClassOf(types.first()); }))
+    if (types.isEmpty())
         return std::nullopt;
+    const auto any = [&](auto test) { return std::any_of(types.cbegin(), types.cend(), test); };
     if (any([](const TsqlType& t) { return ClassOf(t) == Class::Float; }))
         return Named(any([](const TsqlType& t) { return t.name == u"float"_s; }) ? u"float"_s : u"real"_s);
+    if (!any([](const TsqlType& t) { return ClassOf(t) == Class::Exact; })) {
+        QString widest = types.first().name;
+        for (const TsqlType& t : std::as_const(types))
+            widest = WiderInteger(Named(widest), t);
+        return Named(widest);
+    }
     if (!any([](const TsqlType& t) { return t.name == u"decimal"_s || t.name == u"numeric"_s; }))
         return Named(any([](const TsqlType& t) { return t.name == u"money"_s; }) ? u"money"_s : u"smallmoney"_s);
     // Whole digits and scale: a whole number's by its range, money's as decimal(19,4)'s.
@@ -204,16 +236,14 @@ int Placement::choose(const TypedForm& form)
     if (!operand)
         return -1;
     const Class kind = ClassOf(operand->type);
-    if (form.rule == u"float"_s) // an exact literal beside a float becomes one
-        return kind == Class::Float ? 1 : 0;
+    if (form.rule == u"whole divisor"_s) // written as a decimal beside a decimal or numeric
+        return operand->type.name == u"decimal"_s || operand->type.name == u"numeric"_s ? 1 : 0;
     if (form.rule == u"datalength"_s) {
         // Two bytes a character for Unicode text; any other value counts as it is.
         return kind == Class::Text && (operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s) ? 0 : 1;
     }
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
-    if (form.rule == u"text result"_s) // a CASE's result beside integer ones: converted when text
-        return kind == Class::Text ? 0 : -1;
     if (form.rule == u"replicate"_s) {
         // 0: 8,000 characters (varchar, and numbers and dates, which become varchar); 1: 4,000
         // (Unicode); a max type, or a text whose length is not known, keeps no type's bound.
@@ -363,11 +393,12 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
     if (!right)
         return std::nullopt;
     const Class b = ClassOf(right->type);
-    // A CASE of integer results is an integer wide enough for each; other results keep no
-    // type (a text or exact number from a CASE has lost its column's collation).
-    if (op == u"case"_s)
-        return a == Class::Integer && b == Class::Integer ? std::optional<Resolved>(Ranged(Named(WiderInteger(left->type, right->type))))
-                                                          : std::nullopt;
+    // A CASE's results take one number type by precedence; texts alone keep none (they have
+    // lost their column's collation).
+    if (op == u"case"_s) {
+        const auto common = CommonType({left->type, right->type});
+        return common ? std::optional<Resolved>(Ranged(*common)) : std::nullopt;
+    }
     const auto numeric = [](Class c) { return c == Class::Integer || c == Class::Exact || c == Class::Float; };
     if (a == Class::Integer && b == Class::Integer)
         return Ranged(Named(WiderInteger(left->type, right->type)));
