@@ -371,6 +371,9 @@ struct Engine::Private
     QHash<QString, QString> columnTypes(const ObjectName& table);
     // The temp table a trigger's body reads as "inserted" or "deleted"; empty for any other.
     QString triggerTable(const ObjectName& object) const;
+    // The value of a query of one constant (`select`) as an SQL literal of that value; none
+    // where it fails or its value is a blob.
+    std::optional<QString> constantSql(const QString& select);
     int schemaVersion(const QString& schema);
     QHash<NameKey, sqlite3_stmt*> versionQueries; // schema -> the query of its version
     void forgetCatalog();

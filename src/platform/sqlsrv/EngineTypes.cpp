@@ -104,6 +104,8 @@ const SqlText& Placement::part(const SqlPiece& choice)
 // ISNULL's result has its first argument's type: the replacement is converted to it where
 // that type is known in full (a column's, a variable's, a literal's or a conversion's; of an
 // operator's only a whole number's or a float's) and the replacement is not of it already.
+// A literal (the form's second) is written converted, as a literal again, so that no row
+// converts it; one that does not convert is converted where a row needs it, which fails then.
 const SqlText& Placement::replacementPart(const TypedForm& form, int part)
 {
     auto written = m_written.constFind(&form);
@@ -113,8 +115,16 @@ const SqlText& Placement::replacementPart(const TypedForm& form, int part)
         const auto type = m_typed ? resolve(value) : std::nullopt;
         const Class kind = type ? ClassOf(type->type) : Class::Other;
         const bool full = type && (value->kind != OperandType::Operator || kind == Class::Integer || kind == Class::Float);
-        if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type))
-            parts = {parts.at(0), SqlText(u", tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s), SqlText(u"))"_s)};
+        if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type)) {
+            const QString convert = u"tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s;
+            if (form.forms.size() == 1) {
+                parts = {parts.at(0), SqlText(u", "_s + convert), SqlText(u"))"_s)};
+            } else {
+                const QString literal = form.forms.at(1).at(0).pieces().at(0).text;
+                const auto converted = m_engine.constantSql(u"SELECT "_s + convert + literal + u')');
+                parts = {parts.at(0), SqlText(u", "_s + converted.value_or(convert + literal + u')') + u')')};
+            }
+        }
         written = m_written.insert(&form, parts);
     }
     return written->at(part);
@@ -382,6 +392,11 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
     const QString& op = type.name;
     if (op == u"negate"_s || op == u"min"_s || op == u"max"_s || op == u"single"_s)
         return a == Class::Other ? std::nullopt : std::optional<Resolved>(Ranged(left->type));
+    // ISNULL's, where its replacement is converted to it (see replacementPart).
+    if (op == u"isnull"_s)
+        return type.left->kind != OperandType::Operator || a == Class::Integer || a == Class::Float
+                   ? std::optional<Resolved>(Ranged(left->type))
+                   : std::nullopt;
     if (op == u"sum"_s || op == u"avg"_s) {
         if (a == Class::Integer)
             return Ranged(Named(left->type.name == u"bigint"_s ? u"bigint"_s : u"int"_s));
@@ -422,6 +437,9 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
 {
     if (!value || !m_typed || column.name.isEmpty())
         return false;
+    // ISNULL's replacement is made its first argument's type: it holds what that holds.
+    if (value->kind == OperandType::Operator && value->name == u"isnull"_s)
+        return holdsAlready(value->left, column);
     const auto resolved = resolve(value);
     if (!resolved)
         return false;
@@ -516,6 +534,34 @@ std::optional<TsqlType> Placement::columnType(const OperandType& column)
     if (type.name == u"integer"_s)
         type.name = u"bigint"_s; // an IDENTITY column, kept as SQLite's rowid
     return type;
+}
+
+std::optional<QString> Engine::Private::constantSql(const QString& select)
+{
+    const QByteArray sql = select.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<QString> literal;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        switch (sqlite3_column_type(stmt, 0)) {
+        case SQLITE_INTEGER: literal = QString::number(sqlite3_column_int64(stmt, 0)); break;
+        case SQLITE_FLOAT: {
+            // Every digit a double needs, and a point or exponent so that SQLite reads a REAL.
+            QString text = QString::number(sqlite3_column_double(stmt, 0), 'g', 17);
+            if (!text.contains(u'.') && !text.contains(u'e'))
+                text += u".0"_s;
+            literal = text;
+            break;
+        }
+        case SQLITE_TEXT:
+            literal = QuoteText(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                                  sqlite3_column_bytes(stmt, 0)));
+            break;
+        case SQLITE_NULL: literal = u"NULL"_s; break;
+        default: break;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return literal;
 }
 
 } // namespace sqlsrv

@@ -115,7 +115,7 @@ struct OperandType
     qint64 value = 0;
     int digits = 0;    // a whole-number literal's digits as written
     QString qualifier; // Column: the table or alias named before it, or empty
-    QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max single (a sub-select's value)
+    QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max single (a sub-select's value) case isnull
     OperandTypePtr left, right;
 };
 

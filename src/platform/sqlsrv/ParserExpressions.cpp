@@ -907,9 +907,19 @@ Expr Parser::functionCall()
         const Expr& value = args.at(0);
         const Expr& replacement = args.at(1);
         const QList<SqlText> plain = Parts({u"ifnull("_s, u", "_s, u")"_s});
-        e.sql = value.type ? SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0),
-                                            {value.sql, replacement.sql})
-                           : Written(plain, {value.sql, replacement.sql});
+        if (!value.type) {
+            e.sql = Written(plain, {value.sql, replacement.sql});
+            return e;
+        }
+        e.type = OperatorType(u"isnull"_s, value.type, replacement.type);
+        // A literal replacement is held by the form (its second), for the engine to write it
+        // converted once.
+        const QList<SqlPiece>& pieces = replacement.sql.pieces();
+        const bool literal = replacement.type && replacement.type->literal && pieces.size() == 1 && pieces.first().kind == SqlPiece::Text;
+        e.sql = literal ? SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type},
+                                              {Parts({u"ifnull("_s, u", "_s + pieces.first().text + u')'}), {replacement.sql}}, 0),
+                                         {value.sql})
+                        : SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0), {value.sql, replacement.sql});
         return e;
     }
     if (name == u"coalesce"_s) {

@@ -147,5 +147,24 @@ TEST_F(NumberKindsTest, CaseAndCoalesceTakeTheTypeOfHighestPrecedenceAmongTheirR
     EXPECT_EQ(rows(u"exec firstof '12'"_s), QStringList{u"12"_s});
 }
 
+// A literal replacement is written converted to the first argument's type once for the
+// statement; one that does not convert fails only where a row needs it.
+TEST_F(NumberKindsTest, IsNullConvertsAConstantReplacementOnlyWhereARowNeedsIt)
+{
+    run(u"create table w (i int, d decimal(9,2), f float, v varchar(3))\n"
+        "insert w values (1, null, null, null)\ninsert w values (2, 1.5, 0.25, 'ab')\n"
+        "create table copy (i int, d decimal(9,2), f float, v varchar(3))"_s);
+    for (const QString& replacement : {u"0"_s, u"-7"_s, u"2.345"_s}) {
+        run(u"delete copy\ninsert copy select i, isnull(d, "_s + replacement + u"), isnull(f, "_s + replacement
+            + u"), isnull(v, 'wxyz') from w"_s);
+        const QString d = u"%1"_s.arg(replacement == u"2.345"_s ? u"2.35"_s : replacement + u".00"_s);
+        EXPECT_EQ(rows(u"select i, convert(varchar(20), d), f, v, datalength(d) from copy order by i"_s),
+                  (QStringList{u"1|"_s + d + u'|' + QString::number(replacement.toDouble()) + u"|wxy|5"_s, u"2|1.50|0.25|ab|5"_s}))
+            << replacement.toStdString();
+    }
+    EXPECT_EQ(rows(u"select isnull(i, 'x'), convert(varchar(20), isnull(d * 2, 1)) from w where i = 2"_s), QStringList{u"2|3.00"_s});
+    EXPECT_EQ(errorOf(u"select isnull(d, 'x') from w"_s), 8114);
+}
+
 } // namespace
 } // namespace sqlsrv::testing
