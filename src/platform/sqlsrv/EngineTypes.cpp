@@ -117,13 +117,10 @@ const SqlText& Placement::replacementPart(const TypedForm& form, int part)
         const bool full = type && (value->kind != OperandType::Operator || kind == Class::Integer || kind == Class::Float);
         if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type)) {
             const QString convert = u"tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s;
-            if (form.forms.size() == 1) {
+            if (form.forms.size() == 1)
                 parts = {parts.at(0), SqlText(u", "_s + convert), SqlText(u"))"_s)};
-            } else {
-                const QString literal = form.forms.at(1).at(0).pieces().at(0).text;
-                const auto converted = m_engine.constantSql(u"SELECT "_s + convert + literal + u')');
-                parts = {parts.at(0), SqlText(u", "_s + converted.value_or(convert + literal + u')') + u')')};
-            }
+            else
+                parts = {parts.at(0), SqlText(u", "_s + convertedLiteral(type->type, form.forms.at(1).at(0)) + u')')};
         }
         written = m_written.insert(&form, parts);
     }
@@ -141,41 +138,57 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
     auto written = m_written.constFind(&form);
     if (written == m_written.cend()) {
         QList<SqlText> parts = form.forms.at(0);
-        const auto own = m_typed && form.operands.size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
-        const auto type = own ? resultType(form.operands) : std::nullopt;
+        const auto own = m_typed && form.values && form.values->size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
+        const auto type = own ? resultType(*form.values) : std::nullopt;
         if (type && ClassOf(*type) != ClassOf(own->type)) {
             // An exact number as a column holds it: text affinity (a whole number beside it
             // becomes text) and the collation that compares it by value.
             const bool exact = ClassOf(*type) == Class::Exact;
-            const QString convert = u"tsql_convert("_s + QuoteText(type->declaration()) + u", "_s;
-            parts = {SqlText(exact ? u"(CAST("_s + convert : QString(u'(' + convert)),
-                     SqlText(exact ? u") AS TEXT) COLLATE tsql)"_s : u"))"_s)};
+            if (parts.size() == 1) {
+                const QString literal = convertedLiteral(*type, parts.at(0));
+                parts = {SqlText(exact ? u"(CAST("_s + literal + u" AS TEXT) COLLATE tsql)"_s : literal)};
+            } else {
+                const QString convert = u"tsql_convert("_s + QuoteText(type->declaration()) + u", "_s;
+                parts = {SqlText(exact ? u"(CAST("_s + convert : QString(u'(' + convert)),
+                         SqlText(exact ? u") AS TEXT) COLLATE tsql)"_s : u"))"_s)};
+            }
         }
         written = m_written.insert(&form, parts);
     }
     return written->at(part);
 }
 
-// The type of a result column whose values are of several kinds (operands 1 on: the values;
-// operand 0 is one of them), none where one is not known or all are of one kind. The values
-// of one column share their list, so it is worked out once for all of them.
-std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& operands)
+// A literal (one piece of text) converted to `type`: as a literal of the converted value
+// where it converts, so that no row converts it again (a statement of many converts none per
+// item); else the conversion, which fails where the value is needed.
+QString Placement::convertedLiteral(const TsqlType& type, const SqlText& literal)
 {
-    const ValuesKey key{operands.at(1).get(), operands.last().get(), operands.size()};
-    if (const auto known = m_resultTypes.find(key); known != m_resultTypes.end())
-        return known->second;
+    const QString convert = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s + literal.pieces().at(0).text + u')';
+    auto known = m_literals.constFind(convert);
+    if (known == m_literals.cend())
+        known = m_literals.insert(convert, m_engine.constantSql(u"SELECT "_s + convert).value_or(convert));
+    return *known;
+}
+
+// The type of a result column whose values are of several kinds, none where one is not
+// known or all are of one kind; worked out once for all the values of the column.
+std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& values)
+{
+    if (const auto known = m_resultTypes.constFind(&values); known != m_resultTypes.cend())
+        return *known;
     QList<TsqlType> types;
-    std::optional<TsqlType> type;
-    bool knownAll = true;
-    for (qsizetype i = 1; i < operands.size() && knownAll; ++i) {
-        const auto resolved = resolve(operands.at(i));
-        knownAll = resolved.has_value();
-        if (resolved)
-            types.append(resolved->type);
+    for (const OperandTypePtr& value : values) {
+        const auto resolved = resolve(value);
+        if (!resolved) {
+            types.clear();
+            break;
+        }
+        types.append(resolved->type);
     }
-    if (knownAll && std::any_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) != ClassOf(types.first()); }))
+    std::optional<TsqlType> type;
+    if (std::any_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) != ClassOf(types.first()); }))
         type = CommonType(types);
-    m_resultTypes.emplace(key, type);
+    m_resultTypes.insert(&values, type);
     return type;
 }
 

@@ -7,9 +7,7 @@
 
 #include "sqlsrv/EnginePrivate.h"
 
-#include <map>
 #include <optional>
-#include <tuple>
 
 namespace sqlsrv {
 
@@ -48,7 +46,8 @@ private:
     int choose(const TypedForm& form);
     const SqlText& replacementPart(const TypedForm& form, int part);
     const SqlText& resultPart(const TypedForm& form, int part);
-    std::optional<TsqlType> resultType(const QList<OperandTypePtr>& operands);
+    std::optional<TsqlType> resultType(const QList<OperandTypePtr>& values);
+    QString convertedLiteral(const TsqlType& type, const SqlText& literal);
     static std::optional<TsqlType> CommonType(const QList<TsqlType>& types);
     int chooseComparison(const OperandTypePtr& left, const OperandTypePtr& right);
     int chooseArithmetic(const TypedForm& form);
@@ -62,9 +61,8 @@ private:
     std::optional<QList<Source>> m_sources;
     QHash<const TypedForm*, int> m_chosen;
     QHash<const TypedForm*, QList<SqlText>> m_written; // forms written for the types found
-    // A result column's type, by its first and last values and their number.
-    using ValuesKey = std::tuple<const OperandType*, const OperandType*, qsizetype>;
-    std::map<ValuesKey, std::optional<TsqlType>> m_resultTypes;
+    QHash<const QList<OperandTypePtr>*, std::optional<TsqlType>> m_resultTypes; // by a column's values
+    QHash<QString, QString> m_literals; // a literal's conversion, by the conversion's text
 };
 
 } // namespace sqlsrv

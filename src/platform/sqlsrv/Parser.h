@@ -131,6 +131,9 @@ struct TypedForm
     QList<OperandTypePtr> operands;
     QList<QList<SqlText>> forms; // each: operands.size() + 1 parts
     int fallback = 0;
+    // "result": the types of every value of its column (its own among them), one list shared
+    // by all of them.
+    std::shared_ptr<const QList<OperandTypePtr>> values;
 };
 
 struct ColumnDefinition

@@ -224,6 +224,12 @@ SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& righ
                           {left.sql, right.sql});
 }
 
+bool Parser::HeldLiteral(const Expr& e)
+{
+    const QList<SqlPiece>& pieces = e.sql.pieces();
+    return e.type && e.type->literal && pieces.size() == 1 && pieces.first().kind == SqlPiece::Text;
+}
+
 Expr Parser::ExactLiteral(const QString& digits)
 {
     Expr e;
@@ -913,13 +919,12 @@ Expr Parser::functionCall()
         }
         e.type = OperatorType(u"isnull"_s, value.type, replacement.type);
         // A literal replacement is held by the form (its second), for the engine to write it
-        // converted once.
-        const QList<SqlPiece>& pieces = replacement.sql.pieces();
-        const bool literal = replacement.type && replacement.type->literal && pieces.size() == 1 && pieces.first().kind == SqlPiece::Text;
-        e.sql = literal ? SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type},
-                                              {Parts({u"ifnull("_s, u", "_s + pieces.first().text + u')'}), {replacement.sql}}, 0),
-                                         {value.sql})
-                        : SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0), {value.sql, replacement.sql});
+        // converted as a literal.
+        e.sql = HeldLiteral(replacement)
+                    ? SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type},
+                                          {{SqlText(u"ifnull("_s), SqlText(u", "_s) << replacement.sql << u")"_s}, {replacement.sql}}, 0),
+                                     {value.sql})
+                    : SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0), {value.sql, replacement.sql});
         return e;
     }
     if (name == u"coalesce"_s) {

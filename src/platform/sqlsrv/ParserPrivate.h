@@ -202,6 +202,9 @@ private:
     static void Combine(Chain& chain, Expr& left, const QString& op, const Expr& right, const Join& join);
     static bool Typable(const Expr& left, const Expr& right);
     static Expr ExactLiteral(const QString& digits);
+    // A literal written as one piece of text, which a typed form may hold to write it
+    // converted as a literal.
+    static bool HeldLiteral(const Expr& e);
     Expr predicate();
     // Datetimes are stored as "yyyy-mm-dd hh:mi:ss.mmm"; a date literal compared with a
     // column is written that way when the column's value is such a datetime, so that
