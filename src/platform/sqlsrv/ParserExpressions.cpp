@@ -930,7 +930,7 @@ Expr Parser::functionCall()
     if (name == u"coalesce"_s) {
         const QList<Expr> args = arguments();
         expectSymbol(")");
-        if (args.size() < 2)
+        if (args.size() < 2 || args.size() > 99) // SQLite takes at most 127 arguments
             throw SqlError(174, QStringLiteral("The coalesce function requires 2 argument(s)."), 15);
         SqlText sql(u"coalesce("_s);
         const QList<SqlText> written = branches(args, e);

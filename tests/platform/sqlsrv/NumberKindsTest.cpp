@@ -142,6 +142,8 @@ TEST_F(NumberKindsTest, CaseAndCoalesceTakeTheTypeOfHighestPrecedenceAmongTheirR
             << expression.toStdString();
     EXPECT_EQ(errorOf(u"declare @s varchar(10) = 'abc'\nselect coalesce(@s, 5)"_s), 245);
     EXPECT_EQ(errorOf(u"select case when 1=1 then 'abc' else 2.5 end"_s), 8114);
+    EXPECT_EQ(errorOf(u"select coalesce(1)"_s), 174);
+    EXPECT_EQ(errorOf(u"select coalesce(null"_s + QString(u", 1"_s).repeated(99) + u')'), 174);
     run(u"create procedure firstof @s varchar(10) as select coalesce(@s, 5)"_s);
     EXPECT_EQ(errorOf(u"exec firstof 'abc'"_s), 245);
     EXPECT_EQ(rows(u"exec firstof '12'"_s), QStringList{u"12"_s});
