@@ -166,9 +166,11 @@ bool Engine::Private::exists(const QString& schema, const QString& table)
 // database are named without a schema (for views, which are stored in that file).
 // A table's column types by name and by "#position", read again only after its schema
 // changed (SQLite's schema version goes back with a rolled-back change, too).
-QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& table)
+QHash<QString, QString> Engine::Private::columnTypes(const ObjectName& object)
 {
-    const QString quoted = table.isTemp() ? u"temp"_s : schemaOf(table.database);
+    const QString pseudo = triggerTable(object);
+    const ObjectName table = pseudo.isEmpty() ? object : ObjectName{QString(), pseudo, QString()};
+    const QString quoted = table.isTemp() || !pseudo.isEmpty() ? u"temp"_s : schemaOf(table.database);
     const QString schema = SchemaName(quoted);
     const int version = schemaVersion(quoted);
     const QString key = schema + u'.' + LowerName(table.name);
@@ -495,15 +497,24 @@ void Engine::Private::renderPieces(const QList<SqlPiece>& pieces, Rendering& r)
     }
 }
 
+QString Engine::Private::triggerTable(const ObjectName& object) const
+{
+    if (firing.isEmpty() || !object.database.isEmpty())
+        return QString();
+    const QString name = LowerName(object.name);
+    if (name != u"inserted"_s && name != u"deleted"_s)
+        return QString();
+    const Trigger& trigger = triggers.value(firing.last());
+    return name == u"inserted"_s ? trigger.inserted : trigger.deleted;
+}
+
 QString Engine::Private::tableReference(const ObjectName& object, bool source)
 {
     if (object.isTemp())
         return u"temp."_s + QuoteName(object.name);
+    if (const QString pseudo = triggerTable(object); !pseudo.isEmpty())
+        return u"temp."_s + QuoteName(pseudo);
     const QString name = LowerName(object.name);
-    if (!firing.isEmpty() && object.database.isEmpty() && (name == u"inserted"_s || name == u"deleted"_s)) {
-        const Trigger& trigger = triggers.value(firing.last());
-        return u"temp."_s + QuoteName(name == u"inserted"_s ? trigger.inserted : trigger.deleted);
-    }
     if (name == u"sysdatabases"_s)
         return schemaOf(u"master"_s) + u'.' + QuoteName(object.name);
     if (source) {

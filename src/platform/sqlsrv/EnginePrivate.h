@@ -272,6 +272,7 @@ struct Engine::Private
         QString columns; // the table's columns, quoted and joined
     };
     QHash<int, Trigger> triggers;
+    QString columnDeclaration(const QString& schema, const QString& table, const char* column);
     bool rolledBackInTrigger = false; // a trigger running met ROLLBACK TRANSACTION
     QHash<QString, QString> triggerSignatures; // schema -> its triggers when last laid
     QSet<QString> staleTriggers;               // schemas whose triggers were switched while one ran
@@ -368,8 +369,14 @@ struct Engine::Private
         QList<int> literalOf; // per literal of the shape: its place in `literals`
     };
     QList<ShapedRendering> shapedRenderings; // the latest first
-    // The declared types of a table's columns, by lower-case name and by position ("#0").
+    // The declared types of a table's columns, by lower-case name and by position ("#0");
+    // inside a trigger, "inserted" and "deleted" have its table's.
     QHash<QString, QString> columnTypes(const ObjectName& table);
+    // The temp table a trigger's body reads as "inserted" or "deleted"; empty for any other.
+    QString triggerTable(const ObjectName& object) const;
+    // The value of a query of one constant (`select`) as an SQL literal of that value; none
+    // where it fails or its value is a blob.
+    std::optional<QString> constantSql(const QString& select);
     int schemaVersion(const QString& schema);
     QHash<NameKey, sqlite3_stmt*> versionQueries; // schema -> the query of its version
     void forgetCatalog();

@@ -118,18 +118,22 @@ void Engine::Private::layTriggers(const QString& schema)
         trigger.deleted = prefix + u"_deleted"_s;
         trigger.stash = prefix + u"_stash"_s;
         const QString table = schema + u'.' + QuoteName(row.table);
-        QStringList columns;
+        QStringList columns, declarations;
         {
             Prepared info(db, u"SELECT name FROM pragma_table_info(?1, ?2)"_s, QString(), current);
             BindValue(info.handle(), 1, row.table);
             BindValue(info.handle(), 2, key);
-            while (info.step())
-                columns.append(
-                    QuoteName(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0)))));
+            while (info.step()) {
+                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.handle(), 0));
+                columns.append(QuoteName(QString::fromUtf8(name)));
+                declarations.append(columns.last() + u' ' + columnDeclaration(key, row.table, name));
+            }
         }
         trigger.columns = columns.join(u", "_s);
+        // "inserted" and "deleted" hold the table's values as the table does: the same
+        // declared types, so the same affinities, and the same collations.
         for (const QString& pseudo : {trigger.inserted, trigger.deleted})
-            Exec(db, u"CREATE TEMP TABLE "_s + QuoteName(pseudo) + u" AS SELECT * FROM "_s + table + u" WHERE 0"_s);
+            Exec(db, u"CREATE TEMP TABLE "_s + QuoteName(pseudo) + u" ("_s + declarations.join(u", "_s) + u')');
         Exec(db, u"CREATE TEMP TABLE "_s + QuoteName(trigger.stash) + u" AS SELECT rowid AS __tsql_rid, * FROM "_s + table
                      + u" WHERE 0"_s);
         const int id = ++nextTrigger;
@@ -154,6 +158,19 @@ void Engine::Private::layTriggers(const QString& schema)
             }
         }
     }
+}
+
+// A column's declared type and collation, as a column of another table declares them.
+QString Engine::Private::columnDeclaration(const QString& schema, const QString& table, const char* column)
+{
+    const char* type = nullptr;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(db, schema.toUtf8().constData(), table.toUtf8().constData(), column, &type, &collation,
+                                      nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        throw TranslateError(db, QString(), current);
+    const QString declared = type ? QString::fromUtf8(type) : QString();
+    return collation && qstricmp(collation, "BINARY") != 0 ? declared + u" COLLATE "_s + QString::fromUtf8(collation) : declared;
 }
 
 // What the stored triggers of a schema are and which are switched off, in short: changes

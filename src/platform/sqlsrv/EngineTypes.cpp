@@ -113,8 +113,7 @@ Placement::Resolved Ranged(const TsqlType& type)
 
 bool IsSystemTable(const ObjectName& object)
 {
-    static const QStringList system = {u"sysobjects"_s, u"sysfiles"_s,  u"syscolumns"_s, u"sysindexes"_s,
-                                       u"sysdatabases"_s, u"inserted"_s, u"deleted"_s};
+    static const QStringList system = {u"sysobjects"_s, u"sysfiles"_s, u"syscolumns"_s, u"sysindexes"_s, u"sysdatabases"_s};
     return system.contains(object.name.toLower()) || object.owner.compare(u"information_schema"_s, Qt::CaseInsensitive) == 0;
 }
 
@@ -145,6 +144,8 @@ const SqlText& Placement::part(const SqlPiece& choice)
 // ISNULL's result has its first argument's type: the replacement is converted to it where
 // that type is known in full (a column's, a variable's, a literal's or a conversion's; of an
 // operator's only a whole number's or a float's) and the replacement is not of it already.
+// A literal (the form's second) is written converted, as a literal again, so that no row
+// converts it; one that does not convert is converted where a row needs it, which fails then.
 const SqlText& Placement::replacementPart(const TypedForm& form, int part)
 {
     auto written = m_written.constFind(&form);
@@ -154,55 +155,108 @@ const SqlText& Placement::replacementPart(const TypedForm& form, int part)
         const auto type = m_typed ? resolve(value) : std::nullopt;
         const Class kind = type ? ClassOf(type->type) : Class::Other;
         const bool full = type && (value->kind != OperandType::Operator || kind == Class::Integer || kind == Class::Float);
-        if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type))
-            parts = {parts.at(0), SqlText(u", tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s), SqlText(u"))"_s)};
-        written = m_written.insert(&form, parts);
-    }
-    return written->at(part);
-}
-
-// A value of a result column (a UNION's branch, an IN sub-select's column or the value
-// compared with it) in the column's type, where it is a number of another kind than that
-// type: SQLite would never find an integer or a float equal to an exact number's text.
-const SqlText& Placement::resultPart(const TypedForm& form, int part)
-{
-    auto written = m_written.constFind(&form);
-    if (written == m_written.cend()) {
-        QList<SqlText> parts = form.forms.at(0);
-        const auto own = m_typed && form.operands.size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
-        const auto type = own ? resultType(form.operands.mid(1)) : std::nullopt;
-        if (type && ClassOf(*type) != ClassOf(own->type)) {
-            // An exact number as a column holds it: text affinity (a whole number beside it
-            // becomes text) and the collation that compares it by value.
-            const bool exact = ClassOf(*type) == Class::Exact;
-            const QString convert = u"tsql_convert("_s + QuoteText(type->declaration()) + u", "_s;
-            parts = {SqlText(exact ? u"(CAST("_s + convert : QString(u'(' + convert)),
-                     SqlText(exact ? u") AS TEXT) COLLATE tsql)"_s : u"))"_s)};
+        if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type)) {
+            const QString convert = u"tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s;
+            if (form.forms.size() == 1)
+                parts = {parts.at(0), SqlText(u", "_s + convert), SqlText(u"))"_s)};
+            else
+                parts = {parts.at(0), SqlText(u", "_s + convertedLiteral(type->type, form.forms.at(1).at(0)) + u')')};
         }
         written = m_written.insert(&form, parts);
     }
     return written->at(part);
 }
 
-// The type of a column whose values are numbers of several kinds, as T-SQL's precedence
-// takes it: float, then real, then an exact number (decimal wide enough for every value,
-// else money, else smallmoney). None where a type is not known or not a number, or all are
-// of one kind.
+// A value of a result column (a UNION's branch, an IN sub-select's column or the value
+// compared with it, an IN list's value and items, a simple CASE's value and WHEN values, a
+// CASE's or COALESCE's results) in the column's type, where it is a number of another kind
+// than that type or a text beside numbers: SQLite would never find an integer or a float
+// equal to an exact number's text, and SQL Server converts the text (245 or 8114 when it is
+// no number).
+const SqlText& Placement::resultPart(const TypedForm& form, int part)
+{
+    auto written = m_written.constFind(&form);
+    if (written == m_written.cend()) {
+        QList<SqlText> parts = form.forms.at(0);
+        const auto own = m_typed && form.values && form.values->size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
+        const auto type = own ? resultType(*form.values) : std::nullopt;
+        if (type && ClassOf(*type) != ClassOf(own->type)) {
+            // An exact number as a column holds it: text affinity (a whole number beside it
+            // becomes text) and the collation that compares it by value.
+            const bool exact = ClassOf(*type) == Class::Exact;
+            if (parts.size() == 1) {
+                const QString literal = convertedLiteral(*type, parts.at(0));
+                parts = {SqlText(exact ? u"(CAST("_s + literal + u" AS TEXT) COLLATE tsql)"_s : literal)};
+            } else {
+                const QString convert = u"tsql_convert("_s + QuoteText(type->declaration()) + u", "_s;
+                parts = {SqlText(exact ? u"(CAST("_s + convert : QString(u'(' + convert)),
+                         SqlText(exact ? u") AS TEXT) COLLATE tsql)"_s : u"))"_s)};
+            }
+        }
+        written = m_written.insert(&form, parts);
+    }
+    return written->at(part);
+}
+
+// A literal (one piece of text) converted to `type`: as a literal of the converted value
+// where it converts, so that no row converts it again (a statement of many converts none per
+// item); else the conversion, which fails where the value is needed.
+QString Placement::convertedLiteral(const TsqlType& type, const SqlText& literal)
+{
+    const QString convert = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s + literal.pieces().at(0).text + u')';
+    auto known = m_literals.constFind(convert);
+    if (known == m_literals.cend())
+        known = m_literals.insert(convert, m_engine.constantSql(u"SELECT "_s + convert).value_or(convert));
+    return *known;
+}
+
+// The type of a result column whose values are of several kinds, none where one is not
+// known or all are of one kind; worked out once for all the values of the column.
 std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& values)
 {
+    if (const auto known = m_resultTypes.constFind(&values); known != m_resultTypes.cend())
+        return *known;
     QList<TsqlType> types;
     for (const OperandTypePtr& value : values) {
         const auto resolved = resolve(value);
-        const Class kind = resolved ? ClassOf(resolved->type) : Class::Other;
-        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float)
-            return std::nullopt;
+        if (!resolved) {
+            types.clear();
+            break;
+        }
         types.append(resolved->type);
     }
-    const auto any = [&](auto test) { return std::any_of(types.cbegin(), types.cend(), test); };
-    if (std::all_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) == ClassOf(types.first()); }))
+    std::optional<TsqlType> type;
+    if (std::any_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) != ClassOf(types.first()); }))
+        type = CommonType(types);
+    m_resultTypes.insert(&values, type);
+    return type;
+}
+
+// The type values of several types take together by T-SQL's precedence, among numbers and
+// texts beside them: float, then real, then an exact number (decimal wide enough for every
+// value, else money, else smallmoney), then the widest whole number; a text takes the
+// numbers' type. None for other types or texts alone.
+std::optional<TsqlType> Placement::CommonType(const QList<TsqlType>& all)
+{
+    QList<TsqlType> types;
+    for (const TsqlType& t : all) {
+        const Class kind = ClassOf(t);
+        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float && kind != Class::Text)
+            return std::nullopt;
+        if (kind != Class::Text)
+            types.append(t);
+    }
+    if (types.isEmpty())
         return std::nullopt;
+    const auto any = [&](auto test) { return std::any_of(types.cbegin(), types.cend(), test); };
     if (any([](const TsqlType& t) { return ClassOf(t) == Class::Float; }))
         return Named(any([](const TsqlType& t) { return t.name == u"float"_s; }) ? u"float"_s : u"real"_s);
+    if (!any([](const TsqlType& t) { return ClassOf(t) == Class::Exact; })) {
+        QString widest = types.first().name;
+        for (const TsqlType& t : std::as_const(types))
+            widest = WiderInteger(Named(widest), t);
+        return Named(widest);
+    }
     if (!any([](const TsqlType& t) { return t.name == u"decimal"_s || t.name == u"numeric"_s; }))
         return Named(any([](const TsqlType& t) { return t.name == u"money"_s; }) ? u"money"_s : u"smallmoney"_s);
     // Whole digits and scale: a whole number's by its range, money's as decimal(19,4)'s.
@@ -245,8 +299,8 @@ int Placement::choose(const TypedForm& form)
     if (!operand)
         return -1;
     const Class kind = ClassOf(operand->type);
-    if (form.rule == u"float"_s) // an exact literal beside a float becomes one
-        return kind == Class::Float ? 1 : 0;
+    if (form.rule == u"whole divisor"_s) // written as a decimal beside a decimal or numeric
+        return operand->type.name == u"decimal"_s || operand->type.name == u"numeric"_s ? 1 : 0;
     if (form.rule == u"datalength"_s) {
         // Two bytes a character for Unicode text; a type of fixed size its size; any other
         // value counts as it is.
@@ -260,8 +314,6 @@ int Placement::choose(const TypedForm& form)
         return operand->type.name == u"datetime"_s || operand->type.name == u"smalldatetime"_s ? 1 : 0;
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
-    if (form.rule == u"text result"_s) // a CASE's result beside integer ones: converted when text
-        return kind == Class::Text ? 0 : -1;
     if (form.rule == u"replicate"_s) {
         // 0: 8,000 characters (varchar, and numbers and dates, which become varchar); 1: 4,000
         // (Unicode); a max type, or a text whose length is not known, keeps no type's bound.
@@ -413,6 +465,11 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
     }
     if (op == u"negate"_s || op == u"min"_s || op == u"max"_s || op == u"single"_s)
         return a == Class::Other ? std::nullopt : std::optional<Resolved>(Ranged(left->type));
+    // ISNULL's, where its replacement is converted to it (see replacementPart).
+    if (op == u"isnull"_s)
+        return type.left->kind != OperandType::Operator || a == Class::Integer || a == Class::Float
+                   ? std::optional<Resolved>(Ranged(left->type))
+                   : std::nullopt;
     if (op == u"sum"_s || op == u"avg"_s) {
         if (a == Class::Integer)
             return Ranged(Named(left->type.name == u"bigint"_s ? u"bigint"_s : u"int"_s));
@@ -424,11 +481,12 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
     if (!right)
         return std::nullopt;
     const Class b = ClassOf(right->type);
-    // A CASE of integer results is an integer wide enough for each; other results keep no
-    // type (a text or exact number from a CASE has lost its column's collation).
-    if (op == u"case"_s)
-        return a == Class::Integer && b == Class::Integer ? std::optional<Resolved>(Ranged(Named(WiderInteger(left->type, right->type))))
-                                                          : std::nullopt;
+    // A CASE's results take one number type by precedence; texts alone keep none (they have
+    // lost their column's collation).
+    if (op == u"case"_s) {
+        const auto common = CommonType({left->type, right->type});
+        return common ? std::optional<Resolved>(Ranged(*common)) : std::nullopt;
+    }
     const auto numeric = [](Class c) { return c == Class::Integer || c == Class::Exact || c == Class::Float; };
     if (a == Class::Integer && b == Class::Integer)
         return Ranged(Named(WiderInteger(left->type, right->type)));
@@ -452,6 +510,9 @@ bool Placement::holdsAlready(const OperandTypePtr& value, const TsqlType& column
 {
     if (!value || !m_typed || column.name.isEmpty())
         return false;
+    // ISNULL's replacement is made its first argument's type: it holds what that holds.
+    if (value->kind == OperandType::Operator && value->name == u"isnull"_s)
+        return holdsAlready(value->left, column);
     const auto resolved = resolve(value);
     if (!resolved)
         return false;
@@ -546,6 +607,34 @@ std::optional<TsqlType> Placement::columnType(const OperandType& column)
     if (type.name == u"integer"_s)
         type.name = u"bigint"_s; // an IDENTITY column, kept as SQLite's rowid
     return type;
+}
+
+std::optional<QString> Engine::Private::constantSql(const QString& select)
+{
+    const QByteArray sql = select.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<QString> literal;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        switch (sqlite3_column_type(stmt, 0)) {
+        case SQLITE_INTEGER: literal = QString::number(sqlite3_column_int64(stmt, 0)); break;
+        case SQLITE_FLOAT: {
+            // Every digit a double needs, and a point or exponent so that SQLite reads a REAL.
+            QString text = QString::number(sqlite3_column_double(stmt, 0), 'g', 17);
+            if (!text.contains(u'.') && !text.contains(u'e'))
+                text += u".0"_s;
+            literal = text;
+            break;
+        }
+        case SQLITE_TEXT:
+            literal = QuoteText(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                                  sqlite3_column_bytes(stmt, 0)));
+            break;
+        case SQLITE_NULL: literal = u"NULL"_s; break;
+        default: break;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return literal;
 }
 
 } // namespace sqlsrv

@@ -47,6 +47,8 @@ private:
     const SqlText& replacementPart(const TypedForm& form, int part);
     const SqlText& resultPart(const TypedForm& form, int part);
     std::optional<TsqlType> resultType(const QList<OperandTypePtr>& values);
+    QString convertedLiteral(const TsqlType& type, const SqlText& literal);
+    static std::optional<TsqlType> CommonType(const QList<TsqlType>& types);
     int chooseComparison(const OperandTypePtr& left, const OperandTypePtr& right);
     int chooseArithmetic(const TypedForm& form);
     std::optional<Resolved> resolveOperator(const OperandType& type);
@@ -59,6 +61,8 @@ private:
     std::optional<QList<Source>> m_sources;
     QHash<const TypedForm*, int> m_chosen;
     QHash<const TypedForm*, QList<SqlText>> m_written; // forms written for the types found
+    QHash<const QList<OperandTypePtr>*, std::optional<TsqlType>> m_resultTypes; // by a column's values
+    QHash<QString, QString> m_literals; // a literal's conversion, by the conversion's text
 };
 
 } // namespace sqlsrv

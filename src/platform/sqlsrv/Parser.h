@@ -115,7 +115,7 @@ struct OperandType
     qint64 value = 0;
     int digits = 0;    // a whole-number literal's digits as written
     QString qualifier; // Column: the table or alias named before it, or empty
-    QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max single (a sub-select's value)
+    QString name;      // Column, Variable: its name; Operator: + - * / % negate sum avg min max single (a sub-select's value) case isnull
     OperandTypePtr left, right;
 };
 
@@ -131,6 +131,9 @@ struct TypedForm
     QList<OperandTypePtr> operands;
     QList<QList<SqlText>> forms; // each: operands.size() + 1 parts
     int fallback = 0;
+    // "result": the types of every value of its column (its own among them), one list shared
+    // by all of them.
+    std::shared_ptr<const QList<OperandTypePtr>> values;
 };
 
 // DATALENGTH's typed forms after its first three, one for each size a type of fixed size

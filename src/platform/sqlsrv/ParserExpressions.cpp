@@ -224,27 +224,10 @@ SqlText Parser::Comparison(const Expr& left, const QString& op, const Expr& righ
                           {left.sql, right.sql});
 }
 
-SqlText Parser::NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
-                                     const QList<SqlText>& operands, const QString& afterConversion)
+bool Parser::HeldLiteral(const Expr& e)
 {
-    const bool whole = !numbers.isEmpty() && std::all_of(numbers.cbegin(), numbers.cend(), [](const Expr& e) {
-        return e.kind == Expr::Number && e.type;
-    });
-    if (!left.type || !whole)
-        return Written(native, operands);
-    QList<SqlText> converted = native;
-    converted[0] = SqlText(u"(tsql_convert('int', "_s);
-    converted[1] = SqlText(u")"_s + afterConversion);
-    return SqlText::Typed(Form(u"compare"_s, {left.type, numbers.first().type}, {native, converted}, 0), operands);
-}
-
-// An exact literal of an IN list, written as a float when the value it is compared with is one.
-SqlText Parser::FloatBeside(const Expr& value, const Expr& item)
-{
-    if (item.kind != Expr::Exact || !value.type)
-        return item.sql;
-    return SqlText::Typed(Form(u"float"_s, {value.type}, {Parts({QString(), QString()}), Parts({u"tsql_convert('float', "_s, u")"_s})}, 0),
-                          {item.sql});
+    const QList<SqlPiece>& pieces = e.sql.pieces();
+    return e.type && e.type->literal && pieces.size() == 1 && pieces.first().kind == SqlPiece::Text;
 }
 
 Expr Parser::ExactLiteral(const QString& digits)
@@ -323,23 +306,23 @@ Expr Parser::predicate()
         expectSymbol("(");
         SqlText list;
         QList<Expr> items;
+        // The value meets the sub-select's column or the list's items as one column's values
+        // do: a number of another kind than the others becomes theirs, so that SQLite
+        // compares by value.
+        ResultColumns meeting;
+        left.sql = meeting.add(0, left);
         if (peek().is("select")) {
-            ResultColumns meeting;
-            left.sql = meeting.add(0, left);
             m_inColumns = &meeting;
             list = query(false);
         } else {
-            items.append(expression());
-            list << FloatBeside(left, items.first());
-            while (acceptSymbol(",")) {
+            do {
                 items.append(expression());
-                list << u", "_s << FloatBeside(left, items.last());
-            }
+                list << (items.size() > 1 ? u", "_s : QString()) << meeting.add(0, items.last());
+            } while (acceptSymbol(","));
+            meeting.settle();
         }
         expectSymbol(")");
-        const QString in = no + u" IN ("_s;
-        return Wrap(NumberListComparison(left, Parts({u"("_s, Collation(left, items.value(0)) + in, u"))"_s}), items,
-                                         {left.sql, list}, in));
+        return Wrap(SqlText(u"("_s) << left.sql << Collation(left, items.value(0)) << no << u" IN ("_s << list << u"))"_s);
     }
     if (negated)
         fail();
@@ -410,10 +393,22 @@ Expr Parser::multiplicative()
             return left;
         }
         ++m_pos;
-        const Expr right = unary();
+        const Expr right = t.isSymbol("/") ? WholeDivisor(left, unary()) : unary();
         const Join join = Function(t.text == u"*"_s ? u"tsql_multiply"_s : t.text == u"/"_s ? u"tsql_div"_s : u"tsql_mod"_s);
         Combine(chain, left, t.text, right, join);
     }
+}
+
+// SQL Server types a whole-number constant beside a decimal as a decimal of its own digits,
+// so that dividing by it keeps the scale it gives (7.0 / 2 is 3.500000, where an int
+// column's 2 gives 3.500000000000): chosen by the dividend's type.
+Expr Parser::WholeDivisor(const Expr& dividend, const Expr& divisor)
+{
+    if (divisor.kind != Expr::Number || !dividend.type)
+        return divisor;
+    Expr e = divisor;
+    e.sql = SqlText::Typed(Form(u"whole divisor"_s, {dividend.type}, {{divisor.sql}, {ExactLiteral(divisor.literal).sql}}, 0), {});
+    return e;
 }
 
 void Parser::Combine(Chain& chain, Expr& left, const QString& op, const Expr& right, const Join& join)
@@ -666,71 +661,63 @@ Expr Parser::caseExpression()
 {
     expect("case");
     SqlText sql(u"CASE"_s);
-    if (!peek().is("when"))
-        sql << u" "_s << expression().sql;
+    // A simple CASE compares its value with each WHEN's as "=" does: numbers of several kinds
+    // by value, texts in SQL Server's default collation.
+    std::optional<ResultColumns> compared;
+    if (!peek().is("when")) {
+        compared.emplace();
+        const Expr value = expression();
+        const bool column = value.kind == Expr::Column || value.kind == Expr::Derived;
+        sql << u" "_s << compared->add(0, value) << (column ? QString() : u" COLLATE tsql"_s);
+    }
     if (!peek().is("when"))
         fail();
     QList<SqlText> conditions;
     QList<Expr> results; // one for each condition, and the ELSE's after them
     while (accept("when")) {
-        conditions.append(expression().sql);
+        const Expr condition = expression();
+        conditions.append(compared ? compared->add(0, condition) : condition.sql);
         expect("then");
         results.append(expression());
     }
     if (accept("else"))
         results.append(expression());
     expect("end");
-    convertTextResults(results);
-    // Its type is its results' where they tell one (see "case" in EngineTypes.cpp).
+    if (compared)
+        compared->settle();
+    Expr e;
+    const QList<SqlText> written = branches(results, e);
+    for (qsizetype i = 0; i < written.size(); ++i)
+        sql << (i < conditions.size() ? SqlText(u" WHEN "_s) << conditions.at(i) << u" THEN "_s : SqlText(u" ELSE "_s))
+            << written.at(i);
+    e.sql = sql << u" END"_s;
+    return e;
+}
+
+// The results of a CASE or COALESCE have one type, the highest by SQL Server's precedence
+// among theirs: each is written converted to it where it is a number of another kind or a
+// text beside numbers (EngineTypes.cpp), and `e` takes that type where all are told (a NULL
+// tells none and takes any).
+QList<SqlText> Parser::branches(const QList<Expr>& results, Expr& e)
+{
+    ResultColumns meeting;
+    QList<SqlText> written;
     OperandTypePtr type;
     bool typed = true;
     for (const Expr& result : results) {
+        if (result.kind == Expr::Null) {
+            written.append(result.sql);
+            continue;
+        }
+        written.append(meeting.add(0, result));
         typed = typed && result.type;
         if (typed)
             type = type ? OperatorType(u"case"_s, type, result.type) : result.type;
     }
-    for (qsizetype i = 0; i < results.size(); ++i)
-        sql << (i < conditions.size() ? SqlText(u" WHEN "_s) << conditions.at(i) << u" THEN "_s : SqlText(u" ELSE "_s))
-            << results.at(i).sql;
-    Expr e = Wrap(sql << u" END"_s);
+    meeting.settle();
     if (typed)
         e.type = type;
-    return e;
-}
-
-// A CASE whose results are text and integers is of the widest integer type, by SQL Server's
-// precedence of types: its text results are converted (245 when one is chosen that does not
-// convert). A literal's or a conversion's type is known here; a column's or a variable's is
-// converted where the engine finds it to be text. A result of a type above int (an exact
-// number, a float, a datetime) or of none told leaves the CASE as it is.
-void Parser::convertTextResults(QList<Expr>& results)
-{
-    static const QStringList integers = {u"tinyint"_s, u"smallint"_s, u"int"_s, u"bigint"_s};
-    qsizetype widest = -1;
-    for (const Expr& result : results) {
-        if (!result.type || result.type->kind != OperandType::Known)
-            continue;
-        const qsizetype rank = integers.indexOf(result.type->type.name);
-        if (rank < 0 && !result.type->type.isText())
-            return;
-        widest = std::max(widest, rank);
-    }
-    if (widest < 0)
-        return;
-    const TsqlType integer = ParseType(integers.at(widest));
-    const QList<SqlText> converting = Parts({u"tsql_convert("_s + QuoteText(integer.declaration()) + u", "_s, u")"_s});
-    for (Expr& result : results) {
-        if (!result.type)
-            continue;
-        if (result.type->kind == OperandType::Known && result.type->type.isText()) {
-            result.sql = Written(converting, {result.sql});
-            result.type = Known(integer);
-            result.unicode = false;
-        } else if (result.type->kind == OperandType::Column || result.type->kind == OperandType::Variable) {
-            result.sql = SqlText::Typed(Form(u"text result"_s, {result.type}, {converting, Parts({QString(), QString()})}, 1),
-                                        {result.sql});
-        }
-    }
+    return written;
 }
 
 TsqlType Parser::type()
@@ -876,14 +863,14 @@ Expr Parser::Conversion(const TsqlType& target, const Expr& value, const SqlText
     return e;
 }
 
-QList<SqlText> Parser::arguments()
+QList<Expr> Parser::arguments()
 {
-    QList<SqlText> list;
+    QList<Expr> list;
     if (peek().isSymbol(")"))
         return list;
-    list.append(expression().sql);
+    list.append(expression());
     while (acceptSymbol(","))
-        list.append(expression().sql);
+        list.append(expression());
     return list;
 }
 
@@ -958,9 +945,30 @@ Expr Parser::functionCall()
         const Expr& value = args.at(0);
         const Expr& replacement = args.at(1);
         const QList<SqlText> plain = Parts({u"ifnull("_s, u", "_s, u")"_s});
-        e.sql = value.type ? SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0),
-                                            {value.sql, replacement.sql})
-                           : Written(plain, {value.sql, replacement.sql});
+        if (!value.type) {
+            e.sql = Written(plain, {value.sql, replacement.sql});
+            return e;
+        }
+        e.type = OperatorType(u"isnull"_s, value.type, replacement.type);
+        // A literal replacement is held by the form (its second), for the engine to write it
+        // converted as a literal.
+        e.sql = HeldLiteral(replacement)
+                    ? SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type},
+                                          {{SqlText(u"ifnull("_s), SqlText(u", "_s) << replacement.sql << u")"_s}, {replacement.sql}}, 0),
+                                     {value.sql})
+                    : SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0), {value.sql, replacement.sql});
+        return e;
+    }
+    if (name == u"coalesce"_s) {
+        const QList<Expr> args = arguments();
+        expectSymbol(")");
+        if (args.size() < 2 || args.size() > 99) // SQLite takes at most 127 arguments
+            throw SqlError(174, QStringLiteral("The coalesce function requires 2 argument(s)."), 15);
+        SqlText sql(u"coalesce("_s);
+        const QList<SqlText> written = branches(args, e);
+        for (qsizetype i = 0; i < written.size(); ++i)
+            sql << (i > 0 ? u", "_s : QString()) << written.at(i);
+        e.sql = sql << u")"_s;
         return e;
     }
     static const QStringList aggregates = {u"count"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s, u"count_big"_s};
@@ -1003,7 +1011,6 @@ Expr Parser::functionCall()
         int maxArgs;
     };
     static const QHash<QString, Function> functions = {
-        {u"coalesce"_s, {"coalesce", 2, 99}},
         {u"nullif"_s, {"nullif", 2, 2}},
         {u"abs"_s, {"tsql_abs", 1, 1}},
         {u"round"_s, {"tsql_round", 2, 3}},
@@ -1049,7 +1056,7 @@ Expr Parser::functionCall()
     const auto found = functions.constFind(name);
     if (found == functions.constEnd())
         throw SqlError(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(nameToken.text), 15);
-    const QList<SqlText> args = arguments();
+    const QList<Expr> args = arguments();
     expectSymbol(")");
     if (args.size() < found->minArgs || args.size() > found->maxArgs)
         throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
@@ -1074,10 +1081,10 @@ Expr Parser::functionCall()
         sql << (fixed.startsWith(u'\'') ? fixed : QuoteText(fixed));
         first = false;
     }
-    for (const SqlText& arg : args) {
+    for (const Expr& arg : args) {
         if (!first)
             sql << u", "_s;
-        sql << arg;
+        sql << arg.sql;
         first = false;
     }
     e.sql = sql << u")"_s;

@@ -195,11 +195,6 @@ private:
     // texts. Every other comparison goes through tsql_compare.
     static bool NativeComparison(const Expr& left, const Expr& right);
     static SqlText Comparison(const Expr& left, const QString& op, const Expr& right);
-    // The typed form of IN with a list of whole numbers, where a text compared with them must
-    // become a number: `native` is the form without types.
-    static SqlText NumberListComparison(const Expr& left, const QList<SqlText>& native, const QList<Expr>& numbers,
-                                        const QList<SqlText>& operands, const QString& afterConversion);
-    static SqlText FloatBeside(const Expr& value, const Expr& item);
     // `left op right` in the form the engine chooses by the operands' types (native integer
     // arithmetic, checked against the result's type where it may overflow), else as `join`.
     static Expr Arithmetic(const Expr& left, const QString& op, const Expr& right, const Join& join);
@@ -207,6 +202,9 @@ private:
     static void Combine(Chain& chain, Expr& left, const QString& op, const Expr& right, const Join& join);
     static bool Typable(const Expr& left, const Expr& right);
     static Expr ExactLiteral(const QString& digits);
+    // A literal written as one piece of text, which a typed form may hold to write it
+    // converted as a literal.
+    static bool HeldLiteral(const Expr& e);
     Expr predicate();
     // Datetimes are stored as "yyyy-mm-dd hh:mi:ss.mmm"; a date literal compared with a
     // column is written that way when the column's value is such a datetime, so that
@@ -223,19 +221,20 @@ private:
     // the SQL of long literal sums and nested parentheses flat.
     static std::optional<Expr> FoldedWholeNumbers(const Expr& left, const QString& op, const Expr& right);
     Expr multiplicative();
+    static Expr WholeDivisor(const Expr& dividend, const Expr& divisor);
     Expr unary();
     Expr primary();
     QString GlobalVariable(const Token& t) const;
     Expr wordExpression();
     static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_s; }
     Expr caseExpression();
-    static void convertTextResults(QList<Expr>& results);
+    static QList<SqlText> branches(const QList<Expr>& results, Expr& e);
     TsqlType type();
     // A declared column or variable of a character type without a length holds one
     // character (CONVERT and CAST take 30 instead, in tsql_convert).
     TsqlType declaredType();
     QString datePart();
-    QList<SqlText> arguments();
+    QList<Expr> arguments();
     // REPLICATE and SPACE, after their name and "(".
     Expr replicate(const QString& name);
     Expr functionCall();

@@ -116,23 +116,26 @@ SqlText Parser::ResultColumns::add(int column, const Expr& value)
     auto form = std::make_shared<TypedForm>();
     form->rule = u"result"_s;
     form->operands = {value.type};
-    form->forms = {{SqlText(), SqlText()}};
+    // A literal is held by the form, for the engine to write it converted as a literal.
+    const bool literal = HeldLiteral(value);
+    form->forms = {literal ? QList<SqlText>{value.sql} : QList<SqlText>{SqlText(), SqlText()}};
     if (forms.size() <= column) {
         forms.resize(column + 1);
         types.resize(column + 1);
     }
     forms[column].append(form);
     types[column].append(value.type);
-    return SqlText::Typed(form, {value.sql});
+    return SqlText::Typed(form, literal ? QList<SqlText>{} : QList<SqlText>{value.sql});
 }
 
 // Each value's form is told the types of all the values of its column.
 void Parser::ResultColumns::settle()
 {
-    for (qsizetype column = 0; column < forms.size(); ++column)
+    for (qsizetype column = 0; column < forms.size(); ++column) {
+        const auto values = aligned ? std::make_shared<const QList<OperandTypePtr>>(types.at(column)) : nullptr;
         for (const std::shared_ptr<TypedForm>& form : std::as_const(forms[column]))
-            form->operands = aligned ? QList<OperandTypePtr>{form->operands.first()} + types.at(column)
-                                     : QList<OperandTypePtr>{form->operands.first()};
+            form->values = values;
+    }
 }
 
 SqlText Parser::orderItem()

@@ -36,8 +36,11 @@ TEST_F(SemanticsTest, ComputesExactlyWithSqlServersResultTypes)
         {u"- -1.25"_s, u"1.25"_s},
         {u"1234.5 * 1"_s, u"1234.5"_s},
         {u"1.10 * 1.10"_s, u"1.2100"_s},
-        {u"10.00 / 4"_s, u"2.5000000000000"_s},
-        {u"1.0 / 3"_s, u"0.333333333333"_s},
+        // A whole-number constant divides as a decimal of its own digits, a column or a
+        // variable of int as decimal(10,0).
+        {u"10.00 / 4"_s, u"2.500000"_s},
+        {u"1.0 / 3"_s, u"0.333333"_s},
+        {u"1.0 / convert(int, 3)"_s, u"0.333333333333"_s},
         {u"convert(decimal(20,2), 2) / convert(decimal(20,2), 3)"_s, u"0.666666666666666667"_s},
         {u"7.5 % 2"_s, u"1.5"_s},
         {u"convert(decimal(10,2), 10)"_s, u"10.00"_s},
