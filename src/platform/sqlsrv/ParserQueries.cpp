@@ -656,6 +656,8 @@ void Parser::tableHints()
 SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
 {
     if (acceptSymbol("(")) {
+        // A group or a derived table nests the sources inside it as an expression nests.
+        const Nesting nesting(*this);
         if (peek().is("select")) {
             SqlText sql = SqlText(u"("_s) << query(false) << u")"_s;
             const QStringList columns = m_queryRead.names();
