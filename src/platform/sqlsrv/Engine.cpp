@@ -802,7 +802,7 @@ QStringList Engine::queryPlan(const Statement& statement)
 
 QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado::Parameter>& parameters)
 {
-    QList<QPair<QString, QVariant>> arguments;
+    QList<Private::Argument> arguments;
     for (const ado::Parameter& p : parameters) {
         if (p.direction == 4) // the return value
             continue;

@@ -5,7 +5,9 @@
 #include "sqlsrv/Exact.h"
 #include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/Functions.h"
+#include "sqlsrv/Lexer.h"
 #include "sqlsrv/Parser.h"
+#include "sqlsrv/Splitter.h"
 #include "vb/Variant.h"
 
 #include <QDateTime>
@@ -30,6 +32,35 @@ QString WithoutSchema(const QString& qualified)
         if (qualified.startsWith(prefix))
             return qualified.mid(prefix.size());
     return qualified;
+}
+
+// Whether the statement's text names `name` as a table or an alias: neither before a dot,
+// where a name qualifies a column, nor before an alias, which a table is then known by.
+bool NamesTable(const QString& statement, const QString& name)
+{
+    const QList<Token> tokens = Tokenize(statement);
+    const auto isName = [](const Token& t) {
+        return t.kind == Token::QuotedName || (t.kind == Token::Word && !IsReservedWord(t.text));
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens.at(i);
+        const Token next = tokens.value(i + 1);
+        if (isName(t) && t.text.compare(name, Qt::CaseInsensitive) == 0 && !next.isSymbol(".") && !next.is("as")
+            && !isName(next))
+            return true;
+    }
+    return false;
+}
+
+// SQLite names a column it cannot find as the statement qualifies it ("x.k"). SQL Server
+// tells a qualifier that names no table of the statement (4104) from a table without the
+// column (207).
+SqlError UnknownColumn(const QString& column, const QString& statement)
+{
+    const int dot = int(column.lastIndexOf(u'.'));
+    if (dot < 0 || NamesTable(statement, column.left(dot)))
+        return SqlError(207, u"Invalid column name '%1'."_s.arg(column.mid(dot + 1)));
+    return SqlError(4104, u"The multi-part identifier \"%1\" could not be bound."_s.arg(column));
 }
 
 // The CREATE UNIQUE INDEX name (without its "table." prefix) of the index over `columns`
@@ -130,7 +161,7 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
     if (message.startsWith(u"no such table: "_s))
         return InvalidObjectName(WithoutSchema(after(u"no such table: "_s)));
     if (message.startsWith(u"no such column: "_s))
-        return SqlError(207, u"Invalid column name '%1'."_s.arg(LastName(after(u"no such column: "_s))));
+        return UnknownColumn(after(u"no such column: "_s), statement);
     if (message.startsWith(u"ambiguous column name: "_s))
         return SqlError(209, u"Ambiguous column name '%1'."_s.arg(LastName(after(u"ambiguous column name: "_s))));
     static const QRegularExpression exists(uR"x(^(table|view) "?([^"]*)"? already exists)x"_s);

@@ -3,6 +3,8 @@
 // and locking hints. Tables stay symbolic (SqlText) for the engine to place.
 #include "sqlsrv/ParserPrivate.h"
 
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
 
 namespace sqlsrv::parsing {
@@ -20,6 +22,8 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
         ResultColumns* const outer;
         ~Restore() { current = outer; }
     } restore{m_resultColumns, std::exchange(m_resultColumns, meeting ? meeting : CompoundAhead() ? &compound : nullptr)};
+    const int outerCases = std::exchange(m_caseDepth, 0);
+    const auto leave = qScopeGuard([&] { m_caseDepth = outerCases; });
     Grouping grouping;
     SqlText sql = selectPart(topLevel, parts, true, &grouping);
     bool single = true;
@@ -66,6 +70,16 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
         m_pendingLimit = SqlText();
     }
     return sql;
+}
+
+int Parser::QueryRead::unnamedColumn() const
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Grouping::Item& item = items.at(i);
+        if (item.alias.isEmpty() && !item.isColumn() && !item.isStar())
+            return int(i) + 1;
+    }
+    return 0;
 }
 
 QStringList Parser::QueryRead::names() const
@@ -161,6 +175,11 @@ bool Parser::Grouping::Column::isIn(const QList<Column>& columns) const
     });
 }
 
+bool Parser::Grouping::isOuter(const Column& column) const
+{
+    return !column.table.isEmpty() && !sources.contains(column.table.toLower());
+}
+
 QList<Parser::Grouping::Column> Parser::Grouping::groupColumns() const
 {
     QList<Column> columns;
@@ -219,12 +238,12 @@ void Parser::checkGrouping(const Grouping& grouping) const
         if (groupTexts.contains(item.text))
             continue;
         for (const Grouping::Column& column : item.columns)
-            if (!column.isIn(groupColumns))
+            if (!column.isIn(groupColumns) && !grouping.isOuter(column))
                 throw SqlError(8120, u"Column '%1' is invalid in the select list because it is not contained in either an "
                                      "aggregate function or the GROUP BY clause."_s.arg(column.shown()));
     }
     for (const Grouping::Column& column : grouping.having.columns)
-        if (!column.isIn(groupColumns))
+        if (!column.isIn(groupColumns) && !grouping.isOuter(column))
             throw SqlError(8121, u"Column '%1' is invalid in the HAVING clause because it is not contained in either an "
                                  "aggregate function or the GROUP BY clause."_s.arg(column.shown()));
 }
@@ -271,7 +290,7 @@ void Parser::checkOrder(const Grouping& grouping) const
         if (groupTexts.contains(item.text) || selected.contains(item.text))
             continue;
         for (const Grouping::Column& column : item.columns)
-            if (!column.isIn(groupColumns))
+            if (!column.isIn(groupColumns) && !grouping.isOuter(column))
                 throw SqlError(8127, u"Column \"%1\" is invalid in the ORDER BY clause because it is not contained in either "
                                      "an aggregate function or the GROUP BY clause."_s.arg(column.shown()));
     }
@@ -379,8 +398,12 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         parts->into = objectName();
     }
     SqlText from;
-    if (accept("from"))
-        from << u" FROM "_s << tableSources();
+    if (accept("from")) {
+        QList<QPair<QString, ObjectName>> sources;
+        from << u" FROM "_s << tableSources(&sources);
+        for (const auto& source : sources)
+            grouping.sources << source.first.toLower(); // its alias, else its table's name
+    }
     QList<SqlText> conditions;
     if (accept("where"))
         conditions.append(condition());
@@ -661,10 +684,14 @@ SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
         if (peek().is("select")) {
             SqlText sql = SqlText(u"("_s) << query(false) << u")"_s;
             const QStringList columns = m_queryRead.names();
+            const int unnamed = m_queryRead.unnamedColumn();
+            checkOrderedWithTop();
             expectSymbol(")");
             const QString name = alias();
             if (name.isEmpty())
                 fail();
+            if (unnamed > 0)
+                throw SqlError(8155, u"No column name was specified for column %1 of '%2'."_s.arg(unnamed).arg(name));
             if (names)
                 names->append({name, ObjectName()});
             m_derivedTables.append(name.toLower());

@@ -59,7 +59,7 @@ TEST_F(LimitsTest, NestingTooDeepFailsWithSqlServersError)
         u"select 1 where "_s + Repeated(u"not "_s, 5000, QString()) + u"1 = 1"_s,
         u"select "_s + Repeated(u"-"_s, 5000, u" "_s) + u"1"_s,
         u"select "_s + Repeated(u"(select "_s, 3000, QString()) + u"1"_s + QString(3000, u')'),
-        u"select "_s + Repeated(u"case when 1 = 1 then "_s, 3000, QString()) + u"1"_s + Repeated(u" end"_s, 3000, QString()),
+        u"select "_s + Repeated(u"case when 1 = 1 then (select "_s, 3000, QString()) + u"1"_s + Repeated(u") end"_s, 3000, QString()),
         u"select "_s + Repeated(u"abs("_s, 3000, QString()) + u"1"_s + QString(3000, u')'),
         // Table sources nest in groups and derived tables, in every statement that reads them.
         u"select * from "_s + QString(10000, u'(') + u"t"_s + QString(10000, u')'),
