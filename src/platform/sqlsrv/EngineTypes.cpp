@@ -129,13 +129,15 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
     auto written = m_written.constFind(&form);
     if (written == m_written.cend()) {
         QList<SqlText> parts = form.forms.at(0);
-        const auto own = m_typed && form.operands.size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
-        const auto type = own ? resultType(form.operands.mid(1)) : std::nullopt;
-        if (type && ClassOf(*type) != ClassOf(own->type)) {
+        const auto own = m_typed && form.operands.size() > 1 ? resolve(form.operands.at(form.own)) : std::nullopt;
+        auto type = m_columnTypes.constFind(form.operands.constData());
+        if (own && type == m_columnTypes.cend())
+            type = m_columnTypes.insert(form.operands.constData(), resultType(form.operands));
+        if (own && *type && ClassOf(**type) != ClassOf(own->type)) {
             // An exact number as a column holds it: text affinity (a whole number beside it
             // becomes text) and the collation that compares it by value.
-            const bool exact = ClassOf(*type) == Class::Exact;
-            const QString convert = u"tsql_convert("_s + QuoteText(type->declaration()) + u", "_s;
+            const bool exact = ClassOf(**type) == Class::Exact;
+            const QString convert = u"tsql_convert("_s + QuoteText((*type)->declaration()) + u", "_s;
             parts = {SqlText(exact ? u"(CAST("_s + convert : QString(u'(' + convert)),
                      SqlText(exact ? u") AS TEXT) COLLATE tsql)"_s : u"))"_s)};
         }

@@ -59,6 +59,7 @@ private:
     std::optional<QList<Source>> m_sources;
     QHash<const TypedForm*, int> m_chosen;
     QHash<const TypedForm*, QList<SqlText>> m_written; // forms written for the types found
+    QHash<const void*, std::optional<TsqlType>> m_columnTypes; // of result columns, by their list of types
 };
 
 } // namespace sqlsrv

@@ -131,6 +131,9 @@ struct TypedForm
     QList<OperandTypePtr> operands;
     QList<QList<SqlText>> forms; // each: operands.size() + 1 parts
     int fallback = 0;
+    // For "result": the operand that is this value's own; the operands are the types of
+    // every value of its column, one list shared by all of them.
+    int own = 0;
 };
 
 struct ColumnDefinition

@@ -128,13 +128,17 @@ SqlText Parser::ResultColumns::add(int column, const Expr& value)
     return SqlText::Typed(form, {value.sql});
 }
 
-// Each value's form is told the types of all the values of its column.
+// Each value's form is told the types of all the values of its column (a list they share, so
+// that a UNION of thousands of branches holds it once).
 void Parser::ResultColumns::settle()
 {
+    if (!aligned)
+        return;
     for (qsizetype column = 0; column < forms.size(); ++column)
-        for (const std::shared_ptr<TypedForm>& form : std::as_const(forms[column]))
-            form->operands = aligned ? QList<OperandTypePtr>{form->operands.first()} + types.at(column)
-                                     : QList<OperandTypePtr>{form->operands.first()};
+        for (qsizetype value = 0; value < forms.at(column).size(); ++value) {
+            forms[column][value]->own = int(value);
+            forms[column][value]->operands = types.at(column);
+        }
 }
 
 SqlText Parser::orderItem()
