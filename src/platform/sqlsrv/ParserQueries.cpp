@@ -27,8 +27,16 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
     Grouping grouping;
     SqlText sql = selectPart(topLevel, parts, true, &grouping);
     bool single = true;
+    int terms = 1;
     while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
         single = false;
+        // SQLite joins at most 500 SELECTs in one compound: the first 500 become one term of
+        // the next, read first as T-SQL reads its operators, left to right.
+        constexpr int MostCompoundTerms = 500;
+        if (terms++ == MostCompoundTerms) {
+            sql = SqlText(u"SELECT * FROM ("_s) << sql << u")"_s;
+            terms = 2;
+        }
         const QString op = next().text.toUpper();
         sql << u' ' + op;
         if (accept("all"))

@@ -51,6 +51,34 @@ TEST_F(LimitsTest, LongExpressionsRun)
     }
 }
 
+// More SELECTs than SQLite joins in one compound run, their operators read left to right.
+TEST_F(LimitsTest, LongCompoundsRun)
+{
+    run(u"create table r (id int identity, v int, d decimal(8, 2))"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"select count(*), sum(x), count(distinct x) from ("_s + Repeated(u"select {i} as x"_s, 1000, u" union all "_s)
+             + u") u"_s,
+         u"1000|499500|1000"_s},
+        {u"select count(*) from ("_s + Repeated(u"select 1 as x"_s, 1200, u" union all "_s) + u" union select 1) u"_s, u"1"_s},
+        {u"select count(*) from ("_s + Repeated(u"select 1 as x"_s, 1200, u" union "_s) + u" union all select 1) u"_s, u"2"_s},
+        {u"select count(*) from ("_s + Repeated(u"select {i} as x"_s, 1200, u" union all "_s) + u" except select 7) u"_s,
+         u"1199"_s},
+        {u"insert r (v, d) "_s + Repeated(u"select {i}, {i}.5"_s, 2000, u" union all "_s)
+             + u"\nselect count(*), max(id), sum(v), sum(d) from r"_s,
+         u"2000|2000|1999000|2000000"_s},
+        {u"select count(*) from ("_s + Repeated(u"select 3 as x"_s, 600, u" union all "_s) + u" union select 3.0) u"_s, u"1"_s},
+        {u"select top 1 x from ("_s + Repeated(u"select {i} as x"_s, 1500, u" union "_s) + u") u order by x desc"_s,
+         u"1499"_s},
+    };
+    for (const auto& [sql, value] : cases) {
+        try {
+            EXPECT_EQ(rows(sql), QStringList{value}) << sql.left(80).toStdString();
+        } catch (const SqlError& error) {
+            ADD_FAILURE() << sql.left(80).toStdString() << ": " << error.what();
+        }
+    }
+}
+
 TEST_F(LimitsTest, NestingTooDeepFailsWithSqlServersError)
 {
     const QString cases[] = {
