@@ -27,16 +27,17 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
     Grouping grouping;
     SqlText sql = selectPart(topLevel, parts, true, &grouping);
     bool single = true;
-    int terms = 1;
+    int terms = 1; // of the compound being written
     while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
         single = false;
-        // SQLite joins at most 500 SELECTs in one compound: the first 500 become one term of
-        // the next, read first as T-SQL reads its operators, left to right.
+        // SQLite joins at most 500 SELECTs in one compound: the 500 written so far become the
+        // first term of a new one, so that the operators still apply left to right.
         constexpr int MostCompoundTerms = 500;
-        if (terms++ == MostCompoundTerms) {
+        if (terms == MostCompoundTerms) {
             sql = SqlText(u"SELECT * FROM ("_s) << sql << u")"_s;
-            terms = 2;
+            terms = 1;
         }
+        ++terms;
         const QString op = next().text.toUpper();
         sql << u' ' + op;
         if (accept("all"))
