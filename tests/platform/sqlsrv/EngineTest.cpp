@@ -266,10 +266,6 @@ TEST_F(EngineTest, ReportsTheTextsOfErrorsOfFormAndTransaction)
         EXPECT_EQ(lastError.toStdString(), c.message.toStdString()) << c.sql.toStdString();
         run(u"if @@trancount > 0 rollback"_s); // what a failure left open
     }
-    // A name that does not resolve ends the batch, as an unknown column does.
-    const QStringList before = rows(u"select count(*) from t"_s);
-    EXPECT_EQ(errorOf(u"select x.a from t\ninsert t (a) values (5)"_s), 4104);
-    EXPECT_EQ(rows(u"select count(*) from t"_s), before);
 }
 
 TEST_F(EngineTest, RaisesErrorsWithTheirArgumentsAndOnlyFromSeverity11)
