@@ -63,6 +63,19 @@ SqlError UnknownColumn(const QString& column, const QString& statement)
     return SqlError(4104, u"The multi-part identifier \"%1\" could not be bound."_s.arg(column));
 }
 
+// SQLite takes the qualifier of "x.*" for a table it cannot find. SQL Server tells one that
+// names no table of the statement (107) from a table that does not exist (208).
+SqlError UnknownTable(const QString& table, const QString& statement)
+{
+    const QList<Token> tokens = Tokenize(statement);
+    for (qsizetype i = 0; i + 2 < tokens.size(); ++i)
+        if (tokens.at(i).text.compare(table, Qt::CaseInsensitive) == 0 && tokens.at(i + 1).isSymbol(".")
+            && tokens.at(i + 2).isSymbol("*") && !NamesTable(statement, table))
+            return SqlError(107, u"The column prefix '%1' does not match with a table name or alias name used in the query."_s.arg(
+                                     tokens.at(i).text));
+    return InvalidObjectName(table);
+}
+
 // The CREATE UNIQUE INDEX name (without its "table." prefix) of the index over `columns`
 // ("t.a, t.b", as SQLite names them in its message); empty for a UNIQUE constraint.
 QString UniqueIndexOn(sqlite3* db, const QString& table, const QString& columns)
@@ -159,7 +172,7 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
         return SqlError(parts.value(1).toInt(), parts.mid(2).join(u'#'));
     }
     if (message.startsWith(u"no such table: "_s))
-        return InvalidObjectName(WithoutSchema(after(u"no such table: "_s)));
+        return UnknownTable(WithoutSchema(after(u"no such table: "_s)), statement);
     if (message.startsWith(u"no such column: "_s))
         return UnknownColumn(after(u"no such column: "_s), statement);
     if (message.startsWith(u"ambiguous column name: "_s))

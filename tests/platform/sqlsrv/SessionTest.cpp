@@ -177,7 +177,8 @@ TEST_F(SessionLogins, ARestoringDatabaseCannotBeOpened)
 TEST_F(SessionLogins, ABatchEndsAtANameThatDoesNotResolveAndKeepsWhatRanBefore)
 {
     auto session = connect(u"Ledger"_s);
-    const std::pair<QString, int> cases[] = {{u"select * from t_Missing"_s, 208}, {u"select x.a from t"_s, 4104}};
+    const std::pair<QString, int> cases[] = {
+        {u"select * from t_Missing"_s, 208}, {u"select x.a from t"_s, 4104}, {u"select x.* from t"_s, 107}};
     int rows = 1;
     for (const auto& [unresolved, number] : cases) {
         try {
