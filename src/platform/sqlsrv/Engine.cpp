@@ -474,7 +474,7 @@ bool EndsBatch(const SqlError& error)
     // Besides those, names that do not resolve and a grouping found wrong only when the
     // statement runs end the batch but leave the transaction; a syntax error of dynamic SQL
     // ends only its EXEC.
-    static const QList<qint32> numbers = {207, 208, 209, 137, 195, 8120, 8121};
+    static const QList<qint32> numbers = {207, 208, 209, 4104, 107, 137, 195, 8120, 8121};
     return RollsBackTransaction(error) || numbers.contains(error.number());
 }
 
@@ -843,7 +843,7 @@ QStringList Engine::queryPlan(const Statement& statement)
 
 QList<ado::Result> Engine::executeProcedure(const QString& name, const QList<ado::Parameter>& parameters)
 {
-    QList<QPair<QString, QVariant>> arguments;
+    QList<Private::Argument> arguments;
     for (const ado::Parameter& p : parameters) {
         if (p.direction == 4) // the return value
             continue;

@@ -515,8 +515,10 @@ struct Engine::Private
     void ensureSystemTables(const QString& schema);
     QStringList tempTables();
     void dropTempTablesBut(const QStringList& kept);
-    QVariant callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
-                           QHash<QString, QVariant>* outputs);
+    // A procedure's argument: the parameter it names ("@p", lower case; empty where it is
+    // passed by position) and its value, none for DEFAULT.
+    using Argument = QPair<QString, std::optional<QVariant>>;
+    QVariant callProcedure(const ObjectName& name, const QList<Argument>& arguments, QHash<QString, QVariant>* outputs);
     void helpText(const QString& object);
 };
 

@@ -9,8 +9,26 @@ using namespace Qt::StringLiterals;
 
 namespace sqlsrv {
 
-QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPair<QString, QVariant>>& arguments,
-                                        QHash<QString, QVariant>* outputs)
+namespace {
+
+// SQL Server refuses a call that passes more arguments than the procedure has parameters,
+// or names one it does not have, before any of it runs.
+void CheckArguments(const QString& name, const QList<ProcedureParameter>& parameters,
+                    const QList<Engine::Private::Argument>& arguments)
+{
+    for (qsizetype a = 0; a < arguments.size(); ++a) {
+        const QString& named = arguments.at(a).first;
+        if (named.isEmpty() && a >= parameters.size())
+            throw SqlError(8144, u"Procedure or function %1 has too many arguments specified."_s.arg(name));
+        if (!named.isEmpty() && std::none_of(parameters.cbegin(), parameters.cend(),
+                                             [&](const ProcedureParameter& parameter) { return parameter.name == named; }))
+            throw SqlError(8145, u"%1 is not a parameter for procedure %2."_s.arg(named, name));
+    }
+}
+
+} // namespace
+
+QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<Argument>& arguments, QHash<QString, QVariant>* outputs)
 {
     const QString lower = name.name.toLower();
     if (lower == u"xp_cmdshell"_s)
@@ -20,7 +38,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
     if (lower == u"sp_helptext"_s) {
         if (arguments.isEmpty())
             throw SqlError(201, u"Procedure or function 'sp_helptext' expects parameter '@objname', which was not supplied."_s);
-        helpText(arguments.first().second.toString());
+        helpText(arguments.first().second.value_or(QVariant()).toString());
         return 0;
     }
     const QString schema = schemaOf(name.database);
@@ -41,6 +59,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
         procedure = std::static_pointer_cast<const Parsed>(statements.first().parsed)->node;
         procedureCache.insert(definition, procedure);
     }
+    CheckArguments(name.name, procedure->parameters, arguments);
     // The procedure's parameters are its own variables, apart from the caller's.
     QHash<QString, QVariant> savedVariables;
     QHash<QString, TsqlType> savedTypes;
@@ -54,7 +73,7 @@ QVariant Engine::Private::callProcedure(const ObjectName& name, const QList<QPai
         for (int i = 0; i < procedure->parameters.size(); ++i) {
             const ProcedureParameter& parameter = procedure->parameters.at(i);
             types.insert(parameter.name, parameter.type);
-            std::optional<QVariant> value;
+            std::optional<QVariant> value; // none: not passed, or passed as DEFAULT
             for (int a = 0; a < arguments.size(); ++a) {
                 const bool named = !arguments.at(a).first.isEmpty();
                 if ((named && arguments.at(a).first == parameter.name) || (!named && a == i))
@@ -116,12 +135,10 @@ void Engine::Private::dropTempTablesBut(const QStringList& kept)
 
 void Engine::Private::runExec(const TsqlNode& node)
 {
-    QList<QPair<QString, QVariant>> arguments;
-    for (const ExecArgument& argument : node.arguments) {
-        if (argument.isDefault)
-            continue;
-        arguments.append({argument.parameter, evaluate(argument.value, node)});
-    }
+    // DEFAULT keeps its place, so that the arguments after it meet their own parameters.
+    QList<Argument> arguments;
+    for (const ExecArgument& argument : node.arguments)
+        arguments.append({argument.parameter, argument.isDefault ? std::nullopt : std::optional(evaluate(argument.value, node))});
     QHash<QString, QVariant> outputs;
     const int tranCountBefore = tranCount;
     const QVariant result = callProcedure(node.object, arguments, &outputs);

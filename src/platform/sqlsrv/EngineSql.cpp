@@ -5,7 +5,9 @@
 #include "sqlsrv/Exact.h"
 #include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/Functions.h"
+#include "sqlsrv/Lexer.h"
 #include "sqlsrv/Parser.h"
+#include "sqlsrv/Splitter.h"
 #include "vb/Variant.h"
 
 #include <QDateTime>
@@ -30,6 +32,48 @@ QString WithoutSchema(const QString& qualified)
         if (qualified.startsWith(prefix))
             return qualified.mid(prefix.size());
     return qualified;
+}
+
+// Whether the statement's text names `name` as a table or an alias: neither before a dot,
+// where a name qualifies a column, nor before an alias, which a table is then known by.
+bool NamesTable(const QString& statement, const QString& name)
+{
+    const QList<Token> tokens = Tokenize(statement);
+    const auto isName = [](const Token& t) {
+        return t.kind == Token::QuotedName || (t.kind == Token::Word && !IsReservedWord(t.text));
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens.at(i);
+        const Token next = tokens.value(i + 1);
+        if (isName(t) && t.text.compare(name, Qt::CaseInsensitive) == 0 && !next.isSymbol(".") && !next.is("as")
+            && !isName(next))
+            return true;
+    }
+    return false;
+}
+
+// SQLite names a column it cannot find as the statement qualifies it ("x.k"). SQL Server
+// tells a qualifier that names no table of the statement (4104) from a table without the
+// column (207).
+SqlError UnknownColumn(const QString& column, const QString& statement)
+{
+    const int dot = int(column.lastIndexOf(u'.'));
+    if (dot < 0 || NamesTable(statement, column.left(dot)))
+        return SqlError(207, u"Invalid column name '%1'."_s.arg(column.mid(dot + 1)));
+    return SqlError(4104, u"The multi-part identifier \"%1\" could not be bound."_s.arg(column));
+}
+
+// SQLite takes the qualifier of "x.*" for a table it cannot find. SQL Server tells one that
+// names no table of the statement (107) from a table that does not exist (208).
+SqlError UnknownTable(const QString& table, const QString& statement)
+{
+    const QList<Token> tokens = Tokenize(statement);
+    for (qsizetype i = 0; i + 2 < tokens.size(); ++i)
+        if (tokens.at(i).text.compare(table, Qt::CaseInsensitive) == 0 && tokens.at(i + 1).isSymbol(".")
+            && tokens.at(i + 2).isSymbol("*") && !NamesTable(statement, table))
+            return SqlError(107, u"The column prefix '%1' does not match with a table name or alias name used in the query."_s.arg(
+                                     tokens.at(i).text));
+    return InvalidObjectName(table);
 }
 
 // The CREATE UNIQUE INDEX name (without its "table." prefix) of the index over `columns`
@@ -128,9 +172,9 @@ SqlError TranslateError(sqlite3* db, const QString& statement, const QString& da
         return SqlError(parts.value(1).toInt(), parts.mid(2).join(u'#'));
     }
     if (message.startsWith(u"no such table: "_s))
-        return InvalidObjectName(WithoutSchema(after(u"no such table: "_s)));
+        return UnknownTable(WithoutSchema(after(u"no such table: "_s)), statement);
     if (message.startsWith(u"no such column: "_s))
-        return SqlError(207, u"Invalid column name '%1'."_s.arg(LastName(after(u"no such column: "_s))));
+        return UnknownColumn(after(u"no such column: "_s), statement);
     if (message.startsWith(u"ambiguous column name: "_s))
         return SqlError(209, u"Ambiguous column name '%1'."_s.arg(LastName(after(u"ambiguous column name: "_s))));
     static const QRegularExpression exists(uR"x(^(table|view) "?([^"]*)"? already exists)x"_s);

@@ -176,17 +176,16 @@ TsqlNodePtr Parser::createStatement()
 // view has no column list.
 void Parser::checkViewQuery(bool columnList) const
 {
+    checkOrderedWithTop();
+    if (const int unnamed = m_queryRead.unnamedColumn(); unnamed > 0 && !columnList)
+        throw SqlError(4511, u"Create View or Function failed because no column name was specified for column %1."_s.arg(unnamed));
+}
+
+void Parser::checkOrderedWithTop() const
+{
     if (m_queryRead.orderedWithoutTop)
         throw SqlError(1033, u"The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and common "
                              "table expressions, unless TOP, OFFSET or FOR XML is also specified."_s);
-    if (columnList)
-        return;
-    for (qsizetype i = 0; i < m_queryRead.items.size(); ++i) {
-        const Grouping::Item& item = m_queryRead.items.at(i);
-        if (item.alias.isEmpty() && !item.isColumn() && !item.isStar())
-            throw SqlError(4511,
-                           u"Create View or Function failed because no column name was specified for column %1."_s.arg(i + 1));
-    }
 }
 
 // A view of one table's columns, with or without WHERE, can be changed through, as in SQL

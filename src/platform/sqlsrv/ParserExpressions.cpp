@@ -6,6 +6,7 @@
 #include "sqlsrv/ParserPrivate.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -659,6 +660,13 @@ Expr Parser::wordExpression()
 
 Expr Parser::caseExpression()
 {
+    // SQL Server compiles no more than ten CASE expressions inside one another (a sub-select
+    // inside one begins its own count).
+    constexpr int MaxCaseNesting = 10;
+    if (m_caseDepth == MaxCaseNesting)
+        throw SqlError(125, u"Case expressions may only be nested to level 10."_s, 15);
+    ++m_caseDepth;
+    const auto leave = qScopeGuard([this] { --m_caseDepth; });
     expect("case");
     SqlText sql(u"CASE"_s);
     // A simple CASE compares its value with each WHEN's as "=" does: numbers of several kinds

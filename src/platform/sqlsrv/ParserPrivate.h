@@ -437,6 +437,7 @@ private:
     QStringList m_selectTargets; // the same, for the select list about to be read
     int m_depth = 0;
     std::uintptr_t m_stackBase = 0; // where the outermost level of nesting began
+    int m_caseDepth = 0;            // CASE expressions open in the query being read
 
     // What a grouped SELECT's checks need (8120, 8121, 8127): the texts of its select items,
     // GROUP BY items and ORDER BY items, the columns each names outside an aggregate, the
@@ -463,6 +464,10 @@ private:
         QList<Item> groups;
         QList<Item> orders;
         Item having;
+        QStringList sources;              // the names its FROM's tables go by (lower case)
+        // A column its table names as none of the query's own: an outer query's, which is one
+        // value in each of its groups.
+        bool isOuter(const Column& column) const;
         QList<Column>* columns = nullptr; // where a column met now is noted, if anywhere
         bool aggregate = false;           // the select list holds an aggregate
         bool hasHaving = false;
@@ -489,6 +494,8 @@ private:
     void checkOrder(const Grouping& grouping) const;
     static void CheckDistinctOrder(const Grouping& grouping);
     void checkViewQuery(bool columnList) const;
+    // 1033 for a query that orders its rows without TOP, where its order means nothing.
+    void checkOrderedWithTop() const;
     // The query read last (the outermost of those nested): its first part's select items,
     // and whether it has ORDER BY without TOP.
     struct QueryRead
@@ -497,6 +504,7 @@ private:
         bool orderedWithoutTop = false;
         bool compound = false; // of several parts (UNION, EXCEPT, INTERSECT)
         QStringList names() const; // its columns' (lower case); none where one is not known
+        int unnamedColumn() const; // the first column without a name (from 1); 0 when all have one
     } m_queryRead;
 };
 

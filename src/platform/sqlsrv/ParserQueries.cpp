@@ -22,11 +22,22 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
         ResultColumns* const outer;
         ~Restore() { current = outer; }
     } restore{m_resultColumns, std::exchange(m_resultColumns, meeting ? meeting : CompoundAhead() ? &compound : nullptr)};
+    const int outerCases = std::exchange(m_caseDepth, 0);
+    const auto leave = qScopeGuard([&] { m_caseDepth = outerCases; });
     Grouping grouping;
     SqlText sql = selectPart(topLevel, parts, true, &grouping);
     bool single = true;
+    int terms = 1; // of the compound being written
     while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
         single = false;
+        // SQLite joins at most 500 SELECTs in one compound: the 500 written so far become the
+        // first term of a new one, so that the operators still apply left to right.
+        constexpr int MostCompoundTerms = 500;
+        if (terms == MostCompoundTerms) {
+            sql = SqlText(u"SELECT * FROM ("_s) << sql << u")"_s;
+            terms = 1;
+        }
+        ++terms;
         const QString op = next().text.toUpper();
         sql << u' ' + op;
         if (accept("all"))
@@ -80,6 +91,16 @@ SqlText Parser::query(bool topLevel, SelectParts* parts)
     return sql;
 }
 
+int Parser::QueryRead::unnamedColumn() const
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Grouping::Item& item = items.at(i);
+        if (item.alias.isEmpty() && !item.isColumn() && !item.isStar())
+            return int(i) + 1;
+    }
+    return 0;
+}
+
 QStringList Parser::QueryRead::names() const
 {
     QStringList names;
@@ -128,7 +149,8 @@ SqlText Parser::ResultColumns::add(int column, const Expr& value)
     return SqlText::Typed(form, literal ? QList<SqlText>{} : QList<SqlText>{value.sql});
 }
 
-// Each value's form is told the types of all the values of its column.
+// Each value's form is told the types of all the values of its column (a list they share, so
+// that a UNION of thousands of branches holds it once).
 void Parser::ResultColumns::settle()
 {
     for (qsizetype column = 0; column < forms.size(); ++column) {
@@ -174,6 +196,11 @@ bool Parser::Grouping::Column::isIn(const QList<Column>& columns) const
         return other.name.compare(name, Qt::CaseInsensitive) == 0
                && (other.table.isEmpty() || table.isEmpty() || other.table.compare(table, Qt::CaseInsensitive) == 0);
     });
+}
+
+bool Parser::Grouping::isOuter(const Column& column) const
+{
+    return !column.table.isEmpty() && !sources.contains(column.table.toLower());
 }
 
 QList<Parser::Grouping::Column> Parser::Grouping::groupColumns() const
@@ -234,12 +261,12 @@ void Parser::checkGrouping(const Grouping& grouping) const
         if (groupTexts.contains(item.text))
             continue;
         for (const Grouping::Column& column : item.columns)
-            if (!column.isIn(groupColumns))
+            if (!column.isIn(groupColumns) && !grouping.isOuter(column))
                 throw SqlError(8120, u"Column '%1' is invalid in the select list because it is not contained in either an "
                                      "aggregate function or the GROUP BY clause."_s.arg(column.shown()));
     }
     for (const Grouping::Column& column : grouping.having.columns)
-        if (!column.isIn(groupColumns))
+        if (!column.isIn(groupColumns) && !grouping.isOuter(column))
             throw SqlError(8121, u"Column '%1' is invalid in the HAVING clause because it is not contained in either an "
                                  "aggregate function or the GROUP BY clause."_s.arg(column.shown()));
 }
@@ -286,7 +313,7 @@ void Parser::checkOrder(const Grouping& grouping) const
         if (groupTexts.contains(item.text) || selected.contains(item.text))
             continue;
         for (const Grouping::Column& column : item.columns)
-            if (!column.isIn(groupColumns))
+            if (!column.isIn(groupColumns) && !grouping.isOuter(column))
                 throw SqlError(8127, u"Column \"%1\" is invalid in the ORDER BY clause because it is not contained in either "
                                      "an aggregate function or the GROUP BY clause."_s.arg(column.shown()));
     }
@@ -402,8 +429,12 @@ SqlText Parser::selectPart(bool topLevel, SelectParts* parts, bool first, Groupi
         parts->into = objectName();
     }
     SqlText from;
-    if (accept("from"))
-        from << u" FROM "_s << tableSources();
+    if (accept("from")) {
+        QList<QPair<QString, ObjectName>> sources;
+        from << u" FROM "_s << tableSources(&sources);
+        for (const auto& source : sources)
+            grouping.sources << source.first.toLower(); // its alias, else its table's name
+    }
     QList<SqlText> conditions;
     if (accept("where"))
         conditions.append(condition());
@@ -681,13 +712,19 @@ void Parser::tableHints()
 SqlText Parser::tablePrimary(QList<QPair<QString, ObjectName>>* names)
 {
     if (acceptSymbol("(")) {
+        // A group or a derived table nests the sources inside it as an expression nests.
+        const Nesting nesting(*this);
         if (peek().is("select")) {
             SqlText sql = SqlText(u"("_s) << query(false) << u")"_s;
             const QStringList columns = m_queryRead.names();
+            const int unnamed = m_queryRead.unnamedColumn();
+            checkOrderedWithTop();
             expectSymbol(")");
             const QString name = alias();
             if (name.isEmpty())
                 fail();
+            if (unnamed > 0)
+                throw SqlError(8155, u"No column name was specified for column %1 of '%2'."_s.arg(unnamed).arg(name));
             if (names)
                 names->append({name, ObjectName()});
             m_derivedTables.append(name.toLower());

@@ -178,6 +178,21 @@ int PlainStatementEnd(const QList<Token>& tokens, int first, int end)
     return i;
 }
 
+bool BeginsBlock(const QList<Token>& tokens, int begin, int end)
+{
+    const Token& next = tokens.at(qMin(begin + 1, end));
+    return tokens.at(begin).is("begin") && !(next.is("tran") || next.is("transaction") || next.is("distributed"));
+}
+
+// The end of an IF's, ELSE's or WHILE's body: a BEGIN ... END there is the body itself, one
+// level with its IF, so that IF ... BEGIN nests as deep as BEGIN alone.
+int BodyEnd(const QList<Token>& tokens, int begin, int end, int level)
+{
+    if (begin >= end)
+        RaiseAtEnd(tokens, end);
+    return StatementEndAt(tokens, begin, end, BeginsBlock(tokens, begin, end) ? level - 1 : level);
+}
+
 // `level`: the IF, WHILE and BEGIN ... END the statement stands in.
 int StatementEndAt(const QList<Token>& tokens, int begin, int end, int level)
 {
@@ -185,20 +200,17 @@ int StatementEndAt(const QList<Token>& tokens, int begin, int end, int level)
         throw NestedTooDeeply();
     const Token& t = tokens.at(begin);
     const Token& next = tokens.at(qMin(begin + 1, end));
-    if (t.is("begin") && !(next.is("tran") || next.is("transaction") || next.is("distributed")))
+    if (BeginsBlock(tokens, begin, end))
         return BlockEnd(tokens, begin + 1, end, level + 1);
     if (t.is("if") || t.is("while")) {
         int i = ConditionEnd(tokens, begin + 1, end);
         if (i == begin + 1 || i >= end)
             RaiseAtEnd(tokens, i);
-        i = StatementEndAt(tokens, i, end, level + 1);
+        i = BodyEnd(tokens, i, end, level + 1);
         if (t.is("if")) {
             const int afterSemicolons = SkipSemicolons(tokens, i, end);
-            if (afterSemicolons < end && tokens.at(afterSemicolons).is("else")) {
-                if (afterSemicolons + 1 >= end)
-                    RaiseAtEnd(tokens, end);
-                i = StatementEndAt(tokens, afterSemicolons + 1, end, level + 1);
-            }
+            if (afterSemicolons < end && tokens.at(afterSemicolons).is("else"))
+                i = BodyEnd(tokens, afterSemicolons + 1, end, level + 1);
         }
         return i;
     }

@@ -45,8 +45,9 @@ private:
     bool m_first = true;
 };
 
-// How deep IF, WHILE and BEGIN ... END may nest in one another: deeper, a statement fails
-// with 191 before any of its batch runs. The bound keeps the stack of every pass over the
+// How deep IF, WHILE and BEGIN ... END may nest in one another (an IF's or WHILE's own
+// BEGIN ... END counting with it): deeper, a statement fails with 191 before any of its
+// batch runs. The bound keeps the stack of every pass over the
 // nesting (the splitter's, the parser's, the engine's) small whatever the text.
 constexpr int MaxControlNesting = 128;
 

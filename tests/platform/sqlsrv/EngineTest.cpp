@@ -210,7 +210,14 @@ TEST_F(EngineTest, ReportsTheTextsOfErrorsOfFormAndTransaction)
     run(u"create table t (id int identity, a int, b int)"_s);
     run(u"create procedure opens as begin tran"_s);
     run(u"create trigger tr on t for delete as rollback"_s);
+    run(u"create procedure two @a int = 10, @b int = 20 as select @a, @b"_s);
+    run(u"create procedure unbound as select x.a from t"_s);
+    run(u"create trigger unboundOnUpdate on t for update as select i.a from inserted"_s);
     const QString longName(129, u'n');
+    // CASE expressions nested `depth` deep.
+    const auto nestedCases = [](int depth) {
+        return QString(u"case when 1 = 1 then "_s.repeated(depth) + u"1"_s + u" end"_s.repeated(depth));
+    };
     const struct
     {
         QString sql;
@@ -236,6 +243,27 @@ TEST_F(EngineTest, ReportsTheTextsOfErrorsOfFormAndTransaction)
         {u"select round(748.58, -3)"_s, 8115, u"Arithmetic overflow error converting expression to data type numeric."_s},
         {u"select convert(varchar, getdate(), 130)"_s, 281,
          u"130 is not a valid style number when converting from datetime to a character string."_s},
+        {u"exec two 1, 2, 3"_s, 8144, u"Procedure or function two has too many arguments specified."_s},
+        {u"exec two default, @c = 1"_s, 8145, u"@c is not a parameter for procedure two."_s},
+        {u"select * from (select 1) d"_s, 8155, u"No column name was specified for column 1 of 'd'."_s},
+        {u"select d.a from (select a, b + 1 from t) d"_s, 8155, u"No column name was specified for column 2 of 'd'."_s},
+        {u"select * from (select a from t order by a) d"_s, 1033,
+         u"The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also specified."_s},
+        {u"select x.a from t"_s, 4104, u"The multi-part identifier \"x.a\" could not be bound."_s},
+        {u"select t.a from t u"_s, 4104, u"The multi-part identifier \"t.a\" could not be bound."_s},
+        {u"select u.a from t u join t v on v.a = w.a"_s, 4104, u"The multi-part identifier \"w.a\" could not be bound."_s},
+        {u"if not exists (select * from t where y.a = 1) select 1"_s, 4104,
+         u"The multi-part identifier \"y.a\" could not be bound."_s},
+        {u"exec unbound"_s, 4104, u"The multi-part identifier \"x.a\" could not be bound."_s},
+        {u"insert t (a) values (1) update t set b = 1"_s, 4104, u"The multi-part identifier \"i.a\" could not be bound."_s},
+        {u"select u.nothere from t u"_s, 207, u"Invalid column name 'nothere'."_s},
+        {u"select X.* from t"_s, 107, u"The column prefix 'X' does not match with a table name or alias name used in the query."_s},
+        {u"select u.a, t.* from t u"_s, 107,
+         u"The column prefix 't' does not match with a table name or alias name used in the query."_s},
+        {u"select t.* from t_Missing t"_s, 208, u"Invalid object name 't_Missing'."_s},
+        {u"select "_s + nestedCases(11), 125, u"Case expressions may only be nested to level 10."_s},
+        {u"select case when 1 = 1 then 2 else "_s + nestedCases(10) + u" end"_s, 125,
+         u"Case expressions may only be nested to level 10."_s},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf(c.sql), c.number) << c.sql.toStdString();
@@ -565,6 +593,21 @@ TEST_F(EngineTest, RunsControlFlowAndVariables)
     EXPECT_EQ(rows(u"insert t values (2, 'z')\nselect @@rowcount"_s), QStringList{u"1"_s});
     EXPECT_EQ(rows(u"if exists (select 1 from t) return\ninsert t values (3, 'no')\nselect 1"_s), QStringList());
     EXPECT_EQ(rows(u"select count(*) from t"_s), QStringList{u"2"_s});
+}
+
+TEST_F(EngineTest, PassesProcedureArgumentsByPositionByNameAndAsDefault)
+{
+    run(u"create procedure three @a int = 10, @b int = 20, @c int = 30 as select @a, @b, @c"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"exec three"_s, u"10|20|30"_s},
+        {u"exec three 1"_s, u"1|20|30"_s},
+        {u"exec three default, 2"_s, u"10|2|30"_s},
+        {u"exec three default, default, 3"_s, u"10|20|3"_s},
+        {u"exec three 1, @c = 3"_s, u"1|20|3"_s},
+        {u"exec three @b = 2"_s, u"10|2|30"_s},
+    };
+    for (const auto& [sql, values] : cases)
+        EXPECT_EQ(rows(sql), QStringList{values}) << sql.toStdString();
 }
 
 TEST_F(EngineTest, WalksCursors)

@@ -36,6 +36,39 @@ TEST_F(LimitsTest, LongExpressionsRun)
         {u"select count(*) from t where "_s + Repeated(u"a <> {i}0000"_s, 600, u" and "_s), u"1"_s},
         {u"select "_s + Repeated(u"b"_s, 300, u" + "_s) + u" from t"_s, QString(300, u'x')},
         {u"select "_s + Repeated(u"(1"_s, 25, u" + "_s) + QString(25, u')'), u"25"_s},
+        // Table sources nested as deep as SQLite's parser takes them.
+        {u"select count(*) from "_s + QString(30, u'(') + u"t"_s + QString(30, u')'), u"1"_s},
+        {u"select x from "_s + Repeated(u"(select x from "_s, 12, QString()) + u"(select a as x from t) d"_s
+             + Repeated(u") d"_s, 12, QString()),
+         u"7"_s},
+    };
+    for (const auto& [sql, value] : cases) {
+        try {
+            EXPECT_EQ(rows(sql), QStringList{value}) << sql.left(80).toStdString();
+        } catch (const SqlError& error) {
+            ADD_FAILURE() << sql.left(80).toStdString() << ": " << error.what();
+        }
+    }
+}
+
+// More SELECTs than SQLite joins in one compound run, their operators read left to right.
+TEST_F(LimitsTest, LongCompoundsRun)
+{
+    run(u"create table r (id int identity, v int, d decimal(8, 2))"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"select count(*), sum(x), count(distinct x) from ("_s + Repeated(u"select {i} as x"_s, 1000, u" union all "_s)
+             + u") u"_s,
+         u"1000|499500|1000"_s},
+        {u"select count(*) from ("_s + Repeated(u"select 1 as x"_s, 1200, u" union all "_s) + u" union select 1) u"_s, u"1"_s},
+        {u"select count(*) from ("_s + Repeated(u"select 1 as x"_s, 1200, u" union "_s) + u" union all select 1) u"_s, u"2"_s},
+        {u"select count(*) from ("_s + Repeated(u"select {i} as x"_s, 1200, u" union all "_s) + u" except select 7) u"_s,
+         u"1199"_s},
+        {u"insert r (v, d) "_s + Repeated(u"select {i}, {i}.5"_s, 2000, u" union all "_s)
+             + u"\nselect count(*), max(id), sum(v), sum(d) from r"_s,
+         u"2000|2000|1999000|2000000"_s},
+        {u"select count(*) from ("_s + Repeated(u"select 3 as x"_s, 600, u" union all "_s) + u" union select 3.0) u"_s, u"1"_s},
+        {u"select top 1 x from ("_s + Repeated(u"select {i} as x"_s, 1500, u" union "_s) + u") u order by x desc"_s,
+         u"1499"_s},
     };
     for (const auto& [sql, value] : cases) {
         try {
@@ -54,9 +87,20 @@ TEST_F(LimitsTest, NestingTooDeepFailsWithSqlServersError)
         u"select 1 where "_s + Repeated(u"not "_s, 5000, QString()) + u"1 = 1"_s,
         u"select "_s + Repeated(u"-"_s, 5000, u" "_s) + u"1"_s,
         u"select "_s + Repeated(u"(select "_s, 3000, QString()) + u"1"_s + QString(3000, u')'),
-        u"select "_s + Repeated(u"case when 1 = 1 then "_s, 3000, QString()) + u"1"_s + Repeated(u" end"_s, 3000, QString()),
+        u"select "_s + Repeated(u"case when 1 = 1 then (select "_s, 3000, QString()) + u"1"_s + Repeated(u") end"_s, 3000, QString()),
         u"select "_s + Repeated(u"abs("_s, 3000, QString()) + u"1"_s + QString(3000, u')'),
+        // Table sources nest in groups and derived tables, in every statement that reads them.
+        u"select * from "_s + QString(10000, u'(') + u"t"_s + QString(10000, u')'),
+        u"select 1 from "_s + Repeated(u"(select 1 as x from "_s, 3300, QString()) + u"t"_s + Repeated(u") d"_s, 3300, QString()),
+        u"insert t select 1 from "_s + Repeated(u"(select 1 as x from "_s, 3300, QString()) + u"t"_s
+            + Repeated(u") d"_s, 3300, QString()),
+        u"update t set a = 1 from t join "_s + QString(10000, u'(') + u"t u"_s + QString(10000, u')') + u" on u.a = t.a"_s,
+        u"delete t from t join "_s + Repeated(u"(select 1 as a from "_s, 3300, QString()) + u"t"_s
+            + Repeated(u") d"_s, 3300, QString()) + u" on d.a = t.a"_s,
+        u"create view v as select 1 as x from "_s + QString(10000, u'(') + u"t"_s + QString(10000, u')'),
+        u"if exists (select * from "_s + QString(10000, u'(') + u"t"_s + QString(10000, u')') + u") select 1"_s,
     };
+    run(u"create table t (a int)"_s);
     for (const QString& sql : cases) {
         EXPECT_EQ(errorOf(sql), 191) << sql.left(60).toStdString();
         EXPECT_EQ(
@@ -83,10 +127,13 @@ TEST_F(LimitsTest, ControlFlowNestsAsDeepAsTheLimitAndNoDeeper)
         {u"if @i = 1 set @i = 2 else "_s, u"set @i = 1"_s, QString()},
         {u"while @i = 0 "_s, u"set @i = 1"_s, QString()},
         {u"while @i = 0 begin "_s, u"set @i = 1"_s, u" end"_s},
+        {u"if @i = 0 begin "_s, u"set @i = 1"_s, u" end"_s},
+        {u"if @i = 1 set @i = 2 else begin "_s, u"set @i = 1"_s, u" end"_s},
+        {u"if @i = 1 begin set @i = 2 end else "_s, u"set @i = 1"_s, QString()},
     };
     const QString declare = u"declare @i int\nset @i = 0\n"_s;
     for (const auto& [open, inner, close] : cases) {
-        const int levels = open.contains(u"begin"_s) && !open.startsWith(u"begin"_s) ? MaxControlNesting / 2 : MaxControlNesting;
+        const int levels = MaxControlNesting; // an IF's or WHILE's BEGIN ... END is one level with it
         try {
             EXPECT_EQ(rows(declare + Nested(open, levels, inner, close) + u"\nselect @i"_s), QStringList{u"1"_s})
                 << open.toStdString();
@@ -114,7 +161,7 @@ TEST_F(LimitsTest, ProceduresNestingControlFlowNeverExhaustTheStack)
 {
     for (int i = 32; i >= 1; --i) {
         const QString call = i == 32 ? u"select 1"_s : u"exec p%1"_s.arg(i + 1);
-        run(u"create procedure p%1 as\n"_s.arg(i) + Nested(u"begin "_s, MaxControlNesting, call, u" end"_s));
+        run(u"create procedure p%1 as\n"_s.arg(i) + Nested(u"if 1 = 1 begin "_s, MaxControlNesting, call, u" end"_s));
     }
     const int error = errorOf(u"exec p1"_s);
     EXPECT_TRUE(error == 0 || error == 191) << error << " " << lastError.toStdString();

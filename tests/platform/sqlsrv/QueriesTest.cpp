@@ -45,6 +45,14 @@ TEST_F(QueriesTest, GroupedQueriesNameOnlyWhatTheyGroupOutsideAggregates)
         {u"select (select top 1 name from s order by name), count(*) from s"_s, 0},
         {u"select k from s union select k from u order by k"_s, 0},
         {u"select name from s order by k"_s, 0},
+        // An outer query's column is one value in each group of a sub-select.
+        {u"select k, (select count(*) from u group by u.k having s.k = 1) from s"_s, 0},
+        {u"select k from s where exists (select 1 from u group by u.k having max(u.name) > s.name)"_s, 0},
+        {u"select k from s where v in (select s.v from u group by u.k)"_s, 0},
+        {u"select (select s.name from u group by u.k) from s"_s, 0},
+        {u"select k, (select count(*) from s x group by x.k having s.v = 1) from s"_s, 0},
+        {u"select k, (select count(*) from s x group by x.k having x.v = 1) from s"_s, 8121},
+        {u"select k, (select count(*) from u group by u.k having u.name = 'x') from s"_s, 8121},
     };
     for (const auto& [sql, number] : cases)
         EXPECT_EQ(errorOf(sql), number) << sql.toStdString() << " " << lastError.toStdString();

@@ -174,20 +174,25 @@ TEST_F(SessionLogins, ARestoringDatabaseCannotBeOpened)
     EXPECT_EQ(session->currentDatabase(), u"master");
 }
 
-TEST_F(SessionLogins, ABatchEndsAtAMissingTableAndKeepsWhatRanBefore)
+TEST_F(SessionLogins, ABatchEndsAtANameThatDoesNotResolveAndKeepsWhatRanBefore)
 {
     auto session = connect(u"Ledger"_s);
-    try {
-        session->run(
-            u"insert into t (a, b) values (2, 'two')\nselect * from t_Missing\ninsert into t (a, b) values (3, 'three')"_s, {});
-        FAIL();
-    } catch (const BatchError& error) {
-        EXPECT_EQ(error.errors()[0].number(), 208);
-        EXPECT_EQ(error.line(), 2);
-        ASSERT_EQ(error.completed().size(), 1);
-        EXPECT_EQ(error.completed()[0].rowsAffected, 1);
+    const std::pair<QString, int> cases[] = {
+        {u"select * from t_Missing"_s, 208}, {u"select x.a from t"_s, 4104}, {u"select x.* from t"_s, 107}};
+    int rows = 1;
+    for (const auto& [unresolved, number] : cases) {
+        try {
+            session->run(u"insert into t (a, b) values (2, 'two')\n"_s + unresolved + u"\ninsert into t (a, b) values (3, 'three')"_s,
+                         {});
+            FAIL();
+        } catch (const BatchError& error) {
+            EXPECT_EQ(error.errors()[0].number(), number);
+            EXPECT_EQ(error.line(), 2);
+            ASSERT_EQ(error.completed().size(), 1);
+            EXPECT_EQ(error.completed()[0].rowsAffected, 1);
+        }
+        EXPECT_EQ(rowsOf(u"Ledger"_s).size(), ++rows) << unresolved.toStdString();
     }
-    EXPECT_EQ(rowsOf(u"Ledger"_s).size(), 2);
 }
 
 // A duplicate key and a NULL into NOT NULL end only their statements: the batch runs on, and
