@@ -1467,5 +1467,109 @@
         <source>路径：</source>
         <translation>Path:</translation>
     </message>
+    <message>
+        <source>连接字符串无法读取：%1</source>
+        <translation>The connection string cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>连接字符串没有指明提供程序。</source>
+        <translation>The connection string names no provider.</translation>
+    </message>
+    <message>
+        <source>连接字符串打开的是数据库“%1”，而不是“%2”。</source>
+        <translation>The connection string opens the database "%1", not "%2".</translation>
+    </message>
+    <message>
+        <source>连接字符串指明的是服务器“%1”，而不是“%2”。</source>
+        <translation>The connection string names the server "%1", not "%2".</translation>
+    </message>
+    <message>
+        <source>账套号为空。</source>
+        <translation>The account number is empty.</translation>
+    </message>
+    <message>
+        <source>账套号超过%1个字符。</source>
+        <translation>The account number is longer than %1 characters.</translation>
+    </message>
+    <message>
+        <source>账套名称为空。</source>
+        <translation>The account-set name is empty.</translation>
+    </message>
+    <message>
+        <source>账套名称超过%1个字符。</source>
+        <translation>The account-set name is longer than %1 characters.</translation>
+    </message>
+    <message>
+        <source>数据库名为空。</source>
+        <translation>The database name is empty.</translation>
+    </message>
+    <message>
+        <source>数据库名超过%1个字符。</source>
+        <translation>The database name is longer than %1 characters.</translation>
+    </message>
+    <message>
+        <source>服务器名为空。</source>
+        <translation>The server name is empty.</translation>
+    </message>
+    <message>
+        <source>服务器名超过%1个字符。</source>
+        <translation>The server name is longer than %1 characters.</translation>
+    </message>
+    <message>
+        <source>数据库版本为空。</source>
+        <translation>The database version is empty.</translation>
+    </message>
+    <message>
+        <source>数据库版本超过%1个字符。</source>
+        <translation>The database version is longer than %1 characters.</translation>
+    </message>
+    <message>
+        <source>账套名称“%1”含有单引号。</source>
+        <translation>The account-set name "%1" holds a quote.</translation>
+    </message>
+    <message>
+        <source>数据库名“%1”含有单引号。</source>
+        <translation>The database name "%1" holds a quote.</translation>
+    </message>
+    <message>
+        <source>账套类型%1不是有效的类型。</source>
+        <translation>The account-set type %1 is not a valid type.</translation>
+    </message>
+    <message>
+        <source>账套管理不认识数据库系统%1。</source>
+        <translation>The database system %1 is not one the account-set manager knows.</translation>
+    </message>
+    <message>
+        <source>账套号“%1”已经登记。</source>
+        <translation>The account number "%1" is registered already.</translation>
+    </message>
+    <message>
+        <source>服务器“%2”上的数据库“%1”已经登记。</source>
+        <translation>The database "%1" on the server "%2" is registered already.</translation>
+    </message>
+    <message>
+        <source>数据库“%2”上已经登记了名为“%1”的账套。</source>
+        <translation>An account set named "%1" is registered already on the database "%2".</translation>
+    </message>
+    <message>
+        <source>没有以编号“%1”登记的账套。</source>
+        <translation>No account set is registered under the id "%1".</translation>
+    </message>
+    <message>
+        <source>没有以数据库“%1”登记的账套。</source>
+        <translation>No account set is registered with the database "%1".</translation>
+    </message>
+    <message>
+        <source>本进程没有当前账套。</source>
+        <translation>No account set is current in this process.</translation>
+    </message>
+    <message>
+        <source>新年度“%1”和期间“%2”不是有效的会计期间。</source>
+        <translation>The new year "%1" and period "%2" are not a valid period.</translation>
+    </message>
+    <message>
+        <source>帮助主题%1</source>
+        <translation>Help topic %1</translation>
+    </message>
 </context>
 </TS>

@@ -195,32 +195,33 @@ void CheckConnectString(const QString& connectString, const QString& server, con
     try {
         entries = ado::ParseConnectionString(connectString);
     } catch (const vb::Error& error) {
-        Refuse(u"The connection string cannot be read: %1"_s.arg(error.description()));
+        Refuse(LangText(u"连接字符串无法读取：%1"_s).arg(error.description()));
     }
     if (entries.value(u"provider"_s).trimmed().isEmpty())
-        Refuse(u"The connection string names no provider."_s);
+        Refuse(LangText(u"连接字符串没有指明提供程序。"_s));
     const QString database = entries.value(u"initial catalog"_s, entries.value(u"database"_s));
     if (database.trimmed().compare(dbName, Qt::CaseInsensitive) != 0)
-        Refuse(u"The connection string opens the database \"%1\", not \"%2\"."_s.arg(database, dbName));
+        Refuse(LangText(u"连接字符串打开的是数据库“%1”，而不是“%2”。"_s).arg(database, dbName));
     const QString host = entries.value(u"data source"_s, entries.value(u"server"_s));
     if (host.trimmed().compare(server, Qt::CaseInsensitive) != 0)
-        Refuse(u"The connection string names the server \"%1\", not \"%2\"."_s.arg(host, server));
+        Refuse(LangText(u"连接字符串指明的是服务器“%1”，而不是“%2”。"_s).arg(host, server));
 }
 
-void RequireText(const QString& value, const QString& what, int maxLength)
+// Each refusal is a whole sentence of its own, so that every language can word it.
+void RequireText(const QString& value, int maxLength, const QString& emptyText, const QString& tooLongText)
 {
     if (value.trimmed().isEmpty())
-        Refuse(u"The %1 is empty."_s.arg(what));
+        Refuse(LangText(emptyText));
     if (value.size() > maxLength)
-        Refuse(u"The %1 is longer than %2 characters."_s.arg(what).arg(maxLength));
+        Refuse(LangText(tooLongText).arg(maxLength));
 }
 
 // Names are looked up with filters written "FDBNAME='...' AND FACCTNAME='...'", which a
 // quote would break: such a set could be registered but never chosen.
-void RequireNoQuote(const QString& value, const QString& what)
+void RequireNoQuote(const QString& value, const QString& quoteText)
 {
     if (value.contains(QLatin1Char('\'')))
-        Refuse(u"The %1 \"%2\" holds a quote."_s.arg(what, value));
+        Refuse(LangText(quoteText).arg(value));
 }
 
 } // namespace
@@ -291,7 +292,7 @@ QString AcctMgr::GetSuperPropString(const vb::Variant& acctId)
         });
     }
     if (!found)
-        throw vb::Error(ErrUnknownAccount, Source, u"No account set is registered under the id \"%1\"."_s.arg(acctId.toString()));
+        throw vb::Error(ErrUnknownAccount, Source, LangText(u"没有以编号“%1”登记的账套。"_s).arg(acctId.toString()));
     return u"ConnectString={%1};UserName=Administrator;UserID=16394;AcctID=%2"_s.arg(connectString).arg(id);
 }
 
@@ -299,32 +300,31 @@ vb::Variant AcctMgr::AddAccount(const QString& acctNumber, const QString& acctNa
                                 qint32 dbmsType, const QString& server, const QString& login, const QString& password,
                                 const QString& dbName, const QString& dbVersion)
 {
-    RequireText(acctNumber, u"account number"_s, 30);
-    RequireText(acctName, u"account-set name"_s, 80);
-    RequireText(dbName, u"database name"_s, 128);
-    RequireText(server, u"server name"_s, 128);
-    RequireText(dbVersion, u"database version"_s, 30);
-    RequireNoQuote(acctName, u"account-set name"_s);
-    RequireNoQuote(dbName, u"database name"_s);
+    RequireText(acctNumber, 30, u"账套号为空。"_s, u"账套号超过%1个字符。"_s);
+    RequireText(acctName, 80, u"账套名称为空。"_s, u"账套名称超过%1个字符。"_s);
+    RequireText(dbName, 128, u"数据库名为空。"_s, u"数据库名超过%1个字符。"_s);
+    RequireText(server, 128, u"服务器名为空。"_s, u"服务器名超过%1个字符。"_s);
+    RequireText(dbVersion, 30, u"数据库版本为空。"_s, u"数据库版本超过%1个字符。"_s);
+    RequireNoQuote(acctName, u"账套名称“%1”含有单引号。"_s);
+    RequireNoQuote(dbName, u"数据库名“%1”含有单引号。"_s);
     if (acctType < 0)
-        Refuse(u"The account-set type %1 is not a type."_s.arg(acctType));
+        Refuse(LangText(u"账套类型%1不是有效的类型。"_s).arg(acctType));
     if (!ReadDbmsList().contains(dbmsType))
-        Refuse(u"The database system %1 is not one the manager knows."_s.arg(dbmsType));
+        Refuse(LangText(u"账套管理不认识数据库系统%1。"_s).arg(dbmsType));
     CheckConnectString(connectString, server.trimmed(), dbName.trimmed());
 
     Store store;
     store.Exec("begin immediate");
     try {
         if (store.Exists("select 1 from t_Account where FAcctNumber = ?", {acctNumber.trimmed()}))
-            Refuse(u"The account number \"%1\" is registered already."_s.arg(acctNumber.trimmed()));
+            Refuse(LangText(u"账套号“%1”已经登记。"_s).arg(acctNumber.trimmed()));
         if (store.Exists("select 1 from t_Account where lower(FServer) = lower(?) and lower(FDBName) = lower(?)",
                          {server.trimmed(), dbName.trimmed()}))
-            Refuse(u"The database \"%1\" on \"%2\" is registered already."_s.arg(dbName.trimmed(), server.trimmed()));
+            Refuse(LangText(u"服务器“%2”上的数据库“%1”已经登记。"_s).arg(dbName.trimmed(), server.trimmed()));
         // The wizard finds a set by a filter on both names, which ignores case.
         if (store.Exists("select 1 from t_Account where lower(FDBName) = lower(?) and lower(FAcctName) = lower(?)",
                          {dbName.trimmed(), acctName.trimmed()}))
-            Refuse(
-                u"An account set \"%1\" on a database \"%2\" is registered already."_s.arg(acctName.trimmed(), dbName.trimmed()));
+            Refuse(LangText(u"数据库“%2”上已经登记了名为“%1”的账套。"_s).arg(acctName.trimmed(), dbName.trimmed()));
         store.Query("insert into t_Account (FAcctNumber, FAcctName, FDBName, FConnectString, FAcctType, FDBType,"
                     " FServer, FSysUser, FSysPwd, FVersion) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {acctNumber.trimmed(), acctName.trimmed(), dbName.trimmed(), connectString, acctType, dbmsType,

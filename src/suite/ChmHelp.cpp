@@ -2,6 +2,8 @@
 // file here, so a topic shows its number and whatever the caller passed with it.
 #include "suite/ChmHelp.h"
 
+#include "suite/SuiteText.h"
+
 #include <QTextBrowser>
 
 using namespace Qt::StringLiterals;
@@ -12,7 +14,7 @@ namespace {
 
 QString TopicTitle(qint32 helpNumber)
 {
-    return u"Help topic %1"_s.arg(helpNumber);
+    return LangText(u"帮助主题%1"_s).arg(helpNumber);
 }
 
 QString TopicText(qint32 helpNumber, const QString& text1, qint32 number2, const QString& text2)

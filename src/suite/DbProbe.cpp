@@ -6,6 +6,7 @@
 #include "ado/Recordset.h"
 #include "runtime/KeyDict.h"
 #include "suite/AcctMgr.h"
+#include "suite/SuiteText.h"
 #include "vb/vb.h"
 
 using namespace Qt::StringLiterals;
@@ -24,7 +25,7 @@ QString RegisteredConnectString(const QString& dbName)
             return vb::CStr(accounts->Fields().Item(u"FConnectString"_s).Value());
     }
     throw vb::Error(AcctMgr::ErrUnknownAccount, QString::fromUtf16(CheckDB::Source),
-                    u"No account set is registered with the database \"%1\"."_s.arg(dbName));
+                    LangText(u"没有以数据库“%1”登记的账套。"_s).arg(dbName));
 }
 
 } // namespace

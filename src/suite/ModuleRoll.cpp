@@ -6,6 +6,7 @@
 #include "ado/ConnectionString.h"
 #include "ado/Recordset.h"
 #include "runtime/KeyDict.h"
+#include "suite/SuiteText.h"
 #include "vb/vb.h"
 
 using namespace Qt::StringLiterals;
@@ -44,7 +45,7 @@ void ModuleRoll::ReadNewPeriod(const KeyDict& DctTransact)
     const vb::Variant period = DctTransact.Item(u"NewPeriod"_s);
     if (!vb::IsNumeric(year) || !vb::IsNumeric(period) || vb::CLng(year) < 1 || vb::CLng(period) < 1 || vb::CLng(period) > 99)
         throw vb::Error(vb::err::InvalidCall, Source,
-                        u"The new year \"%1\" and period \"%2\" are not a valid period."_s.arg(vb::CStr(year), vb::CStr(period)));
+                        LangText(u"新年度“%1”和期间“%2”不是有效的会计期间。"_s).arg(vb::CStr(year), vb::CStr(period)));
     m_newYear = vb::CLng(year);
     m_newPeriod = vb::CLng(period);
 }

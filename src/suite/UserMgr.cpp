@@ -4,6 +4,7 @@
 
 #include "ado/Connection.h"
 #include "suite/ShareProps.h"
+#include "suite/SuiteText.h"
 #include "vb/vb.h"
 #include "win32/Win32.h"
 
@@ -19,8 +20,7 @@ QString CurrentConnectString()
     const QString props = vb::CStr(ShareProps().getproperty(win32::GetCurrentProcessId(), u"PropsString"_s));
     const QString connectString = PropsConnectString(props);
     if (connectString.isEmpty())
-        throw vb::Error(vb::err::InvalidCall, QString::fromUtf16(UserMgr::Source),
-                        u"No account set is current in this process."_s);
+        throw vb::Error(vb::err::InvalidCall, QString::fromUtf16(UserMgr::Source), LangText(u"本进程没有当前账套。"_s));
     return connectString;
 }
 

@@ -4,6 +4,7 @@
 // database systems from the registry store.
 #include "suite/AcctMgr.h"
 
+#include "SuiteLanguage.h"
 #include "ado/Recordset.h"
 #include "com/Com.h"
 #include "registry/Registry.h"
@@ -34,6 +35,8 @@ struct Registration
         return manager.AddAccount(number, name, connectString, acctType, dbmsType, server, login, password, dbName, version);
     }
 };
+
+using suite_tests::UseLanguage;
 
 int CountAccounts()
 {
@@ -204,4 +207,95 @@ TEST_F(AcctMgr, ProfileAndDatabaseSystemsComeFromTheRegistryStore)
     registry::Write(added, u"FVersion"_s, u"1"_s);
     registry::Write(added, u"FTypeID"_s, 7);
     EXPECT_EQ(manager.GetDBMSList()->RecordCount(), 3);
+}
+
+// A refusal reaches whoever registers or looks up a set (the carry's last step, the host) and is
+// told in the interface's language, under the manager's own number and source.
+TEST_F(AcctMgr, RefusalsAreToldInTheInterfacesLanguage)
+{
+    suite::AcctMgr manager;
+    Registration().AddTo(manager);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(Registration&)> change;
+        QString chs, cht, en;
+    };
+    const Case cases[] = {
+        {"empty number", [](Registration& r) { r.number = u"  "_s; }, u"账套号为空。"_s, u"帳套號為空。"_s,
+         u"The account number is empty."_s},
+        {"long name", [](Registration& r) { r.name = QString(81, u'甲'); }, u"账套名称超过80个字符。"_s,
+         u"帳套名稱超過80個字元。"_s, u"The account-set name is longer than 80 characters."_s},
+        {"empty version", [](Registration& r) { r.version.clear(); }, u"数据库版本为空。"_s, u"資料庫版本為空。"_s,
+         u"The database version is empty."_s},
+        {"quote in database name",
+         [](Registration& r) {
+             r.number = u"002"_s;
+             r.dbName = u"O'Brien"_s;
+         },
+         u"数据库名“O'Brien”含有单引号。"_s, u"資料庫名「O'Brien」含有單引號。"_s,
+         u"The database name \"O'Brien\" holds a quote."_s},
+        {"negative type", [](Registration& r) { r.acctType = -1; }, u"账套类型-1不是有效的类型。"_s,
+         u"帳套類型-1不是有效的類型。"_s, u"The account-set type -1 is not a valid type."_s},
+        {"unknown database system", [](Registration& r) { r.dbmsType = 9; }, u"账套管理不认识数据库系统9。"_s,
+         u"帳套管理不認識資料庫系統9。"_s, u"The database system 9 is not one the account-set manager knows."_s},
+        {"no provider", [](Registration& r) { r.connectString = u"Data Source=SRV1;Initial Catalog=REZ20270101"_s; },
+         u"连接字符串没有指明提供程序。"_s, u"連線字串沒有指明提供程式。"_s, u"The connection string names no provider."_s},
+        {"another database", [](Registration& r) { r.dbName = u"OTHER"_s; },
+         u"连接字符串打开的是数据库“REZ20270101”，而不是“OTHER”。"_s,
+         u"連線字串開啟的是資料庫「REZ20270101」，而不是「OTHER」。"_s,
+         u"The connection string opens the database \"REZ20270101\", not \"OTHER\"."_s},
+        {"another server", [](Registration& r) { r.server = u"SRV2"_s; }, u"连接字符串指明的是服务器“SRV1”，而不是“SRV2”。"_s,
+         u"連線字串指明的是伺服器「SRV1」，而不是「SRV2」。"_s,
+         u"The connection string names the server \"SRV1\", not \"SRV2\"."_s},
+        {"same number", [](Registration&) {}, u"账套号“001”已经登记。"_s, u"帳套號「001」已經登記。"_s,
+         u"The account number \"001\" is registered already."_s},
+        {"same database on the same server", [](Registration& r) { r.number = u"002"_s; },
+         u"服务器“SRV1”上的数据库“REZ20270101”已经登记。"_s, u"伺服器「SRV1」上的資料庫「REZ20270101」已經登記。"_s,
+         u"The database \"REZ20270101\" on the server \"SRV1\" is registered already."_s},
+        {"same name on the same database",
+         [](Registration& r) {
+             r.number = u"002"_s;
+             r.server = u"SRV2"_s;
+             r.connectString.replace(u"SRV1"_s, u"SRV2"_s);
+         },
+         u"数据库“REZ20270101”上已经登记了名为“演示公司2027”的账套。"_s,
+         u"資料庫「REZ20270101」上已經登記了名為「演示公司2027」的帳套。"_s,
+         u"An account set named \"演示公司2027\" is registered already on the database \"REZ20270101\"."_s},
+    };
+    const std::pair<QString, QString Case::*> languages[] = {
+        {u"chs"_s, &Case::chs}, {u"cht"_s, &Case::cht}, {u"en"_s, &Case::en}};
+    for (const auto& [language, text] : languages) {
+        UseLanguage(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(language.toStdString() + ": " + c.what);
+            Registration registration;
+            c.change(registration);
+            try {
+                registration.AddTo(manager);
+                ADD_FAILURE() << "registered";
+            } catch (const vb::Error& error) {
+                EXPECT_EQ(error.number(), suite::AcctMgr::ErrRegistrationRefused);
+                EXPECT_EQ(error.source(), u"ZoRazuzu.AcctMgr"_s);
+                EXPECT_EQ(error.description(), c.*text);
+            }
+        }
+    }
+    EXPECT_EQ(CountAccounts(), 1);
+
+    const std::pair<QString, QString> unknownId[] = {{u"chs"_s, u"没有以编号“7”登记的账套。"_s},
+                                                     {u"cht"_s, u"沒有以編號「7」登記的帳套。"_s},
+                                                     {u"en"_s, u"No account set is registered under the id \"7\"."_s}};
+    for (const auto& [language, text] : unknownId) {
+        UseLanguage(language);
+        try {
+            manager.GetSuperPropString(7);
+            ADD_FAILURE() << language.toStdString() << ": no error";
+        } catch (const vb::Error& error) {
+            EXPECT_EQ(error.number(), suite::AcctMgr::ErrUnknownAccount);
+            EXPECT_EQ(error.source(), u"ZoRazuzu.AcctMgr"_s);
+            EXPECT_EQ(error.description(), text) << language.toStdString();
+        }
+    }
 }

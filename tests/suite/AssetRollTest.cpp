@@ -140,7 +140,7 @@ TEST_F(AssetRoll, ReportsADatabaseItCannotOpenAndABadNewPeriod)
     KeyDict record = Transact();
     record.SetItem(u"NewPeriod"_s, u"x"_s);
     EXPECT_FALSE(Turn(record, failureText));
-    EXPECT_TRUE(failureText.contains(u"not a valid period"_s)) << failureText.toStdString();
+    EXPECT_TRUE(failureText.contains(u"期间“x”不是有效的会计期间。"_s)) << failureText.toStdString();
     EXPECT_EQ(AssetPeriod(), u"2026.12"_s);
 }
 

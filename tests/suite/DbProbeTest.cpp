@@ -2,6 +2,7 @@
 // set holding an unbalanced voucher does not, and a set it cannot find or open raises.
 #include "suite/DbProbe.h"
 
+#include "SuiteLanguage.h"
 #include "com/Com.h"
 #include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
@@ -51,12 +52,13 @@ TEST_F(DbProbe, PassesABalancedSetAndStopsOneWithAnUnbalancedVoucher)
 
 TEST_F(DbProbe, RaisesForASetItCannotFindOrOpen)
 {
+    suite_tests::UseLanguage(u"chs"_s);
     try {
         Check(u"NOSUCHSET"_s);
         FAIL() << "an unregistered set must raise";
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.number(), suite::AcctMgr::ErrUnknownAccount);
-        EXPECT_TRUE(e.description().contains(u"NOSUCHSET"_s));
+        EXPECT_EQ(e.description(), u"没有以数据库“NOSUCHSET”登记的账套。"_s);
     }
 
     MakeRegisteredSet(u"GONESET"_s);

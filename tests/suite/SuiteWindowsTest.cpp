@@ -1,9 +1,8 @@
 // The suite's displayer and notation dialog, created by ProgID and driven as real windows:
 // what they show, in each language, and how they close.
+#include "SuiteLanguage.h"
 #include "com/Com.h"
-#include "registry/Registry.h"
 #include "suite/DispBuilder.h"
-#include "suite/LangInfo.h"
 #include "suite/Notation.h"
 #include "suite/SuiteComponents.h"
 #include "ui/Grid.h"
@@ -23,11 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void UseLanguage(const QString& code)
-{
-    suite::RegisterComponents();
-    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey), QString::fromUtf16(suite::LangInfo::LanguageValue), code);
-}
+using suite_tests::UseLanguage;
 
 // Runs look at the modal window once it is up, then closes it with its close button.
 void WhenModalIsUp(std::function<void(QDialog&)> look)
