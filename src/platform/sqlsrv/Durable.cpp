@@ -164,8 +164,12 @@ void CreatePrivateFile(const QString& hostPath)
         Raise("create", hostPath, errno);
     // The umask may have taken bits away, never added any: this only restores the owner's.
     ::fchmod(descriptor, FileMode);
-    if (::close(descriptor) != 0)
-        Raise("create", hostPath, errno);
+    const int closed = ::close(descriptor) == 0 ? InjectedFault("create") : errno;
+    if (closed != 0) {
+        // Made by this call and failed: no claim names it yet, so it goes here or never.
+        ::unlink(Native(hostPath).constData());
+        Raise("create", hostPath, closed);
+    }
 }
 
 void SyncFile(const QString& hostPath)
@@ -185,6 +189,21 @@ void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath
     Attempt("rename", targetHostPath,
             [&] { return ::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0; });
     SyncFolderOf(targetHostPath);
+}
+
+void SetFileAside(const QString& hostPath, const QString& asideHostPath)
+{
+    Attempt("set-aside", asideHostPath,
+            [&] { return ::link(Native(hostPath).constData(), Native(asideHostPath).constData()) == 0; });
+}
+
+bool SameFile(const QString& oneHostPath, const QString& otherHostPath)
+{
+    struct stat one
+    {
+    }, other{};
+    return ::stat(Native(oneHostPath).constData(), &one) == 0 && ::stat(Native(otherHostPath).constData(), &other) == 0
+           && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 void WriteInPlace(const QString& hostPath, qint64 offset, const QByteArray& bytes)
