@@ -378,15 +378,9 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
     // to the claim's sweep.
     const auto undo = [&](QList<SqlError> causes) {
         server.removeUnregisteredFiles(newFiles);
-        AsideSettled settled = AsideSettled::PutBack;
-        try {
-            if (aside)
-                settled = server.settleAside(*aside);
-        } catch (const OsFailure&) {
+        const std::optional<AsideSettled> settled = aside ? server.settleAside(*aside) : AsideSettled::PutBack;
+        if (!settled)
             claim->leave();
-        } catch (const SqlError&) {
-            claim->leave();
-        }
         if (settled == AsideSettled::RestoreCommitted)
             throw SqlErrors(causes << RestoredInPlace(name));
         Fail(causes, kind);
@@ -445,15 +439,8 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
     }
     if (existing)
         RemoveFilesNotKept(*existing, targets);
-    if (aside) {
-        try {
-            server.settleAside(*aside);
-        } catch (const OsFailure&) {
-            claim->leave();
-        } catch (const SqlError&) {
-            claim->leave();
-        }
-    }
+    if (aside && !server.settleAside(*aside))
+        claim->leave();
     return {};
 }
 

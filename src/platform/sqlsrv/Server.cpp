@@ -188,17 +188,10 @@ void Server::removeLeftovers()
         QStringList files;
         bool settled = true;
         for (const QString& line : lines) {
-            if (const std::optional<SetAside> aside = SetAside::FromClaimLine(line)) {
-                try {
-                    settleAside(*aside);
-                } catch (const OsFailure&) {
-                    settled = false;
-                } catch (const SqlError&) {
-                    settled = false;
-                }
-            } else {
+            if (const std::optional<SetAside> aside = SetAside::FromClaimLine(line))
+                settled = settleAside(*aside) && settled;
+            else
                 files.append(line);
-            }
         }
         return removeUnregisteredFiles(files) && settled;
     });
@@ -225,19 +218,25 @@ std::optional<SetAside> SetAside::FromClaimLine(const QString& line)
     return SetAside{decoded[3], decoded[4], decoded[2], decoded[1].toInt()};
 }
 
-AsideSettled Server::settleAside(const SetAside& aside)
+std::optional<AsideSettled> Server::settleAside(const SetAside& aside)
 {
-    const std::optional<DatabaseRecord> record = m_master.database(aside.database);
-    const bool committed = (record ? record->dbid : 0) != aside.dbidBefore;
-    if (QFileInfo::exists(aside.file)) {
-        if (committed || SameFile(aside.file, aside.place)) {
-            if (!QFile::remove(aside.file))
-                throw OsFailure{u"remove"_s, aside.file, errno};
-        } else {
-            ReplaceFile(aside.file, aside.place);
+    try {
+        const std::optional<DatabaseRecord> record = m_master.database(aside.database);
+        const bool committed = (record ? record->dbid : 0) != aside.dbidBefore;
+        if (QFileInfo::exists(aside.file)) {
+            if (committed || SameFile(aside.file, aside.place)) {
+                if (!QFile::remove(aside.file))
+                    return std::nullopt;
+            } else {
+                ReplaceFile(aside.file, aside.place);
+            }
         }
+        return committed ? AsideSettled::RestoreCommitted : AsideSettled::PutBack;
+    } catch (const OsFailure&) {
+        return std::nullopt;
+    } catch (const SqlError&) {
+        return std::nullopt; // master cannot be read
     }
-    return committed ? AsideSettled::RestoreCommitted : AsideSettled::PutBack;
 }
 
 bool Server::removeUnregisteredFiles(const QStringList& hostPaths)

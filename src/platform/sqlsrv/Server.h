@@ -88,9 +88,9 @@ public:
     // server names is a killed run's leftover: it goes. OsFailure when the claim cannot
     // be written or the file is another run's (EEXIST).
     std::unique_ptr<Claim> claimNewFiles(const QStringList& hostPaths);
-    // Puts the file set aside back, or removes it once master has the restore; SqlError when
-    // master cannot be read, OsFailure when the file cannot be moved or removed.
-    AsideSettled settleAside(const SetAside& aside);
+    // Puts the file set aside back, or removes it once master has the restore; nullopt when
+    // master cannot be read or the file cannot be moved or removed.
+    std::optional<AsideSettled> settleAside(const SetAside& aside);
     Master& master() { return m_master; }
 
     // The host path of a Windows file path; nullopt when no drive of this computer covers it,
