@@ -565,6 +565,22 @@ TEST_F(ReplacingRestore, KilledAtAnyStepLeavesTheDatabaseAsItWasForTheNextUse)
     }
 }
 
+// A process killed once master had the restore, before the kept file went: the next use of
+// the server removes the kept file and leaves the restored database as master has it.
+TEST_F(ReplacingRestore, AKeptFileGoesOnceMasterHasTheRestore)
+{
+    const int dbidBefore = server->master().database(u"Copy"_s)->dbid;
+    RestoreDatabase(*server, replace);
+    const SetAside kept{hostPath(u"Copy.mdf.previous"_s), hostPath(u"Copy.mdf"_s), u"Copy"_s, dbidBefore};
+    ASSERT_TRUE(QFile::copy(hostPath(u"Ledger.bak"_s), kept.file));
+    Claim(server->claimsFolder(), {kept.claimLine()}).leave();
+    server = std::make_unique<Server>(u"(local)"_s);
+    EXPECT_FALSE(QFileInfo::exists(kept.file));
+    EXPECT_EQ(logicalNames(u"Copy"_s), (QStringList{u"Fresh"_s, u"Fresh_log"_s}));
+    EXPECT_EQ(rowsOf(u"Copy"_s), rowsOf(u"Fresh"_s));
+    EXPECT_EQ(files(), filesBefore);
+}
+
 TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
 {
     backup();
