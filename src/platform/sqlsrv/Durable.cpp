@@ -166,7 +166,7 @@ void CreatePrivateFile(const QString& hostPath)
     ::fchmod(descriptor, FileMode);
     const int closed = ::close(descriptor) == 0 ? InjectedFault("create") : errno;
     if (closed != 0) {
-        // Made by this call and failed: no claim names it yet, so it goes here or never.
+        // Made by this call: it goes with the failure, as the claim naming it does.
         ::unlink(Native(hostPath).constData());
         Raise("create", hostPath, closed);
     }
