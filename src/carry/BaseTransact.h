@@ -79,8 +79,8 @@ QString AddPathSlash(const QString& path);
 enum class Marked { Yes, Taken, Failed };
 // Marks the database a run is about to restore as unfinished, on the server of the name. The
 // mark claims the name: Taken when another run's mark, live or left, holds it; Failed when
-// the mark cannot be written.
-Marked MarkUnfinished(const QString& server, const QString& database);
+// the mark cannot be written, with the cause as VB's file error describes it in `failure`.
+Marked MarkUnfinished(const QString& server, const QString& database, QString& failure);
 // The run has settled its database: carried, kept by a failure on purpose, or dropped.
 void ClearUnfinishedMark(const QString& database);
 // The run could not drop its database: the mark stays, let go, for the next sweep to drop it.

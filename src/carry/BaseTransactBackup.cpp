@@ -36,11 +36,12 @@ QString ClaimNewDatabaseName(QString& failureText)
     for (int second = 1;; ++second) {
         const QDateTime now = QDateTime::currentDateTime();
         const QString name = u"REZ" + now.toString(u"yyyyMMdd"_s) + now.toString(u"HHmmss"_s);
-        const Marked marked = DatabaseExists(name) ? Marked::Taken : MarkUnfinished(g_strServer, name);
+        QString failure;
+        const Marked marked = DatabaseExists(name) ? Marked::Taken : MarkUnfinished(g_strServer, name, failure);
         if (marked == Marked::Yes)
             return name;
         if (marked == Marked::Failed) {
-            failureText = mdlLanguage::GetLangText(u"恢复账套失败！"_s);
+            failureText = mdlLanguage::GetLangText(u"恢复账套失败！错误描述:"_s) + failure;
             return {};
         }
         taken.append(name);
@@ -53,6 +54,11 @@ QString ClaimNewDatabaseName(QString& failureText)
         QThread::msleep(1000 - now.time().msec());
     }
 }
+
+// RestoreDatabase, telling also whether the RESTORE statement was sent: from then on a
+// failure may leave the new database on the server.
+bool RestoreAsNewDatabase(const QString& backupFile, const QString& folder, const QString& acctName,
+                          const QString& newDBName, const QString& sourceDB, QString& failureText, bool& restoreSent);
 
 // The master connection, opened again on the kept master connection string when it is
 // not open.
@@ -200,11 +206,30 @@ bool RestoreAccount(KeyDict& DctTransact, QString& failureText)
     g_strNewDBName = ClaimNewDatabaseName(failureText);
     if (g_strNewDBName.isEmpty())
         return false;
-    return RestoreDatabase(g_strBackupFile, g_strBackupDir, acctName, g_strNewDBName, g_strSourceDB, failureText);
+    bool restoreSent = false;
+    if (RestoreAsNewDatabase(g_strBackupFile, g_strBackupDir, acctName, g_strNewDBName, g_strSourceDB, failureText,
+                             restoreSent))
+        return true;
+    // Before its RESTORE the run made nothing under the name; from then on the database may
+    // be there, unlisted in t_RZAccount_gl, and the name stays for the failure to drop it.
+    if (!restoreSent) {
+        ClearUnfinishedMark(g_strNewDBName);
+        g_strNewDBName.clear();
+    }
+    return false;
 }
 
 bool RestoreDatabase(const QString& backupFile, const QString& folder, const QString& acctName, const QString& newDBName,
                      const QString& sourceDB, QString& failureText)
+{
+    bool restoreSent = false;
+    return RestoreAsNewDatabase(backupFile, folder, acctName, newDBName, sourceDB, failureText, restoreSent);
+}
+
+namespace {
+
+bool RestoreAsNewDatabase(const QString& backupFile, const QString& folder, const QString& acctName,
+                          const QString& newDBName, const QString& sourceDB, QString& failureText, bool& restoreSent)
 {
     const QString targetFolder = vb::Trim(AddPathSlash(folder));
     const QString newName = vb::Trim(newDBName);
@@ -216,6 +241,7 @@ bool RestoreDatabase(const QString& backupFile, const QString& folder, const QSt
         const LogicalNames logical = ReadLogicalNames(sourceDB);
         ado::Connection& master = OpenMaster();
         master.setCommandTimeout(0);
+        restoreSent = true;
         master.Execute(u"RESTORE DATABASE " + newName + u" from disk='" + Publics::SqlText(backupFile) + u"' with recovery "
                        + u" , move '" + Publics::SqlText(logical.data) + u"' to '" + Publics::SqlText(targetFolder + newName)
                        + u"_Data.mdf'" + u" ,move '" + Publics::SqlText(logical.log) + u"' to '"
@@ -234,6 +260,8 @@ bool RestoreDatabase(const QString& backupFile, const QString& folder, const QSt
     }
     return true;
 }
+
+} // namespace
 
 bool DatabaseExists(const QString& dbName)
 {

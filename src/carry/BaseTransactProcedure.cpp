@@ -49,14 +49,15 @@ void ShowAndAppend(const QString& text, int value)
 }
 
 // Drops the database this run made, if any; a failing drop is not reported, and leaves the
-// database marked unfinished so that a later start drops it.
+// database marked unfinished so that a later start drops it. A restore that failed may have
+// made none: then there is nothing to drop.
 void DropNewDatabase()
 {
     if (g_strNewDBName.isEmpty())
         return;
     bool dropped = false;
     try {
-        dropped = GetRZAc()->DeleteDatabase(g_strNewDBName);
+        dropped = !DatabaseExists(g_strNewDBName) || GetRZAc()->DeleteDatabase(g_strNewDBName);
     } catch (const vb::Error&) {
     }
     if (dropped)
@@ -199,7 +200,7 @@ bool RunCarryForward(KeyDict& DctTransact)
     ShowAndAppend(u"备份账套成功......"_s, 32);
     Show(u"正在恢复账套......"_s, 40);
     if (!RunWhilePumping([&] { return RestoreAccount(DctTransact, g_strMsg); }))
-        return Fail(u"恢复账套失败。"_s, NewDatabase::Stays);
+        return Fail(u"恢复账套失败。"_s, NewDatabase::Dropped);
     ShowAndAppend(u"恢复账套成功......"_s, 50);
 
     // Balances, then the modules that carry their own data.

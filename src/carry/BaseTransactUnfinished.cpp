@@ -14,6 +14,7 @@
 #include "sqlsrv/Master.h"
 #include "sqlsrv/Server.h"
 #include "sqlsrv/ServerSqlite.h"
+#include "vb/Error.h"
 
 #include <cerrno>
 #include <map>
@@ -80,17 +81,37 @@ bool DropAbandoned(const QStringList& mark)
     }
 }
 
+// VB's run-time error text for a file that could not be written.
+QString FileErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return vb::ErrorText(vb::err::DiskFull);
+    case EACCES:
+    case EPERM:
+    case EROFS: return vb::ErrorText(vb::err::PermissionDenied);
+    case ENOENT:
+    case ENOTDIR: return vb::ErrorText(vb::err::PathNotFound);
+    case EIO: return vb::ErrorText(vb::err::DeviceIoError);
+    default: return vb::ErrorText(vb::err::PathFileAccessError);
+    }
+}
+
 } // namespace
 
-Marked MarkUnfinished(const QString& server, const QString& database)
+Marked MarkUnfinished(const QString& server, const QString& database, QString& failure)
 {
     const QString name = database.toUpper();
     try {
         auto claim = std::make_unique<sqlsrv::Claim>(MarksFolder(), name, QStringList{server, database});
         Marks()[name].reset(claim.release());
         return Marked::Yes;
-    } catch (const sqlsrv::OsFailure& failure) {
-        return failure.error == EEXIST ? Marked::Taken : Marked::Failed;
+    } catch (const sqlsrv::OsFailure& written) {
+        if (written.error == EEXIST)
+            return Marked::Taken;
+        failure = FileErrorText(written.error);
+        return Marked::Failed;
     }
 }
 

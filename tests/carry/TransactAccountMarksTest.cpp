@@ -13,6 +13,7 @@
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,6 +262,60 @@ TEST_F(TransactAccountMarks, TheSweepLeavesADatabaseInUseWithItsMarkForALaterSta
     BaseTransact::DropUnfinishedDatabases();
     EXPECT_TRUE(NewDatabases().isEmpty());
     EXPECT_TRUE(MarkFiles().isEmpty()) << MarkFiles().join(u' ').toStdString();
+}
+
+// A run whose mark cannot be written says why, and restores nothing.
+TEST_F(TransactAccountMarks, AMarkThatCannotBeWrittenIsToldWithItsCause)
+{
+    MakeSource();
+    AtProgress(40, [] {
+        sqlsrv::SetFaultHook([](const char* step, pid_t) { return std::strcmp(step, "claim") == 0 ? ENOSPC : 0; });
+    });
+    KeyDict record = Finish();
+    EXPECT_FALSE(BaseTransact::TransactAccount(record));
+    sqlsrv::SetFaultHook({});
+    EXPECT_EQ(BoxTexts(), QStringList{u"恢复账套失败！错误描述:Disk full"_s});
+    EXPECT_TRUE(NewDatabases().isEmpty());
+    EXPECT_TRUE(MarkFiles().isEmpty()) << MarkFiles().join(u' ').toStdString();
+}
+
+// The restore has made the new database when master, full, refuses its line in
+// t_RZAccount_gl: the run drops the database, or, where the full master refuses the drop
+// too, leaves its mark for the next start, which drops it.
+TEST_F(TransactAccountMarks, ADatabaseTheRestoreMadeButTheRunCouldNotListIsNeverLeftBehind)
+{
+    for (const bool lasting : {false, true}) {
+        SCOPED_TRACE(lasting ? "the master stays full" : "the master is full once");
+        MakeSource();
+        // Full once the restore has committed: its "register" step, then its journal's removal.
+        auto stage = std::make_shared<int>(0);
+        sqlsrv::SetFaultHook([stage, lasting](const char* step, pid_t) {
+            if (std::strcmp(step, "register") == 0 && *stage == 0)
+                *stage = 1;
+            else if (std::strcmp(step, "master-journal-delete") == 0 && *stage == 1)
+                *stage = 2;
+            else if (std::strcmp(step, "master-journal-write") == 0 && *stage >= 2 && (lasting || *stage == 2)) {
+                *stage = 3;
+                return ENOSPC;
+            }
+            return 0;
+        });
+        const qsizetype earlier = BoxTexts().size();
+        KeyDict record = Finish();
+        EXPECT_FALSE(BaseTransact::TransactAccount(record));
+        sqlsrv::SetFaultHook({});
+        const QStringList shown = BoxTexts().mid(earlier);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.front().startsWith(u"恢复账套失败！错误描述:Could not allocate space"_s)) << shown.front().toStdString();
+        EXPECT_EQ(NewDatabases().size(), lasting ? 1 : 0);
+        EXPECT_EQ(MarkFiles().size(), lasting ? 1 : 0);
+        BaseTransact::DropUnfinishedDatabases();
+        EXPECT_TRUE(NewDatabases().isEmpty());
+        EXPECT_TRUE(MarkFiles().isEmpty()) << MarkFiles().join(u' ').toStdString();
+        EXPECT_EQ(RegistryLines(), 0);
+        Connect(u"master"_s)->Execute(u"delete from t_RZAccount_gl drop database "_s + SourceDB);
+        QFile::remove(hostFile(u"Ledger2027.Bak"_s));
+    }
 }
 
 } // namespace carry_test

@@ -340,7 +340,7 @@ void BackupDatabase(Server& server, const BackupStatement& statement)
         }
         set.finished = QDateTime::currentDateTime();
         {
-            SqliteFile copy(partial, SqliteFile::Mode::ReadWrite);
+            SqliteFile copy(partial, SqliteFile::Mode::Copy);
             WriteBackupTables(copy, set);
         }
         WriteBackupChecksum(partial);

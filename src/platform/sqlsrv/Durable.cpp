@@ -166,8 +166,12 @@ void CreatePrivateFile(const QString& hostPath)
         Raise("create", hostPath, errno);
     // The umask may have taken bits away, never added any: this only restores the owner's.
     ::fchmod(descriptor, FileMode);
-    if (::close(descriptor) != 0)
-        Raise("create", hostPath, errno);
+    const int closed = ::close(descriptor) == 0 ? InjectedFault("create-close") : errno;
+    if (closed != 0) {
+        // Made by this call: it goes with the failure, as the claim naming it does.
+        ::unlink(Native(hostPath).constData());
+        Raise("close", hostPath, closed);
+    }
 }
 
 void SyncFile(const QString& hostPath)
@@ -187,6 +191,21 @@ void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath
     Attempt("rename", targetHostPath,
             [&] { return ::rename(Native(temporaryHostPath).constData(), Native(targetHostPath).constData()) == 0; });
     SyncFolderOf(targetHostPath);
+}
+
+void SetFileAside(const QString& hostPath, const QString& asideHostPath)
+{
+    Attempt("set-aside", asideHostPath,
+            [&] { return ::link(Native(hostPath).constData(), Native(asideHostPath).constData()) == 0; });
+}
+
+bool SameFile(const QString& oneHostPath, const QString& otherHostPath)
+{
+    struct stat one
+    {
+    }, other{};
+    return ::stat(Native(oneHostPath).constData(), &one) == 0 && ::stat(Native(otherHostPath).constData(), &other) == 0
+           && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 void WriteInPlace(const QString& hostPath, qint64 offset, const QByteArray& bytes)

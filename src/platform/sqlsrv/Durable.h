@@ -35,6 +35,11 @@ void SyncFolderOf(const QString& hostPath);
 // Puts a whole temporary file in the target's place: flush, rename, flush of the folder.
 // An OsFailure of the step "fsync-folder" comes after the rename: the new file is in place.
 void ReplaceFile(const QString& temporaryHostPath, const QString& targetHostPath);
+// Keeps a file under a second name too (a hard link), so that it can be put back once
+// another file has been renamed over it; the step "set-aside".
+void SetFileAside(const QString& hostPath, const QString& asideHostPath);
+// Whether the two paths name one file.
+bool SameFile(const QString& oneHostPath, const QString& otherHostPath);
 // Writes the bytes into an existing file at the offset; every step checked, the close too.
 void WriteInPlace(const QString& hostPath, qint64 offset, const QByteArray& bytes);
 // Runs `work` in a child process that dies with this one and returns what the work returned
@@ -52,9 +57,10 @@ void CopyFileApart(const QString& sourceHostPath, const QString& targetHostPath)
 // The steps a test may make fail (the hook gives an errno; the step is then not made) or
 // stop (the hook kills the process), each asked just before it is made: "copy-child" in the
 // copying child, with its pid as `pid`; the others in the process itself, "copy" with the
-// child's pid once it runs, "claim" as a claim is written, "create" as a new file is made,
-// "write" and "close" of a write in place, then "fsync", "rename" and "fsync-folder" of a
-// replacement and, in RESTORE, "register"; "history" as master's backup history is written.
+// child's pid once it runs, "claim" as a claim is written, "create" as a new file is made and
+// "create-close" as it is closed, "write" and "close" of a write in place, then "set-aside" of
+// the file a restore replaces, "fsync", "rename" and "fsync-folder" of a replacement and, in
+// RESTORE, "register"; "history" as master's backup history is written.
 using FaultHook = std::function<int(const char* step, pid_t pid)>;
 void SetFaultHook(FaultHook hook);
 // The errno a test injects at the step; 0 in normal running.

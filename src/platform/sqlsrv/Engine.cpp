@@ -6,6 +6,7 @@
 #include "sqlsrv/Exact.h"
 #include "sqlsrv/Checks.h"
 #include "sqlsrv/Folds.h"
+#include "sqlsrv/ServerSqlite.h"
 #include "sqlsrv/SqlError.h"
 #include "vb/Variant.h"
 
@@ -24,7 +25,7 @@ void Engine::Private::open(const QString& database)
     sqlite3* handle = nullptr;
     try {
         const QString path = catalog.hostDataFile(database);
-        if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, FileSystemName()) != SQLITE_OK) {
             sqlite3_close(handle);
             throw CannotOpenDatabase(database, catalog.loginName());
         }
@@ -944,7 +945,8 @@ void Engine::setAdminHandler(AdminHandler handler)
 void Engine::InitializeDatabaseFile(const QString& hostPath)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(hostPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(hostPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, FileSystemName())
+        != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
         throw SqlError(

@@ -253,6 +253,9 @@ void Master::remove(const QString& name)
 void Master::replace(const QString& name, DatabaseRecord& record)
 {
     inTransaction([&] {
+        // Numbered before the old row goes, so that the new database is told from the old.
+        if (record.dbid == 0)
+            record.dbid = nextDbid();
         erase(name);
         insert(record);
     });
@@ -279,10 +282,8 @@ void Master::inTransaction(const std::function<void()>& changes)
 
 void Master::insert(DatabaseRecord& record)
 {
-    if (record.dbid == 0) {
-        const auto rows = m_file.query(u"SELECT max(dbid) FROM sysdatabases"_s);
-        record.dbid = qMax(FirstUserDbid, rows[0][0].toInt() + 1);
-    }
+    if (record.dbid == 0)
+        record.dbid = nextDbid();
     if (!record.created.isValid())
         record.created = QDateTime::currentDateTime();
     const QString created = record.created.toString(DateFormat);
@@ -294,6 +295,12 @@ void Master::insert(DatabaseRecord& record)
                     "VALUES (?, ?, ?, ?, ?)"_s,
                     {record.dbid, file.fileId, file.isLog ? 0 : 1, file.logicalName, file.physicalName});
     }
+}
+
+int Master::nextDbid()
+{
+    const auto rows = m_file.query(u"SELECT max(dbid) FROM sysdatabases"_s);
+    return qMax(FirstUserDbid, rows[0][0].toInt() + 1);
 }
 
 void Master::erase(const QString& name)

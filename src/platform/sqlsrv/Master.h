@@ -63,7 +63,8 @@ public:
     // Registers a database under a new dbid; the record's dbid is set.
     void add(DatabaseRecord& record);
     void remove(const QString& name);
-    // Removes the database of the name and registers the record, in one transaction.
+    // Removes the database of the name and registers the record, in one transaction, under
+    // a dbid the one removed did not have.
     void replace(const QString& name, DatabaseRecord& record);
     void setRestoring(const QString& name, bool restoring);
     // Runs the changes in one transaction of master, or in the one already open, so that
@@ -78,6 +79,7 @@ private:
     void forgetPassword(const QString& login);
     static void CreateTables(SqliteFile& file);
     void insert(DatabaseRecord& record);
+    int nextDbid();
     void erase(const QString& name);
     DatabaseRecord toRecord(const QVariantList& row);
     SqliteFile m_file;

@@ -158,6 +158,13 @@ void CheckTarget(const RestoreStatement& statement, const BackupSetInfo& set, co
          kind);
 }
 
+// Master has the restore and the new file is in place; only a report of its commit failed.
+SqlError RestoredInPlace(const QString& database)
+{
+    return SqlError(3009, u"The restored database '%1' is whole and in place, but the failure above was reported "
+                          "after master had recorded it. The restore operation was still successful."_s.arg(database));
+}
+
 SqlError IncorrectlyFormed(const QString& device)
 {
     return SqlError(3241, u"The media family on device '%1' is incorrectly formed. SQL Server cannot "
@@ -184,7 +191,7 @@ void VerifyChecksum(const QString& hostPath, const BackupSetInfo& set, const QSt
 // tables and its checksum.
 void StripBackup(const QString& temporary)
 {
-    SqliteFile copy(temporary, SqliteFile::Mode::ReadWrite);
+    SqliteFile copy(temporary, SqliteFile::Mode::Copy);
     // Flushed once, whole, before it takes the database file's place.
     copy.exec(u"PRAGMA journal_mode=OFF"_s);
     copy.exec(u"PRAGMA synchronous=OFF"_s);
@@ -351,6 +358,7 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
     // The files are claimed before they are written, so that a restore killed midway leaves
     // nothing that the server's next use does not remove and nothing that blocks a retry.
     server.removeLeftovers();
+    const QString name = existing ? existing->name : statement.database.trimmed();
     const QString partial = data->hostPath + u".partial"_s;
     QStringList newFiles = {partial};
     QList<const TargetFile*> newTargets;
@@ -360,11 +368,19 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             newTargets.append(&target);
         }
     }
+    // The file the new one replaces stays until master has the restore, so that a failure
+    // or a crash at any step leaves master and the file agreeing: registered with the new
+    // file, or as before with the old one put back. Renaming first and putting back, rather
+    // than committing master first, means a failure before the commit (a full master
+    // included) needs only a rename to undo, never another write to master.
+    std::optional<SetAside> aside;
+    if (QFileInfo::exists(data->hostPath))
+        aside = SetAside{data->hostPath + u".previous"_s, data->hostPath, name, existing ? existing->dbid : 0};
     std::unique_ptr<Claim> claim;
     try {
-        claim = server.claimNewFiles(newFiles);
+        claim = server.claimNewFiles(aside ? QStringList(newFiles) << aside->claimLine() : newFiles);
     } catch (const OsFailure& failure) {
-        Fail({ClaimFailed(data->file.physicalName, failure, statement.database.trimmed())}, kind);
+        Fail({ClaimFailed(data->file.physicalName, failure, name)}, kind);
     }
     // The new files are made at once, empty, each only where none is: one that another
     // statement made meanwhile (a database of another name on that path) is refused, never
@@ -379,6 +395,18 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             Fail({WriteFailed(newTargets[made]->file.physicalName, failure.error)}, kind);
         }
     }
+    // After a failure: what no registered database owns goes, and the file set aside comes
+    // back unless master has the restore after all. One that cannot be settled now is left
+    // to the claim's sweep.
+    const auto undo = [&](QList<SqlError> causes) {
+        server.removeUnregisteredFiles(newFiles);
+        const std::optional<AsideSettled> settled = aside ? server.settleAside(*aside) : AsideSettled::PutBack;
+        if (!settled)
+            claim->leave();
+        if (settled == AsideSettled::RestoreCommitted)
+            throw SqlErrors(causes << RestoredInPlace(name));
+        Fail(causes, kind);
+    };
     QString writing = data->file.physicalName;
     try {
         CopyFileApart(*Server::HostPath(statement.disk), partial);
@@ -392,6 +420,10 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         }
         writing = data->file.physicalName;
         SettleSidecars(data->hostPath);
+        if (aside) {
+            RemoveDatabaseFile(aside->file); // a killed run's, that no live claim names
+            SetFileAside(aside->place, aside->file);
+        }
         ReplaceFile(partial, data->hostPath);
         // The empty log files are durable once their folders are; the data file's was flushed.
         QSet<QString> flushed = {QFileInfo(data->hostPath).absolutePath()};
@@ -406,7 +438,7 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
         if (const int injected = InjectedFault("register"))
             throw StorageFailure({u"register"_s, server.master().file().path(), injected}, QLatin1String("master"));
         DatabaseRecord record;
-        record.name = existing ? existing->name : statement.database.trimmed();
+        record.name = name;
         record.restoring = !statement.recovery;
         for (const TargetFile& target : targets)
             record.files.append(target.file);
@@ -418,18 +450,19 @@ QList<ado::Result> RestoreDatabase(Server& server, const RestoreStatement& state
             if (set.backupType == FullBackup)
                 history.recordRestore(record.name, set);
         });
-        if (existing)
-            RemoveFilesNotKept(*existing, targets);
     } catch (const OsFailure& failure) {
-        server.removeUnregisteredFiles(newFiles);
-        Fail({WriteFailed(writing, failure.error)}, kind);
+        undo({WriteFailed(writing, failure.error)});
     } catch (const SqlError& error) {
-        server.removeUnregisteredFiles(newFiles);
-        Fail({error}, kind);
-    } catch (const SqlErrors&) {
-        server.removeUnregisteredFiles(newFiles);
-        throw;
+        undo({error});
+    } catch (const SqlErrors& errors) {
+        QList<SqlError> causes = errors.errors();
+        causes.removeLast(); // its own 3013, which comes again
+        undo(causes);
     }
+    if (existing)
+        RemoveFilesNotKept(*existing, targets);
+    if (aside && !server.settleAside(*aside))
+        claim->leave();
     return {};
 }
 

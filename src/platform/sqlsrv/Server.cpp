@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -81,7 +82,12 @@ QString WindowsErrorText(int error)
     case EPERM:
     case EROFS: return u"5(Access is denied.)"_s;
     case ENOENT: return u"2(The system cannot find the file specified.)"_s;
-    case EIO: return u"23(Data error (cyclic redundancy check).)"_s;
+    case ENOTDIR: return u"3(The system cannot find the path specified.)"_s;
+    case EEXIST: return u"80(The file exists.)"_s;
+    case EXDEV: return u"17(The system cannot move the file to a different disk drive.)"_s;
+    case EMFILE:
+    case ENFILE: return u"4(The system cannot open the file.)"_s;
+    case ENOMEM: return u"8(Not enough memory resources are available to process this command.)"_s;
     default: return u"1117(The request could not be performed because of an I/O device error.)"_s;
     }
 }
@@ -194,7 +200,59 @@ Server::Server(const QString& name) : m_name(CanonicalName(name)), m_master(Exis
 
 void Server::removeLeftovers()
 {
-    SweepClaims(claimsFolder(), [this](const QStringList& files) { return removeUnregisteredFiles(files); });
+    SweepClaims(claimsFolder(), [this](const QStringList& lines) {
+        QStringList files;
+        bool settled = true;
+        for (const QString& line : lines) {
+            if (const std::optional<SetAside> aside = SetAside::FromClaimLine(line))
+                settled = settleAside(*aside) && settled;
+            else
+                files.append(line);
+        }
+        return removeUnregisteredFiles(files) && settled;
+    });
+}
+
+QString SetAside::claimLine() const
+{
+    const QStringList fields = {u"aside"_s, QString::number(dbidBefore), database, file, place};
+    QStringList encoded;
+    for (const QString& field : fields)
+        encoded.append(QString::fromLatin1(field.toUtf8().toPercentEncoding()));
+    return encoded.join(u' ');
+}
+
+std::optional<SetAside> SetAside::FromClaimLine(const QString& line)
+{
+    // A claim's other lines are absolute paths.
+    const QStringList fields = line.split(u' ');
+    if (fields.size() != 5 || fields[0] != u"aside")
+        return std::nullopt;
+    QStringList decoded;
+    for (const QString& field : fields)
+        decoded.append(QString::fromUtf8(QByteArray::fromPercentEncoding(field.toLatin1())));
+    return SetAside{decoded[3], decoded[4], decoded[2], decoded[1].toInt()};
+}
+
+std::optional<AsideSettled> Server::settleAside(const SetAside& aside)
+{
+    try {
+        const std::optional<DatabaseRecord> record = m_master.database(aside.database);
+        const bool committed = (record ? record->dbid : 0) != aside.dbidBefore;
+        if (QFileInfo::exists(aside.file)) {
+            if (committed || SameFile(aside.file, aside.place)) {
+                if (!QFile::remove(aside.file))
+                    return std::nullopt;
+            } else {
+                ReplaceFile(aside.file, aside.place);
+            }
+        }
+        return committed ? AsideSettled::RestoreCommitted : AsideSettled::PutBack;
+    } catch (const OsFailure&) {
+        return std::nullopt;
+    } catch (const SqlError&) {
+        return std::nullopt; // master cannot be read
+    }
 }
 
 bool Server::removeUnregisteredFiles(const QStringList& hostPaths)

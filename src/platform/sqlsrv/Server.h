@@ -38,6 +38,23 @@ SqlError WriteFailed(const QString& windowsPath, int error); // 3202
 // for a full one, 823 naming the file).
 SqlError ClaimFailed(const QString& windowsPath, const OsFailure& failure, const QString& database);
 
+// A file a restore keeps under another name while its new file takes the file's place,
+// until master has committed the restore. Master gives a restored database a new dbid, so
+// the dbid the database had before (0 for none) tells whether the restore committed: while
+// master still gives it, the file is put back; once it does not, the file goes. The claim of
+// the restore names it, so that the next use of the server settles it after a crash.
+struct SetAside
+{
+    QString file;  // host path of the kept file
+    QString place; // host path it was kept from
+    QString database;
+    int dbidBefore = 0;
+
+    QString claimLine() const;
+    static std::optional<SetAside> FromClaimLine(const QString& line);
+};
+enum class AsideSettled { PutBack, RestoreCommitted };
+
 class Server : public Catalog
 {
 public:
@@ -71,6 +88,9 @@ public:
     // server names is a killed run's leftover: it goes. OsFailure when the claim cannot
     // be written or the file is another run's (EEXIST).
     std::unique_ptr<Claim> claimNewFiles(const QStringList& hostPaths);
+    // Puts the file set aside back, or removes it once master has the restore; nullopt when
+    // master cannot be read or the file cannot be moved or removed.
+    std::optional<AsideSettled> settleAside(const SetAside& aside);
     Master& master() { return m_master; }
 
     // The host path of a Windows file path; nullopt when no drive of this computer covers it,

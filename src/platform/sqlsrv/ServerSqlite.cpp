@@ -93,12 +93,36 @@ SqlError IoFailed(const QString& reason, const QString& windowsPath)
 
 } // namespace
 
+namespace {
+
+bool IsDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// The operating system's error behind SQLite's last failure on `db` when the disk caused it:
+// a full disk, or the errno of the failed call (a flush that found the disk full among them).
+int StorageErrno(sqlite3* db)
+{
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_FULL: return ENOSPC;
+    case SQLITE_IOERR: {
+        const int error = TakeLastFileErrno();
+        return error != 0 ? error : EIO;
+    }
+    default: return 0;
+    }
+}
+
+} // namespace
+
 std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
 {
     if (!db)
         return std::nullopt;
+    if (IsDiskFull(StorageErrno(db)))
+        return DiskFull(database);
     switch (sqlite3_errcode(db) & 0xff) {
-    case SQLITE_FULL: return DiskFull(database);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return SqlError(824,
@@ -106,14 +130,17 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
                         "during a read in file '%2'. Complete a full database consistency check "
                         "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)),
                         24, 2);
-    case SQLITE_IOERR: return IoFailed(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db));
+    case SQLITE_IOERR:
+        return IoFailed(u"%1: %2"_s.arg(QString::fromUtf8(sqlite3_errmsg(db)),
+                                        QString::fromLocal8Bit(std::strerror(StorageErrno(db)))),
+                        FileOf(db));
     default: return std::nullopt;
     }
 }
 
 SqlError StorageFailure(const OsFailure& failure, const QString& database)
 {
-    if (failure.error == ENOSPC || failure.error == EDQUOT || failure.error == EFBIG)
+    if (IsDiskFull(failure.error))
         return DiskFull(database);
     return IoFailed(u"%1 failed: %2"_s.arg(failure.step, QString::fromLocal8Bit(std::strerror(failure.error))),
                     winfs::ToWindowsPath(failure.path));
@@ -161,12 +188,12 @@ void RemoveSidecars(const QString& hostPath)
     }
 }
 
-SqliteFile::SqliteFile(const QString& hostPath, Mode mode) : m_path(hostPath)
+SqliteFile::SqliteFile(const QString& hostPath, Mode mode) : m_path(hostPath), m_mode(mode)
 {
-    const int flags = mode == Mode::ReadOnly    ? SQLITE_OPEN_READONLY
-                      : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
-                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(hostPath.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+                      : mode == Mode::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                             : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(hostPath.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, FileSystemName()) != SQLITE_OK)
         fail(u"open"_s);
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     RegisterCollation(m_db); // the collation of master's and the databases' columns
@@ -179,6 +206,10 @@ SqliteFile::~SqliteFile()
 
 void SqliteFile::fail(const QString& what) const
 {
+    if (m_mode == Mode::Copy && m_db) {
+        if (const int error = StorageErrno(m_db))
+            throw OsFailure{what, m_path, error};
+    }
     if (std::optional<SqlError> storage = StorageError(m_db, QFileInfo(m_path).completeBaseName()))
         throw *storage;
     const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;

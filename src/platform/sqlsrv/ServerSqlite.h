@@ -16,8 +16,19 @@ struct sqlite3;
 
 namespace sqlsrv {
 
+// The file system every SQLite file of the server is opened with (the name to give
+// sqlite3_open_v2): SQLite's default, with the errno of each failed call kept for the thread
+// (SQLite keeps a commit's failure only with a journal it has closed by then), and fault
+// steps for tests (see SetFaultHook) on master's files: "master-write", "master-sync",
+// "master-journal-write", "master-journal-sync" and "master-journal-delete"; and on the
+// temporary copy of a backup or restore: "partial-write" and "partial-sync".
+const char* FileSystemName();
+// The errno of the last failed call on this thread's SQLite files, which it clears; 0 for none.
+int TakeLastFileErrno();
+
 // SQL Server's error for SQLite's last failure on `db` when the storage caused it: 1105 for
-// a full disk, 824 for a damaged file and 823 for the operating system's I/O error, naming
+// a full disk (a flush that found it full too), 824 for a damaged file and 823 for the
+// operating system's I/O error, naming
 // the database's file; nullopt for any other failure.
 std::optional<SqlError> StorageError(sqlite3* db, const QString& database);
 SqlError DiskFull(const QString& database); // 1105
@@ -42,7 +53,9 @@ void SettleSidecars(const QString& hostPath);
 class SqliteFile
 {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Create };
+    // A Copy is opened read-write as the file a backup or a restore writes: the disk's
+    // failures on it come as OsFailure, for the caller to name that file, not a database.
+    enum class Mode { ReadOnly, ReadWrite, Create, Copy };
     SqliteFile(const QString& hostPath, Mode mode);
     ~SqliteFile();
     SqliteFile(const SqliteFile&) = delete;
@@ -67,6 +80,7 @@ private:
     [[noreturn]] void fail(const QString& what) const;
     sqlite3* m_db = nullptr;
     QString m_path;
+    Mode m_mode;
 };
 
 } // namespace sqlsrv

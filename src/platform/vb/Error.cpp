@@ -22,6 +22,7 @@ QString ErrorText(qint32 number)
     case err::FileNotFound: return u"File not found"_s;
     case err::BadFileMode: return u"Bad file mode"_s;
     case err::FileAlreadyOpen: return u"File already open"_s;
+    case err::DeviceIoError: return u"Device I/O error"_s;
     case err::FileAlreadyExists: return u"File already exists"_s;
     case err::DiskFull: return u"Disk full"_s;
     case err::InputPastEnd: return u"Input past end of file"_s;

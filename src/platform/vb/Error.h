@@ -49,6 +49,7 @@ constexpr qint32 SubscriptOutOfRange = 9;
 constexpr qint32 TypeMismatch = 13;
 constexpr qint32 FileNotFound = 53;
 constexpr qint32 FileAlreadyOpen = 55;
+constexpr qint32 DeviceIoError = 57;
 constexpr qint32 FileAlreadyExists = 58;
 constexpr qint32 BadFileMode = 54;
 constexpr qint32 DiskFull = 61;

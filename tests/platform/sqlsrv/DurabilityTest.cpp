@@ -186,6 +186,8 @@ TEST_F(Durability, AFailingBackupStepLeavesTheEarlierBackupOrTheNewOneWhole)
         {"history", ENOSPC, true, {1105, 3009}},
         {"claim", EIO, false, {823, 3013}},
         {"claim", ENOSPC, false, {1105, 3013}},
+        {"create-close", EIO, false, {823, 3013}},
+        {"partial-write", ENOSPC, false, failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
@@ -204,8 +206,14 @@ TEST_F(Durability, AFailingBackupStepLeavesTheEarlierBackupOrTheNewOneWhole)
                     if (c.numbers[0] == 3202 && c.error == ENOSPC) {
                         EXPECT_TRUE(cause.contains(u"112(There is not enough space on the disk.)")) << cause.toStdString();
                     }
+                    if (c.numbers[0] == 3202 && c.error == EIO) {
+                        EXPECT_TRUE(cause.contains(u"1117(The request could not be performed because of an I/O device error.)"))
+                            << cause.toStdString();
+                    }
                     if (c.numbers[0] == 823) {
-                        EXPECT_TRUE(cause.contains(u"claim failed")) << cause.toStdString();
+                        // A new file's close is told as any close.
+                        const QLatin1String told(std::strcmp(c.step, "create-close") == 0 ? "close" : c.step);
+                        EXPECT_TRUE(cause.contains(told + u" failed")) << cause.toStdString();
                     }
                     if (c.newInPlace) {
                         EXPECT_TRUE(errors.errors()[1].message().contains(u"is whole and has replaced the earlier one"));
@@ -313,6 +321,7 @@ TEST_F(Durability, AFailingRestoreStepRegistersNothingAndLeavesNoFile)
     const std::pair<const char*, QList<qint32>> steps[] = {
         {"copy-child", {3202, 3013}}, {"copy", {3202, 3013}},     {"fsync", {3202, 3013}},    {"rename", {3202, 3013}},
         {"fsync-folder", {3202, 3013}}, {"register", {1105, 3013}}, {"history", {1105, 3013}}, {"claim", {1105, 3013}},
+        {"create-close", {1105, 3013}}, {"partial-write", {3202, 3013}},
     };
     for (const auto& [step, numbers] : steps) {
         SCOPED_TRACE(step);
@@ -441,24 +450,137 @@ TEST_F(Durability, AKilledWritersJournalNeverReachesAFilePutAtItsPath)
     }
 }
 
-TEST_F(Durability, AReplacingRestoreKilledBeforeRegistrationKeepsTheDatabaseListed)
+// A restore WITH REPLACE over a database, failing or killed at any step, even once its new
+// file has taken the old one's place: master and the file agree. The database stays as it
+// was, its logical names and rows, with nothing left beside it; the failure says so, and a
+// retry succeeds. Restoring a backup of another database makes the two tell apart.
+class ReplacingRestore : public Durability
 {
-    backup();
-    RestoreDatabase(*server, restoreStatement(u"Copy"_s));
-    addRow();
-    backup();
-    const Rows after = rowsOf(u"Ledger"_s);
-    RestoreStatement replace = restoreStatement(u"Copy"_s);
-    replace.replace = true;
-    KilledIn([&] {
-        SetFaultHook(FailAt("register", Kill));
-        RestoreDatabase(*ServerInChild(), replace);
-    });
-    useServerAgain();
-    ASSERT_TRUE(server->master().database(u"Copy"_s));
-    EXPECT_EQ(rowsOf(u"Copy"_s), after);
+protected:
+    void SetUp() override
+    {
+        Durability::SetUp();
+        backup();
+        RestoreDatabase(*server, restoreStatement(u"Copy"_s));
+        createDatabase(u"Fresh"_s, {{7, u"fresh"_s}, {8, u"rows"_s}});
+        BackupDatabase(*server, DiskBackup(u"Fresh"_s, windowsPath(u"Fresh.bak"_s)));
+        replace.database = u"Copy"_s;
+        replace.disk = windowsPath(u"Fresh.bak"_s);
+        replace.moves = {{u"Fresh"_s, windowsPath(u"Copy.mdf"_s)}, {u"Fresh_log"_s, windowsPath(u"Copy_log.ldf"_s)}};
+        replace.replace = true;
+        before = rowsOf(u"Copy"_s);
+        filesBefore = files();
+    }
+
+    QStringList logicalNames(const QString& database)
+    {
+        QStringList names;
+        const std::optional<DatabaseRecord> record = server->master().database(database);
+        for (const DatabaseFile& file : record ? record->files : QList<DatabaseFile>())
+            names.append(file.logicalName);
+        return names;
+    }
+
+    // Copy as it was, nothing beside it; then the retry puts Fresh's backup in its place.
+    void expectAsBeforeThenARetry()
+    {
+        EXPECT_EQ(logicalNames(u"Copy"_s), (QStringList{u"Ledger"_s, u"Ledger_log"_s}));
+        EXPECT_EQ(rowsOf(u"Copy"_s), before);
+        EXPECT_EQ(files(), filesBefore);
+        RestoreDatabase(*server, replace);
+        EXPECT_EQ(logicalNames(u"Copy"_s), (QStringList{u"Fresh"_s, u"Fresh_log"_s}));
+        EXPECT_EQ(rowsOf(u"Copy"_s), rowsOf(u"Fresh"_s));
+        RestoreStatement back = restoreStatement(u"Copy"_s); // as it was, for the next case
+        back.replace = true;
+        RestoreDatabase(*server, back);
+        EXPECT_EQ(files(), filesBefore);
+    }
+
+    RestoreStatement replace;
+    Rows before;
+    QStringList filesBefore;
+};
+
+// A hook that fails the step its first time only, as a passing fault does.
+FaultHook FailOnce(const char* step, int error)
+{
+    auto failed = std::make_shared<bool>(false);
+    return [step, error, failed](const char* asked, pid_t) {
+        if (std::strcmp(asked, step) != 0 || *failed)
+            return 0;
+        *failed = true;
+        return error;
+    };
+}
+
+TEST_F(ReplacingRestore, FailingAtAnyStepLeavesTheDatabaseAsItWasAndSaysWhy)
+{
+    struct Case
+    {
+        const char* step;
+        int error;
+        bool lasting; // the fault stays until the test takes it away
+        QList<qint32> numbers;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"set-aside", EIO, true, {3202, 3013}, "1117(The request could not be performed because of an I/O device error.)"},
+        {"rename", EXDEV, true, {3202, 3013}, "17(The system cannot move the file to a different disk drive.)"},
+        {"fsync-folder", EIO, false, {3202, 3013}, "1117("},
+        {"register", ENOSPC, true, {1105, 3013}, "'master'"},
+        {"history", ENOSPC, true, {1105, 3013}, "'master'"},
+        {"master-journal-write", ENOSPC, true, {1105, 3013}, "'master'"},
+        {"master-journal-sync", ENOSPC, true, {1105, 3013}, "'master'"},
+        {"master-sync", EIO, false, {823, 3013}, "master.mdf"},
+        {"master-write", EIO, false, {823, 3013}, "master.mdf"},
+        {"master-journal-delete", EIO, false, {823, 3013}, "master.mdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        SetFaultHook(c.lasting ? FailAt(c.step, c.error) : FailOnce(c.step, c.error));
+        try {
+            RestoreDatabase(*server, replace);
+            ADD_FAILURE() << "the restore succeeded";
+        } catch (const SqlErrors& errors) {
+            QList<qint32> numbers;
+            for (const SqlError& error : errors.errors())
+                numbers.append(error.number());
+            EXPECT_EQ(numbers, c.numbers);
+            EXPECT_TRUE(errors.errors()[0].message().contains(QLatin1String(c.cause))) << errors.errors()[0].what();
+        }
+        SetFaultHook({});
+        expectAsBeforeThenARetry();
+    }
+}
+
+TEST_F(ReplacingRestore, KilledAtAnyStepLeavesTheDatabaseAsItWasForTheNextUse)
+{
+    const char* const steps[] = {"set-aside", "rename", "fsync-folder", "register", "history", "master-journal-delete"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        KilledIn([&] {
+            SetFaultHook(FailAt(step, Kill));
+            RestoreDatabase(*ServerInChild(), replace);
+        });
+        useServerAgain();
+        expectAsBeforeThenARetry();
+    }
+}
+
+// A process killed once master had the restore, before the kept file went: the next use of
+// the server removes the kept file and leaves the restored database as master has it.
+TEST_F(ReplacingRestore, AKeptFileGoesOnceMasterHasTheRestore)
+{
+    const int dbidBefore = server->master().database(u"Copy"_s)->dbid;
     RestoreDatabase(*server, replace);
-    EXPECT_EQ(rowsOf(u"Copy"_s), after);
+    const SetAside kept{hostPath(u"Copy.mdf.previous"_s), hostPath(u"Copy.mdf"_s), u"Copy"_s, dbidBefore};
+    ASSERT_TRUE(QFile::copy(hostPath(u"Ledger.bak"_s), kept.file));
+    Claim(server->claimsFolder(), {kept.claimLine()}).leave();
+    server = std::make_unique<Server>(u"(local)"_s);
+    EXPECT_FALSE(QFileInfo::exists(kept.file));
+    EXPECT_EQ(logicalNames(u"Copy"_s), (QStringList{u"Fresh"_s, u"Fresh_log"_s}));
+    EXPECT_EQ(rowsOf(u"Copy"_s), rowsOf(u"Fresh"_s));
+    EXPECT_EQ(files(), filesBefore);
 }
 
 TEST_F(Durability, ADamagedOrCutBackupRestoresNothingAndFailsVerification)
