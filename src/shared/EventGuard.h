@@ -5,6 +5,8 @@
 // title) and give control back to Qt.
 #pragma once
 
+#include "shared/QueueHandOff.h"
+
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -40,11 +42,14 @@ void Guarded(Body&& handler) noexcept
 }
 
 // A slot for connect() that runs the form's member through Guarded; the signal's leading
-// arguments are handed on as the member takes them.
+// arguments are handed on as the member takes them, also when another thread emitted them.
 template <class Form, class... Args>
 auto Handler(Form* form, void (Form::*member)(Args...))
 {
-    return [form, member](Args... args) { Guarded([&] { (form->*member)(std::forward<Args>(args)...); }); };
+    return [form, member](Args... args) {
+        QueueHandOff::Delivered();
+        Guarded([&] { (form->*member)(std::forward<Args>(args)...); });
+    };
 }
 
 // A slot for connect() that runs a lambda (with the signal's arguments it takes) through Guarded.
@@ -53,7 +58,10 @@ auto Handler(Slot slot)
 {
     return [slot = std::move(slot)]<class... Args>(Args&&... args)
                requires std::is_invocable_v<const Slot&, Args...>
-    { Guarded([&] { slot(std::forward<Args>(args)...); }); };
+    {
+        QueueHandOff::Delivered();
+        Guarded([&] { slot(std::forward<Args>(args)...); });
+    };
 }
 
 } // namespace Publics

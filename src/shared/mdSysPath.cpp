@@ -9,6 +9,8 @@
 #include "win32/Win32.h"
 #include "winfs/Paths.h"
 
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace mdSysPath {
@@ -29,6 +31,14 @@ Caches& Cached()
 {
     static Caches caches;
     return caches;
+}
+
+// Held while the caches are read or filled: a carry's steps ask for the paths on a worker
+// thread while the window's thread may. Recursive, as one cached value is made from another.
+std::recursive_mutex& CacheLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 QString ReadProductPath(const QString& keyPath)
@@ -103,6 +113,7 @@ bool WalkToEdition(QString& path, QString& edition)
 
 void GetProductPathAndEdition(QString& path, QString& edition)
 {
+    const std::scoped_lock lock(CacheLock());
     if (!Cached().editionKey.isEmpty())
         return ReadCachedEdition(Cached().editionKey, path, edition);
 
@@ -134,6 +145,7 @@ QString ReadInstallPath()
 
 QString GetInstallPath()
 {
+    const std::scoped_lock lock(CacheLock());
     QString& cached = Cached().installPath;
     if (cached.isEmpty())
         cached = ReadInstallPath();
@@ -142,6 +154,7 @@ QString GetInstallPath()
 
 QString GetRZComPath()
 {
+    const std::scoped_lock lock(CacheLock());
     QString& cached = Cached().rzComPath;
     if (cached.isEmpty())
         cached = AddBackslash(GetInstallPath()) + u"RZSYSTEM"_s + u"\\RZCOM"_s;
@@ -155,6 +168,7 @@ QString AddBackslash(const QString& path)
 
 QString GetEdition()
 {
+    const std::scoped_lock lock(CacheLock());
     QString& cached = Cached().editionKey;
     if (cached.isEmpty()) {
         QString path;
@@ -177,6 +191,7 @@ QString GetEditionPath(const QString& base, const QString& edition)
 
 void ResetForTest(const QString& moduleFileName)
 {
+    const std::scoped_lock lock(CacheLock());
     Cached() = Caches{QString(), QString(), QString(), moduleFileName};
 }
 

@@ -1,5 +1,7 @@
 // Language lookup over the suite's language components, with the process-wide caches of
-// the language number and the two loaders.
+// the language number and the two loaders. The carry's steps translate on a worker thread
+// while the window's thread may translate too: the caches and the one resource loader,
+// whose language is set before each lookup, are used under one lock.
 #include "shared/mdlLanguage.h"
 
 #include "runtime/ItemList.h"
@@ -14,6 +16,7 @@
 #include <QLibraryInfo>
 #include <QStringList>
 #include <QTranslator>
+#include <mutex>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +40,14 @@ LanguageState& State()
 {
     static LanguageState state;
     return state;
+}
+
+// Held around every use of the state; recursive, as a lookup asks the language and the
+// loader, which take it again.
+std::recursive_mutex& StateLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 bool IsParameterArray(const vb::Variant& parameters)
@@ -82,6 +93,7 @@ int QueryCurrentLanguage()
 
 int GetLanguage()
 {
+    const std::scoped_lock lock(StateLock());
     LanguageState& state = State();
     if (state.language == 0) {
         state.language = QueryCurrentLanguage();
@@ -118,6 +130,7 @@ QString GetLangTextEx(const QString& text, int mode, const QString& languageCode
     const std::optional<vb::Error> pending = err.pending() ? std::optional(err.error()) : std::nullopt;
 
     QString result = text;
+    const std::scoped_lock lock(StateLock()); // the loader keeps the language until its lookup
     const bool translated = vb::RunOn(err, [&] {
         const auto loader = GetResLoader(languageCode);
         if (!loader)
@@ -216,6 +229,7 @@ QString LoadFormText(QWidget* form, com::ObjectPtr& extra)
 
 std::shared_ptr<suite::IResLoader> GetResLoader(const QString& languageCode)
 {
+    const std::scoped_lock lock(StateLock());
     auto& loader = State().resLoader;
     try {
         if (!loader) {
@@ -233,6 +247,7 @@ std::shared_ptr<suite::IResLoader> GetResLoader(const QString& languageCode)
 
 std::shared_ptr<suite::IFormTextLoader> GetFormResLoader()
 {
+    const std::scoped_lock lock(StateLock());
     auto& loader = State().formLoader;
     try {
         if (!loader)
@@ -245,6 +260,7 @@ std::shared_ptr<suite::IFormTextLoader> GetFormResLoader()
 
 void ResetLanguageState()
 {
+    const std::scoped_lock lock(StateLock());
     State() = LanguageState();
 }
 

@@ -1,10 +1,11 @@
 // Product path discovery: the folder walk from the host to its edition folder, the registry
 // fallback when the host sits outside any edition tree, the registry read once the edition
-// is known, and the per-edition registry key.
+// is known, the per-edition registry key, and the caches asked from two threads at once.
 #include "shared/mdSysPath.h"
 #include "shared/Publics.h"
 
 #include "registry/Registry.h"
+#include "support/TwoThreads.h"
 #include "win32/Win32.h"
 #include "winfs/Paths.h"
 
@@ -97,6 +98,33 @@ TEST_F(MdSysPath, AKnownEditionReadsItsPathFromItsOwnProductKey)
         EXPECT_EQ(mdSysPath::GetInstallPath(), mdSysPath::AddBackslash(registryPath));
         EXPECT_EQ(mdSysPath::GetRZComPath(), mdSysPath::AddBackslash(registryPath) + u"RZSYSTEM\\RZCOM"_s);
     }
+}
+
+// A carry's steps ask for the paths on a worker thread while the window's thread may: whichever
+// comes first fills the caches, and neither sees a half-made value.
+TEST_F(MdSysPath, TwoThreadsFillAndReadTheCachesAtOnce)
+{
+    // The walk and the edition's own key give one path, so the order of the two does not matter.
+    const QString host = u"Z:\\Opt\\Z9AVOVEZI\\RZSYSTEM\\RZCOM\\host.exe"_s;
+    registry::Write(ProductKey + u"\\QEE"_s, u"Path"_s, u"Z:\\OPT\\Z9AVOVEZI"_s);
+    const QString rzCom = u"Z:\\OPT\\Z9AVOVEZI\\RZSYSTEM\\RZCOM"_s;
+    mdSysPath::ResetForTest(host);
+    int wrongOnWorker = 0;
+    int wrongHere = 0;
+    testing_support::RunWhileAnotherThreadRepeats(
+        [&] {
+            if (mdSysPath::GetRZComPath() != rzCom || mdSysPath::GetEdition() != u"QEE"_s)
+                ++wrongOnWorker;
+        },
+        [&] {
+            for (int i = 0; i < 50; ++i) {
+                mdSysPath::ResetForTest(host);
+                if (mdSysPath::GetEdition() != u"QEE"_s || mdSysPath::GetRZComPath() != rzCom)
+                    ++wrongHere;
+            }
+        });
+    EXPECT_EQ(wrongOnWorker, 0);
+    EXPECT_EQ(wrongHere, 0);
 }
 
 TEST_F(MdSysPath, EditionPathAddsTheEditionKeyExceptForTheStandardEdition)

@@ -7,6 +7,7 @@
 #include "runtime/ItemList.h"
 #include "shared/mdlLanguage.h"
 #include "support/ErrorNumber.h"
+#include "support/TwoThreads.h"
 #include "suite/FormTextLoader.h"
 
 #include <QDialog>
@@ -126,6 +127,33 @@ TEST(GetLangText, LeavesAPendingErrorAsItWas)
     vb::Err().Clear();
     GetLangText(u"没有翻译的文字"_s);
     EXPECT_FALSE(vb::Err().pending());
+}
+
+// A carry's step translates on its worker thread while the window's thread translates too:
+// each gets its own language, and an error pending on one thread stays pending there.
+TEST(GetLangText, TwoThreadsTranslateAtOnce)
+{
+    UseLanguage(u"en"_s);
+    ASSERT_EQ(GetLanguage(), LanguageEn);
+    vb::Err().set(vb::Error(1001, u"getConnection"_s, u"登录失败"_s));
+    int wrongOnWorker = 0;
+    int wrongHere = 0;
+    RunWhileAnotherThreadRepeats(
+        [&] {
+            if (GetLangTextEx(u"青岚提示"_s, 0, u"cht"_s) != u"青嵐提示"_s)
+                ++wrongOnWorker;
+            GetLangText(u"没有翻译的文字"_s); // a failing lookup, which swallows its error
+            if (vb::Err().pending())
+                ++wrongOnWorker;
+        },
+        [&] {
+            for (int i = 0; i < 300; ++i)
+                if (GetLangText(u"青岚提示"_s) != u"Qinglan Message"_s || vb::Err().Number() != 1001)
+                    ++wrongHere;
+        });
+    EXPECT_EQ(wrongOnWorker, 0);
+    EXPECT_EQ(wrongHere, 0);
+    vb::Err().Clear();
 }
 
 TEST(GetLangTextEx, AsksTheLoaderForTheTrimmedKeyInTheAskedMode)

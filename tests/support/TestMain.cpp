@@ -22,6 +22,16 @@ int AnswerUnexpectedBox(QMessageBox& box, const vb::MsgBoxCall& call)
 
 } // namespace
 
+#ifdef MIROVANE_TSAN_SUPPRESSIONS
+// In the ThreadSanitizer build: the reports that come from Qt and the system libraries, which
+// are not built for it, are passed over as the file lists them. TSAN_OPTIONS still adds to
+// these options or overrides them.
+extern "C" const char* __tsan_default_options()
+{
+    return "suppressions=" MIROVANE_TSAN_SUPPRESSIONS;
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +67,12 @@ Store& TheStore()
 {
     static Store store;
     return store;
+}
+
+std::mutex& StoreLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 QString StoreFile()
@@ -148,6 +155,17 @@ void Save(Store& s)
     s.loaded = StampOf(s.file);
 }
 
+// The store, read again when another process has changed the file, for the caller alone
+// while it holds it: a carry's steps use the registry on a worker thread, and the window's
+// thread may use it meanwhile.
+struct HeldStore
+{
+    HeldStore() : lock(StoreLock()) { Load(store); }
+
+    std::scoped_lock<std::mutex> lock;
+    Store& store = TheStore();
+};
+
 Key& EnsureKey(Store& s, const QString& path)
 {
     // Parents exist implicitly through their children; only the key itself is stored.
@@ -185,8 +203,8 @@ QString NormalizeKey(const QString& keyPath)
 
 std::optional<QVariant> Read(const QString& keyPath, const QString& valueName)
 {
-    Store& s = TheStore();
-    Load(s);
+    HeldStore held;
+    Store& s = held.store;
     const auto key = s.keys.find(NormalizeKey(keyPath).toLower());
     if (key == s.keys.end())
         return std::nullopt;
@@ -198,8 +216,8 @@ std::optional<QVariant> Read(const QString& keyPath, const QString& valueName)
 
 void Write(const QString& keyPath, const QString& valueName, const QVariant& value)
 {
-    Store& s = TheStore();
-    Load(s);
+    HeldStore held;
+    Store& s = held.store;
     Key& key = EnsureKey(s, NormalizeKey(keyPath));
     Value& v = key.values[valueName.toLower()];
     if (v.name.isEmpty())
@@ -210,8 +228,8 @@ void Write(const QString& keyPath, const QString& valueName, const QVariant& val
 
 bool KeyExists(const QString& keyPath)
 {
-    Store& s = TheStore();
-    Load(s);
+    HeldStore held;
+    Store& s = held.store;
     const QString lower = NormalizeKey(keyPath).toLower();
     if (s.keys.count(lower))
         return true;
@@ -224,16 +242,16 @@ bool KeyExists(const QString& keyPath)
 
 void CreateKey(const QString& keyPath)
 {
-    Store& s = TheStore();
-    Load(s);
+    HeldStore held;
+    Store& s = held.store;
     EnsureKey(s, NormalizeKey(keyPath));
     Save(s);
 }
 
 bool DeleteValue(const QString& keyPath, const QString& valueName)
 {
-    Store& s = TheStore();
-    Load(s);
+    HeldStore held;
+    Store& s = held.store;
     const auto key = s.keys.find(NormalizeKey(keyPath).toLower());
     if (key == s.keys.end() || !key->second.values.erase(valueName.toLower()))
         return false;
@@ -243,8 +261,8 @@ bool DeleteValue(const QString& keyPath, const QString& valueName)
 
 bool DeleteKey(const QString& keyPath)
 {
-    Store& s = TheStore();
-    Load(s);
+    HeldStore held;
+    Store& s = held.store;
     const QString lower = NormalizeKey(keyPath).toLower();
     const QString prefix = lower + u'\\';
     bool removed = false;
@@ -263,8 +281,8 @@ bool DeleteKey(const QString& keyPath)
 
 QStringList SubKeys(const QString& keyPath)
 {
-    Store& s = TheStore();
-    Load(s);
+    HeldStore held;
+    Store& s = held.store;
     const QString prefix = NormalizeKey(keyPath).toLower() + u'\\';
     QStringList names;
     QStringList seen;
@@ -286,8 +304,8 @@ QStringList SubKeys(const QString& keyPath)
 
 QStringList ValueNames(const QString& keyPath)
 {
-    Store& s = TheStore();
-    Load(s);
+    HeldStore held;
+    Store& s = held.store;
     const auto key = s.keys.find(NormalizeKey(keyPath).toLower());
     QStringList names;
     if (key != s.keys.end())

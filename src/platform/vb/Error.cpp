@@ -46,7 +46,9 @@ void Raise(qint32 number, const QString& source)
 
 ErrObject& Err()
 {
-    static ErrObject err;
+    // Each thread has its own, as in VB: a carry step on a worker thread neither sees nor
+    // leaves an error pending in the window's thread, and no two threads share one object.
+    thread_local ErrObject err;
     return err;
 }
 

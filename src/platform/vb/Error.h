@@ -86,8 +86,8 @@ private:
     Error m_error;
 };
 
-// VB's one Err object of the process, for code that carries a swallowed error over to its
-// caller (Resume Next style) and for code that must leave it as it found it.
+// VB's Err object of the calling thread, for code that carries a swallowed error over to
+// its caller (Resume Next style) and for code that must leave it as it found it.
 ErrObject& Err();
 
 // Runs one statement; a vb::Error it raises is stored in err and execution goes on.

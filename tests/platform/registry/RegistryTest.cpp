@@ -1,8 +1,9 @@
 // The registry store: keys and values without regard to case, key trees, values of each
 // type kept across processes, changes made by another process, and a store that cannot
-// be written.
+// be written; one store used by two threads at once.
 #include "registry/Registry.h"
 #include "support/ErrorNumber.h"
+#include "support/TwoThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +120,24 @@ TEST(Registry, SeesWhatAnotherProcessWrote)
     // Our next change keeps theirs.
     registry::Write(Sarnova + u"\\Shared"_s, u"Other"_s, 1);
     EXPECT_EQ(StoredKeys()[u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Sarnova\\Shared"_s].toObject()[u"Value"_s].toString(), u"them"_s);
+}
+
+// A carry's steps read the registry on a worker thread while the window's thread may write it.
+TEST(Registry, TwoThreadsUseTheStoreAtOnce)
+{
+    registry::Write(Sarnova, u"Kept"_s, u"kept"_s);
+    int misread = 0;
+    testing_support::RunWhileAnotherThreadRepeats(
+        [&] {
+            if (registry::Read(Sarnova, u"Kept"_s).value_or(QVariant()).toString() != u"kept"_s)
+                ++misread;
+        },
+        [] {
+            for (int i = 0; i < 100; ++i)
+                registry::Write(Sarnova + u"\\Counter"_s, u"Value"_s + QString::number(i % 7), i);
+        });
+    EXPECT_EQ(misread, 0);
+    EXPECT_EQ(registry::Read(Sarnova + u"\\Counter"_s, u"Value1"_s).value_or(QVariant()).toInt(), 99);
 }
 
 TEST(Registry, AStoreThatCannotBeReadIsRaisedAndNeverWrittenOver)

@@ -1,10 +1,11 @@
-// DoEvents, the screen's mouse pointer and VB's one Err object of the process.
+// DoEvents, the screen's mouse pointer and VB's Err object, one for each thread.
 #include "vb/vb.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +31,7 @@ TEST(MousePointer, TheHourglassCoversTheApplicationUntilSetBack)
     EXPECT_EQ(vb::MousePointer(), vb::pointer::Default);
 }
 
-TEST(Err, IsOneObjectForTheProcess)
+TEST(Err, IsOneObjectForEachThread)
 {
     EXPECT_FALSE(vb::Err().pending());
     vb::RunOn(vb::Err(), [] { throw vb::Error(1001, u"getConnection"_s, u"down"_s); });
@@ -38,6 +39,15 @@ TEST(Err, IsOneObjectForTheProcess)
     EXPECT_EQ(vb::Err().error().source(), u"getConnection"_s);
     // A statement that completes leaves the error where it was.
     EXPECT_TRUE(vb::RunOn(vb::Err(), [] {}));
+    EXPECT_EQ(vb::Err().Number(), 1001);
+
+    // A worker thread finds none of this thread's error, and what it swallows stays its own.
+    qint32 pendingOnWorker = -1;
+    std::thread([&] {
+        pendingOnWorker = vb::Err().Number();
+        vb::RunOn(vb::Err(), [] { vb::Raise(vb::err::Overflow); });
+    }).join();
+    EXPECT_EQ(pendingOnWorker, 0);
     EXPECT_EQ(vb::Err().Number(), 1001);
     vb::Err().Clear();
     EXPECT_FALSE(vb::Err().pending());
