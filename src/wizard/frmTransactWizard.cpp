@@ -239,7 +239,8 @@ void frmTransactWizard::SetBuddies()
 }
 
 // The controls no label names get a name for screen readers: each "..." button the title of
-// the window it opens, the year's up-down control the year's, a server box's edit field its box's.
+// the window it opens, the year's up-down control the year's, a server box's edit field its
+// box's.
 void frmTransactWizard::NameUnlabelledControls()
 {
     ui->cmdSelDB->setAccessibleName(GetLangText(u"选择数据库实体"_s));
@@ -247,6 +248,11 @@ void frmTransactWizard::NameUnlabelledControls()
     WizardSupport::NameAs(*ui->UpYear, *ui->TxtYear);
     for (QComboBox* server : {ui->Cobdbserver_0, ui->Cobdbserver_1})
         WizardSupport::NameEditField(*server);
+    // The page headers and the result's scrolling area take the focus too.
+    const QString steps = GetLangText(u"结转步骤"_s);
+    ui->StbItem->setAccessibleName(steps);
+    ui->StbItem->tabBar()->setAccessibleName(steps);
+    ui->resultArea->setAccessibleName(GetLangText(u"结转结果"_s));
 }
 
 void frmTransactWizard::ConnectHandlers()
@@ -673,7 +679,15 @@ void frmTransactWizard::AppendResultInfoMation(const QString& text)
 {
     if (!ui)
         return;
-    ui->lblResult->setText(ui->lblResult->text() + u"\r\n"_s + text);
+    SetResultText(ui->lblResult->text() + u"\r\n"_s + text);
+}
+
+// The result text takes the focus (to be read and copied by keys) once there is some: an
+// empty stop would be a control without a name.
+void frmTransactWizard::SetResultText(const QString& text)
+{
+    ui->lblResult->setText(text);
+    ui->lblResult->setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 qint32 frmTransactWizard::GetLength(const QString& text)
