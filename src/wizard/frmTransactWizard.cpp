@@ -11,6 +11,7 @@
 #include "shared/Publics.h"
 #include "shared/mdSysPath.h"
 #include "shared/mdlLanguage.h"
+#include "ui/AccessibleLineEdit.h"
 #include "ui/AccessibleTabBar.h"
 #include "ui_frmTransactWizard.h"
 #include "vb/Interaction.h"
@@ -84,8 +85,10 @@ void frmTransactWizard::Load()
 {
     if (m_body)
         return;
-    // The page headers switched off are told as off to assistive tools too.
+    // The page headers and the fields switched off are told as off to assistive tools too,
+    // and take nothing from them.
     ui::UseAccessibleTabBars();
+    ui::UseAccessibleLineEdits();
     m_body = std::make_unique<QWidget>();
     ui = std::make_unique<Ui::frmTransactWizard>();
     ui->setupUi(m_body.get());
@@ -278,15 +281,14 @@ void frmTransactWizard::ConnectHandlers()
             && action != QAbstractSlider::SliderToMaximum && !dragged)
             ui->UpYear->setSliderPosition(2 * ui->UpYear->value() - ui->UpYear->sliderPosition());
     }));
-    connect(ui->UpYear, &QScrollBar::valueChanged, this,
-            Handler([this](int year) { ui->TxtYear->setText(QString::number(year)); }));
-    connect(ui->TxtYear, &QLineEdit::textChanged, this, Handler([this](const QString& year) {
-                bool whole = false;
-                const int value = year.toInt(&whole);
-                const QSignalBlocker quiet(ui->UpYear);
-                if (whole)
-                    ui->UpYear->setValue(value);
+    // Off, the control only follows the field, whatever value a screen reader gives it.
+    connect(ui->UpYear, &QScrollBar::valueChanged, this, Handler([this](int year) {
+                if (ui->UpYear->isEnabled())
+                    ui->TxtYear->setText(QString::number(year));
+                else
+                    FollowYearField(ui->TxtYear->text());
             }));
+    connect(ui->TxtYear, &QLineEdit::textChanged, this, Handler(this, &frmTransactWizard::FollowYearField));
     // A year has four digits at most and a period two: the fields take nothing else.
     ui->TxtYear->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), ui->TxtYear));
     ui->TxtPeriod->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,2}"_s), ui->TxtPeriod));
@@ -662,6 +664,16 @@ void frmTransactWizard::ShowTagProgress(bool show)
         ui->pbarTag->setValue(0);
     const int height = (show ? HeightWithProgress : HeightWithoutProgress) / TwipsPerPixel;
     resize(width(), std::max(height, minimumSizeHint().height()));
+}
+
+// The year's up-down control stands on the year typed, when it is a whole number.
+void frmTransactWizard::FollowYearField(const QString& year)
+{
+    bool whole = false;
+    const int value = year.toInt(&whole);
+    const QSignalBlocker quiet(ui->UpYear);
+    if (whole)
+        ui->UpYear->setValue(value);
 }
 
 void frmTransactWizard::RefreshpbarTag(const QString& text, int value)

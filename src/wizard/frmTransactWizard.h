@@ -121,6 +121,7 @@ private:
     void SetBuddies();
     void NameUnlabelledControls();
     void SetResultText(const QString& text);
+    void FollowYearField(const QString& year);
     void ShowYearPeriod(qint32 year, qint32 period);
 
     // Source page (frmTransactWizardSource.cpp).

@@ -543,9 +543,10 @@ QStringList FieldStates(frmTransactWizard& w)
     return states;
 }
 
-// While the carry runs, a screen reader's every action on every control but Help and Cancel
-// changes nothing, and no key moves the window off its result page or opens a window.
-TEST_F(FlowTest, WhileTheCarryRunsNoControlAnswersAScreenReadersActionOrAKey)
+// While the carry runs, a screen reader's every action, value and text on every control but
+// Help and Cancel changes nothing (Qt's own interfaces write into a field that is off), and no
+// key moves the window off its result page or opens a window.
+TEST_F(FlowTest, WhileTheCarryRunsNoControlAnswersAScreenReaderOrAKey)
 {
     MakeSource();
     QStringList before, after, opened;
@@ -575,6 +576,12 @@ TEST_F(FlowTest, WhileTheCarryRunsNoControlAnswersAScreenReadersActionOrAKey)
                     if (QAccessibleActionInterface* actions = accessible->actionInterface())
                         for (const QString& action : actions->actionNames())
                             actions->doAction(action);
+                    if (QAccessibleValueInterface* value = accessible->valueInterface())
+                        value->setCurrentValue(value->currentValue().toInt() + 1);
+                    if (QAccessibleEditableTextInterface* text = accessible->editableTextInterface())
+                        text->insertText(0, u"9"_s);
+                    if (!qobject_cast<QAbstractButton*>(control))
+                        accessible->setText(QAccessible::Value, u"9"_s);
                 }
                 const QKeySequence keys[] = {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape,
                                              Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageDown, Qt::CTRL | Qt::Key_PageUp};
