@@ -1571,5 +1571,13 @@
         <source>帮助主题%1</source>
         <translation>幫助主題%1</translation>
     </message>
+    <message>
+        <source>结转步骤</source>
+        <translation>結轉步驟</translation>
+    </message>
+    <message>
+        <source>结转结果</source>
+        <translation>結轉結果</translation>
+    </message>
 </context>
 </TS>

@@ -1571,5 +1571,13 @@
         <source>帮助主题%1</source>
         <translation>Help topic %1</translation>
     </message>
+    <message>
+        <source>结转步骤</source>
+        <translation>Carry-forward steps</translation>
+    </message>
+    <message>
+        <source>结转结果</source>
+        <translation>Carry-forward result</translation>
+    </message>
 </context>
 </TS>

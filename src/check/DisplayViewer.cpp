@@ -92,6 +92,7 @@ void WriteTextFile(const QString& fileName, const QString& text)
 void LoadToolbar(QToolBar* tb)
 {
     tb->clear();
+    tb->setAccessibleName(Translated(u"工具栏"));
     for (const ToolButton& button : Buttons) {
         const QString key = QString::fromUtf16(button.key);
         if (key.isEmpty()) {

@@ -18,6 +18,7 @@ void Notation::ShowDialog(const QString& caption)
     dialog.setWindowTitle(caption);
     auto* note = new QPlainTextEdit(m_maxBuf > 0 ? m_text.left(m_maxBuf) : m_text, &dialog);
     note->setObjectName(u"txtNote"_s);
+    note->setAccessibleName(caption);
     note->setReadOnly(true);
     // Long lines wrap at the window's width, so there is nothing to scroll sideways.
     note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -11,6 +11,7 @@
 #include "shared/Publics.h"
 #include "shared/mdSysPath.h"
 #include "shared/mdlLanguage.h"
+#include "ui/AccessibleLineEdit.h"
 #include "ui/AccessibleTabBar.h"
 #include "ui_frmTransactWizard.h"
 #include "vb/Interaction.h"
@@ -84,8 +85,10 @@ void frmTransactWizard::Load()
 {
     if (m_body)
         return;
-    // The page headers switched off are told as off to assistive tools too.
+    // The page headers and the fields switched off are told as off to assistive tools too,
+    // and take nothing from them.
     ui::UseAccessibleTabBars();
+    ui::UseAccessibleLineEdits();
     m_body = std::make_unique<QWidget>();
     ui = std::make_unique<Ui::frmTransactWizard>();
     ui->setupUi(m_body.get());
@@ -239,7 +242,8 @@ void frmTransactWizard::SetBuddies()
 }
 
 // The controls no label names get a name for screen readers: each "..." button the title of
-// the window it opens, the year's up-down control the year's, a server box's edit field its box's.
+// the window it opens, the year's up-down control the year's, a server box's edit field its
+// box's.
 void frmTransactWizard::NameUnlabelledControls()
 {
     ui->cmdSelDB->setAccessibleName(GetLangText(u"选择数据库实体"_s));
@@ -247,6 +251,11 @@ void frmTransactWizard::NameUnlabelledControls()
     WizardSupport::NameAs(*ui->UpYear, *ui->TxtYear);
     for (QComboBox* server : {ui->Cobdbserver_0, ui->Cobdbserver_1})
         WizardSupport::NameEditField(*server);
+    // The page headers and the result's scrolling area take the focus too.
+    const QString steps = GetLangText(u"结转步骤"_s);
+    ui->StbItem->setAccessibleName(steps);
+    ui->StbItem->tabBar()->setAccessibleName(steps);
+    ui->resultArea->setAccessibleName(GetLangText(u"结转结果"_s));
 }
 
 void frmTransactWizard::ConnectHandlers()
@@ -272,15 +281,14 @@ void frmTransactWizard::ConnectHandlers()
             && action != QAbstractSlider::SliderToMaximum && !dragged)
             ui->UpYear->setSliderPosition(2 * ui->UpYear->value() - ui->UpYear->sliderPosition());
     }));
-    connect(ui->UpYear, &QScrollBar::valueChanged, this,
-            Handler([this](int year) { ui->TxtYear->setText(QString::number(year)); }));
-    connect(ui->TxtYear, &QLineEdit::textChanged, this, Handler([this](const QString& year) {
-                bool whole = false;
-                const int value = year.toInt(&whole);
-                const QSignalBlocker quiet(ui->UpYear);
-                if (whole)
-                    ui->UpYear->setValue(value);
+    // Off, the control only follows the field, whatever value a screen reader gives it.
+    connect(ui->UpYear, &QScrollBar::valueChanged, this, Handler([this](int year) {
+                if (ui->UpYear->isEnabled())
+                    ui->TxtYear->setText(QString::number(year));
+                else
+                    FollowYearField(ui->TxtYear->text());
             }));
+    connect(ui->TxtYear, &QLineEdit::textChanged, this, Handler(this, &frmTransactWizard::FollowYearField));
     // A year has four digits at most and a period two: the fields take nothing else.
     ui->TxtYear->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), ui->TxtYear));
     ui->TxtPeriod->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,2}"_s), ui->TxtPeriod));
@@ -658,6 +666,16 @@ void frmTransactWizard::ShowTagProgress(bool show)
     resize(width(), std::max(height, minimumSizeHint().height()));
 }
 
+// The year's up-down control stands on the year typed, when it is a whole number.
+void frmTransactWizard::FollowYearField(const QString& year)
+{
+    bool whole = false;
+    const int value = year.toInt(&whole);
+    const QSignalBlocker quiet(ui->UpYear);
+    if (whole)
+        ui->UpYear->setValue(value);
+}
+
 void frmTransactWizard::RefreshpbarTag(const QString& text, int value)
 {
     if (!ui)
@@ -673,7 +691,15 @@ void frmTransactWizard::AppendResultInfoMation(const QString& text)
 {
     if (!ui)
         return;
-    ui->lblResult->setText(ui->lblResult->text() + u"\r\n"_s + text);
+    SetResultText(ui->lblResult->text() + u"\r\n"_s + text);
+}
+
+// The result text takes the focus (to be read and copied by keys) once there is some: an
+// empty stop would be a control without a name.
+void frmTransactWizard::SetResultText(const QString& text)
+{
+    ui->lblResult->setText(text);
+    ui->lblResult->setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 qint32 frmTransactWizard::GetLength(const QString& text)

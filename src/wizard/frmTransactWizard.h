@@ -120,6 +120,8 @@ private:
     void ConnectHandlers();
     void SetBuddies();
     void NameUnlabelledControls();
+    void SetResultText(const QString& text);
+    void FollowYearField(const QString& year);
     void ShowYearPeriod(qint32 year, qint32 period);
 
     // Source page (frmTransactWizardSource.cpp).

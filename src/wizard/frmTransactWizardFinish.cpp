@@ -116,7 +116,7 @@ bool frmTransactWizard::RunCarryForward(KeyDict& DctTransact)
         EndPageWork();
         // The reason Cancel was refused gives way to the outcome.
         if (ui)
-            ui->lblResult->setText(ui->lblResult->text().remove(u"\r\n"_s + CarryingNotice()));
+            SetResultText(ui->lblResult->text().remove(u"\r\n"_s + CarryingNotice()));
     });
     m_bCarried = BaseTransact::TransactAccount(DctTransact);
     return m_bCarried;

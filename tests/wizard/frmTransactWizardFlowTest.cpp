@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QAbstractSlider>
 #include <QTest>
 #include <utility>
 
@@ -517,6 +518,89 @@ TEST_F(FlowTest, WhileTheCarryRunsNothingButHelpAndCancelResponds)
     EXPECT_EQ(Texts(seen), (Texts{u"prev clicked 5"_s, u"alt+p 5"_s, u"next pressed 5"_s, u"header clicked 5"_s, u"number 2027"_s,
                                   u"cmdPrev 0"_s, u"cmdNext 0"_s, u"cmdFinished 0"_s, u"cmdCheck 0"_s, u"CmdShow 0"_s,
                                   u"cmdHelp 1"_s, u"cmdCancel 1"_s, u"finish after 0"_s, u"back and on 5 finish 0"_s}));
+    EXPECT_EQ(TakeBoxes(), Texts());
+    EXPECT_EQ(RegisteredNames().count(u"新公司2027"_s), 1);
+}
+
+// The fields the wizard reads, as they stand: edits, boxes, check boxes and the year's control.
+QStringList FieldStates(frmTransactWizard& w)
+{
+    QStringList states;
+    for (QWidget* control : w.Body()->findChildren<QWidget*>()) {
+        QString state;
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            state = edit->text();
+        else if (auto* box = qobject_cast<QComboBox*>(control))
+            state = box->currentText();
+        else if (auto* check = qobject_cast<QAbstractButton*>(control); check && check->isCheckable())
+            state = QString::number(check->isChecked());
+        else if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+            state = QString::number(slider->value());
+        else
+            continue;
+        states << control->objectName() + u'=' + state;
+    }
+    return states;
+}
+
+// While the carry runs, a screen reader's every action, value and text on every control but
+// Help and Cancel changes nothing (Qt's own interfaces write into a field that is off), and no
+// key moves the window off its result page or opens a window.
+TEST_F(FlowTest, WhileTheCarryRunsNoControlAnswersAScreenReaderOrAKey)
+{
+    MakeSource();
+    QStringList before, after, opened;
+    int page = -1;
+    Run([&](frmTransactWizard& w) {
+        ReachFinish(w);
+        bool once = false;
+        const auto tries = QObject::connect(&BaseTransact::Reporter(), &BaseTransact::ResultReporter::RefreshpbarTag, &w, [&] {
+            if (std::exchange(once, true))
+                return;
+            QTimer::singleShot(0, &w, [&] {
+                QTimer watch;
+                QObject::connect(&watch, &QTimer::timeout, [&] {
+                    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &w) {
+                        opened << modal->objectName();
+                        modal->close();
+                    }
+                });
+                watch.start(10);
+                before = FieldStates(w);
+                for (QWidget* control : w.Body()->findChildren<QWidget*>()) {
+                    if (control == Button(w, "cmdHelp") || control == Button(w, "cmdCancel"))
+                        continue;
+                    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+                    if (!accessible)
+                        continue;
+                    if (QAccessibleActionInterface* actions = accessible->actionInterface())
+                        for (const QString& action : actions->actionNames())
+                            actions->doAction(action);
+                    if (QAccessibleValueInterface* value = accessible->valueInterface())
+                        value->setCurrentValue(value->currentValue().toInt() + 1);
+                    if (QAccessibleEditableTextInterface* text = accessible->editableTextInterface())
+                        text->insertText(0, u"9"_s);
+                    if (!qobject_cast<QAbstractButton*>(control))
+                        accessible->setText(QAccessible::Value, u"9"_s);
+                }
+                const QKeySequence keys[] = {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape,
+                                             Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageDown, Qt::CTRL | Qt::Key_PageUp};
+                for (const QKeySequence& key : keys)
+                    QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : &w, key);
+                for (char letter = 'A'; letter <= 'Z'; ++letter)
+                    QTest::keyClick(&w, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+                QApplication::processEvents();
+                after = FieldStates(w);
+                page = Page(w);
+            });
+        });
+        Button(w, "cmdFinished")->click();
+        QObject::disconnect(tries);
+        Button(w, "cmdCancel")->click();
+    });
+    EXPECT_EQ(page, frmTransactWizard::ResultPage);
+    EXPECT_EQ(Texts(after), Texts(before));
+    EXPECT_EQ(Texts(opened), Texts());
     EXPECT_EQ(TakeBoxes(), Texts());
     EXPECT_EQ(RegisteredNames().count(u"新公司2027"_s), 1);
 }
