@@ -2,6 +2,7 @@
 // text, selection and cursor, and edits that go through the field's validator and only into
 // a field that is on and not read-only.
 #include "ui/AccessibleLineEdit.h"
+#include "ui/AccessibleFactory.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
@@ -144,22 +145,11 @@ private:
     }
 };
 
-QAccessibleInterface* LineEditFactory(const QString& className, QObject* object)
-{
-    if (className == u"QLineEdit"_s && object && object->isWidgetType())
-        return new AccessibleLineEdit(static_cast<QLineEdit*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 void UseAccessibleLineEdits()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&LineEditFactory);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibleInterface<QLineEdit, AccessibleLineEdit>();
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 // A tab bar's accessible interface with one child per tab, each reporting its own name,
 // place, selection and whether it is on.
 #include "ui/AccessibleTabBar.h"
+#include "ui/AccessibleFactory.h"
 
 #include <QAccessibleWidget>
 #include <QHash>
@@ -130,22 +131,11 @@ private:
     mutable QHash<int, QAccessible::Id> m_tabs;
 };
 
-QAccessibleInterface* TabBarFactory(const QString& className, QObject* object)
-{
-    if (className == u"QTabBar"_s && object && object->isWidgetType())
-        return new AccessibleTabBar(static_cast<QTabBar*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 void UseAccessibleTabBars()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&TabBarFactory);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibleInterface<QTabBar, AccessibleTabBar>();
 }
 
 } // namespace ui
