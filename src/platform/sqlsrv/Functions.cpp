@@ -222,6 +222,17 @@ void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value*
 
 // A value as text of a character type: exact numbers with their scale (money in its style),
 // stored datetimes in the style asked for, or SQL Server's default one.
+// A number whose text is longer than the character type it is converted to: a whole
+// number shows "*" in char and varchar, any other conversion fails.
+QString NumberTooLong(sqlite3_value* value, const QString& type)
+{
+    if (sqlite3_value_type(value) == SQLITE_INTEGER && (type == u"char"_s || type == u"varchar"_s))
+        return u"*"_s;
+    const auto exact = ExactOf(value);
+    const QString from = exact && !exact->isMoney() ? u"numeric"_s : u"expression"_s;
+    throw SqlError(8115, u"Arithmetic overflow error converting %1 to data type %2."_s.arg(from, type));
+}
+
 QString ConvertToText(sqlite3_value* value, int style, bool styled)
 {
     if (const auto exact = ExactOf(value))
@@ -286,8 +297,11 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         if (type.isText() || t == u"uniqueidentifier"_s) {
             QString result = ConvertToText(value, style, styled);
             const int length = type.length == -1 ? 30 : type.length;
-            if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s))
+            if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s)) {
+                if (type.length > 0 && result.size() > length && IsNumber(value))
+                    result = NumberTooLong(value, t);
                 result.truncate(length);
+            }
             if (length > 0 && (t == u"char"_s || t == u"nchar"_s))
                 result = result.leftJustified(length, u' ');
             ResultText(context, result);

@@ -420,8 +420,19 @@ void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
 }
 
-// POWER(x, y) as a float: 8115 past the range, 3623 where it has no value (a pole, an
-// even root of a negative number).
+// A float as an exact number, to 17 places at most.
+Exact ExactOfFloat(double value)
+{
+    const auto exact = Exact::FromText(QString::number(value, 'f', 17).remove(QRegularExpression(u"0+$"_s)));
+    if (!exact)
+        throw SqlError(8115, u"Arithmetic overflow error converting float to data type numeric."_s);
+    return *exact;
+}
+
+// POWER(x, y) has x's type, computed as a float: a whole number's result is cut toward zero
+// to a whole number, an exact number's rounded to x's scale as decimal(38, s) (money stays
+// money), a float's and a text's a float; 8115 past the range, 3623 where it has no value
+// (a pole, an even root of a negative number).
 void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv)) {
@@ -433,7 +444,22 @@ void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
         const double exponent = FloatOf(argv[1]);
         if (base == 0 && exponent < 0)
             InvalidFloatOperation();
-        sqlite3_result_double(context, Finite(std::pow(base, exponent)));
+        const double result = Finite(std::pow(base, exponent));
+        const auto n = NumberOf(argv[0]);
+        if (n && n->type == Number::Integer) {
+            const double whole = std::trunc(result);
+            const bool fits = FitsInt(n->integer) ? whole >= -2147483648.0 && whole < 2147483648.0
+                                                  : whole >= -9223372036854775808.0 && whole < 9223372036854775808.0;
+            if (!fits)
+                IntegerOverflow(FitsInt(n->integer) ? "int" : "bigint");
+            sqlite3_result_int64(context, qint64(whole));
+        } else if (n && n->type == Number::Decimal) {
+            const Exact& x = n->exact;
+            const int precision = x.kind == Exact::Decimal ? Exact::MaxPrecision : x.precision;
+            ResultExact(context, ExactOfFloat(result).convertedTo(precision, x.scale, x.kind));
+        } else {
+            sqlite3_result_double(context, result);
+        }
     } catch (const SqlError& error) {
         Fail(context, error);
     }
@@ -693,7 +719,11 @@ bool ConvertToInteger(sqlite3_context* context, const QString& type, sqlite3_val
     const auto n = NumberOf(value);
     if (!n) {
         const QString text = Text(value);
-        if (!IsWholeNumberText(text, result))
+        // A bit also takes the words TRUE and FALSE.
+        const QString word = text.trimmed();
+        if (type == u"bit"_s && (word.compare(u"true"_s, Qt::CaseInsensitive) == 0 || word.compare(u"false"_s, Qt::CaseInsensitive) == 0))
+            result = word.size() == 4;
+        else if (!IsWholeNumberText(text, result))
             throw SqlError(245, u"Conversion failed when converting the varchar value '%1' to data type %2."_s.arg(text, type));
     } else if (n->type == Number::Integer) {
         result = n->integer;
@@ -734,13 +764,7 @@ Exact ExactFromValue(sqlite3_value* value)
     const auto n = NumberOf(value);
     if (!n)
         return TextAs(Text(value), Number::Decimal).exact;
-    if (n->type == Number::Float) {
-        const auto exact = Exact::FromText(QString::number(n->real, 'f', 17).remove(QRegularExpression(u"0+$"_s)));
-        if (!exact)
-            throw SqlError(8115, u"Arithmetic overflow error converting float to data type numeric."_s);
-        return *exact;
-    }
-    return n->asExact();
+    return n->type == Number::Float ? ExactOfFloat(n->real) : n->asExact();
 }
 
 // tsql_integer('int', a + b): SQLite's own integer arithmetic checked against the T-SQL type

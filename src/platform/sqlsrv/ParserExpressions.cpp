@@ -104,6 +104,13 @@ SqlText Written(const QList<SqlText>& parts, const QList<SqlText>& operands)
 // is written flat, as SQLite's parser takes only so many open parentheses.
 constexpr int MaxTypedDepth = 8;
 
+// Whether every one of a CASE's results or COALESCE's arguments is the NULL constant, which
+// gives the expression no type.
+bool AllNullConstants(const QList<Expr>& results)
+{
+    return std::all_of(results.begin(), results.end(), [](const Expr& e) { return e.kind == Expr::Null; });
+}
+
 } // namespace
 
 Expr Parser::Wrap(const SqlText& sql)
@@ -693,6 +700,8 @@ Expr Parser::caseExpression()
     expect("end");
     if (compared)
         compared->settle();
+    if (AllNullConstants(results))
+        throw SqlError(8133, u"At least one of the result expressions in a CASE expression must be an expression other than the NULL constant."_s);
     Expr e;
     const QList<SqlText> written = branches(results, e);
     for (qsizetype i = 0; i < written.size(); ++i)
@@ -972,6 +981,8 @@ Expr Parser::functionCall()
         expectSymbol(")");
         if (args.size() < 2 || args.size() > 99) // SQLite takes at most 127 arguments
             throw SqlError(174, QStringLiteral("The coalesce function requires 2 argument(s)."), 15);
+        if (AllNullConstants(args))
+            throw SqlError(4127, u"At least one of the arguments to COALESCE must be an expression that is not the NULL constant."_s);
         SqlText sql(u"coalesce("_s);
         const QList<SqlText> written = branches(args, e);
         for (qsizetype i = 0; i < written.size(); ++i)

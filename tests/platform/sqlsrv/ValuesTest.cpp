@@ -170,5 +170,51 @@ TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
     EXPECT_EQ(errorOf(u"select cast('2024-01-01 12:00:00.000' as int)"_s), 245); // a text is no datetime
 }
 
+// POWER has its first argument's type (a whole number cut toward zero, an exact number
+// rounded to its scale); a bit takes the words TRUE and FALSE; a number too long for the
+// character type it is cast to shows "*" when whole and fails otherwise; a CASE or COALESCE
+// needs one result that is not the NULL constant.
+TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
+{
+    run(u"create procedure shown @x decimal(10,2), @n int as\n"
+        "select power(@x, 2), power(@n, 0.5), cast(@n as varchar(2))"_s);
+    EXPECT_EQ(rows(u"exec shown 1.5, 300"_s), QStringList{u"2.25|17|*"_s});
+    const std::pair<QString, QString> cases[] = {
+        {u"power(2, 0.5)"_s, u"1"_s},
+        {u"power(2, -1)"_s, u"0"_s},
+        {u"power(-2, 3)"_s, u"-8"_s},
+        {u"power(2.0, 3)"_s, u"8.0"_s},
+        {u"power(1.1, 2)"_s, u"1.2"_s},
+        {u"power(2.00, -1)"_s, u"0.50"_s},
+        {u"power(2.5, 2) + 0"_s, u"6.3"_s},
+        {u"power(cast(3 as money), 0.5) * 10000"_s, u"17321.00"_s},
+        {u"power(2e0, 0.5) * power(2e0, 0.5)"_s, u"2"_s},
+        {u"power(n, 2) * 10"_s, u"10"_s},
+        {u"power(m, 2) * 10000"_s, u"15625.00"_s},
+        {u"cast('true' as bit) + cast('FALSE' as bit) * 2"_s, u"1"_s},
+        {u"cast(12345 as varchar(3))"_s, u"*"_s},
+        {u"cast(-5 as char(1)) + '|'"_s, u"*|"_s},
+        {u"cast(5 as varchar(1))"_s, u"5"_s},
+        {u"cast('abcdef' as varchar(3))"_s, u"abc"_s},
+        {u"convert(varchar, 1234567890.123456)"_s, u"1234567890.123456"_s},
+    };
+    for (const auto& [expression, value] : cases)
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u") from t where n = 1"_s), QStringList{value})
+            << expression.toStdString();
+    const std::pair<QString, int> failures[] = {
+        {u"power(2, 31)"_s, 8115},
+        {u"cast('maybe' as bit)"_s, 245},
+        {u"cast(123.45 as varchar(3))"_s, 8115},
+        {u"cast(m as varchar(3))"_s, 8115},
+        {u"cast(1234.5e0 as varchar(3))"_s, 8115},
+        {u"cast(12345 as nvarchar(3))"_s, 8115},
+        {u"coalesce(null, null)"_s, 4127},
+        {u"case when n = 1 then null end"_s, 8133},
+        {u"case n when 1 then null else null end"_s, 8133},
+    };
+    for (const auto& [expression, number] : failures)
+        EXPECT_EQ(errorOf(u"select "_s + expression + u" from t"_s), number) << expression.toStdString();
+}
+
 } // namespace
 } // namespace sqlsrv::testing
