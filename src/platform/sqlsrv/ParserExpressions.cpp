@@ -111,6 +111,15 @@ bool AllNullConstants(const QList<Expr>& results)
     return std::all_of(results.begin(), results.end(), [](const Expr& e) { return e.kind == Expr::Null; });
 }
 
+// GETDATE() (local) and GETUTCDATE(): the clock as a datetime, on its grid of 1/300 second.
+Expr DateTimeNow(bool local)
+{
+    Expr e;
+    e.sql = QString(u"tsql_convert('datetime', strftime('%Y-%m-%d %H:%M:%f','now'"_s + (local ? u",'localtime'"_s : QString()) + u"))"_s);
+    e.type = Known(u"datetime"_s);
+    return e;
+}
+
 } // namespace
 
 Expr Parser::Wrap(const SqlText& sql)
@@ -634,8 +643,7 @@ Expr Parser::wordExpression()
         }
         if (t.is("current_timestamp")) {
             ++m_pos;
-            e.sql = Now();
-            return e;
+            return DateTimeNow(true);
         }
         if (t.is("system_user") || t.is("current_user") || t.is("session_user") || t.is("user")) {
             ++m_pos;
@@ -1079,16 +1087,10 @@ Expr Parser::functionCall()
     expectSymbol(")");
     if (args.size() < found->minArgs || args.size() > found->maxArgs)
         throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
-    if (name == u"getdate"_s) {
-        e.sql = Now();
-        return e;
-    }
+    if (name == u"getdate"_s || name == u"getutcdate"_s)
+        return DateTimeNow(name == u"getdate"_s);
     if (name == u"scope_identity"_s) {
         e.sql = u"@__scope_identity"_s;
-        return e;
-    }
-    if (name == u"getutcdate"_s) {
-        e.sql = u"strftime('%Y-%m-%d %H:%M:%f','now')"_s;
         return e;
     }
     const QString sqlite = QString::fromLatin1(found->sqlite);

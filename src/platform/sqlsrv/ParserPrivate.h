@@ -226,7 +226,6 @@ private:
     Expr primary();
     QString GlobalVariable(const Token& t) const;
     Expr wordExpression();
-    static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_s; }
     Expr caseExpression();
     static QList<SqlText> branches(const QList<Expr>& results, Expr& e);
     TsqlType type();

@@ -168,6 +168,12 @@ TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
     run(u"create procedure joined @a varchar(6000), @b varchar(6000) as\nselect datalength(@a + @b)"_s);
     EXPECT_EQ(rows(u"declare @s varchar(6000)\nset @s = replicate('s', 6000)\nexec joined @s, @s"_s), QStringList{u"8000"_s});
     EXPECT_EQ(errorOf(u"select cast('2024-01-01 12:00:00.000' as int)"_s), 245); // a text is no datetime
+    // The clock is a datetime on its grid of 1/300 second.
+    EXPECT_EQ(rows(u"select cast(getdate() as int) - datediff(day, 0, dateadd(hour, 12, getdate())), "
+                   "case when cast(current_timestamp as float) - datediff(day, 0, current_timestamp) between 0 and 1 then 1 end, "
+                   "datalength(getutcdate()), "
+                   "case when right(convert(varchar(30), getdate(), 121), 1) in ('0', '3', '7') then 1 end"_s),
+              QStringList{u"0|1|8|1"_s});
 }
 
 // POWER has its first argument's type (a whole number cut toward zero, an exact number
