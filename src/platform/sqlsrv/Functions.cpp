@@ -279,7 +279,7 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    const TsqlType type = TypeArgument(context, argv[0]);
+    const TsqlType type = TypeArgument(argv[0]);
     const QString& t = type.name;
     const bool styled = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL;
     const int style = styled ? sqlite3_value_int(argv[2]) : 0;
@@ -414,7 +414,7 @@ void Cut(sqlite3_context* context, int, sqlite3_value** argv)
 void Fit(sqlite3_context* context, int, sqlite3_value** argv)
 {
     sqlite3_value* value = argv[1];
-    const TsqlType type = TypeArgument(context, argv[0]);
+    const TsqlType type = TypeArgument(argv[0]);
     if (sqlite3_value_type(value) == SQLITE_NULL || type.length <= 0) {
         sqlite3_result_value(context, value);
         return;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -782,29 +783,27 @@ void IntegerOfType(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    Range known{};
-    auto* range = static_cast<const Range*>(sqlite3_get_auxdata(context, 0));
-    if (!range) {
-        const QString type = Text(argv[0]);
-        known = type == u"tinyint"_s    ? Range{0, 255}
-                : type == u"smallint"_s ? Range{-32768, 32767}
-                : type == u"int"_s      ? Range{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}
-                                        : Range{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
-        range = &known;
-        sqlite3_set_auxdata(context, 0, new Range(known), [](void* p) { delete static_cast<Range*>(p); });
-    }
+    // Read from the name's bytes on every call: SQLite finds a call's auxiliary data by a
+    // search through every call of the statement, which would make thousands of calls in one
+    // statement cost by their square.
+    const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string_view type = name ? name : "";
+    const Range known = type == "tinyint"    ? Range{0, 255}
+                        : type == "smallint" ? Range{-32768, 32767}
+                        : type == "int"      ? Range{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}
+                                             : Range{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
     if (kind == SQLITE_INTEGER) {
         const qint64 value = sqlite3_value_int64(argv[1]);
-        if (value >= range->low && value <= range->high) {
+        if (value >= known.low && value <= known.high) {
             sqlite3_result_int64(context, value);
             return;
         }
     }
-    const QString type = Text(argv[0]);
-    if (type == u"tinyint"_s || type == u"smallint"_s)
-        Fail(context, 220, u"Arithmetic overflow error for data type %1, value = %2."_s.arg(type, NumberText(argv[1])));
+    const QString shown = QLatin1StringView(type.data(), qsizetype(type.size()));
+    if (known.low >= -32768)
+        Fail(context, 220, u"Arithmetic overflow error for data type %1, value = %2."_s.arg(shown, NumberText(argv[1])));
     else
-        Fail(context, 8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(type));
+        Fail(context, 8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(shown));
 }
 
 } // namespace
