@@ -34,6 +34,14 @@ Class ClassOf(const TsqlType& type)
     return Class::Other;
 }
 
+// Whether "+" or "-" of values of these types adds or subtracts two datetimes: a datetime
+// or smalldatetime beside another, or beside a text that becomes one.
+bool DatesAddedOrSubtracted(const TsqlType& left, const TsqlType& right)
+{
+    const auto datetime = [](const TsqlType& t) { return t.name == u"datetime"_s || t.name == u"smalldatetime"_s; };
+    return (datetime(left) && (datetime(right) || ClassOf(right) == Class::Text)) || (datetime(right) && ClassOf(left) == Class::Text);
+}
+
 TsqlType Named(const QString& name)
 {
     TsqlType type;
@@ -377,6 +385,8 @@ int Placement::chooseArithmetic(const TypedForm& form)
     const auto left = resolve(form.operands.at(0));
     const auto right = resolve(form.operands.at(1));
     const QChar op = form.rule.at(0);
+    if (left && right && (op == u'+' || op == u'-') && DatesAddedOrSubtracted(left->type, right->type))
+        return int(form.forms.size()) - 1;
     if (left && right && op == u'+' && ClassOf(left->type) == Class::Text && ClassOf(right->type) == Class::Text) {
         // 6, 7: two texts of which neither is max are cut at 8,000 bytes (4,000 characters
         // when either is Unicode), where what they may hold together could pass that.
@@ -492,7 +502,8 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
         return Ranged(Named(WiderInteger(left->type, right->type)));
     if (a == Class::Text && b == Class::Text && op == u"+"_s)
         return Ranged(Joined(left->type, right->type));
-    if ((a == Class::Date && numeric(b) && (op == u"+"_s || op == u"-"_s)) || (b == Class::Date && numeric(a) && op == u"+"_s))
+    if ((a == Class::Date && numeric(b) && (op == u"+"_s || op == u"-"_s)) || (b == Class::Date && numeric(a) && op == u"+"_s)
+        || ((op == u"+"_s || op == u"-"_s) && DatesAddedOrSubtracted(left->type, right->type)))
         return Ranged(Named(u"datetime"_s));
     if (a == Class::Text && numeric(b)) // the text becomes the number
         return Ranged(right->type);

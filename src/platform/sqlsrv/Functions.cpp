@@ -642,6 +642,21 @@ void Days(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_double(context, double(origin.msecsTo(when)) / 86400000.0);
 }
 
+// tsql_dates(a, b, sign): two datetimes added or subtracted as their days since
+// 1900-01-01 ("-" of two days' datetimes is the datetime that many days after 1900-01-01).
+void AddDates(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QDateTime a, b;
+    if (!DateArgument(context, argv[0], a) || !DateArgument(context, argv[1], b))
+        return;
+    const QDateTime origin(QDate(1900, 1, 1), QTime(0, 0));
+    ResultText(context, FormatDateTime(RoundedDateTime(a.addMSecs(sqlite3_value_int(argv[2]) * origin.msecsTo(b)))));
+}
+
 void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv)) {
@@ -869,6 +884,7 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_dateadd", 3, DateAdd, true},
         {"tsql_datediff", 3, DateDiff, true},
         {"tsql_days", 1, Days, true},
+        {"tsql_dates", 3, AddDates, true},
         {"like", 2, LikeFunction, true},
         {"like", 3, LikeFunction, true},
         {"tsql_fit", 2, Fit, true},

@@ -444,7 +444,8 @@ Expr Parser::Arithmetic(const Expr& left, const QString& op, const Expr& right, 
 {
     // The engine's choice (EngineTypes.cpp): 0 native, 1-4 native checked against int,
     // bigint, smallint or tinyint, 5 the T-SQL function; for +, 6 and 7 two texts joined and
-    // cut at varchar's 8,000 bytes or nvarchar's 4,000 characters.
+    // cut at varchar's 8,000 bytes or nvarchar's 4,000 characters; last, for + and -, two
+    // datetimes added or subtracted.
     const QString infix = u' ' + op + u' ';
     QList<QList<SqlText>> forms = {Parts({u"("_s, infix, u")"_s})};
     for (const char* type : {"int", "bigint", "smallint", "tinyint"})
@@ -454,6 +455,8 @@ Expr Parser::Arithmetic(const Expr& left, const QString& op, const Expr& right, 
     if (op == u"+"_s)
         for (const QString& limit : {u"8000, 0"_s, u"4000, 1"_s})
             forms.append(Parts({u"tsql_cut("_s + join.open, join.separator, u"), "_s + limit + u")"_s}));
+    if (op == u"+"_s || op == u"-"_s)
+        forms.append(Parts({u"tsql_dates("_s, u", "_s, op == u"+"_s ? u", 1)"_s : u", -1)"_s}));
     Expr e;
     e.sql = SqlText::Typed(Form(op, {left.type, right.type}, forms, fallback), {left.sql, right.sql});
     e.kind = join.kind;

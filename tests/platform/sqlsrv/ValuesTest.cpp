@@ -176,6 +176,30 @@ TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
               QStringList{u"0|1|8|1"_s});
 }
 
+// Two datetimes, or a datetime and a text that becomes one, add and subtract as their days
+// since 1900-01-01, in a batch and a procedure alike.
+TEST_F(ValuesTest, DatetimesAddAndSubtractAsDays)
+{
+    run(u"create table dt (a datetime, b datetime, s smalldatetime)\n"
+        "insert dt values ('2021-03-04 06:00', '2021-03-01', '2021-03-02')\n"
+        "create procedure apart @a datetime, @b datetime as\nselect convert(varchar(30), @a - @b, 121)"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"a - b"_s, u"1900-01-04 06:00:00"_s},
+        {u"b - a"_s, u"1899-12-28 18:00:00"_s},
+        {u"a - s"_s, u"1900-01-03 06:00:00"_s},
+        {u"a - '2021-03-03'"_s, u"1900-01-02 06:00:00"_s},
+        {u"'2021-03-05' - a"_s, u"1900-01-01 18:00:00"_s},
+        {u"a + b - b"_s, u"2021-03-04 06:00:00"_s},
+        {u"a - 1"_s, u"2021-03-03 06:00:00"_s},
+    };
+    for (const auto& [expression, value] : cases)
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u", 121) from dt"_s), QStringList{value})
+            << expression.toStdString();
+    EXPECT_EQ(rows(u"select cast(a - b as float), cast(a - b as int), datediff(day, 0, a - b) from dt"_s),
+              QStringList{u"3.25|3|3"_s});
+    EXPECT_EQ(rows(u"exec apart '2021-03-04', '2021-03-01 12:00'"_s), QStringList{u"1900-01-03 12:00:00"_s});
+}
+
 // POWER has its first argument's type (a whole number cut toward zero, an exact number
 // rounded to its scale); a bit takes the words TRUE and FALSE; a number too long for the
 // character type it is cast to shows "*" when whole and fails otherwise; a CASE or COALESCE
