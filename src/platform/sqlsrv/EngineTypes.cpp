@@ -119,6 +119,21 @@ Placement::Resolved Ranged(const TsqlType& type)
     return resolved;
 }
 
+// An exact number's type whose precision and scale are known (money's always are).
+bool IsExactOfKnownWidth(const TsqlType& type)
+{
+    return ClassOf(type) == Class::Exact && (type.name.endsWith(u"money"_s) || (type.precision > 0 && type.scale >= 0));
+}
+
+// Whether a value of one exact number's type shows as one of the other does (the same kind
+// and scale), so that it needs no conversion to it.
+bool SameExactType(const TsqlType& a, const TsqlType& b)
+{
+    const auto kind = [](const TsqlType& t) { return t.name == u"numeric"_s ? u"decimal"_s : t.name; };
+    return ClassOf(a) != Class::Exact || ClassOf(b) != Class::Exact
+           || (kind(a) == kind(b) && (a.name.endsWith(u"money"_s) || a.scale == b.scale));
+}
+
 bool IsSystemTable(const ObjectName& object)
 {
     static const QStringList system = {u"sysobjects"_s, u"sysfiles"_s, u"syscolumns"_s, u"sysindexes"_s, u"sysdatabases"_s};
@@ -137,7 +152,7 @@ const SqlText& Placement::part(const SqlPiece& choice)
     const TypedForm& form = *choice.form;
     if (form.rule == u"isnull"_s)
         return replacementPart(form, choice.part);
-    if (form.rule == u"result"_s)
+    if (form.rule == u"result"_s || form.rule == u"shown result"_s)
         return resultPart(form, choice.part);
     auto chosen = m_chosen.constFind(&form);
     if (chosen == m_chosen.cend()) {
@@ -187,8 +202,9 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
     if (written == m_written.cend()) {
         QList<SqlText> parts = form.forms.at(0);
         const auto own = m_typed && form.values && form.values->size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
-        const auto type = own ? resultType(*form.values) : std::nullopt;
-        if (type && ClassOf(*type) != ClassOf(own->type)) {
+        const bool shown = form.rule == u"shown result"_s;
+        const auto type = own ? resultType(*form.values, shown) : std::nullopt;
+        if (type && (ClassOf(*type) != ClassOf(own->type) || (shown && !SameExactType(*type, own->type)))) {
             // An exact number as a column holds it: text affinity (a whole number beside it
             // becomes text) and the collation that compares it by value.
             const bool exact = ClassOf(*type) == Class::Exact;
@@ -220,7 +236,7 @@ QString Placement::convertedLiteral(const TsqlType& type, const SqlText& literal
 
 // The type of a result column whose values are of several kinds, none where one is not
 // known or all are of one kind; worked out once for all the values of the column.
-std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& values)
+std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& values, bool shown)
 {
     if (const auto known = m_resultTypes.constFind(&values); known != m_resultTypes.cend())
         return *known;
@@ -235,6 +251,9 @@ std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& value
     }
     std::optional<TsqlType> type;
     if (std::any_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) != ClassOf(types.first()); }))
+        type = CommonType(types);
+    else if (shown && !types.isEmpty() && std::all_of(types.cbegin(), types.cend(), IsExactOfKnownWidth)
+             && std::any_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return !SameExactType(t, types.first()); }))
         type = CommonType(types);
     m_resultTypes.insert(&values, type);
     return type;

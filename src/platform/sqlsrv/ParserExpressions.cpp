@@ -729,6 +729,7 @@ Expr Parser::caseExpression()
 QList<SqlText> Parser::branches(const QList<Expr>& results, Expr& e)
 {
     ResultColumns meeting;
+    meeting.shown = true;
     QList<SqlText> written;
     OperandTypePtr type;
     bool typed = true;

@@ -263,6 +263,7 @@ private:
         QList<QList<std::shared_ptr<TypedForm>>> forms; // by column
         QList<QList<OperandTypePtr>> types;             // by column
         bool aligned = true;                            // false: a * leaves the columns unknown
+        bool shown = false; // a CASE's or COALESCE's results, which show the column's type
         SqlText add(int column, const Expr& value);
         void settle();
     };

@@ -201,14 +201,14 @@ TEST_F(ValuesTest, DatetimesAddAndSubtractAsDays)
 }
 
 // POWER has its first argument's type (a whole number cut toward zero, an exact number
-// rounded to its scale); a bit takes the words TRUE and FALSE; a number too long for the
+// rounded to its scale); a CASE's or COALESCE's exact results take one scale and kind; a bit takes the words TRUE and FALSE; a number too long for the
 // character type it is cast to shows "*" when whole and fails otherwise; a CASE or COALESCE
 // needs one result that is not the NULL constant.
 TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
 {
     run(u"create procedure shown @x decimal(10,2), @n int as\n"
-        "select power(@x, 2), power(@n, 0.5), cast(@n as varchar(2))"_s);
-    EXPECT_EQ(rows(u"exec shown 1.5, 300"_s), QStringList{u"2.25|17|*"_s});
+        "select power(@x, 2), power(@n, 0.5), cast(@n as varchar(2)), convert(varchar(30), coalesce(@x, 2.125))"_s);
+    EXPECT_EQ(rows(u"exec shown 1.5, 300"_s), QStringList{u"2.25|17|*|1.500"_s});
     const std::pair<QString, QString> cases[] = {
         {u"power(2, 0.5)"_s, u"1"_s},
         {u"power(2, -1)"_s, u"0"_s},
@@ -227,6 +227,10 @@ TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
         {u"cast(5 as varchar(1))"_s, u"5"_s},
         {u"cast('abcdef' as varchar(3))"_s, u"abc"_s},
         {u"convert(varchar, 1234567890.123456)"_s, u"1234567890.123456"_s},
+        {u"case when n = 1 then 1.5 else 2.125 end"_s, u"1.500"_s},
+        {u"case when n = 1 then cast(1.5 as decimal(5,2)) else m end"_s, u"1.5000"_s},
+        {u"coalesce(m, 1.5)"_s, u"1.2500"_s},
+        {u"coalesce(null, 2, 2.50)"_s, u"2.00"_s},
     };
     for (const auto& [expression, value] : cases)
         EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u") from t where n = 1"_s), QStringList{value})
