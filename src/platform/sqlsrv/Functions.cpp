@@ -763,8 +763,9 @@ void DateDiff(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int64(context, result);
 }
 
-// LIKE as T-SQL has it: % and _ with [abc], [a-z] and [^a] classes, without regard to case.
-bool Like(const QString& pattern, int p, const QString& text, int t, QChar escape)
+// LIKE as T-SQL has it: % and _ with [abc], [a-z] and [^a] classes, without regard to case;
+// blanks that end the text match nothing and are ignored, unless it is Unicode.
+bool Like(const QString& pattern, int p, const QString& text, int t, QChar escape, bool unicode)
 {
     while (p < pattern.size()) {
         const QChar c = pattern.at(p);
@@ -779,7 +780,7 @@ bool Like(const QString& pattern, int p, const QString& text, int t, QChar escap
             if (p == pattern.size())
                 return true;
             for (int i = t; i <= text.size(); ++i)
-                if (Like(pattern, p, text, i, escape))
+                if (Like(pattern, p, text, i, escape, unicode))
                     return true;
             return false;
         } else if (c == u'_') {
@@ -815,18 +816,26 @@ bool Like(const QString& pattern, int p, const QString& text, int t, QChar escap
             ++t;
         }
     }
+    while (!unicode && t < text.size() && text.at(t) == u' ')
+        ++t;
     return t == text.size();
 }
 
+// like(pattern, text[, escape]), as SQLite calls it for a view stored with LIKE; and
+// tsql_like(text, pattern, escape, unicode) (nonzero: either is Unicode).
 void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
-    if (AnyNull(argc, argv)) {
+    if (AnyNull(std::min(argc, 2), argv)) {
         sqlite3_result_null(context);
         return;
     }
+    const bool called = argc == 4;
+    sqlite3_value* text = argv[called ? 0 : 1];
+    sqlite3_value* pattern = argv[called ? 1 : 0];
     const QString escape = argc > 2 ? Text(argv[2]) : QString();
-    sqlite3_result_int(context, Like(NumberText(argv[0]).toCaseFolded(), 0, NumberText(argv[1]).toCaseFolded(), 0,
-                                     escape.isEmpty() ? QChar() : escape.at(0)));
+    const bool unicode = called && sqlite3_value_int(argv[3]) != 0;
+    sqlite3_result_int(context, Like(NumberText(pattern).toCaseFolded(), 0, NumberText(text).toCaseFolded(), 0,
+                                     escape.isEmpty() ? QChar() : escape.at(0), unicode));
 }
 
 } // namespace
@@ -887,6 +896,7 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_dates", 3, AddDates, true},
         {"like", 2, LikeFunction, true},
         {"like", 3, LikeFunction, true},
+        {"tsql_like", 4, LikeFunction, true},
         {"tsql_fit", 2, Fit, true},
         {"tsql_cut", 3, Cut, true},
     };

@@ -297,11 +297,20 @@ Expr Parser::predicate()
     const bool negated = accept("not");
     const QString no = negated ? u" NOT"_s : QString();
     if (accept("like")) {
+        // tsql_like(text, pattern, escape, unicode): trailing blanks of the text count only
+        // where either is Unicode (known here for literals and conversions, to the engine
+        // for a column).
         const Expr pattern = additive();
-        SqlText sql = SqlText(u"("_s) << left.sql << no << u" LIKE "_s << pattern.sql;
-        if (accept("escape"))
-            sql << u" ESCAPE "_s << additive().sql;
-        return Wrap(sql << u")"_s);
+        SqlText sql = SqlText(u"("_s + no + u" tsql_like("_s) << left.sql << u", "_s << pattern.sql << u", "_s;
+        sql << (accept("escape") ? additive().sql : SqlText(u"NULL"_s)) << u", "_s;
+        for (const Expr* operand : std::initializer_list<const Expr*>{&left, &pattern}) {
+            if (operand->kind == Expr::Column)
+                sql.appendUnicodeColumn(operand->columnName);
+            else
+                sql << (operand->unicode ? u"1"_s : u"0"_s);
+            sql << (operand == &left ? u" + "_s : u"))"_s);
+        }
+        return Wrap(sql);
     }
     if (accept("between")) {
         const Expr low = additive();

@@ -233,6 +233,13 @@ TEST_F(SemanticsTest, TextIgnoresTrailingBlanksAndKeepsSqlServersLengths)
         {u"select count(*) from t where '5' = 5"_s, {u"3"_s}},
         {u"declare @v varchar(3) set @v = 'abcdef' select @v + '|'"_s, {u"abc|"_s}},
         {u"declare @c char(4) set @c = 'ab' select @c + '|'"_s, {u"ab  |"_s}},
+        // LIKE ignores the blanks that end the text, unless either side is Unicode.
+        {u"select count(*) from t where c like 'ab'"_s, {u"2"_s}},
+        {u"select count(*) from t where a like 'a' and c not like 'abc'"_s, {u"2"_s}},
+        {u"select count(*) from t where c like N'ab' or cast(c as nchar(5)) like 'ab'"_s, {u"0"_s}},
+        {u"select case when 'ab ' like 'ab' then 1 end, case when N'ab ' like 'ab' then 1 else 0 end, "
+         "case when 'a%b ' like 'a!%b' escape '!' then 1 end"_s,
+         {u"1|0|1"_s}},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), expected) << sql.toStdString();
