@@ -268,7 +268,7 @@ std::optional<TsqlType> Placement::CommonType(const QList<TsqlType>& all)
     QList<TsqlType> types;
     for (const TsqlType& t : all) {
         const Class kind = ClassOf(t);
-        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float && kind != Class::Text)
+        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float && kind != Class::Text && kind != Class::Date)
             return std::nullopt;
         if (kind != Class::Text)
             types.append(t);
@@ -276,6 +276,15 @@ std::optional<TsqlType> Placement::CommonType(const QList<TsqlType>& all)
     if (types.isEmpty())
         return std::nullopt;
     const auto any = [&](auto test) { return std::any_of(types.cbegin(), types.cend(), test); };
+    // Datetimes beside texts: the texts become the highest of them (numbers are not taken).
+    if (any([](const TsqlType& t) { return ClassOf(t) == Class::Date; })) {
+        if (any([](const TsqlType& t) { return ClassOf(t) != Class::Date; }))
+            return std::nullopt;
+        for (const QString& name : {u"datetime"_s, u"smalldatetime"_s})
+            if (any([&](const TsqlType& t) { return t.name == name; }))
+                return Named(name);
+        return Named(u"date"_s);
+    }
     if (any([](const TsqlType& t) { return ClassOf(t) == Class::Float; }))
         return Named(any([](const TsqlType& t) { return t.name == u"float"_s; }) ? u"float"_s : u"real"_s);
     if (!any([](const TsqlType& t) { return ClassOf(t) == Class::Exact; })) {
