@@ -102,6 +102,8 @@ QDateTime ParseDateTime(const QString& input)
 
 QDateTime DateTimeFromText(const QString& input, int style)
 {
+    if (functions::IsBlank(input)) // as T-SQL reads it: the first day it counts from
+        return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
     const DateReading reading = ReadDateTime(input, style);
     if (!reading.wellFormed)
         throw SqlError(241, u"Conversion failed when converting date and/or time from character string."_s);

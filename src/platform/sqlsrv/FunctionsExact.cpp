@@ -47,8 +47,13 @@ std::optional<Number> NumberOf(sqlite3_value* v)
     }
 }
 
+// A whole number's text; a blank text is 0, as T-SQL converts it to an integer.
 bool IsWholeNumberText(const QString& text, qint64& value)
 {
+    if (IsBlank(text)) {
+        value = 0;
+        return true;
+    }
     static const QRegularExpression pattern(uR"(^\s*[+-]?\d+\s*$)"_s);
     if (!pattern.match(text).hasMatch())
         return false;
@@ -74,8 +79,8 @@ Number TextAs(const QString& text, Number::Type type)
         }
         throw SqlError(8114, u"Error converting data type varchar to numeric."_s);
     case Number::Float: {
-        bool ok = false;
-        n.real = text.trimmed().toDouble(&ok);
+        bool ok = IsBlank(text); // a blank text is 0
+        n.real = ok ? 0 : text.trimmed().toDouble(&ok);
         // "inf" and "nan" are no numbers to T-SQL.
         if (!ok || !std::isfinite(n.real))
             throw SqlError(8114, u"Error converting data type varchar to float."_s);

@@ -44,6 +44,12 @@ inline void ResultExact(sqlite3_context* context, const Exact& value)
     sqlite3_result_text(context, bytes, value.write(bytes), SQLITE_TRANSIENT);
 }
 
+// A text of blanks alone (or empty), which T-SQL converts to a zero or to 1900-01-01.
+inline bool IsBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+}
+
 inline bool AnyNull(int argc, sqlite3_value** argv)
 {
     for (int i = 0; i < argc; ++i)

@@ -201,9 +201,11 @@ TEST_F(ValuesTest, DatetimesAddAndSubtractAsDays)
 }
 
 // POWER has its first argument's type (a whole number cut toward zero, an exact number
-// rounded to its scale); a CASE's or COALESCE's exact results take one scale and kind; a bit takes the words TRUE and FALSE; a number too long for the
-// character type it is cast to shows "*" when whole and fails otherwise; a CASE or COALESCE
-// needs one result that is not the NULL constant.
+// rounded to its scale); a CASE's or COALESCE's exact results take one scale and kind; a bit
+// takes the words TRUE and FALSE; a number too long for the character type it is cast to
+// shows "*" when whole and fails otherwise; a blank text is a zero integer or float and
+// 1900-01-01, and no decimal; a CASE or COALESCE needs one result that is not the NULL
+// constant.
 TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
 {
     run(u"create procedure shown @x decimal(10,2), @n int as\n"
@@ -231,6 +233,9 @@ TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
         {u"case when n = 1 then cast(1.5 as decimal(5,2)) else m end"_s, u"1.5000"_s},
         {u"coalesce(m, 1.5)"_s, u"1.2500"_s},
         {u"coalesce(null, 2, 2.50)"_s, u"2.00"_s},
+        {u"cast('' as int) + cast('  ' as bigint) + cast('' as float)"_s, u"0"_s}, // a blank text is 0
+        {u"datediff(day, 0, cast('' as datetime))"_s, u"0"_s},
+        {u"case when '' = 0 and '' = cast(0 as datetime) then 1 end"_s, u"1"_s},
     };
     for (const auto& [expression, value] : cases)
         EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u") from t where n = 1"_s), QStringList{value})
@@ -242,6 +247,7 @@ TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
         {u"cast(m as varchar(3))"_s, 8115},
         {u"cast(1234.5e0 as varchar(3))"_s, 8115},
         {u"cast(12345 as nvarchar(3))"_s, 8115},
+        {u"cast('' as decimal(5,2))"_s, 8114},
         {u"coalesce(null, null)"_s, 4127},
         {u"case when n = 1 then null end"_s, 8133},
         {u"case n when 1 then null else null end"_s, 8133},
