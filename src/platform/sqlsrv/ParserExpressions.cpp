@@ -997,6 +997,19 @@ Expr Parser::functionCall()
                     : SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0), {value.sql, replacement.sql});
         return e;
     }
+    if (name == u"nullif"_s) {
+        // CASE WHEN a = b THEN NULL ELSE a END, as SQL Server defines it: compared as "="
+        // compares (by value, in the collation), with a's type.
+        const QList<Expr> args = arguments();
+        expectSymbol(")");
+        if (args.size() != 2)
+            throw SqlError(174, QStringLiteral("The nullif function requires 2 argument(s)."), 15);
+        const Expr& value = args.at(0);
+        e.sql = SqlText(u"(CASE WHEN "_s) << Comparison(value, u"="_s, DateLiteralFor(value, args.at(1), false))
+                << u" THEN NULL ELSE "_s << value.sql << u" END)"_s;
+        e.type = value.type;
+        return e;
+    }
     if (name == u"coalesce"_s) {
         const QList<Expr> args = arguments();
         expectSymbol(")");
@@ -1051,7 +1064,6 @@ Expr Parser::functionCall()
         int maxArgs;
     };
     static const QHash<QString, Function> functions = {
-        {u"nullif"_s, {"nullif", 2, 2}},
         {u"abs"_s, {"tsql_abs", 1, 1}},
         {u"round"_s, {"tsql_round", 2, 3}},
         {u"floor"_s, {"tsql_floor", 1, 1}},

@@ -205,7 +205,7 @@ TEST_F(ValuesTest, DatetimesAddAndSubtractAsDays)
 // takes the words TRUE and FALSE; a number too long for the character type it is cast to
 // shows "*" when whole and fails otherwise; a blank text is a zero integer or float and
 // 1900-01-01, and no decimal; a CASE or COALESCE needs one result that is not the NULL
-// constant.
+// constant; NULLIF compares as "=" does.
 TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
 {
     run(u"create procedure shown @x decimal(10,2), @n int as\n"
@@ -235,6 +235,9 @@ TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
         {u"coalesce(null, 2, 2.50)"_s, u"2.00"_s},
         {u"cast('' as int) + cast('  ' as bigint) + cast('' as float)"_s, u"0"_s}, // a blank text is 0
         {u"datediff(day, 0, cast('' as datetime))"_s, u"0"_s},
+        {u"case when nullif('a', 'A ') is null then 'equal' end"_s, u"equal"_s}, // NULLIF compares as "=" does
+        {u"isnull(nullif(n, 1.0), -1) + isnull(nullif(1.0, n), -1)"_s, u"-2.0"_s},
+        {u"nullif(2.5, 2)"_s, u"2.5"_s},
         {u"case when '' = 0 and '' = cast(0 as datetime) then 1 end"_s, u"1"_s},
     };
     for (const auto& [expression, value] : cases)
