@@ -224,6 +224,31 @@ void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value*
 
 // A value as text of a character type: exact numbers with their scale (money in its style),
 // stored datetimes in the style asked for, or SQL Server's default one.
+// A text's length as a type counts it: in char and varchar a character from code 256 up
+// takes two bytes, as in the ANSI code page; in a Unicode type (`wide`) every one is one.
+int CharLength(QChar c, bool wide)
+{
+    return !wide && c.unicode() >= 256 ? 2 : 1;
+}
+
+qsizetype TypeLength(const QString& text, bool wide)
+{
+    qsizetype units = 0;
+    for (const QChar c : text)
+        units += CharLength(c, wide);
+    return units;
+}
+
+// A text cut to what `limit` units of its type hold.
+QString CutToLength(const QString& text, qsizetype limit, bool wide)
+{
+    qsizetype units = 0;
+    qsizetype kept = 0;
+    while (kept < text.size() && (units += CharLength(text.at(kept), wide)) <= limit)
+        ++kept;
+    return text.left(kept);
+}
+
 // A number whose text is longer than the character type it is converted to: a whole
 // number shows "*" in char and varchar, any other conversion fails.
 QString NumberTooLong(sqlite3_value* value, const QString& type)
@@ -299,13 +324,15 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         if (type.isText() || t == u"uniqueidentifier"_s) {
             QString result = ConvertToText(value, style, styled);
             const int length = type.length == -1 ? 30 : type.length;
+            // In char and varchar a character from code 256 up takes two of the length.
+            const bool wide = t.startsWith(u'n');
             if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s)) {
                 if (type.length > 0 && result.size() > length && IsNumber(value))
                     result = NumberTooLong(value, t);
-                result.truncate(length);
+                result = CutToLength(result, length, wide);
             }
             if (length > 0 && (t == u"char"_s || t == u"nchar"_s))
-                result = result.leftJustified(length, u' ');
+                result += QString(length - TypeLength(result, wide), u' ');
             ResultText(context, result);
             return;
         }
@@ -376,21 +403,6 @@ void DataLength(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int64(context, bytes);
 }
 
-// A text's length as a type counts it: in char and varchar a character from code 256 up
-// takes two bytes, as in the ANSI code page; in a Unicode type (`wide`) every one is one.
-int CharLength(QChar c, bool wide)
-{
-    return !wide && c.unicode() >= 256 ? 2 : 1;
-}
-
-qsizetype TypeLength(const QString& text, bool wide)
-{
-    qsizetype units = 0;
-    for (const QChar c : text)
-        units += CharLength(c, wide);
-    return units;
-}
-
 // tsql_cut(text, limit, wide): a text cut where its type ends, at `limit` bytes of varchar or
 // characters of nvarchar (`wide`), as two texts joined are where neither is max.
 void Cut(sqlite3_context* context, int, sqlite3_value** argv)
@@ -400,13 +412,7 @@ void Cut(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_value(context, argv[0]); // no text of so few bytes is longer
         return;
     }
-    const bool wide = sqlite3_value_int(argv[2]) != 0;
-    const QString text = Text(argv[0]);
-    qsizetype units = 0;
-    qsizetype kept = 0;
-    while (kept < text.size() && (units += CharLength(text.at(kept), wide)) <= limit)
-        ++kept;
-    ResultText(context, text.left(kept));
+    ResultText(context, CutToLength(Text(argv[0]), limit, sqlite3_value_int(argv[2]) != 0));
 }
 
 // A text written into a char or varchar column must fit its length, or the statement fails

@@ -202,8 +202,9 @@ TEST_F(ValuesTest, DatetimesAddAndSubtractAsDays)
 
 // POWER has its first argument's type (a whole number cut toward zero, an exact number
 // rounded to its scale); a CASE's or COALESCE's exact results take one scale and kind; a bit
-// takes the words TRUE and FALSE; a number too long for the character type it is cast to
-// shows "*" when whole and fails otherwise; a blank text is a zero integer or float and
+// takes the words TRUE and FALSE; a text cast to char or varchar keeps what its length holds
+// in bytes; a number too long for the character type it is cast to shows "*" when whole and
+// fails otherwise; a blank text is a zero integer or float and
 // 1900-01-01, and no decimal; a CASE or COALESCE needs one result that is not the NULL
 // constant; NULLIF compares as "=" does.
 TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
@@ -228,6 +229,9 @@ TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
         {u"cast(-5 as char(1)) + '|'"_s, u"*|"_s},
         {u"cast(5 as varchar(1))"_s, u"5"_s},
         {u"cast('abcdef' as varchar(3))"_s, u"abc"_s},
+        {u"cast(N'中文字' as varchar(5))"_s, u"中文"_s}, // two bytes a character from code 256 up
+        {u"cast('中' as char(3)) + '|'"_s, u"中 |"_s},
+        {u"datalength(cast('中文字' as varchar(3)))"_s, u"2"_s},
         {u"convert(varchar, 1234567890.123456)"_s, u"1234567890.123456"_s},
         {u"case when n = 1 then 1.5 else 2.125 end"_s, u"1.500"_s},
         {u"case when n = 1 then cast(1.5 as decimal(5,2)) else m end"_s, u"1.5000"_s},
