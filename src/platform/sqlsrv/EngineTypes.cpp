@@ -34,6 +34,14 @@ Class ClassOf(const TsqlType& type)
     return Class::Other;
 }
 
+// Whether "+" or "-" of values of these types adds or subtracts two datetimes: a datetime
+// or smalldatetime beside another, or beside a text that becomes one.
+bool DatesAddedOrSubtracted(const TsqlType& left, const TsqlType& right)
+{
+    const auto datetime = [](const TsqlType& t) { return t.name == u"datetime"_s || t.name == u"smalldatetime"_s; };
+    return (datetime(left) && (datetime(right) || ClassOf(right) == Class::Text)) || (datetime(right) && ClassOf(left) == Class::Text);
+}
+
 TsqlType Named(const QString& name)
 {
     TsqlType type;
@@ -111,6 +119,21 @@ Placement::Resolved Ranged(const TsqlType& type)
     return resolved;
 }
 
+// An exact number's type whose precision and scale are known (money's always are).
+bool IsExactOfKnownWidth(const TsqlType& type)
+{
+    return ClassOf(type) == Class::Exact && (type.name.endsWith(u"money"_s) || (type.precision > 0 && type.scale >= 0));
+}
+
+// Whether a value of one exact number's type shows as one of the other does (the same kind
+// and scale), so that it needs no conversion to it.
+bool SameExactType(const TsqlType& a, const TsqlType& b)
+{
+    const auto kind = [](const TsqlType& t) { return t.name == u"numeric"_s ? u"decimal"_s : t.name; };
+    return ClassOf(a) != Class::Exact || ClassOf(b) != Class::Exact
+           || (kind(a) == kind(b) && (a.name.endsWith(u"money"_s) || a.scale == b.scale));
+}
+
 bool IsSystemTable(const ObjectName& object)
 {
     static const QStringList system = {u"sysobjects"_s, u"sysfiles"_s, u"syscolumns"_s, u"sysindexes"_s, u"sysdatabases"_s};
@@ -129,7 +152,7 @@ const SqlText& Placement::part(const SqlPiece& choice)
     const TypedForm& form = *choice.form;
     if (form.rule == u"isnull"_s)
         return replacementPart(form, choice.part);
-    if (form.rule == u"result"_s)
+    if (form.rule == u"result"_s || form.rule == u"shown result"_s)
         return resultPart(form, choice.part);
     auto chosen = m_chosen.constFind(&form);
     if (chosen == m_chosen.cend()) {
@@ -179,8 +202,9 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
     if (written == m_written.cend()) {
         QList<SqlText> parts = form.forms.at(0);
         const auto own = m_typed && form.values && form.values->size() > 1 ? resolve(form.operands.at(0)) : std::nullopt;
-        const auto type = own ? resultType(*form.values) : std::nullopt;
-        if (type && ClassOf(*type) != ClassOf(own->type)) {
+        const bool shown = form.rule == u"shown result"_s;
+        const auto type = own ? resultType(*form.values, shown) : std::nullopt;
+        if (type && (ClassOf(*type) != ClassOf(own->type) || (shown && !SameExactType(*type, own->type)))) {
             // An exact number as a column holds it: text affinity (a whole number beside it
             // becomes text) and the collation that compares it by value.
             const bool exact = ClassOf(*type) == Class::Exact;
@@ -212,7 +236,7 @@ QString Placement::convertedLiteral(const TsqlType& type, const SqlText& literal
 
 // The type of a result column whose values are of several kinds, none where one is not
 // known or all are of one kind; worked out once for all the values of the column.
-std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& values)
+std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& values, bool shown)
 {
     if (const auto known = m_resultTypes.constFind(&values); known != m_resultTypes.cend())
         return *known;
@@ -228,6 +252,9 @@ std::optional<TsqlType> Placement::resultType(const QList<OperandTypePtr>& value
     std::optional<TsqlType> type;
     if (std::any_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return ClassOf(t) != ClassOf(types.first()); }))
         type = CommonType(types);
+    else if (shown && !types.isEmpty() && std::all_of(types.cbegin(), types.cend(), IsExactOfKnownWidth)
+             && std::any_of(types.cbegin(), types.cend(), [&](const TsqlType& t) { return !SameExactType(t, types.first()); }))
+        type = CommonType(types);
     m_resultTypes.insert(&values, type);
     return type;
 }
@@ -241,7 +268,7 @@ std::optional<TsqlType> Placement::CommonType(const QList<TsqlType>& all)
     QList<TsqlType> types;
     for (const TsqlType& t : all) {
         const Class kind = ClassOf(t);
-        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float && kind != Class::Text)
+        if (kind != Class::Integer && kind != Class::Exact && kind != Class::Float && kind != Class::Text && kind != Class::Date)
             return std::nullopt;
         if (kind != Class::Text)
             types.append(t);
@@ -249,6 +276,15 @@ std::optional<TsqlType> Placement::CommonType(const QList<TsqlType>& all)
     if (types.isEmpty())
         return std::nullopt;
     const auto any = [&](auto test) { return std::any_of(types.cbegin(), types.cend(), test); };
+    // Datetimes beside texts: the texts become the highest of them (numbers are not taken).
+    if (any([](const TsqlType& t) { return ClassOf(t) == Class::Date; })) {
+        if (any([](const TsqlType& t) { return ClassOf(t) != Class::Date; }))
+            return std::nullopt;
+        for (const QString& name : {u"datetime"_s, u"smalldatetime"_s})
+            if (any([&](const TsqlType& t) { return t.name == name; }))
+                return Named(name);
+        return Named(u"date"_s);
+    }
     if (any([](const TsqlType& t) { return ClassOf(t) == Class::Float; }))
         return Named(any([](const TsqlType& t) { return t.name == u"float"_s; }) ? u"float"_s : u"real"_s);
     if (!any([](const TsqlType& t) { return ClassOf(t) == Class::Exact; })) {
@@ -377,6 +413,8 @@ int Placement::chooseArithmetic(const TypedForm& form)
     const auto left = resolve(form.operands.at(0));
     const auto right = resolve(form.operands.at(1));
     const QChar op = form.rule.at(0);
+    if (left && right && (op == u'+' || op == u'-') && DatesAddedOrSubtracted(left->type, right->type))
+        return int(form.forms.size()) - 1;
     if (left && right && op == u'+' && ClassOf(left->type) == Class::Text && ClassOf(right->type) == Class::Text) {
         // 6, 7: two texts of which neither is max are cut at 8,000 bytes (4,000 characters
         // when either is Unicode), where what they may hold together could pass that.
@@ -492,7 +530,8 @@ std::optional<Placement::Resolved> Placement::resolveOperator(const OperandType&
         return Ranged(Named(WiderInteger(left->type, right->type)));
     if (a == Class::Text && b == Class::Text && op == u"+"_s)
         return Ranged(Joined(left->type, right->type));
-    if ((a == Class::Date && numeric(b) && (op == u"+"_s || op == u"-"_s)) || (b == Class::Date && numeric(a) && op == u"+"_s))
+    if ((a == Class::Date && numeric(b) && (op == u"+"_s || op == u"-"_s)) || (b == Class::Date && numeric(a) && op == u"+"_s)
+        || ((op == u"+"_s || op == u"-"_s) && DatesAddedOrSubtracted(left->type, right->type)))
         return Ranged(Named(u"datetime"_s));
     if (a == Class::Text && numeric(b)) // the text becomes the number
         return Ranged(right->type);

@@ -46,7 +46,10 @@ private:
     int choose(const TypedForm& form);
     const SqlText& replacementPart(const TypedForm& form, int part);
     const SqlText& resultPart(const TypedForm& form, int part);
-    std::optional<TsqlType> resultType(const QList<OperandTypePtr>& values);
+    // `shown`: the values are shown as the column (a CASE's or COALESCE's results), so exact
+    // numbers of several precisions, scales or kinds take one type, as those of several
+    // classes do.
+    std::optional<TsqlType> resultType(const QList<OperandTypePtr>& values, bool shown);
     QString convertedLiteral(const TsqlType& type, const SqlText& literal);
     static std::optional<TsqlType> CommonType(const QList<TsqlType>& types);
     int chooseComparison(const OperandTypePtr& left, const OperandTypePtr& right);

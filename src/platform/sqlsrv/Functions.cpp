@@ -102,6 +102,8 @@ QDateTime ParseDateTime(const QString& input)
 
 QDateTime DateTimeFromText(const QString& input, int style)
 {
+    if (functions::IsBlank(input)) // as T-SQL reads it: the first day it counts from
+        return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
     const DateReading reading = ReadDateTime(input, style);
     if (!reading.wellFormed)
         throw SqlError(241, u"Conversion failed when converting date and/or time from character string."_s);
@@ -222,6 +224,42 @@ void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value*
 
 // A value as text of a character type: exact numbers with their scale (money in its style),
 // stored datetimes in the style asked for, or SQL Server's default one.
+// A text's length as a type counts it: in char and varchar a character from code 256 up
+// takes two bytes, as in the ANSI code page; in a Unicode type (`wide`) every one is one.
+int CharLength(QChar c, bool wide)
+{
+    return !wide && c.unicode() >= 256 ? 2 : 1;
+}
+
+qsizetype TypeLength(const QString& text, bool wide)
+{
+    qsizetype units = 0;
+    for (const QChar c : text)
+        units += CharLength(c, wide);
+    return units;
+}
+
+// A text cut to what `limit` units of its type hold.
+QString CutToLength(const QString& text, qsizetype limit, bool wide)
+{
+    qsizetype units = 0;
+    qsizetype kept = 0;
+    while (kept < text.size() && (units += CharLength(text.at(kept), wide)) <= limit)
+        ++kept;
+    return text.left(kept);
+}
+
+// A number whose text is longer than the character type it is converted to: a whole
+// number shows "*" in char and varchar, any other conversion fails.
+QString NumberTooLong(sqlite3_value* value, const QString& type)
+{
+    if (sqlite3_value_type(value) == SQLITE_INTEGER && (type == u"char"_s || type == u"varchar"_s))
+        return u"*"_s;
+    const auto exact = ExactOf(value);
+    const QString from = exact && !exact->isMoney() ? u"numeric"_s : u"expression"_s;
+    throw SqlError(8115, u"Arithmetic overflow error converting %1 to data type %2."_s.arg(from, type));
+}
+
 QString ConvertToText(sqlite3_value* value, int style, bool styled)
 {
     if (const auto exact = ExactOf(value))
@@ -268,7 +306,7 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    const TsqlType type = TypeArgument(context, argv[0]);
+    const TsqlType type = TypeArgument(argv[0]);
     const QString& t = type.name;
     const bool styled = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL;
     const int style = styled ? sqlite3_value_int(argv[2]) : 0;
@@ -286,10 +324,15 @@ void Convert(sqlite3_context* context, int argc, sqlite3_value** argv)
         if (type.isText() || t == u"uniqueidentifier"_s) {
             QString result = ConvertToText(value, style, styled);
             const int length = type.length == -1 ? 30 : type.length;
-            if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s))
-                result.truncate(length);
+            // In char and varchar a character from code 256 up takes two of the length.
+            const bool wide = t.startsWith(u'n');
+            if (length > 0 && (t == u"char"_s || t == u"varchar"_s || t == u"nchar"_s || t == u"nvarchar"_s)) {
+                if (type.length > 0 && result.size() > length && IsNumber(value))
+                    result = NumberTooLong(value, t);
+                result = CutToLength(result, length, wide);
+            }
             if (length > 0 && (t == u"char"_s || t == u"nchar"_s))
-                result = result.leftJustified(length, u' ');
+                result += QString(length - TypeLength(result, wide), u' ');
             ResultText(context, result);
             return;
         }
@@ -360,21 +403,6 @@ void DataLength(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int64(context, bytes);
 }
 
-// A text's length as a type counts it: in char and varchar a character from code 256 up
-// takes two bytes, as in the ANSI code page; in a Unicode type (`wide`) every one is one.
-int CharLength(QChar c, bool wide)
-{
-    return !wide && c.unicode() >= 256 ? 2 : 1;
-}
-
-qsizetype TypeLength(const QString& text, bool wide)
-{
-    qsizetype units = 0;
-    for (const QChar c : text)
-        units += CharLength(c, wide);
-    return units;
-}
-
 // tsql_cut(text, limit, wide): a text cut where its type ends, at `limit` bytes of varchar or
 // characters of nvarchar (`wide`), as two texts joined are where neither is max.
 void Cut(sqlite3_context* context, int, sqlite3_value** argv)
@@ -384,13 +412,7 @@ void Cut(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_value(context, argv[0]); // no text of so few bytes is longer
         return;
     }
-    const bool wide = sqlite3_value_int(argv[2]) != 0;
-    const QString text = Text(argv[0]);
-    qsizetype units = 0;
-    qsizetype kept = 0;
-    while (kept < text.size() && (units += CharLength(text.at(kept), wide)) <= limit)
-        ++kept;
-    ResultText(context, text.left(kept));
+    ResultText(context, CutToLength(Text(argv[0]), limit, sqlite3_value_int(argv[2]) != 0));
 }
 
 // A text written into a char or varchar column must fit its length, or the statement fails
@@ -400,7 +422,7 @@ void Cut(sqlite3_context* context, int, sqlite3_value** argv)
 void Fit(sqlite3_context* context, int, sqlite3_value** argv)
 {
     sqlite3_value* value = argv[1];
-    const TsqlType type = TypeArgument(context, argv[0]);
+    const TsqlType type = TypeArgument(argv[0]);
     if (sqlite3_value_type(value) == SQLITE_NULL || type.length <= 0) {
         sqlite3_result_value(context, value);
         return;
@@ -628,6 +650,21 @@ void Days(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_double(context, double(origin.msecsTo(when)) / 86400000.0);
 }
 
+// tsql_dates(a, b, sign): two datetimes added or subtracted as their days since
+// 1900-01-01 ("-" of two days' datetimes is the datetime that many days after 1900-01-01).
+void AddDates(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (AnyNull(argc, argv)) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QDateTime a, b;
+    if (!DateArgument(context, argv[0], a) || !DateArgument(context, argv[1], b))
+        return;
+    const QDateTime origin(QDate(1900, 1, 1), QTime(0, 0));
+    ResultText(context, FormatDateTime(RoundedDateTime(a.addMSecs(sqlite3_value_int(argv[2]) * origin.msecsTo(b)))));
+}
+
 void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv)) {
@@ -734,8 +771,9 @@ void DateDiff(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int64(context, result);
 }
 
-// LIKE as T-SQL has it: % and _ with [abc], [a-z] and [^a] classes, without regard to case.
-bool Like(const QString& pattern, int p, const QString& text, int t, QChar escape)
+// LIKE as T-SQL has it: % and _ with [abc], [a-z] and [^a] classes, without regard to case;
+// blanks that end the text match nothing and are ignored, unless it is Unicode.
+bool Like(const QString& pattern, int p, const QString& text, int t, QChar escape, bool unicode)
 {
     while (p < pattern.size()) {
         const QChar c = pattern.at(p);
@@ -750,7 +788,7 @@ bool Like(const QString& pattern, int p, const QString& text, int t, QChar escap
             if (p == pattern.size())
                 return true;
             for (int i = t; i <= text.size(); ++i)
-                if (Like(pattern, p, text, i, escape))
+                if (Like(pattern, p, text, i, escape, unicode))
                     return true;
             return false;
         } else if (c == u'_') {
@@ -786,18 +824,26 @@ bool Like(const QString& pattern, int p, const QString& text, int t, QChar escap
             ++t;
         }
     }
+    while (!unicode && t < text.size() && text.at(t) == u' ')
+        ++t;
     return t == text.size();
 }
 
+// like(pattern, text[, escape]), as SQLite calls it for a view stored with LIKE; and
+// tsql_like(text, pattern, escape, unicode) (nonzero: either is Unicode).
 void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
-    if (AnyNull(argc, argv)) {
+    if (AnyNull(std::min(argc, 2), argv)) {
         sqlite3_result_null(context);
         return;
     }
+    const bool called = argc == 4;
+    sqlite3_value* text = argv[called ? 0 : 1];
+    sqlite3_value* pattern = argv[called ? 1 : 0];
     const QString escape = argc > 2 ? Text(argv[2]) : QString();
-    sqlite3_result_int(context, Like(NumberText(argv[0]).toCaseFolded(), 0, NumberText(argv[1]).toCaseFolded(), 0,
-                                     escape.isEmpty() ? QChar() : escape.at(0)));
+    const bool unicode = called && sqlite3_value_int(argv[3]) != 0;
+    sqlite3_result_int(context, Like(NumberText(pattern).toCaseFolded(), 0, NumberText(text).toCaseFolded(), 0,
+                                     escape.isEmpty() ? QChar() : escape.at(0), unicode));
 }
 
 } // namespace
@@ -855,8 +901,10 @@ void RegisterFunctions(sqlite3* db)
         {"tsql_dateadd", 3, DateAdd, true},
         {"tsql_datediff", 3, DateDiff, true},
         {"tsql_days", 1, Days, true},
+        {"tsql_dates", 3, AddDates, true},
         {"like", 2, LikeFunction, true},
         {"like", 3, LikeFunction, true},
+        {"tsql_like", 4, LikeFunction, true},
         {"tsql_fit", 2, Fit, true},
         {"tsql_cut", 3, Cut, true},
     };

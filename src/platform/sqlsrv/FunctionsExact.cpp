@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +47,13 @@ std::optional<Number> NumberOf(sqlite3_value* v)
     }
 }
 
+// A whole number's text; a blank text is 0, as T-SQL converts it to an integer.
 bool IsWholeNumberText(const QString& text, qint64& value)
 {
+    if (IsBlank(text)) {
+        value = 0;
+        return true;
+    }
     static const QRegularExpression pattern(uR"(^\s*[+-]?\d+\s*$)"_s);
     if (!pattern.match(text).hasMatch())
         return false;
@@ -73,8 +79,8 @@ Number TextAs(const QString& text, Number::Type type)
         }
         throw SqlError(8114, u"Error converting data type varchar to numeric."_s);
     case Number::Float: {
-        bool ok = false;
-        n.real = text.trimmed().toDouble(&ok);
+        bool ok = IsBlank(text); // a blank text is 0
+        n.real = ok ? 0 : text.trimmed().toDouble(&ok);
         // "inf" and "nan" are no numbers to T-SQL.
         if (!ok || !std::isfinite(n.real))
             throw SqlError(8114, u"Error converting data type varchar to float."_s);
@@ -420,8 +426,19 @@ void Round(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
 }
 
-// POWER(x, y) as a float: 8115 past the range, 3623 where it has no value (a pole, an
-// even root of a negative number).
+// A float as an exact number, to 17 places at most.
+Exact ExactOfFloat(double value)
+{
+    const auto exact = Exact::FromText(QString::number(value, 'f', 17).remove(QRegularExpression(u"0+$"_s)));
+    if (!exact)
+        throw SqlError(8115, u"Arithmetic overflow error converting float to data type numeric."_s);
+    return *exact;
+}
+
+// POWER(x, y) has x's type, computed as a float: a whole number's result is cut toward zero
+// to a whole number, an exact number's rounded to x's scale as decimal(38, s) (money stays
+// money), a float's and a text's a float; 8115 past the range, 3623 where it has no value
+// (a pole, an even root of a negative number).
 void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv)) {
@@ -433,7 +450,22 @@ void Power(sqlite3_context* context, int argc, sqlite3_value** argv)
         const double exponent = FloatOf(argv[1]);
         if (base == 0 && exponent < 0)
             InvalidFloatOperation();
-        sqlite3_result_double(context, Finite(std::pow(base, exponent)));
+        const double result = Finite(std::pow(base, exponent));
+        const auto n = NumberOf(argv[0]);
+        if (n && n->type == Number::Integer) {
+            const double whole = std::trunc(result);
+            const bool fits = FitsInt(n->integer) ? whole >= -2147483648.0 && whole < 2147483648.0
+                                                  : whole >= -9223372036854775808.0 && whole < 9223372036854775808.0;
+            if (!fits)
+                IntegerOverflow(FitsInt(n->integer) ? "int" : "bigint");
+            sqlite3_result_int64(context, qint64(whole));
+        } else if (n && n->type == Number::Decimal) {
+            const Exact& x = n->exact;
+            const int precision = x.kind == Exact::Decimal ? Exact::MaxPrecision : x.precision;
+            ResultExact(context, ExactOfFloat(result).convertedTo(precision, x.scale, x.kind));
+        } else {
+            sqlite3_result_double(context, result);
+        }
     } catch (const SqlError& error) {
         Fail(context, error);
     }
@@ -693,7 +725,11 @@ bool ConvertToInteger(sqlite3_context* context, const QString& type, sqlite3_val
     const auto n = NumberOf(value);
     if (!n) {
         const QString text = Text(value);
-        if (!IsWholeNumberText(text, result))
+        // A bit also takes the words TRUE and FALSE.
+        const QString word = text.trimmed();
+        if (type == u"bit"_s && (word.compare(u"true"_s, Qt::CaseInsensitive) == 0 || word.compare(u"false"_s, Qt::CaseInsensitive) == 0))
+            result = word.size() == 4;
+        else if (!IsWholeNumberText(text, result))
             throw SqlError(245, u"Conversion failed when converting the varchar value '%1' to data type %2."_s.arg(text, type));
     } else if (n->type == Number::Integer) {
         result = n->integer;
@@ -734,13 +770,7 @@ Exact ExactFromValue(sqlite3_value* value)
     const auto n = NumberOf(value);
     if (!n)
         return TextAs(Text(value), Number::Decimal).exact;
-    if (n->type == Number::Float) {
-        const auto exact = Exact::FromText(QString::number(n->real, 'f', 17).remove(QRegularExpression(u"0+$"_s)));
-        if (!exact)
-            throw SqlError(8115, u"Arithmetic overflow error converting float to data type numeric."_s);
-        return *exact;
-    }
-    return n->asExact();
+    return n->type == Number::Float ? ExactOfFloat(n->real) : n->asExact();
 }
 
 // tsql_integer('int', a + b): SQLite's own integer arithmetic checked against the T-SQL type
@@ -758,29 +788,27 @@ void IntegerOfType(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    Range known{};
-    auto* range = static_cast<const Range*>(sqlite3_get_auxdata(context, 0));
-    if (!range) {
-        const QString type = Text(argv[0]);
-        known = type == u"tinyint"_s    ? Range{0, 255}
-                : type == u"smallint"_s ? Range{-32768, 32767}
-                : type == u"int"_s      ? Range{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}
-                                        : Range{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
-        range = &known;
-        sqlite3_set_auxdata(context, 0, new Range(known), [](void* p) { delete static_cast<Range*>(p); });
-    }
+    // Read from the name's bytes on every call: SQLite finds a call's auxiliary data by a
+    // search through every call of the statement, which would make thousands of calls in one
+    // statement cost by their square.
+    const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string_view type = name ? name : "";
+    const Range known = type == "tinyint"    ? Range{0, 255}
+                        : type == "smallint" ? Range{-32768, 32767}
+                        : type == "int"      ? Range{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()}
+                                             : Range{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
     if (kind == SQLITE_INTEGER) {
         const qint64 value = sqlite3_value_int64(argv[1]);
-        if (value >= range->low && value <= range->high) {
+        if (value >= known.low && value <= known.high) {
             sqlite3_result_int64(context, value);
             return;
         }
     }
-    const QString type = Text(argv[0]);
-    if (type == u"tinyint"_s || type == u"smallint"_s)
-        Fail(context, 220, u"Arithmetic overflow error for data type %1, value = %2."_s.arg(type, NumberText(argv[1])));
+    const QString shown = QLatin1StringView(type.data(), qsizetype(type.size()));
+    if (known.low >= -32768)
+        Fail(context, 220, u"Arithmetic overflow error for data type %1, value = %2."_s.arg(shown, NumberText(argv[1])));
     else
-        Fail(context, 8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(type));
+        Fail(context, 8115, u"Arithmetic overflow error converting expression to data type %1."_s.arg(shown));
 }
 
 } // namespace

@@ -44,6 +44,12 @@ inline void ResultExact(sqlite3_context* context, const Exact& value)
     sqlite3_result_text(context, bytes, value.write(bytes), SQLITE_TRANSIENT);
 }
 
+// A text of blanks alone (or empty), which T-SQL converts to a zero or to 1900-01-01.
+inline bool IsBlank(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+}
+
 inline bool AnyNull(int argc, sqlite3_value** argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -121,13 +127,12 @@ inline bool IsStoredDateTime(sqlite3_value* v)
     return true;
 }
 
-// The type named by a function's first argument ("decimal(18,2)"), read once per statement.
-inline TsqlType TypeArgument(sqlite3_context* context, sqlite3_value* name)
+// The type named by a function's first argument ("decimal(18,2)"), parsed once per thread
+// and found again by its text. Not kept as the call's auxiliary data: SQLite finds that by
+// a search through every call of the statement, so thousands of conversions in one
+// statement would cost by their square.
+inline TsqlType TypeArgument(sqlite3_value* name)
 {
-    if (const auto* cached = static_cast<const TsqlType*>(sqlite3_get_auxdata(context, 0)))
-        return *cached;
-    // A statement kept for reuse loses its auxiliary data at each reset: the types read
-    // before are kept by their text as well.
     thread_local QHash<QByteArray, TsqlType> known;
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(name));
     const QByteArray key = QByteArray::fromRawData(bytes ? bytes : "", sqlite3_value_bytes(name));
@@ -137,9 +142,7 @@ inline TsqlType TypeArgument(sqlite3_context* context, sqlite3_value* name)
             known.clear();
         found = known.insert(QByteArray(key.constData(), key.size()), ParseType(Text(name)));
     }
-    const TsqlType type = *found;
-    sqlite3_set_auxdata(context, 0, new TsqlType(type), [](void* p) { delete static_cast<TsqlType*>(p); });
-    return type;
+    return *found;
 }
 
 // CONVERT to a number type (int family, decimal/numeric, money, float); false when the

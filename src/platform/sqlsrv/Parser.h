@@ -131,7 +131,7 @@ struct TypedForm
     QList<OperandTypePtr> operands;
     QList<QList<SqlText>> forms; // each: operands.size() + 1 parts
     int fallback = 0;
-    // "result": the types of every value of its column (its own among them), one list shared
+    // "result", "shown result": the types of every value of its column (its own among them), one list shared
     // by all of them.
     std::shared_ptr<const QList<OperandTypePtr>> values;
 };

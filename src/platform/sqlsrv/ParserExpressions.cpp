@@ -104,6 +104,22 @@ SqlText Written(const QList<SqlText>& parts, const QList<SqlText>& operands)
 // is written flat, as SQLite's parser takes only so many open parentheses.
 constexpr int MaxTypedDepth = 8;
 
+// Whether every one of a CASE's results or COALESCE's arguments is the NULL constant, which
+// gives the expression no type.
+bool AllNullConstants(const QList<Expr>& results)
+{
+    return std::all_of(results.begin(), results.end(), [](const Expr& e) { return e.kind == Expr::Null; });
+}
+
+// GETDATE() (local) and GETUTCDATE(): the clock as a datetime, on its grid of 1/300 second.
+Expr DateTimeNow(bool local)
+{
+    Expr e;
+    e.sql = QString(u"tsql_convert('datetime', strftime('%Y-%m-%d %H:%M:%f','now'"_s + (local ? u",'localtime'"_s : QString()) + u"))"_s);
+    e.type = Known(u"datetime"_s);
+    return e;
+}
+
 } // namespace
 
 Expr Parser::Wrap(const SqlText& sql)
@@ -281,11 +297,20 @@ Expr Parser::predicate()
     const bool negated = accept("not");
     const QString no = negated ? u" NOT"_s : QString();
     if (accept("like")) {
+        // tsql_like(text, pattern, escape, unicode): trailing blanks of the text count only
+        // where either is Unicode (known here for literals and conversions, to the engine
+        // for a column).
         const Expr pattern = additive();
-        SqlText sql = SqlText(u"("_s) << left.sql << no << u" LIKE "_s << pattern.sql;
-        if (accept("escape"))
-            sql << u" ESCAPE "_s << additive().sql;
-        return Wrap(sql << u")"_s);
+        SqlText sql = SqlText(u"("_s + no + u" tsql_like("_s) << left.sql << u", "_s << pattern.sql << u", "_s;
+        sql << (accept("escape") ? additive().sql : SqlText(u"NULL"_s)) << u", "_s;
+        for (const Expr* operand : std::initializer_list<const Expr*>{&left, &pattern}) {
+            if (operand->kind == Expr::Column)
+                sql.appendUnicodeColumn(operand->columnName);
+            else
+                sql << (operand->unicode ? u"1"_s : u"0"_s);
+            sql << (operand == &left ? u" + "_s : u"))"_s);
+        }
+        return Wrap(sql);
     }
     if (accept("between")) {
         const Expr low = additive();
@@ -428,7 +453,8 @@ Expr Parser::Arithmetic(const Expr& left, const QString& op, const Expr& right, 
 {
     // The engine's choice (EngineTypes.cpp): 0 native, 1-4 native checked against int,
     // bigint, smallint or tinyint, 5 the T-SQL function; for +, 6 and 7 two texts joined and
-    // cut at varchar's 8,000 bytes or nvarchar's 4,000 characters.
+    // cut at varchar's 8,000 bytes or nvarchar's 4,000 characters; last, for + and -, two
+    // datetimes added or subtracted.
     const QString infix = u' ' + op + u' ';
     QList<QList<SqlText>> forms = {Parts({u"("_s, infix, u")"_s})};
     for (const char* type : {"int", "bigint", "smallint", "tinyint"})
@@ -438,6 +464,8 @@ Expr Parser::Arithmetic(const Expr& left, const QString& op, const Expr& right, 
     if (op == u"+"_s)
         for (const QString& limit : {u"8000, 0"_s, u"4000, 1"_s})
             forms.append(Parts({u"tsql_cut("_s + join.open, join.separator, u"), "_s + limit + u")"_s}));
+    if (op == u"+"_s || op == u"-"_s)
+        forms.append(Parts({u"tsql_dates("_s, u", "_s, op == u"+"_s ? u", 1)"_s : u", -1)"_s}));
     Expr e;
     e.sql = SqlText::Typed(Form(op, {left.type, right.type}, forms, fallback), {left.sql, right.sql});
     e.kind = join.kind;
@@ -627,8 +655,7 @@ Expr Parser::wordExpression()
         }
         if (t.is("current_timestamp")) {
             ++m_pos;
-            e.sql = Now();
-            return e;
+            return DateTimeNow(true);
         }
         if (t.is("system_user") || t.is("current_user") || t.is("session_user") || t.is("user")) {
             ++m_pos;
@@ -693,6 +720,8 @@ Expr Parser::caseExpression()
     expect("end");
     if (compared)
         compared->settle();
+    if (AllNullConstants(results))
+        throw SqlError(8133, u"At least one of the result expressions in a CASE expression must be an expression other than the NULL constant."_s);
     Expr e;
     const QList<SqlText> written = branches(results, e);
     for (qsizetype i = 0; i < written.size(); ++i)
@@ -709,6 +738,7 @@ Expr Parser::caseExpression()
 QList<SqlText> Parser::branches(const QList<Expr>& results, Expr& e)
 {
     ResultColumns meeting;
+    meeting.shown = true;
     QList<SqlText> written;
     OperandTypePtr type;
     bool typed = true;
@@ -967,11 +997,26 @@ Expr Parser::functionCall()
                     : SqlText::Typed(Form(u"isnull"_s, {value.type, replacement.type}, {plain}, 0), {value.sql, replacement.sql});
         return e;
     }
+    if (name == u"nullif"_s) {
+        // CASE WHEN a = b THEN NULL ELSE a END, as SQL Server defines it: compared as "="
+        // compares (by value, in the collation), with a's type.
+        const QList<Expr> args = arguments();
+        expectSymbol(")");
+        if (args.size() != 2)
+            throw SqlError(174, QStringLiteral("The nullif function requires 2 argument(s)."), 15);
+        const Expr& value = args.at(0);
+        e.sql = SqlText(u"(CASE WHEN "_s) << Comparison(value, u"="_s, DateLiteralFor(value, args.at(1), false))
+                << u" THEN NULL ELSE "_s << value.sql << u" END)"_s;
+        e.type = value.type;
+        return e;
+    }
     if (name == u"coalesce"_s) {
         const QList<Expr> args = arguments();
         expectSymbol(")");
         if (args.size() < 2 || args.size() > 99) // SQLite takes at most 127 arguments
             throw SqlError(174, QStringLiteral("The coalesce function requires 2 argument(s)."), 15);
+        if (AllNullConstants(args))
+            throw SqlError(4127, u"At least one of the arguments to COALESCE must be an expression that is not the NULL constant."_s);
         SqlText sql(u"coalesce("_s);
         const QList<SqlText> written = branches(args, e);
         for (qsizetype i = 0; i < written.size(); ++i)
@@ -1019,7 +1064,6 @@ Expr Parser::functionCall()
         int maxArgs;
     };
     static const QHash<QString, Function> functions = {
-        {u"nullif"_s, {"nullif", 2, 2}},
         {u"abs"_s, {"tsql_abs", 1, 1}},
         {u"round"_s, {"tsql_round", 2, 3}},
         {u"floor"_s, {"tsql_floor", 1, 1}},
@@ -1068,16 +1112,10 @@ Expr Parser::functionCall()
     expectSymbol(")");
     if (args.size() < found->minArgs || args.size() > found->maxArgs)
         throw SqlError(174, QStringLiteral("The %1 function requires %2 argument(s).").arg(name).arg(found->minArgs), 15);
-    if (name == u"getdate"_s) {
-        e.sql = Now();
-        return e;
-    }
+    if (name == u"getdate"_s || name == u"getutcdate"_s)
+        return DateTimeNow(name == u"getdate"_s);
     if (name == u"scope_identity"_s) {
         e.sql = u"@__scope_identity"_s;
-        return e;
-    }
-    if (name == u"getutcdate"_s) {
-        e.sql = u"strftime('%Y-%m-%d %H:%M:%f','now')"_s;
         return e;
     }
     const QString sqlite = QString::fromLatin1(found->sqlite);

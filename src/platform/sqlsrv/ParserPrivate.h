@@ -226,7 +226,6 @@ private:
     Expr primary();
     QString GlobalVariable(const Token& t) const;
     Expr wordExpression();
-    static QString Now() { return u"strftime('%Y-%m-%d %H:%M:%f','now','localtime')"_s; }
     Expr caseExpression();
     static QList<SqlText> branches(const QList<Expr>& results, Expr& e);
     TsqlType type();
@@ -264,6 +263,7 @@ private:
         QList<QList<std::shared_ptr<TypedForm>>> forms; // by column
         QList<QList<OperandTypePtr>> types;             // by column
         bool aligned = true;                            // false: a * leaves the columns unknown
+        bool shown = false; // a CASE's or COALESCE's results, which show the column's type
         SqlText add(int column, const Expr& value);
         void settle();
     };

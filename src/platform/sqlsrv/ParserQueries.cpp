@@ -135,7 +135,7 @@ bool Parser::CompoundAhead() const
 SqlText Parser::ResultColumns::add(int column, const Expr& value)
 {
     auto form = std::make_shared<TypedForm>();
-    form->rule = u"result"_s;
+    form->rule = shown ? u"shown result"_s : u"result"_s;
     form->operands = {value.type};
     // A literal is held by the form, for the engine to write it converted as a literal.
     const bool literal = HeldLiteral(value);

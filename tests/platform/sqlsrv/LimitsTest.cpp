@@ -5,6 +5,7 @@
 #include "TsqlFixture.h"
 #include "sqlsrv/Splitter.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <sys/resource.h>
@@ -49,6 +50,29 @@ TEST_F(LimitsTest, LongExpressionsRun)
             ADD_FAILURE() << sql.left(80).toStdString() << ": " << error.what();
         }
     }
+}
+
+// A statement's cost grows with its number of conversions and range checks, not with its
+// square: four times as many cost about four times as long (timed as the best of three, and
+// allowing for a loaded machine, where a cost by their square would be sixteen times).
+TEST_F(LimitsTest, ManyConversionsInOneStatementCostByTheirNumber)
+{
+    run(u"create table n (a int)\ninsert n values (1), (2), (3), (4), (5), (6)"_s);
+    const auto bestOfThree = [this](int conversions) {
+        const QString sql = u"select sum("_s + Repeated(u"len(convert(varchar(10), x.a + {i}))"_s, conversions, u" + "_s)
+                            + u") from n x, n y, n z"_s;
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_EQ(rows(sql).size(), 1);
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        return best;
+    };
+    const qint64 few = bestOfThree(500);
+    const qint64 many = bestOfThree(2000);
+    EXPECT_LT(many, 10 * few) << few << " ns for 500, " << many << " ns for 2000";
 }
 
 // More SELECTs than SQLite joins in one compound run, their operators read left to right.

@@ -163,12 +163,26 @@ TEST_F(SemanticsTest, ComparesDatetimesWithTextInTheFormsSqlServerReads)
         {u"FDate > '20260101'"_s, u"1"_s},
         {u"FDate between '20260101' and '20260102'"_s, u"1"_s},
         {u"dateadd(day, 1, FDate) = '20260102'"_s, u"1"_s},
+        // An IN list, an IN sub-select and a simple CASE take the texts as datetimes too.
+        {u"FDate in ('20260101', '2026-01-03')"_s, u"1"_s},
+        {u"FDate not in ('01/01/2026')"_s, u"1"_s},
+        {u"'2026-1-1' in (FDate)"_s, u"1"_s},
+        {u"FDate in (select '2026-01-02 13:30')"_s, u"1"_s},
+        {u"case FDate when '20260101' then 1 else 0 end = 1"_s, u"1"_s},
     };
     for (const auto& [condition, expected] : cases)
         EXPECT_EQ(rows(u"select count(*) from t where "_s + condition), QStringList{expected}) << condition.toStdString();
     EXPECT_EQ(rows(u"declare @d datetime set @d = '20260101' if @d = '2026-01-01' select 'same' else select 'other'"_s),
               QStringList{u"same"_s});
     EXPECT_EQ(errorOf(u"select count(*) from t where dateadd(day, 1, FDate) = 'tomorrow'"_s), 241);
+    EXPECT_EQ(errorOf(u"select count(*) from t where FDate in ('tomorrow')"_s), 241);
+    // A UNION's and a CASE's texts beside datetimes become datetimes, and order as them.
+    EXPECT_EQ(rows(u"select convert(varchar(30), x, 120) from (select FDate as x from t union all select '2026-1-3') d "
+                   "order by x desc"_s),
+              (QStringList{u"2026-01-03 00:00:00"_s, u"2026-01-02 13:30:00"_s, u"2026-01-01 00:00:00"_s}));
+    EXPECT_EQ(rows(u"select convert(varchar(30), case when FDate > '20260101' then FDate else '2026-1-5' end, 120) from t "
+                   "order by 1"_s),
+              (QStringList{u"2026-01-02 13:30:00"_s, u"2026-01-05 00:00:00"_s}));
 }
 
 TEST_F(SemanticsTest, ConvertsDatetimesInTheStylesOfAccountingPrograms)
@@ -233,6 +247,13 @@ TEST_F(SemanticsTest, TextIgnoresTrailingBlanksAndKeepsSqlServersLengths)
         {u"select count(*) from t where '5' = 5"_s, {u"3"_s}},
         {u"declare @v varchar(3) set @v = 'abcdef' select @v + '|'"_s, {u"abc|"_s}},
         {u"declare @c char(4) set @c = 'ab' select @c + '|'"_s, {u"ab  |"_s}},
+        // LIKE ignores the blanks that end the text, unless either side is Unicode.
+        {u"select count(*) from t where c like 'ab'"_s, {u"2"_s}},
+        {u"select count(*) from t where a like 'a' and c not like 'abc'"_s, {u"2"_s}},
+        {u"select count(*) from t where c like N'ab' or cast(c as nchar(5)) like 'ab'"_s, {u"0"_s}},
+        {u"select case when 'ab ' like 'ab' then 1 end, case when N'ab ' like 'ab' then 1 else 0 end, "
+         "case when 'a%b ' like 'a!%b' escape '!' then 1 end"_s,
+         {u"1|0|1"_s}},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(rows(sql), expected) << sql.toStdString();

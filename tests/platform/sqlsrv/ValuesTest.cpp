@@ -168,6 +168,99 @@ TEST_F(ValuesTest, ConvertsByTheTypesOfItsValues)
     run(u"create procedure joined @a varchar(6000), @b varchar(6000) as\nselect datalength(@a + @b)"_s);
     EXPECT_EQ(rows(u"declare @s varchar(6000)\nset @s = replicate('s', 6000)\nexec joined @s, @s"_s), QStringList{u"8000"_s});
     EXPECT_EQ(errorOf(u"select cast('2024-01-01 12:00:00.000' as int)"_s), 245); // a text is no datetime
+    // The clock is a datetime on its grid of 1/300 second.
+    EXPECT_EQ(rows(u"select cast(getdate() as int) - datediff(day, 0, dateadd(hour, 12, getdate())), "
+                   "case when cast(current_timestamp as float) - datediff(day, 0, current_timestamp) between 0 and 1 then 1 end, "
+                   "datalength(getutcdate()), "
+                   "case when right(convert(varchar(30), getdate(), 121), 1) in ('0', '3', '7') then 1 end"_s),
+              QStringList{u"0|1|8|1"_s});
+}
+
+// Two datetimes, or a datetime and a text that becomes one, add and subtract as their days
+// since 1900-01-01, in a batch and a procedure alike.
+TEST_F(ValuesTest, DatetimesAddAndSubtractAsDays)
+{
+    run(u"create table dt (a datetime, b datetime, s smalldatetime)\n"
+        "insert dt values ('2021-03-04 06:00', '2021-03-01', '2021-03-02')\n"
+        "create procedure apart @a datetime, @b datetime as\nselect convert(varchar(30), @a - @b, 121)"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"a - b"_s, u"1900-01-04 06:00:00"_s},
+        {u"b - a"_s, u"1899-12-28 18:00:00"_s},
+        {u"a - s"_s, u"1900-01-03 06:00:00"_s},
+        {u"a - '2021-03-03'"_s, u"1900-01-02 06:00:00"_s},
+        {u"'2021-03-05' - a"_s, u"1900-01-01 18:00:00"_s},
+        {u"a + b - b"_s, u"2021-03-04 06:00:00"_s},
+        {u"a - 1"_s, u"2021-03-03 06:00:00"_s},
+    };
+    for (const auto& [expression, value] : cases)
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u", 121) from dt"_s), QStringList{value})
+            << expression.toStdString();
+    EXPECT_EQ(rows(u"select cast(a - b as float), cast(a - b as int), datediff(day, 0, a - b) from dt"_s),
+              QStringList{u"3.25|3|3"_s});
+    EXPECT_EQ(rows(u"exec apart '2021-03-04', '2021-03-01 12:00'"_s), QStringList{u"1900-01-03 12:00:00"_s});
+}
+
+// POWER has its first argument's type (a whole number cut toward zero, an exact number
+// rounded to its scale); a CASE's or COALESCE's exact results take one scale and kind; a bit
+// takes the words TRUE and FALSE; a text cast to char or varchar keeps what its length holds
+// in bytes; a number too long for the character type it is cast to shows "*" when whole and
+// fails otherwise; a blank text is a zero integer or float and
+// 1900-01-01, and no decimal; a CASE or COALESCE needs one result that is not the NULL
+// constant; NULLIF compares as "=" does.
+TEST_F(ValuesTest, ResultsTakeTheTypesSqlServerGivesThem)
+{
+    run(u"create procedure shown @x decimal(10,2), @n int as\n"
+        "select power(@x, 2), power(@n, 0.5), cast(@n as varchar(2)), convert(varchar(30), coalesce(@x, 2.125))"_s);
+    EXPECT_EQ(rows(u"exec shown 1.5, 300"_s), QStringList{u"2.25|17|*|1.500"_s});
+    const std::pair<QString, QString> cases[] = {
+        {u"power(2, 0.5)"_s, u"1"_s},
+        {u"power(2, -1)"_s, u"0"_s},
+        {u"power(-2, 3)"_s, u"-8"_s},
+        {u"power(2.0, 3)"_s, u"8.0"_s},
+        {u"power(1.1, 2)"_s, u"1.2"_s},
+        {u"power(2.00, -1)"_s, u"0.50"_s},
+        {u"power(2.5, 2) + 0"_s, u"6.3"_s},
+        {u"power(cast(3 as money), 0.5) * 10000"_s, u"17321.00"_s},
+        {u"power(2e0, 0.5) * power(2e0, 0.5)"_s, u"2"_s},
+        {u"power(n, 2) * 10"_s, u"10"_s},
+        {u"power(m, 2) * 10000"_s, u"15625.00"_s},
+        {u"cast('true' as bit) + cast('FALSE' as bit) * 2"_s, u"1"_s},
+        {u"cast(12345 as varchar(3))"_s, u"*"_s},
+        {u"cast(-5 as char(1)) + '|'"_s, u"*|"_s},
+        {u"cast(5 as varchar(1))"_s, u"5"_s},
+        {u"cast('abcdef' as varchar(3))"_s, u"abc"_s},
+        {u"cast(N'中文字' as varchar(5))"_s, u"中文"_s}, // two bytes a character from code 256 up
+        {u"cast('中' as char(3)) + '|'"_s, u"中 |"_s},
+        {u"datalength(cast('中文字' as varchar(3)))"_s, u"2"_s},
+        {u"convert(varchar, 1234567890.123456)"_s, u"1234567890.123456"_s},
+        {u"case when n = 1 then 1.5 else 2.125 end"_s, u"1.500"_s},
+        {u"case when n = 1 then cast(1.5 as decimal(5,2)) else m end"_s, u"1.5000"_s},
+        {u"coalesce(m, 1.5)"_s, u"1.2500"_s},
+        {u"coalesce(null, 2, 2.50)"_s, u"2.00"_s},
+        {u"cast('' as int) + cast('  ' as bigint) + cast('' as float)"_s, u"0"_s}, // a blank text is 0
+        {u"datediff(day, 0, cast('' as datetime))"_s, u"0"_s},
+        {u"case when nullif('a', 'A ') is null then 'equal' end"_s, u"equal"_s}, // NULLIF compares as "=" does
+        {u"isnull(nullif(n, 1.0), -1) + isnull(nullif(1.0, n), -1)"_s, u"-2.0"_s},
+        {u"nullif(2.5, 2)"_s, u"2.5"_s},
+        {u"case when '' = 0 and '' = cast(0 as datetime) then 1 end"_s, u"1"_s},
+    };
+    for (const auto& [expression, value] : cases)
+        EXPECT_EQ(rows(u"select convert(varchar(30), "_s + expression + u") from t where n = 1"_s), QStringList{value})
+            << expression.toStdString();
+    const std::pair<QString, int> failures[] = {
+        {u"power(2, 31)"_s, 8115},
+        {u"cast('maybe' as bit)"_s, 245},
+        {u"cast(123.45 as varchar(3))"_s, 8115},
+        {u"cast(m as varchar(3))"_s, 8115},
+        {u"cast(1234.5e0 as varchar(3))"_s, 8115},
+        {u"cast(12345 as nvarchar(3))"_s, 8115},
+        {u"cast('' as decimal(5,2))"_s, 8114},
+        {u"coalesce(null, null)"_s, 4127},
+        {u"case when n = 1 then null end"_s, 8133},
+        {u"case n when 1 then null else null end"_s, 8133},
+    };
+    for (const auto& [expression, number] : failures)
+        EXPECT_EQ(errorOf(u"select "_s + expression + u" from t"_s), number) << expression.toStdString();
 }
 
 } // namespace
