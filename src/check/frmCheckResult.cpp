@@ -284,12 +284,9 @@ void frmCheckResult::FitNoteColumns()
         if (col != ColDescription && col != ColNote && !spread.IsColHidden(col))
             others += table->columnWidth(col - 1);
     const int room = (table->viewport()->width() - others) / 2;
-    for (int col : {ColDescription, ColNote}) {
-        spread.SetColWidth(col, NoteColLeastWidth);
-        const int least = table->columnWidth(col - 1);
-        spread.SetColWidth(col, Columns[col - 1].width);
-        table->setColumnWidth(col - 1, std::clamp(room, least, table->columnWidth(col - 1)));
-    }
+    for (int col : {ColDescription, ColNote})
+        table->setColumnWidth(col - 1,
+                              std::clamp(room, spread.ColPixels(NoteColLeastWidth), spread.ColPixels(Columns[col - 1].width)));
 }
 
 void frmCheckResult::InitSpread()

@@ -4,7 +4,7 @@
 // database systems from the registry store.
 #include "suite/AcctMgr.h"
 
-#include "SuiteLanguage.h"
+#include "support/SuiteLanguage.h"
 #include "ado/Recordset.h"
 #include "com/Com.h"
 #include "registry/Registry.h"
@@ -36,7 +36,7 @@ struct Registration
     }
 };
 
-using suite_tests::UseLanguage;
+using testing_support::UseSuiteLanguage;
 
 int CountAccounts()
 {
@@ -267,7 +267,7 @@ TEST_F(AcctMgr, RefusalsAreToldInTheInterfacesLanguage)
     const std::pair<QString, QString Case::*> languages[] = {
         {u"chs"_s, &Case::chs}, {u"cht"_s, &Case::cht}, {u"en"_s, &Case::en}};
     for (const auto& [language, text] : languages) {
-        UseLanguage(language);
+        UseSuiteLanguage(language);
         for (const Case& c : cases) {
             SCOPED_TRACE(language.toStdString() + ": " + c.what);
             Registration registration;
@@ -288,7 +288,7 @@ TEST_F(AcctMgr, RefusalsAreToldInTheInterfacesLanguage)
                                                      {u"cht"_s, u"沒有以編號「7」登記的帳套。"_s},
                                                      {u"en"_s, u"No account set is registered under the id \"7\"."_s}};
     for (const auto& [language, text] : unknownId) {
-        UseLanguage(language);
+        UseSuiteLanguage(language);
         try {
             manager.GetSuperPropString(7);
             ADD_FAILURE() << language.toStdString() << ": no error";

@@ -2,7 +2,7 @@
 // interface's language, and shows the next topic in the same window.
 #include "suite/ChmHelp.h"
 
-#include "SuiteLanguage.h"
+#include "support/SuiteLanguage.h"
 
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using suite_tests::UseLanguage;
+using testing_support::UseSuiteLanguage;
 
 // MIROVANE_GRAB_DIR names a folder for PNGs of the window as the user sees it.
 void Grab(QWidget& window, const QString& language)
@@ -24,7 +24,7 @@ void Grab(QWidget& window, const QString& language)
 
 TEST(ChmHelp, ShowsTheTopicInOneNonModalWindow)
 {
-    UseLanguage(u"chs"_s);
+    UseSuiteLanguage(u"chs"_s);
     suite::ChmHelp help;
     help.ShowHELP(380126, 0, QString(), 0, QString(), 2);
     QTextBrowser* window = help.window();
@@ -45,7 +45,7 @@ TEST(ChmHelp, TitlesTheTopicInTheInterfacesLanguage)
 {
     const std::pair<QString, QString> languages[] = {{u"cht"_s, u"幫助主題42"_s}, {u"en"_s, u"Help topic 42"_s}};
     for (const auto& [language, title] : languages) {
-        UseLanguage(language);
+        UseSuiteLanguage(language);
         suite::ChmHelp help;
         help.ShowHELP(42, 0, QString(), 0, QString(), 2);
         EXPECT_EQ(help.window()->windowTitle(), title);

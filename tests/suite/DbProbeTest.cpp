@@ -2,7 +2,7 @@
 // set holding an unbalanced voucher does not, and a set it cannot find or open raises.
 #include "suite/DbProbe.h"
 
-#include "SuiteLanguage.h"
+#include "support/SuiteLanguage.h"
 #include "com/Com.h"
 #include "support/EmbeddedServer.h"
 #include "fixtures/SampleSet.h"
@@ -52,7 +52,7 @@ TEST_F(DbProbe, PassesABalancedSetAndStopsOneWithAnUnbalancedVoucher)
 
 TEST_F(DbProbe, RaisesForASetItCannotFindOrOpen)
 {
-    suite_tests::UseLanguage(u"chs"_s);
+    testing_support::UseSuiteLanguage(u"chs"_s);
     try {
         Check(u"NOSUCHSET"_s);
         FAIL() << "an unregistered set must raise";

@@ -1,12 +1,12 @@
 // The three language components: the language set up or taken from the locale, lookups in
 // the compiled translation files installed beside the component, and a form's fonts and
 // captions.
-#include "registry/Registry.h"
 #include "suite/FormTextLoader.h"
 #include "suite/LangInfo.h"
 #include "suite/ResLoader.h"
 #include "suite/SuiteComponents.h"
 #include "support/ErrorNumber.h"
+#include "support/SuiteLanguage.h"
 #include "vb/Error.h"
 #include "win32/Win32.h"
 
@@ -41,9 +41,7 @@ std::shared_ptr<suite::IResLoader> NewLoader(const QString& language)
 
 TEST(LangInfo, AnswersTheConfiguredLanguageAsWritten)
 {
-    suite::RegisterComponents();
-    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey), QString::fromUtf16(suite::LangInfo::LanguageValue),
-                    u"CHT"_s);
+    testing_support::UseSuiteLanguage(u"CHT"_s);
     EXPECT_EQ(com::CreateObjectAs<suite::ILangInfo>(u"Q9LangInfo.LangInfo"_s)->CurrentLanguage(), u"CHT"_s);
 }
 

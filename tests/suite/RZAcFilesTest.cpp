@@ -3,8 +3,7 @@
 // through the twin, the one concrete class of this layer.
 #include "registry/Registry.h"
 #include "suite/FarFolder.h"
-#include "suite/LangInfo.h"
-#include "suite/SuiteComponents.h"
+#include "support/SuiteLanguage.h"
 #include "win32/Win32.h"
 #include "winfs/Drives.h"
 #include "winfs/Paths.h"
@@ -116,9 +115,7 @@ TEST(RZAcFiles, FreeSpaceIsInWholeMegabytes)
 
 TEST(RZAcFiles, AShortDescriptionIsAFullBackupInTheTwinsLanguage)
 {
-    suite::RegisterComponents();
-    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey), QString::fromUtf16(suite::LangInfo::LanguageValue),
-                    u"en"_s);
+    testing_support::UseSuiteLanguage(u"en"_s);
     QTemporaryDir data;
     QFile file(data.path() + u"/five.dbb");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -1,6 +1,6 @@
 // The suite's displayer and notation dialog, created by ProgID and driven as real windows:
 // what they show, in each language, and how they close.
-#include "SuiteLanguage.h"
+#include "support/SuiteLanguage.h"
 #include "com/Com.h"
 #include "suite/DispBuilder.h"
 #include "suite/Notation.h"
@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using suite_tests::UseLanguage;
+using testing_support::UseSuiteLanguage;
 
 // Runs look at the modal window once it is up, then closes it with its close button.
 void WhenModalIsUp(std::function<void(QDialog&)> look)
@@ -77,7 +77,7 @@ TEST(DispBuilder, ShowsTheLinesAsATableUnderTheTitles)
 {
     const std::pair<QString, QString> languages[] = {{u"chs"_s, u"关闭"_s}, {u"cht"_s, u"關閉"_s}, {u"en"_s, u"Close"_s}};
     for (const auto& [language, close] : languages) {
-        UseLanguage(language);
+        UseSuiteLanguage(language);
         auto displayer = NewDisplayer();
         displayer->SetCols(3);
         displayer->SetCaption(u"借贷不平的凭证"_s);
@@ -108,7 +108,7 @@ TEST(DispBuilder, ShowsTheLinesAsATableUnderTheTitles)
 
 TEST(DispBuilder, TakesItsColumnsFromTheTitlesWhenNotToldAndEmptyListsShowEmpty)
 {
-    UseLanguage(u"chs"_s);
+    UseSuiteLanguage(u"chs"_s);
     auto displayer = NewDisplayer();
     displayer->SetTitles(u"物料|数量|"_s);
     bool looked = false;
@@ -124,7 +124,7 @@ TEST(DispBuilder, TakesItsColumnsFromTheTitlesWhenNotToldAndEmptyListsShowEmpty)
 
 TEST(DispBuilder, AWindowShownWithoutWaitingOutlivesItsBuilderUntilClosed)
 {
-    UseLanguage(u"chs"_s);
+    UseSuiteLanguage(u"chs"_s);
     QPointer<QDialog> window;
     {
         auto displayer = NewDisplayer();
@@ -145,7 +145,7 @@ TEST(Notation, ShowsTheTextReadOnlyUnderTheCaptionUntilClosed)
     const QString text = u"凭证 记-0001 借贷不平。\r\n凭证 记-0017 借贷不平。\r\n"_s.repeated(40);
     const std::pair<QString, QString> languages[] = {{u"chs"_s, u"关闭"_s}, {u"cht"_s, u"關閉"_s}, {u"en"_s, u"Close"_s}};
     for (const auto& [language, close] : languages) {
-        UseLanguage(language);
+        UseSuiteLanguage(language);
         auto notation = com::CreateObjectAs<suite::INotation>(u"DiReduzade.Notation"_s);
         notation->SetMaxBuf(0);
         notation->SetText(text);

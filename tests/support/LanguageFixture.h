@@ -3,11 +3,9 @@
 // components for tests that must see what is asked of them.
 #pragma once
 
-#include "registry/Registry.h"
 #include "shared/mdlLanguage.h"
-#include "suite/LangInfo.h"
 #include "suite/ResLoader.h"
-#include "suite/SuiteComponents.h"
+#include "support/SuiteLanguage.h"
 #include "vb/Error.h"
 
 #include <QStringList>
@@ -19,8 +17,7 @@ namespace testing_support {
 // Runs the process in the language of the code ("chs", "en", "cht"), from a fresh start.
 inline void UseLanguage(const QString& code)
 {
-    suite::RegisterComponents();
-    registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey), QString::fromUtf16(suite::LangInfo::LanguageValue), code);
+    UseSuiteLanguage(code);
     mdlLanguage::ResetLanguageState();
 }
 

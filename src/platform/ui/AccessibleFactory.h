@@ -5,8 +5,22 @@
 
 #include <QAccessible>
 #include <QLatin1String>
+#include <QString>
 
 namespace ui {
+
+// A caption as a screen reader says it: without the "&" that marks its mnemonic ("&&" is
+// an ampersand).
+inline QString AccessibleCaption(const QString& caption)
+{
+    QString name;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && ++i == caption.size())
+            break;
+        name += caption[i];
+    }
+    return name;
+}
 
 // Makes every Widget created from now on answer through Interface. Once is enough; later
 // calls change nothing.

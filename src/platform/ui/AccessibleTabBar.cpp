@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <QTabBar>
 
-using namespace Qt::StringLiterals;
-
 namespace ui {
 
 namespace {
@@ -35,16 +33,13 @@ public:
     QAccessible::Role role() const override { return QAccessible::PageTab; }
     void setText(QAccessible::Text, const QString&) override {}
 
-    // The caption as read aloud: without the marks of its access key ("&&" is one "&").
+    // The caption as read aloud.
     QString text(QAccessible::Text kind) const override
     {
         if (!isValid())
             return QString();
         switch (kind) {
-        case QAccessible::Name: {
-            QString name = m_bar->tabText(m_index);
-            return name.replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
-        }
+        case QAccessible::Name: return AccessibleCaption(m_bar->tabText(m_index));
         case QAccessible::Description: return m_bar->tabToolTip(m_index);
         default: return QString();
         }

@@ -3,6 +3,7 @@
 // are only shown on the actions (in menus); they act through HandleKeyDown, where the window
 // hands its keys over, so a tool on two bands answers its key once.
 #include "ui/CommandBar.h"
+#include "ui/AccessibleFactory.h"
 
 #include "vb/Error.h"
 
@@ -41,24 +42,11 @@ Item* FindByKey(std::vector<Item>& items, const QString& key)
     return nullptr;
 }
 
-// A caption as a screen reader says it: without the "&" that marks its mnemonic ("&&" is
-// an ampersand).
-QString AccessibleName(const QString& caption)
-{
-    QString name;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && ++i == caption.size())
-            break;
-        name += caption[i];
-    }
-    return name;
-}
-
 // A menu shows its caption as its title, mnemonic and all; the bars show none, so theirs is
 // the caption as read, and each band is named by it.
 void ShowCaption(QWidget* band, const QString& caption)
 {
-    const QString name = AccessibleName(caption);
+    const QString name = AccessibleCaption(caption);
     band->setAccessibleName(name);
     if (auto* menu = qobject_cast<QMenu*>(band))
         menu->setTitle(caption);

@@ -855,9 +855,14 @@ int Grid::CharWidth() const
     return std::max(1, m_view->fontMetrics().horizontalAdvance(u'0'));
 }
 
+int Grid::ColPixels(double chars) const
+{
+    return chars <= 0 ? 0 : qRound(chars * CharWidth()) + 2 * CellMargin;
+}
+
 void Grid::SetColWidth(int col, double chars)
 {
-    const int pixels = chars <= 0 ? 0 : qRound(chars * CharWidth()) + 2 * CellMargin;
+    const int pixels = ColPixels(chars);
     const Range cols = Resolve(col, col, MaxCols(), 1);
     for (int c = cols.first; c <= cols.last; ++c)
         m_view->setColumnWidth(c - 1, pixels);

@@ -139,6 +139,8 @@ public:
     // margin); 0 makes the column zero-wide. A hidden column measures 0. -1 sets all.
     void SetColWidth(int col, double chars);
     double ColWidth(int col) const;
+    // The pixels a column of the width in character units takes.
+    int ColPixels(double chars) const;
     // Widens the column until the text of each of its cells fits on one line; never narrows it.
     void WidenColToText(int col);
     // Height in points; a hidden row measures 0. -1 sets all rows.

@@ -6,13 +6,13 @@
 #include "suite/LangInfo.h"
 #include "suite/SuiteComponents.h"
 
-namespace suite_tests {
+namespace testing_support {
 
 // The language of the code: "chs", "cht" or "en".
-inline void UseLanguage(const QString& code)
+inline void UseSuiteLanguage(const QString& code)
 {
     suite::RegisterComponents();
     registry::Write(QString::fromUtf16(suite::LangInfo::LanguageKey), QString::fromUtf16(suite::LangInfo::LanguageValue), code);
 }
 
-} // namespace suite_tests
+} // namespace testing_support
