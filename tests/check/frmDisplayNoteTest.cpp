@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -137,4 +138,30 @@ TEST_F(frmDisplayNoteTest, ExitEndsTheModalShowing)
     });
     window.exec();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The viewer grabbed in each language for a person to look at ($MIROVANE_SHOTS, else a
+// folder in the temporary folder): its own texts in the language, the text named by the
+// caller's caption for a screen reader.
+TEST_F(frmDisplayNoteTest, IsGrabbedInEachLanguageAndItsTextNamedByTheCaption)
+{
+    const QString folder = qEnvironmentVariable("MIROVANE_SHOTS", QDir::temp().filePath(u"mirovane-shots"_s)) + u"/check"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::tuple<QString, QString, QString> cases[] = {
+        {u"chs"_s, u"修复说明"_s, u"就绪"_s}, {u"cht"_s, u"修復說明"_s, u"就緒"_s}, {u"en"_s, u"Repair note"_s, u"Ready"_s}};
+    for (const auto& [language, caption, ready] : cases) {
+        UseLanguage(language);
+        frmDisplayNote window;
+        window.setsNote(u"@*T_Voucher*@ 1200.00 / 1100.00\r\n2"_s);
+        window.setsCaption(caption);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(window.grab().save(folder + u"/note-viewer-"_s + language + u".png"_s)) << language.toStdString();
+        EXPECT_EQ(window.windowTitle(), caption);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window.findChild<QTextEdit*>(u"TxtNote"_s))->text(QAccessible::Name), caption);
+        QStringList shown;
+        for (QLabel* label : window.findChildren<QLabel*>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(ready)) << shown.join(u'|').toStdString();
+    }
 }

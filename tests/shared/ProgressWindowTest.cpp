@@ -94,10 +94,13 @@ TEST(ProgressWindow, RunsTheJobInsideActiveAndReturnsAfterUnload)
 
 TEST(ProgressWindow, IsNamedInTheLanguageOfTheSuite)
 {
+    // MIROVANE_GRAB_DIR names a folder for PNGs of the window in each language.
+    const QString grabDir = qEnvironmentVariable("MIROVANE_GRAB_DIR");
     const std::pair<QString, QString> cases[] = {{u"chs"_s, u"请稍候"_s}, {u"cht"_s, u"請稍候"_s}, {u"en"_s, u"Please wait"_s}};
     for (const auto& [language, name] : cases) {
         testing_support::UseLanguage(language);
-        EXPECT_EQ(RunJob({u"正在修复"_s}).name, name) << language.toStdString();
+        const QString grabFile = grabDir.isEmpty() ? QString() : grabDir + u"/FrmProgBar_"_s + language + u".png"_s;
+        EXPECT_EQ(RunJob({u"正在修复"_s}, grabFile).name, name) << language.toStdString();
     }
 }
 

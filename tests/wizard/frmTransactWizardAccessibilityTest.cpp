@@ -7,6 +7,7 @@
 #include "check/frmDisplaySQL.h"
 #include "com/Com.h"
 #include "shared/Bar.h"
+#include "suite/ChmHelp.h"
 #include "suite/DispBuilder.h"
 #include "suite/Notation.h"
 #include "ui/CodeEditor.h"
@@ -233,8 +234,12 @@ TEST_F(AccessibilityTest, EveryWindowNamesItsControlsAndTellsWhatIsOff)
         auto notation = com::CreateObjectAs<suite::INotation>(u"DiReduzade.Notation"_s);
         notation->SetText(u"凭证 记-0001 借贷不平。"_s);
         LookAtModal(at(u"Notation"_s), [&] { notation->ShowDialog(u"账套数据错误信息"_s); });
+        // The help window stays up beside the wizard; F1 opens it.
+        suite::ChmHelp help;
+        help.ShowHELP(380126, 0, QString(), 0, QString(), 2);
+        Look(*help.window(), at(u"ChmHelp"_s));
     }
-    EXPECT_EQ(looked.size(), 3 * 18) << looked.join(u" | "_s).toStdString();
+    EXPECT_EQ(looked.size(), 3 * 19) << looked.join(u" | "_s).toStdString();
     EXPECT_EQ(Texts(faults), Texts());
 }
 

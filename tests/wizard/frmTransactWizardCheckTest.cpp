@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +129,47 @@ TEST_F(CheckPageTest, AScreenReaderIsAnsweredWhileASlowCheckRuns)
     });
     EXPECT_EQ(TakeBoxes(), Texts());
     EXPECT_GE(answered, 10);
+}
+
+// While a slow check runs the user tries every way on: the window keeps its page. Escape
+// (as Cancel and the close box) may still leave: the window goes with a false result, and
+// the check ending behind it tells nothing and touches no control that is gone.
+TEST_F(CheckPageTest, WhileTheCheckRunsOnlyCancelLeavesThePage)
+{
+    Write(u"DBCheckLst.Lst"_s, "[DBSettleList_t]\r\nFile1=DBCheck_Profile_t.sql\r\nFile2=DBCheck_Catalog_t.sql\r\n"
+                               "File3=Slow_t.sql\r\n");
+    Write(u"Slow_t.sql"_s, "insert into t_DBUpgradeCheck_t (FID, FVersion, FIndex, FCaption, FProcedureType, FProcedure, "
+                           "FMustFix, FRelation)\r\nvalues (5900, '10.3ToNew', 99, 'Slow', 'PROC', "
+                           "'select a.FAccountID from t_Balance a, t_Balance b, t_Account c "
+                           "where a.FDebit + b.FDebit + c.FAccountID < 0', 0, '')\r\ngo\r\n");
+    MakeSource();
+    QStringList during;
+    bool visibleAfter = true;
+    QTimer watch;
+    watch.setInterval(20);
+    const bool result = Run([&](frmTransactWizard& w) {
+        QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+            if (!during.isEmpty() || !Find<QLabel>(w, "lblDisplayExecuteSQL")->text().endsWith(u"Slow"_s))
+                return;
+            const int page = Page(w);
+            for (const char* name : {"cmdNext", "cmdPrev", "cmdCheck", "cmdFinished"}) {
+                Button(w, name)->click();
+                during << u"%1 %2 %3"_s.arg(QString::fromLatin1(name)).arg(w.isVisible()).arg(Page(w) == page);
+            }
+            QTest::keyClick(&w, Qt::Key_Escape);
+            during << u"escape %1"_s.arg(w.isVisible());
+        });
+        ChooseSource(w);
+        watch.start();
+        Button(w, "cmdNext")->click();
+        watch.stop();
+        visibleAfter = w.isVisible();
+    });
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(visibleAfter);
+    EXPECT_EQ(TakeBoxes(), Texts());
+    EXPECT_EQ(Texts(during),
+              (Texts{u"cmdNext 1 1"_s, u"cmdPrev 1 1"_s, u"cmdCheck 1 1"_s, u"cmdFinished 1 1"_s, u"escape 0"_s}));
 }
 
 } // namespace

@@ -239,5 +239,53 @@ TEST_F(ShellTest, CancelClosesTheWindowWithAFalseResultAndTheNextOpeningRebuilds
     EXPECT_EQ(user, QString());
 }
 
+// At every page, with the focus in one of its fields, Cancel, Escape and the window's close
+// box each close the window with a false result and ask nothing.
+TEST_F(ShellTest, CancelEscapeAndTheCloseBoxLeaveFromEveryPage)
+{
+    MakeSource();
+    struct Page
+    {
+        const char* name;
+        int nexts; // clicks of Next from the source page, -1 the summary's header
+        const char* focus;
+    };
+    const Page pages[] = {{"welcome", 0, "cmdNext"},  {"source", 0, "Txtuid_0"},    {"summary", -1, "cmdNext"},
+                          {"check", 1, "cmdCheck"},    {"target", 2, "txtAcctNum"}};
+    const std::pair<const char*, std::function<void(frmTransactWizard&, QWidget*)>> ways[] = {
+        {"cancel", [](frmTransactWizard& w, QWidget*) { Button(w, "cmdCancel")->click(); }},
+        {"escape", [](frmTransactWizard&, QWidget* focused) { QTest::keyClick(focused, Qt::Key_Escape); }},
+        {"close box", [](frmTransactWizard& w, QWidget*) { w.close(); }},
+    };
+    for (const Page& page : pages) {
+        for (const auto& [way, leave] : ways) {
+            bool visibleAfter = true;
+            KeyDict params;
+            const bool result = Run(
+                [&](frmTransactWizard& w) {
+                    if (page.name != std::string_view("welcome")) {
+                        Button(w, "cmdNext")->click();
+                        ChooseSource(w);
+                    }
+                    if (page.nexts < 0)
+                        Find<QTabWidget>(w, "StbItem")->setCurrentIndex(frmTransactWizard::SummaryPage);
+                    for (int i = 0; i < page.nexts; ++i)
+                        Button(w, "cmdNext")->click();
+                    auto* focused = Find<QWidget>(w, page.focus);
+                    focused->setFocus();
+                    leave(w, focused);
+                    visibleAfter = w.isVisible();
+                    if (visibleAfter)
+                        w.done(QDialog::Accepted);
+                },
+                &params);
+            EXPECT_FALSE(result) << page.name << " " << way;
+            EXPECT_FALSE(visibleAfter) << page.name << " " << way;
+            EXPECT_EQ(TakeBoxes(), Texts()) << page.name << " " << way;
+            frmTransactWizard::ReleaseDefaultInstance();
+        }
+    }
+}
+
 } // namespace
 } // namespace wizard_test
