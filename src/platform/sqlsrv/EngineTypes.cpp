@@ -341,7 +341,7 @@ int Placement::choose(const TypedForm& form)
         // Two bytes a character for Unicode text; a type of fixed size its size; any other
         // value counts as it is.
         if (kind == Class::Text)
-            return operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s ? 0 : 1;
+            return IsUnicode(operand->type) ? 0 : 1;
         const int* sizes = std::begin(DataLengthFixedSizes);
         const int* size = std::find(sizes, std::end(DataLengthFixedSizes), FixedSize(operand->type));
         return size == std::end(DataLengthFixedSizes) ? 1 : 3 + int(size - sizes);
