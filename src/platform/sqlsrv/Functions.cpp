@@ -222,8 +222,6 @@ void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value*
     ResultText(context, FormatDateTime(when));
 }
 
-// A value as text of a character type: exact numbers with their scale (money in its style),
-// stored datetimes in the style asked for, or SQL Server's default one.
 // A text's length as a type counts it: in char and varchar a character from code 256 up
 // takes two bytes, as in the ANSI code page; in a Unicode type (`wide`) every one is one.
 int CharLength(QChar c, bool wide)
@@ -260,6 +258,8 @@ QString NumberTooLong(sqlite3_value* value, const QString& type)
     throw SqlError(8115, u"Arithmetic overflow error converting %1 to data type %2."_s.arg(from, type));
 }
 
+// A value as text of a character type: exact numbers with their scale (money in its style),
+// stored datetimes in the style asked for, or SQL Server's default one.
 QString ConvertToText(sqlite3_value* value, int style, bool styled)
 {
     if (const auto exact = ExactOf(value))
@@ -428,12 +428,11 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const bool wide = type.name.startsWith(u'n');
-    const auto size = [wide](const QString& text) { return TypeLength(text, wide); };
     const bool padded = type.name == u"char"_s || type.name == u"nchar"_s;
     const QString text = NumberText(value);
-    if (size(text) <= type.length) {
-        if (padded && size(text) < type.length)
-            ResultText(context, text + QString(type.length - size(text), u' ')); // char(n) holds n
+    if (TypeLength(text, wide) <= type.length) {
+        if (padded && TypeLength(text, wide) < type.length)
+            ResultText(context, text + QString(type.length - TypeLength(text, wide), u' ')); // char(n) holds n
         else if (IsNumber(value))
             ResultText(context, text);
         else
@@ -441,11 +440,11 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const QString trimmed = RightTrimmed(text);
-    if (size(trimmed) > type.length) {
+    if (TypeLength(trimmed, wide) > type.length) {
         Fail(context, 8152, u"String or binary data would be truncated."_s);
         return;
     }
-    ResultText(context, text.left(trimmed.size() + (type.length - size(trimmed))));
+    ResultText(context, text.left(trimmed.size() + (type.length - TypeLength(trimmed, wide))));
 }
 
 void CharIndex(sqlite3_context* context, int argc, sqlite3_value** argv)
