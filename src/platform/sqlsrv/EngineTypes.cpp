@@ -34,12 +34,18 @@ Class ClassOf(const TsqlType& type)
     return Class::Other;
 }
 
+// A datetime or smalldatetime: a count of days since 1900-01-01 where it meets a number.
+bool IsDateTime(const TsqlType& type)
+{
+    return type.name == u"datetime"_s || type.name == u"smalldatetime"_s;
+}
+
 // Whether "+" or "-" of values of these types adds or subtracts two datetimes: a datetime
 // or smalldatetime beside another, or beside a text that becomes one.
 bool DatesAddedOrSubtracted(const TsqlType& left, const TsqlType& right)
 {
-    const auto datetime = [](const TsqlType& t) { return t.name == u"datetime"_s || t.name == u"smalldatetime"_s; };
-    return (datetime(left) && (datetime(right) || ClassOf(right) == Class::Text)) || (datetime(right) && ClassOf(left) == Class::Text);
+    return (IsDateTime(left) && (IsDateTime(right) || ClassOf(right) == Class::Text))
+           || (IsDateTime(right) && ClassOf(left) == Class::Text);
 }
 
 TsqlType Named(const QString& name)
@@ -347,7 +353,7 @@ int Placement::choose(const TypedForm& form)
         return size == std::end(DataLengthFixedSizes) ? 1 : 3 + int(size - sizes);
     }
     if (form.rule == u"days"_s) // a datetime made a number counts its days
-        return operand->type.name == u"datetime"_s || operand->type.name == u"smalldatetime"_s ? 1 : 0;
+        return IsDateTime(operand->type) ? 1 : 0;
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
     if (form.rule == u"replicate"_s) {
