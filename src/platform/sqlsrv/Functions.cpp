@@ -85,6 +85,12 @@ DateReading ReadDateTime(const QString& input, int style)
     return DateReading();
 }
 
+// The day a datetime counts its days from, and a blank text converts to: 1900-01-01.
+QDateTime DayZero()
+{
+    return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+}
+
 } // namespace
 
 QDateTime RoundedDateTime(const QDateTime& value)
@@ -103,7 +109,7 @@ QDateTime ParseDateTime(const QString& input)
 QDateTime DateTimeFromText(const QString& input, int style)
 {
     if (functions::IsBlank(input)) // as T-SQL reads it: the first day it counts from
-        return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+        return DayZero();
     const DateReading reading = ReadDateTime(input, style);
     if (!reading.wellFormed)
         throw SqlError(241, u"Conversion failed when converting date and/or time from character string."_s);
@@ -186,7 +192,7 @@ QString StyledDate(const QDateTime& value, int style)
 QDateTime DateFromDays(sqlite3_value* v)
 {
     const double days = NumberValue(v);
-    return RoundedDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(std::llround(days * 86400000.0)));
+    return RoundedDateTime(DayZero().addMSecs(std::llround(days * 86400000.0)));
 }
 
 // A value already in the stored form, on the 1/300-second grid and a real date, stays as it is.
@@ -645,8 +651,7 @@ void Days(sqlite3_context* context, int, sqlite3_value** argv)
     QDateTime when;
     if (!DateArgument(context, argv[0], when))
         return;
-    const QDateTime origin(QDate(1900, 1, 1), QTime(0, 0));
-    sqlite3_result_double(context, double(origin.msecsTo(when)) / 86400000.0);
+    sqlite3_result_double(context, double(DayZero().msecsTo(when)) / 86400000.0);
 }
 
 // tsql_dates(a, b, sign): two datetimes added or subtracted as their days since
@@ -660,8 +665,7 @@ void AddDates(sqlite3_context* context, int argc, sqlite3_value** argv)
     QDateTime a, b;
     if (!DateArgument(context, argv[0], a) || !DateArgument(context, argv[1], b))
         return;
-    const QDateTime origin(QDate(1900, 1, 1), QTime(0, 0));
-    ResultText(context, FormatDateTime(RoundedDateTime(a.addMSecs(sqlite3_value_int(argv[2]) * origin.msecsTo(b)))));
+    ResultText(context, FormatDateTime(RoundedDateTime(a.addMSecs(sqlite3_value_int(argv[2]) * DayZero().msecsTo(b)))));
 }
 
 void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)
