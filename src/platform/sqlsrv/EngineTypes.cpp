@@ -48,6 +48,12 @@ bool DatesAddedOrSubtracted(const TsqlType& left, const TsqlType& right)
            || (IsDateTime(right) && ClassOf(left) == Class::Text);
 }
 
+// The opening of a value's conversion to the type, up to the value.
+QString ConversionTo(const TsqlType& type)
+{
+    return u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
+}
+
 TsqlType Named(const QString& name)
 {
     TsqlType type;
@@ -185,7 +191,7 @@ const SqlText& Placement::replacementPart(const TypedForm& form, int part)
         const Class kind = type ? ClassOf(type->type) : Class::Other;
         const bool full = type && (value->kind != OperandType::Operator || kind == Class::Integer || kind == Class::Float);
         if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type)) {
-            const QString convert = u"tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s;
+            const QString convert = ConversionTo(type->type);
             if (form.forms.size() == 1)
                 parts = {parts.at(0), SqlText(u", "_s + convert), SqlText(u"))"_s)};
             else
@@ -218,7 +224,7 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
                 const QString literal = convertedLiteral(*type, parts.at(0));
                 parts = {SqlText(exact ? u"(CAST("_s + literal + u" AS TEXT) COLLATE tsql)"_s : literal)};
             } else {
-                const QString convert = u"tsql_convert("_s + QuoteText(type->declaration()) + u", "_s;
+                const QString convert = ConversionTo(*type);
                 parts = {SqlText(exact ? u"(CAST("_s + convert : QString(u'(' + convert)),
                          SqlText(exact ? u") AS TEXT) COLLATE tsql)"_s : u"))"_s)};
             }
@@ -233,7 +239,7 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
 // item); else the conversion, which fails where the value is needed.
 QString Placement::convertedLiteral(const TsqlType& type, const SqlText& literal)
 {
-    const QString convert = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s + literal.pieces().at(0).text + u')';
+    const QString convert = ConversionTo(type) + literal.pieces().at(0).text + u')';
     auto known = m_literals.constFind(convert);
     if (known == m_literals.cend())
         known = m_literals.insert(convert, m_engine.constantSql(u"SELECT "_s + convert).value_or(convert));
