@@ -159,11 +159,11 @@ void MakePrivateFolder(const QString& hostPath)
 
 void CreatePrivateFile(const QString& hostPath)
 {
-    if (const int injected = InjectedFault("create"))
-        Raise("create", hostPath, injected);
-    const int descriptor = ::open(Native(hostPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
-    if (descriptor < 0)
-        Raise("create", hostPath, errno);
+    int descriptor = -1;
+    Attempt("create", hostPath, [&] {
+        descriptor = ::open(Native(hostPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
+        return descriptor >= 0;
+    });
     // The umask may have taken bits away, never added any: this only restores the owner's.
     ::fchmod(descriptor, FileMode);
     const int closed = ::close(descriptor) == 0 ? InjectedFault("create-close") : errno;

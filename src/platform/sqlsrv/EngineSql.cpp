@@ -34,11 +34,10 @@ QString WithoutSchema(const QString& qualified)
     return qualified;
 }
 
-// Whether the statement's text names `name` as a table or an alias: neither before a dot,
+// Whether the statement's tokens name `name` as a table or an alias: neither before a dot,
 // where a name qualifies a column, nor before an alias, which a table is then known by.
-bool NamesTable(const QString& statement, const QString& name)
+bool NamesTable(const QList<Token>& tokens, const QString& name)
 {
-    const QList<Token> tokens = Tokenize(statement);
     const auto isName = [](const Token& t) {
         return t.kind == Token::QuotedName || (t.kind == Token::Word && !IsReservedWord(t.text));
     };
@@ -58,7 +57,7 @@ bool NamesTable(const QString& statement, const QString& name)
 SqlError UnknownColumn(const QString& column, const QString& statement)
 {
     const int dot = int(column.lastIndexOf(u'.'));
-    if (dot < 0 || NamesTable(statement, column.left(dot)))
+    if (dot < 0 || NamesTable(Tokenize(statement), column.left(dot)))
         return SqlError(207, u"Invalid column name '%1'."_s.arg(column.mid(dot + 1)));
     return SqlError(4104, u"The multi-part identifier \"%1\" could not be bound."_s.arg(column));
 }
@@ -70,7 +69,7 @@ SqlError UnknownTable(const QString& table, const QString& statement)
     const QList<Token> tokens = Tokenize(statement);
     for (qsizetype i = 0; i + 2 < tokens.size(); ++i)
         if (tokens.at(i).text.compare(table, Qt::CaseInsensitive) == 0 && tokens.at(i + 1).isSymbol(".")
-            && tokens.at(i + 2).isSymbol("*") && !NamesTable(statement, table))
+            && tokens.at(i + 2).isSymbol("*") && !NamesTable(tokens, table))
             return SqlError(107, u"The column prefix '%1' does not match with a table name or alias name used in the query."_s.arg(
                                      tokens.at(i).text));
     return InvalidObjectName(table);

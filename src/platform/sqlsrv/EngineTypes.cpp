@@ -34,12 +34,24 @@ Class ClassOf(const TsqlType& type)
     return Class::Other;
 }
 
+// A datetime or smalldatetime: a count of days since 1900-01-01 where it meets a number.
+bool IsDateTime(const TsqlType& type)
+{
+    return type.name == u"datetime"_s || type.name == u"smalldatetime"_s;
+}
+
 // Whether "+" or "-" of values of these types adds or subtracts two datetimes: a datetime
 // or smalldatetime beside another, or beside a text that becomes one.
 bool DatesAddedOrSubtracted(const TsqlType& left, const TsqlType& right)
 {
-    const auto datetime = [](const TsqlType& t) { return t.name == u"datetime"_s || t.name == u"smalldatetime"_s; };
-    return (datetime(left) && (datetime(right) || ClassOf(right) == Class::Text)) || (datetime(right) && ClassOf(left) == Class::Text);
+    return (IsDateTime(left) && (IsDateTime(right) || ClassOf(right) == Class::Text))
+           || (IsDateTime(right) && ClassOf(left) == Class::Text);
+}
+
+// The opening of a value's conversion to the type, up to the value.
+QString ConversionTo(const TsqlType& type)
+{
+    return u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s;
 }
 
 TsqlType Named(const QString& name)
@@ -179,7 +191,7 @@ const SqlText& Placement::replacementPart(const TypedForm& form, int part)
         const Class kind = type ? ClassOf(type->type) : Class::Other;
         const bool full = type && (value->kind != OperandType::Operator || kind == Class::Integer || kind == Class::Float);
         if (full && !type->type.name.isEmpty() && !holdsAlready(form.operands.at(1), type->type)) {
-            const QString convert = u"tsql_convert("_s + QuoteText(type->type.declaration()) + u", "_s;
+            const QString convert = ConversionTo(type->type);
             if (form.forms.size() == 1)
                 parts = {parts.at(0), SqlText(u", "_s + convert), SqlText(u"))"_s)};
             else
@@ -212,7 +224,7 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
                 const QString literal = convertedLiteral(*type, parts.at(0));
                 parts = {SqlText(exact ? u"(CAST("_s + literal + u" AS TEXT) COLLATE tsql)"_s : literal)};
             } else {
-                const QString convert = u"tsql_convert("_s + QuoteText(type->declaration()) + u", "_s;
+                const QString convert = ConversionTo(*type);
                 parts = {SqlText(exact ? u"(CAST("_s + convert : QString(u'(' + convert)),
                          SqlText(exact ? u") AS TEXT) COLLATE tsql)"_s : u"))"_s)};
             }
@@ -227,7 +239,7 @@ const SqlText& Placement::resultPart(const TypedForm& form, int part)
 // item); else the conversion, which fails where the value is needed.
 QString Placement::convertedLiteral(const TsqlType& type, const SqlText& literal)
 {
-    const QString convert = u"tsql_convert("_s + QuoteText(type.declaration()) + u", "_s + literal.pieces().at(0).text + u')';
+    const QString convert = ConversionTo(type) + literal.pieces().at(0).text + u')';
     auto known = m_literals.constFind(convert);
     if (known == m_literals.cend())
         known = m_literals.insert(convert, m_engine.constantSql(u"SELECT "_s + convert).value_or(convert));
@@ -341,13 +353,13 @@ int Placement::choose(const TypedForm& form)
         // Two bytes a character for Unicode text; a type of fixed size its size; any other
         // value counts as it is.
         if (kind == Class::Text)
-            return operand->type.name.startsWith(u'n') || operand->type.name == u"sysname"_s ? 0 : 1;
+            return IsUnicode(operand->type) ? 0 : 1;
         const int* sizes = std::begin(DataLengthFixedSizes);
         const int* size = std::find(sizes, std::end(DataLengthFixedSizes), FixedSize(operand->type));
         return size == std::end(DataLengthFixedSizes) ? 1 : 3 + int(size - sizes);
     }
     if (form.rule == u"days"_s) // a datetime made a number counts its days
-        return operand->type.name == u"datetime"_s || operand->type.name == u"smalldatetime"_s ? 1 : 0;
+        return IsDateTime(operand->type) ? 1 : 0;
     if (form.rule == u"sum"_s) // SUM of tinyint, smallint and int is an int
         return kind == Class::Integer && operand->type.name != u"bigint"_s ? 0 : -1;
     if (form.rule == u"replicate"_s) {

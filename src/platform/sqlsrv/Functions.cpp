@@ -85,6 +85,12 @@ DateReading ReadDateTime(const QString& input, int style)
     return DateReading();
 }
 
+// The day a datetime counts its days from, and a blank text converts to: 1900-01-01.
+QDateTime DayZero()
+{
+    return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+}
+
 } // namespace
 
 QDateTime RoundedDateTime(const QDateTime& value)
@@ -103,7 +109,7 @@ QDateTime ParseDateTime(const QString& input)
 QDateTime DateTimeFromText(const QString& input, int style)
 {
     if (functions::IsBlank(input)) // as T-SQL reads it: the first day it counts from
-        return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+        return DayZero();
     const DateReading reading = ReadDateTime(input, style);
     if (!reading.wellFormed)
         throw SqlError(241, u"Conversion failed when converting date and/or time from character string."_s);
@@ -186,7 +192,7 @@ QString StyledDate(const QDateTime& value, int style)
 QDateTime DateFromDays(sqlite3_value* v)
 {
     const double days = NumberValue(v);
-    return RoundedDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(std::llround(days * 86400000.0)));
+    return RoundedDateTime(DayZero().addMSecs(std::llround(days * 86400000.0)));
 }
 
 // A value already in the stored form, on the 1/300-second grid and a real date, stays as it is.
@@ -222,8 +228,6 @@ void ConvertToDate(sqlite3_context* context, const QString& type, sqlite3_value*
     ResultText(context, FormatDateTime(when));
 }
 
-// A value as text of a character type: exact numbers with their scale (money in its style),
-// stored datetimes in the style asked for, or SQL Server's default one.
 // A text's length as a type counts it: in char and varchar a character from code 256 up
 // takes two bytes, as in the ANSI code page; in a Unicode type (`wide`) every one is one.
 int CharLength(QChar c, bool wide)
@@ -260,6 +264,8 @@ QString NumberTooLong(sqlite3_value* value, const QString& type)
     throw SqlError(8115, u"Arithmetic overflow error converting %1 to data type %2."_s.arg(from, type));
 }
 
+// A value as text of a character type: exact numbers with their scale (money in its style),
+// stored datetimes in the style asked for, or SQL Server's default one.
 QString ConvertToText(sqlite3_value* value, int style, bool styled)
 {
     if (const auto exact = ExactOf(value))
@@ -428,12 +434,11 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const bool wide = type.name.startsWith(u'n');
-    const auto size = [wide](const QString& text) { return TypeLength(text, wide); };
     const bool padded = type.name == u"char"_s || type.name == u"nchar"_s;
     const QString text = NumberText(value);
-    if (size(text) <= type.length) {
-        if (padded && size(text) < type.length)
-            ResultText(context, text + QString(type.length - size(text), u' ')); // char(n) holds n
+    if (TypeLength(text, wide) <= type.length) {
+        if (padded && TypeLength(text, wide) < type.length)
+            ResultText(context, text + QString(type.length - TypeLength(text, wide), u' ')); // char(n) holds n
         else if (IsNumber(value))
             ResultText(context, text);
         else
@@ -441,11 +446,11 @@ void Fit(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const QString trimmed = RightTrimmed(text);
-    if (size(trimmed) > type.length) {
+    if (TypeLength(trimmed, wide) > type.length) {
         Fail(context, 8152, u"String or binary data would be truncated."_s);
         return;
     }
-    ResultText(context, text.left(trimmed.size() + (type.length - size(trimmed))));
+    ResultText(context, text.left(trimmed.size() + (type.length - TypeLength(trimmed, wide))));
 }
 
 void CharIndex(sqlite3_context* context, int argc, sqlite3_value** argv)
@@ -646,8 +651,7 @@ void Days(sqlite3_context* context, int, sqlite3_value** argv)
     QDateTime when;
     if (!DateArgument(context, argv[0], when))
         return;
-    const QDateTime origin(QDate(1900, 1, 1), QTime(0, 0));
-    sqlite3_result_double(context, double(origin.msecsTo(when)) / 86400000.0);
+    sqlite3_result_double(context, double(DayZero().msecsTo(when)) / 86400000.0);
 }
 
 // tsql_dates(a, b, sign): two datetimes added or subtracted as their days since
@@ -661,8 +665,7 @@ void AddDates(sqlite3_context* context, int argc, sqlite3_value** argv)
     QDateTime a, b;
     if (!DateArgument(context, argv[0], a) || !DateArgument(context, argv[1], b))
         return;
-    const QDateTime origin(QDate(1900, 1, 1), QTime(0, 0));
-    ResultText(context, FormatDateTime(RoundedDateTime(a.addMSecs(sqlite3_value_int(argv[2]) * origin.msecsTo(b)))));
+    ResultText(context, FormatDateTime(RoundedDateTime(a.addMSecs(sqlite3_value_int(argv[2]) * DayZero().msecsTo(b)))));
 }
 
 void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv)

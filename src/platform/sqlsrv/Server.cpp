@@ -71,24 +71,42 @@ QString NewFileHostPath(const QString& windowsPath)
     return *host;
 }
 
-// Windows's number and text for an errno, as SQL Server's messages quote them.
+// Windows's error as SQL Server's messages quote it: its number and, in brackets, its text.
+QString WindowsError(int number)
+{
+    static const QHash<int, QString> texts = {
+        {2, u"The system cannot find the file specified."_s},
+        {3, u"The system cannot find the path specified."_s},
+        {4, u"The system cannot open the file."_s},
+        {5, u"Access is denied."_s},
+        {8, u"Not enough memory resources are available to process this command."_s},
+        {17, u"The system cannot move the file to a different disk drive."_s},
+        {32, u"The process cannot access the file because it is being used by another process."_s},
+        {80, u"The file exists."_s},
+        {112, u"There is not enough space on the disk."_s},
+        {1117, u"The request could not be performed because of an I/O device error."_s},
+    };
+    return u"%1(%2)"_s.arg(number).arg(texts.value(number));
+}
+
+// Windows's error for an errno.
 QString WindowsErrorText(int error)
 {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return u"112(There is not enough space on the disk.)"_s;
+    case EFBIG: return WindowsError(112);
     case EACCES:
     case EPERM:
-    case EROFS: return u"5(Access is denied.)"_s;
-    case ENOENT: return u"2(The system cannot find the file specified.)"_s;
-    case ENOTDIR: return u"3(The system cannot find the path specified.)"_s;
-    case EEXIST: return u"80(The file exists.)"_s;
-    case EXDEV: return u"17(The system cannot move the file to a different disk drive.)"_s;
+    case EROFS: return WindowsError(int(OsError::AccessDenied));
+    case ENOENT: return WindowsError(int(OsError::FileNotFound));
+    case ENOTDIR: return WindowsError(int(OsError::PathNotFound));
+    case EEXIST: return WindowsError(80);
+    case EXDEV: return WindowsError(17);
     case EMFILE:
-    case ENFILE: return u"4(The system cannot open the file.)"_s;
-    case ENOMEM: return u"8(Not enough memory resources are available to process this command.)"_s;
-    default: return u"1117(The request could not be performed because of an I/O device error.)"_s;
+    case ENFILE: return WindowsError(4);
+    case ENOMEM: return WindowsError(8);
+    default: return WindowsError(1117);
     }
 }
 
@@ -122,21 +140,13 @@ void RemoveDatabaseFiles(const QStringList& hostPaths)
 
 SqlError DirectoryLookupFailed(const QString& windowsPath)
 {
-    return SqlError(5133, u"Directory lookup for the file \"%1\" failed with the operating system error "
-                          "3(The system cannot find the path specified.)."_s.arg(windowsPath));
+    return SqlError(5133, u"Directory lookup for the file \"%1\" failed with the operating system error %2."_s.arg(
+                              windowsPath, WindowsError(int(OsError::PathNotFound))));
 }
 
 SqlError CannotOpenBackupDevice(const QString& windowsPath, OsError error)
 {
-    static const QMap<OsError, QString> reasons = {
-        {OsError::FileNotFound, u"The system cannot find the file specified."_s},
-        {OsError::PathNotFound, u"The system cannot find the path specified."_s},
-        {OsError::AccessDenied, u"Access is denied."_s},
-        {OsError::SharingViolation, u"The process cannot access the file because it is being used by another process."_s},
-    };
-    return SqlError(3201, u"Cannot open backup device '%1'. Operating system error %2(%3)."_s.arg(windowsPath)
-                              .arg(int(error))
-                              .arg(reasons.value(error)));
+    return SqlError(3201, u"Cannot open backup device '%1'. Operating system error %2."_s.arg(windowsPath, WindowsError(int(error))));
 }
 
 SqlError WriteFailed(const QString& windowsPath, int error)
@@ -443,8 +453,8 @@ void Server::attachDatabase(const QString& name, const QString& dataFile, const 
         throw SqlError(1801, u"Database '%1' already exists."_s.arg(name));
     const std::optional<QString> dataHost = HostPath(dataFile);
     if (!dataHost || !QFileInfo(*dataHost).isFile())
-        throw SqlError(5120, u"Unable to open the physical file \"%1\". Operating system error 2: "
-                             "\"2(The system cannot find the file specified.)\"."_s.arg(dataFile));
+        throw SqlError(5120, u"Unable to open the physical file \"%1\". Operating system error 2: \"%2\"."_s.arg(
+                                 dataFile, WindowsError(int(OsError::FileNotFound))));
     const QString logFile = givenLogFile.isEmpty() ? dataFile.left(dataFile.lastIndexOf(u'.')) + u"_log.ldf" : givenLogFile;
     if (const std::optional<QString> logHost = HostPath(logFile); logHost && !QFileInfo::exists(*logHost))
         CreateEmptyFile(*logHost, logFile);

@@ -120,7 +120,9 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
 {
     if (!db)
         return std::nullopt;
-    if (IsDiskFull(StorageErrno(db)))
+    // Asked once: it takes the thread's errno of the failure.
+    const int error = StorageErrno(db);
+    if (IsDiskFull(error))
         return DiskFull(database);
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_CORRUPT:
@@ -132,7 +134,7 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
                         24, 2);
     case SQLITE_IOERR:
         return IoFailed(u"%1: %2"_s.arg(QString::fromUtf8(sqlite3_errmsg(db)),
-                                        QString::fromLocal8Bit(std::strerror(StorageErrno(db)))),
+                                        QString::fromLocal8Bit(std::strerror(error))),
                         FileOf(db));
     default: return std::nullopt;
     }

@@ -533,6 +533,7 @@ TEST_F(ReplacingRestore, FailingAtAnyStepLeavesTheDatabaseAsItWasAndSaysWhy)
         {"master-journal-sync", ENOSPC, true, {1105, 3013}, "'master'"},
         {"master-sync", EIO, false, {823, 3013}, "master.mdf"},
         {"master-write", EIO, false, {823, 3013}, "master.mdf"},
+        {"master-write", EACCES, false, {823, 3013}, "Permission denied"}, // the failed call's own errno
         {"master-journal-delete", EIO, false, {823, 3013}, "master.mdf"},
     };
     for (const Case& c : cases) {
