@@ -71,27 +71,6 @@ QString NewFileHostPath(const QString& windowsPath)
     return *host;
 }
 
-// Windows's number and text for an errno, as SQL Server's messages quote them.
-QString WindowsErrorText(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return u"112(There is not enough space on the disk.)"_s;
-    case EACCES:
-    case EPERM:
-    case EROFS: return u"5(Access is denied.)"_s;
-    case ENOENT: return u"2(The system cannot find the file specified.)"_s;
-    case ENOTDIR: return u"3(The system cannot find the path specified.)"_s;
-    case EEXIST: return u"80(The file exists.)"_s;
-    case EXDEV: return u"17(The system cannot move the file to a different disk drive.)"_s;
-    case EMFILE:
-    case ENFILE: return u"4(The system cannot open the file.)"_s;
-    case ENOMEM: return u"8(Not enough memory resources are available to process this command.)"_s;
-    default: return u"1117(The request could not be performed because of an I/O device error.)"_s;
-    }
-}
-
 // The file as the statement named it.
 SqlError CreateFileFailed(const OsFailure& failure, const QString& shownPath)
 {

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <sqlite3.h>
 
@@ -70,6 +69,26 @@ QString FileOf(sqlite3* db)
 
 } // namespace
 
+QString WindowsErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return u"112(There is not enough space on the disk.)"_s;
+    case EACCES:
+    case EPERM:
+    case EROFS: return u"5(Access is denied.)"_s;
+    case ENOENT: return u"2(The system cannot find the file specified.)"_s;
+    case ENOTDIR: return u"3(The system cannot find the path specified.)"_s;
+    case EEXIST: return u"80(The file exists.)"_s;
+    case EXDEV: return u"17(The system cannot move the file to a different disk drive.)"_s;
+    case EMFILE:
+    case ENFILE: return u"4(The system cannot open the file.)"_s;
+    case ENOMEM: return u"8(Not enough memory resources are available to process this command.)"_s;
+    default: return u"1117(The request could not be performed because of an I/O device error.)"_s;
+    }
+}
+
 SqlError DiskFull(const QString& database)
 {
     return SqlError(1105,
@@ -120,7 +139,9 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
 {
     if (!db)
         return std::nullopt;
-    if (IsDiskFull(StorageErrno(db)))
+    // Taken once: the errno behind the failure is cleared as it is read.
+    const int error = StorageErrno(db);
+    if (IsDiskFull(error))
         return DiskFull(database);
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_CORRUPT:
@@ -131,9 +152,7 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
                         "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)),
                         24, 2);
     case SQLITE_IOERR:
-        return IoFailed(u"%1: %2"_s.arg(QString::fromUtf8(sqlite3_errmsg(db)),
-                                        QString::fromLocal8Bit(std::strerror(StorageErrno(db)))),
-                        FileOf(db));
+        return IoFailed(u"%1: %2"_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), WindowsErrorText(error)), FileOf(db));
     default: return std::nullopt;
     }
 }
@@ -142,7 +161,7 @@ SqlError StorageFailure(const OsFailure& failure, const QString& database)
 {
     if (IsDiskFull(failure.error))
         return DiskFull(database);
-    return IoFailed(u"%1 failed: %2"_s.arg(failure.step, QString::fromLocal8Bit(std::strerror(failure.error))),
+    return IoFailed(u"%1 failed: %2"_s.arg(failure.step, WindowsErrorText(failure.error)),
                     winfs::ToWindowsPath(failure.path));
 }
 

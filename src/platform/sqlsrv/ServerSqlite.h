@@ -32,6 +32,8 @@ int TakeLastFileErrno();
 // the database's file; nullopt for any other failure.
 std::optional<SqlError> StorageError(sqlite3* db, const QString& database);
 SqlError DiskFull(const QString& database); // 1105
+// Windows's number and text for an errno, as SQL Server's messages quote them.
+QString WindowsErrorText(int error);
 // The same errors for a failed call of the operating system on a file of the server's own:
 // 1105 for a full disk, else 823 naming the step, the cause and the file.
 SqlError StorageFailure(const OsFailure& failure, const QString& database);

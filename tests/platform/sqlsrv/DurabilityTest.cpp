@@ -531,7 +531,8 @@ TEST_F(ReplacingRestore, FailingAtAnyStepLeavesTheDatabaseAsItWasAndSaysWhy)
         {"history", ENOSPC, true, {1105, 3013}, "'master'"},
         {"master-journal-write", ENOSPC, true, {1105, 3013}, "'master'"},
         {"master-journal-sync", ENOSPC, true, {1105, 3013}, "'master'"},
-        {"master-sync", EIO, false, {823, 3013}, "master.mdf"},
+        {"master-sync", EIO, false, {823, 3013}, "1117(The request could not be performed because of an I/O device error.)"},
+        {"master-write", EACCES, false, {823, 3013}, "5(Access is denied.)"},
         {"master-write", EIO, false, {823, 3013}, "master.mdf"},
         {"master-journal-delete", EIO, false, {823, 3013}, "master.mdf"},
     };
