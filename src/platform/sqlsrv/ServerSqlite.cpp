@@ -120,7 +120,8 @@ bool IsDiskFull(int error)
 }
 
 // The operating system's error behind SQLite's last failure on `db` when the disk caused it:
-// a full disk, or the errno of the failed call (a flush that found the disk full among them).
+// a full disk, or the errno of the failed call (a flush that found the disk full among them,
+// and an open that failed).
 int StorageErrno(sqlite3* db)
 {
     switch (sqlite3_errcode(db) & 0xff) {
@@ -129,6 +130,8 @@ int StorageErrno(sqlite3* db)
         const int error = TakeLastFileErrno();
         return error != 0 ? error : EIO;
     }
+    // A journal the statement needed could not be made: the open's errno tells why.
+    case SQLITE_CANTOPEN: return TakeLastFileErrno();
     default: return 0;
     }
 }
@@ -151,6 +154,10 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
                         "during a read in file '%2'. Complete a full database consistency check "
                         "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)),
                         24, 2);
+    case SQLITE_CANTOPEN:
+        if (error == 0)
+            return std::nullopt;
+        [[fallthrough]];
     case SQLITE_IOERR:
         return IoFailed(u"%1: %2"_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), WindowsErrorText(error)), FileOf(db));
     default: return std::nullopt;

@@ -20,8 +20,9 @@ namespace sqlsrv {
 // sqlite3_open_v2): SQLite's default, with the errno of each failed call kept for the thread
 // (SQLite keeps a commit's failure only with a journal it has closed by then), and fault
 // steps for tests (see SetFaultHook) on master's files: "master-write", "master-sync",
-// "master-journal-write", "master-journal-sync" and "master-journal-delete"; and on the
-// temporary copy of a backup or restore: "partial-write" and "partial-sync".
+// "master-journal-open", "master-journal-write", "master-journal-sync" and
+// "master-journal-delete"; and on the temporary copy of a backup or restore: "partial-write"
+// and "partial-sync".
 const char* FileSystemName();
 // The errno of the last failed call on this thread's SQLite files, which it clears; 0 for none.
 int TakeLastFileErrno();

@@ -156,6 +156,10 @@ sqlite3_vfs MakeFileSystem()
         File* ours = Of(file);
         ours->header.pMethods = nullptr;
         ours->steps = StepsOf(name);
+        if (const int error = Injected(ours->steps, "open")) {
+            errno = LastErrno = error;
+            return SQLITE_CANTOPEN;
+        }
         const int result = Base()->xOpen(Base(), name, ours->real(), flags, outFlags);
         if (result != SQLITE_OK) {
             LastErrno = errno;
