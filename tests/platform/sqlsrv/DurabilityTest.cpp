@@ -531,7 +531,7 @@ TEST_F(ReplacingRestore, FailingAtAnyStepLeavesTheDatabaseAsItWasAndSaysWhy)
         {"history", ENOSPC, true, {1105, 3013}, "'master'"},
         {"master-journal-write", ENOSPC, true, {1105, 3013}, "'master'"},
         {"master-journal-open", ENOSPC, true, {1105, 3013}, "'master'"},
-        {"master-journal-open", EIO, true, {823, 3013}, "1117(The request could not be performed because of an I/O device error.)"},
+        {"master-journal-open", EIO, false, {823, 3013}, "1117(The request could not be performed because of an I/O device error.)"},
         {"master-journal-sync", ENOSPC, true, {1105, 3013}, "'master'"},
         {"master-sync", EIO, false, {823, 3013}, "1117(The request could not be performed because of an I/O device error.)"},
         {"master-write", EACCES, false, {823, 3013}, "5(Access is denied.)"},
