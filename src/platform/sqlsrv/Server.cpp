@@ -71,45 +71,6 @@ QString NewFileHostPath(const QString& windowsPath)
     return *host;
 }
 
-// Windows's error as SQL Server's messages quote it: its number and, in brackets, its text.
-QString WindowsError(int number)
-{
-    static const QHash<int, QString> texts = {
-        {2, u"The system cannot find the file specified."_s},
-        {3, u"The system cannot find the path specified."_s},
-        {4, u"The system cannot open the file."_s},
-        {5, u"Access is denied."_s},
-        {8, u"Not enough memory resources are available to process this command."_s},
-        {17, u"The system cannot move the file to a different disk drive."_s},
-        {32, u"The process cannot access the file because it is being used by another process."_s},
-        {80, u"The file exists."_s},
-        {112, u"There is not enough space on the disk."_s},
-        {1117, u"The request could not be performed because of an I/O device error."_s},
-    };
-    return u"%1(%2)"_s.arg(number).arg(texts.value(number));
-}
-
-// Windows's error for an errno.
-QString WindowsErrorText(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return WindowsError(112);
-    case EACCES:
-    case EPERM:
-    case EROFS: return WindowsError(int(OsError::AccessDenied));
-    case ENOENT: return WindowsError(int(OsError::FileNotFound));
-    case ENOTDIR: return WindowsError(int(OsError::PathNotFound));
-    case EEXIST: return WindowsError(80);
-    case EXDEV: return WindowsError(17);
-    case EMFILE:
-    case ENFILE: return WindowsError(4);
-    case ENOMEM: return WindowsError(8);
-    default: return WindowsError(1117);
-    }
-}
-
 // The file as the statement named it.
 SqlError CreateFileFailed(const OsFailure& failure, const QString& shownPath)
 {

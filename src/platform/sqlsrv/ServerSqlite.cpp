@@ -6,11 +6,11 @@
 #include "sqlsrv/Durable.h"
 #include "winfs/Paths.h"
 
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <sqlite3.h>
 
@@ -70,6 +70,44 @@ QString FileOf(sqlite3* db)
 
 } // namespace
 
+// Windows's error as SQL Server's messages quote it: its number and, in brackets, its text.
+QString WindowsError(int number)
+{
+    static const QHash<int, QString> texts = {
+        {2, u"The system cannot find the file specified."_s},
+        {3, u"The system cannot find the path specified."_s},
+        {4, u"The system cannot open the file."_s},
+        {5, u"Access is denied."_s},
+        {8, u"Not enough memory resources are available to process this command."_s},
+        {17, u"The system cannot move the file to a different disk drive."_s},
+        {32, u"The process cannot access the file because it is being used by another process."_s},
+        {80, u"The file exists."_s},
+        {112, u"There is not enough space on the disk."_s},
+        {1117, u"The request could not be performed because of an I/O device error."_s},
+    };
+    return u"%1(%2)"_s.arg(number).arg(texts.value(number));
+}
+
+QString WindowsErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return WindowsError(112);
+    case EACCES:
+    case EPERM:
+    case EROFS: return WindowsError(5);
+    case ENOENT: return WindowsError(2);
+    case ENOTDIR: return WindowsError(3);
+    case EEXIST: return WindowsError(80);
+    case EXDEV: return WindowsError(17);
+    case EMFILE:
+    case ENFILE: return WindowsError(4);
+    case ENOMEM: return WindowsError(8);
+    default: return WindowsError(1117);
+    }
+}
+
 SqlError DiskFull(const QString& database)
 {
     return SqlError(1105,
@@ -101,7 +139,8 @@ bool IsDiskFull(int error)
 }
 
 // The operating system's error behind SQLite's last failure on `db` when the disk caused it:
-// a full disk, or the errno of the failed call (a flush that found the disk full among them).
+// a full disk, or the errno of the failed call (a flush that found the disk full among them,
+// and an open that failed).
 int StorageErrno(sqlite3* db)
 {
     switch (sqlite3_errcode(db) & 0xff) {
@@ -110,6 +149,8 @@ int StorageErrno(sqlite3* db)
         const int error = TakeLastFileErrno();
         return error != 0 ? error : EIO;
     }
+    // A journal the statement needed could not be made: the open's errno tells why.
+    case SQLITE_CANTOPEN: return TakeLastFileErrno();
     default: return 0;
     }
 }
@@ -120,7 +161,7 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
 {
     if (!db)
         return std::nullopt;
-    // Asked once: it takes the thread's errno of the failure.
+    // Taken once: the errno behind the failure is cleared as it is read.
     const int error = StorageErrno(db);
     if (IsDiskFull(error))
         return DiskFull(database);
@@ -132,10 +173,12 @@ std::optional<SqlError> StorageError(sqlite3* db, const QString& database)
                         "during a read in file '%2'. Complete a full database consistency check "
                         "(DBCC CHECKDB)."_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), FileOf(db)),
                         24, 2);
+    case SQLITE_CANTOPEN:
+        if (error == 0)
+            return std::nullopt;
+        [[fallthrough]];
     case SQLITE_IOERR:
-        return IoFailed(u"%1: %2"_s.arg(QString::fromUtf8(sqlite3_errmsg(db)),
-                                        QString::fromLocal8Bit(std::strerror(error))),
-                        FileOf(db));
+        return IoFailed(u"%1: %2"_s.arg(QString::fromUtf8(sqlite3_errmsg(db)), WindowsErrorText(error)), FileOf(db));
     default: return std::nullopt;
     }
 }
@@ -144,7 +187,7 @@ SqlError StorageFailure(const OsFailure& failure, const QString& database)
 {
     if (IsDiskFull(failure.error))
         return DiskFull(database);
-    return IoFailed(u"%1 failed: %2"_s.arg(failure.step, QString::fromLocal8Bit(std::strerror(failure.error))),
+    return IoFailed(u"%1 failed: %2"_s.arg(failure.step, WindowsErrorText(failure.error)),
                     winfs::ToWindowsPath(failure.path));
 }
 

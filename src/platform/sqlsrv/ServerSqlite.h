@@ -20,8 +20,9 @@ namespace sqlsrv {
 // sqlite3_open_v2): SQLite's default, with the errno of each failed call kept for the thread
 // (SQLite keeps a commit's failure only with a journal it has closed by then), and fault
 // steps for tests (see SetFaultHook) on master's files: "master-write", "master-sync",
-// "master-journal-write", "master-journal-sync" and "master-journal-delete"; and on the
-// temporary copy of a backup or restore: "partial-write" and "partial-sync".
+// "master-journal-open", "master-journal-write", "master-journal-sync" and
+// "master-journal-delete"; and on the temporary copy of a backup or restore: "partial-write"
+// and "partial-sync".
 const char* FileSystemName();
 // The errno of the last failed call on this thread's SQLite files, which it clears; 0 for none.
 int TakeLastFileErrno();
@@ -32,6 +33,10 @@ int TakeLastFileErrno();
 // the database's file; nullopt for any other failure.
 std::optional<SqlError> StorageError(sqlite3* db, const QString& database);
 SqlError DiskFull(const QString& database); // 1105
+// Windows's error as SQL Server's messages quote it: its number and, in brackets, its text.
+QString WindowsError(int number);
+// The same for an errno.
+QString WindowsErrorText(int error);
 // The same errors for a failed call of the operating system on a file of the server's own:
 // 1105 for a full disk, else 823 naming the step, the cause and the file.
 SqlError StorageFailure(const OsFailure& failure, const QString& database);

@@ -145,9 +145,31 @@ const sqlite3_io_methods* Methods(int version)
     return &versions[std::clamp(version, 1, 3) - 1];
 }
 
+// The errno of the first open() that failed within SQLite's open of a file: SQLite retries a
+// failed open read-only, and the retry's own errno (a journal not there) hides the cause.
+thread_local int FirstOpenErrno = 0;
+using OpenCall = int (*)(const char*, int, int);
+OpenCall RealOpen = nullptr;
+
+int Open(const char* path, int flags, int mode)
+{
+    int fd;
+    if (const int error = Injected(StepsOf(path), "open")) {
+        errno = error;
+        fd = -1;
+    } else {
+        fd = RealOpen(path, flags, mode);
+    }
+    if (fd < 0 && errno != EINTR && FirstOpenErrno == 0)
+        FirstOpenErrno = errno;
+    return fd;
+}
+
 sqlite3_vfs MakeFileSystem()
 {
     Base() = sqlite3_vfs_find(nullptr);
+    RealOpen = reinterpret_cast<OpenCall>(Base()->xGetSystemCall(Base(), "open"));
+    Base()->xSetSystemCall(Base(), "open", reinterpret_cast<sqlite3_syscall_ptr>(&Open));
     sqlite3_vfs files = *Base();
     files.zName = "sqlsrv";
     files.szOsFile = int(sizeof(File)) + Base()->szOsFile;
@@ -156,9 +178,10 @@ sqlite3_vfs MakeFileSystem()
         File* ours = Of(file);
         ours->header.pMethods = nullptr;
         ours->steps = StepsOf(name);
+        FirstOpenErrno = 0;
         const int result = Base()->xOpen(Base(), name, ours->real(), flags, outFlags);
         if (result != SQLITE_OK) {
-            LastErrno = errno;
+            LastErrno = FirstOpenErrno != 0 ? FirstOpenErrno : errno;
             return result;
         }
         ours->header.pMethods = Methods(ours->real()->pMethods->iVersion);

@@ -530,10 +530,12 @@ TEST_F(ReplacingRestore, FailingAtAnyStepLeavesTheDatabaseAsItWasAndSaysWhy)
         {"register", ENOSPC, true, {1105, 3013}, "'master'"},
         {"history", ENOSPC, true, {1105, 3013}, "'master'"},
         {"master-journal-write", ENOSPC, true, {1105, 3013}, "'master'"},
+        {"master-journal-open", ENOSPC, true, {1105, 3013}, "'master'"},
+        {"master-journal-open", EIO, false, {823, 3013}, "1117(The request could not be performed because of an I/O device error.)"},
         {"master-journal-sync", ENOSPC, true, {1105, 3013}, "'master'"},
-        {"master-sync", EIO, false, {823, 3013}, "master.mdf"},
+        {"master-sync", EIO, false, {823, 3013}, "1117(The request could not be performed because of an I/O device error.)"},
+        {"master-write", EACCES, false, {823, 3013}, "5(Access is denied.)"},
         {"master-write", EIO, false, {823, 3013}, "master.mdf"},
-        {"master-write", EACCES, false, {823, 3013}, "Permission denied"}, // the failed call's own errno
         {"master-journal-delete", EIO, false, {823, 3013}, "master.mdf"},
     };
     for (const Case& c : cases) {
